@@ -1,0 +1,24 @@
+# The web front end: app/ (Vite + React + TypeScript).
+APP_UNIT_TESTS := $(shell find app/tests -name '*.test.ts' -o -name '*.test.tsx' 2>/dev/null)
+APP_E2E_TESTS := $(shell find app/e2e -name '*.spec.ts' -o -name '*.spec.mjs' 2>/dev/null)
+
+.PHONY: build-app test-app test-app-e2e lint-app
+BUILD_TARGETS += build-app
+build-app:
+	cd app && npm run build --silent
+
+lint-app:
+	cd app && npx eslint . --max-warnings 0 && npx prettier --check src tests
+LINT_TARGETS += lint-app
+
+ifneq ($(APP_UNIT_TESTS),)
+TEST_TARGETS += test-app
+test-app:
+	cd app && npx vitest run
+endif
+
+ifneq ($(APP_E2E_TESTS),)
+TEST_TARGETS += test-app-e2e
+test-app-e2e:
+	cd app && node e2e/run.mjs
+endif

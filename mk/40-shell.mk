@@ -1,0 +1,15 @@
+# The native shell: shell/ (C++20, CMake).
+SHELL_BUILD := build/shell
+SHELL_CMAKE_FLAGS := -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo $(if $(CI),-DQUILLMOOR_WERROR=ON)
+
+.PHONY: build-shell test-shell
+BUILD_TARGETS += build-shell
+build-shell:
+	cmake -S shell -B $(SHELL_BUILD) $(SHELL_CMAKE_FLAGS) >/dev/null
+	cmake --build $(SHELL_BUILD) -j$$(nproc)
+
+ifneq ($(wildcard shell/tests/*/CMakeLists.txt),)
+TEST_TARGETS += test-shell
+test-shell:
+	ctest --test-dir $(SHELL_BUILD) --output-on-failure -j$$(nproc) -LE 'window|keyring'
+endif
