@@ -1,0 +1,65 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "vault/format.hpp"
+#include "vault/secret_store.hpp"
+#include "vault/status.hpp"
+
+namespace quillmoor::vault {
+
+// The target of the vault's log records.
+inline constexpr std::string_view kLogTarget = "app_lib::vault";
+
+// Receives the vault's one warning record (target, message). It never carries a secret value.
+using WarningSink = std::function<void(std::string_view target, std::string_view message)>;
+
+struct NotLoaded {};
+struct Loaded {
+  SecretMap secrets;
+};
+struct Failed {
+  std::string message;  // the first load's error, e.g. "a part of the stored item is missing"
+};
+using VaultState = std::variant<NotLoaded, Loaded, Failed>;
+
+// The user's named secrets: read from the store once, on first use, and written back whole on
+// every change. Every operation holds the vault's mutex for its whole run, store calls included.
+class Vault {
+ public:
+  explicit Vault(std::unique_ptr<SecretStore> store, WarningSink warn = {});
+  Vault(const Vault&) = delete;
+  Vault& operator=(const Vault&) = delete;
+
+  // The value stored under exactly this name, or nothing (also when the vault cannot be loaded).
+  [[nodiscard]] std::optional<std::string> get(std::string_view name);
+
+  // Inserts or replaces one secret. Writes nothing when the value is already stored.
+  [[nodiscard]] Status set(std::string_view name, std::string_view value);
+
+  // Removes one secret. Writes nothing when the name is not stored.
+  [[nodiscard]] Status remove(std::string_view name);
+
+ private:
+  // Loads on first use; answers the cached map or the load-failure error text.
+  std::variant<SecretMap*, std::string> ensure_loaded();
+  Status save(SecretMap next);
+
+  std::mutex lock_;
+  std::unique_ptr<SecretStore> store_;
+  WarningSink warn_;
+  VaultState state_;
+};
+
+// The credential-store vault of this application: `KeychainStore` over the operating system's
+// store (libsecret on Linux, the Credential Manager on Windows) under the application identifier.
+// Connecting to the store is deferred to the first operation.
+std::unique_ptr<SecretStore> make_keychain_store();
+
+}  // namespace quillmoor::vault

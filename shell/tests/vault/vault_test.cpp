@@ -1,0 +1,260 @@
+#include "vault/vault.hpp"
+
+#include <gtest/gtest.h>
+
+#include "vault/keychain_store.hpp"
+#include "vault/memory_credential_store.hpp"
+
+namespace quillmoor::vault {
+namespace {
+
+using Operation = MemoryCredentialStore::Operation;
+using Call = MemoryCredentialStore::Call;
+
+struct LogRecord {
+  std::string target;
+  std::string message;
+};
+
+class VaultTest : public ::testing::Test {
+ protected:
+  std::shared_ptr<MemoryCredentialStore> memory = std::make_shared<MemoryCredentialStore>();
+  std::vector<LogRecord> log;
+
+  // A new vault over the same entries, as after a restart.
+  std::unique_ptr<Vault> open() {
+    return std::make_unique<Vault>(std::make_unique<KeychainStore>(memory),
+                                   [this](std::string_view target, std::string_view message) {
+                                     log.push_back({std::string{target}, std::string{message}});
+                                   });
+  }
+  // Stores a vault of these secrets as generation 4.
+  void store(const SecretMap& secrets) {
+    const auto json = write_secrets_json(secrets).value();
+    const auto chunks = split_chunks(json);
+    for (std::size_t i = 0; i < chunks.size(); ++i)
+      memory->put(chunk_entry(4, i), std::string{chunks[i]});
+    memory->put("vault", format_header({4, chunks.size()}));
+  }
+};
+
+TEST_F(VaultTest, EmptyStoreAnswersNothingAndTheFirstSetWritesGenerationZero) {
+  auto vault = open();
+  EXPECT_EQ(vault->get("supabase.session"), std::nullopt);
+  memory->forget_calls();
+  ASSERT_TRUE(vault->set("github.token", "ghp_1").ok());
+  EXPECT_EQ(memory->calls(), (std::vector<Call>{{Operation::Read, "vault"},
+                                                {Operation::Write, "vault.0.0"},
+                                                {Operation::Write, "vault"}}));
+  EXPECT_EQ(memory->peek("vault.0.0"), "{\"github.token\":\"ghp_1\"}");
+  EXPECT_EQ(memory->peek("vault"), "0:1");
+  EXPECT_EQ(vault->get("github.token"), "ghp_1");
+  EXPECT_EQ(open()->get("github.token"), "ghp_1");
+  EXPECT_TRUE(log.empty());
+}
+
+TEST_F(VaultTest, LoadsOnceAndServesReadsFromMemory) {
+  store({{"a", "1"}});
+  auto vault = open();
+  EXPECT_TRUE(memory->calls().empty());  // nothing is read before the first operation
+  EXPECT_EQ(vault->get("a"), "1");
+  const auto reads = memory->calls().size();
+  EXPECT_EQ(vault->get("a"), "1");
+  EXPECT_EQ(vault->get("A"), std::nullopt);
+  EXPECT_EQ(vault->get(""), std::nullopt);
+  EXPECT_EQ(memory->calls().size(), reads);
+}
+
+TEST_F(VaultTest, UnchangedSetAndAbsentRemoveTouchNothing) {
+  store({{"a", "1"}, {"", "empty name"}});
+  auto vault = open();
+  ASSERT_EQ(vault->get("a"), "1");
+  memory->forget_calls();
+  EXPECT_TRUE(vault->set("a", "1").ok());
+  EXPECT_TRUE(vault->set("", "empty name").ok());
+  EXPECT_TRUE(vault->remove("b").ok());
+  EXPECT_TRUE(memory->calls().empty());
+}
+
+TEST_F(VaultTest, SetAndRemoveRewriteTheWholeMap) {
+  store({{"b", "2"}});
+  auto vault = open();
+  ASSERT_TRUE(vault->set("a", "1").ok());
+  ASSERT_TRUE(vault->set("b", "two").ok());
+  EXPECT_EQ(memory->peek("vault.6.0"), "{\"a\":\"1\",\"b\":\"two\"}");
+  ASSERT_TRUE(vault->remove("a").ok());
+  EXPECT_EQ(memory->entries(), (std::map<std::string, std::string, std::less<>>{
+                                   {"vault", "7:1"}, {"vault.7.0", "{\"b\":\"two\"}"}}));
+  EXPECT_EQ(vault->get("a"), std::nullopt);
+  EXPECT_EQ(open()->get("b"), "two");
+}
+
+// A save fails at each store call in turn: before the header is written nothing changes, after
+// it the new contents stand.
+TEST_F(VaultTest, AFailureAtEachStepOfASaveKeepsTheOldOrCommitsTheNew) {
+  const SecretMap before{{"key", std::string(700, 'o')}};  // two chunks
+  const std::string after(1200, 'n');                      // three chunks
+  // read header, write vault.5.0 .. 5.2, write header, erase vault.4.0, vault.4.1
+  constexpr std::size_t kCalls = 7;
+  constexpr std::size_t kCommit = 4;
+  for (std::size_t step = 0; step < kCalls; ++step) {
+    SCOPED_TRACE(step);
+    memory = std::make_shared<MemoryCredentialStore>();
+    store(before);
+    auto vault = open();
+    ASSERT_EQ(vault->get("key"), before.at("key"));
+    memory->forget_calls();
+    memory->fail_call(step, "store failure");
+
+    const Status saved = vault->set("key", after);
+    ASSERT_EQ(memory->calls().size(), step <= kCommit ? step + 1 : kCalls);
+    if (step <= kCommit) {
+      EXPECT_EQ(saved.error(), "store failure");
+      EXPECT_EQ(vault->get("key"), before.at("key"));
+      EXPECT_EQ(open()->get("key"), before.at("key"));
+    } else {
+      EXPECT_TRUE(saved.ok());
+      EXPECT_EQ(vault->get("key"), after);
+      EXPECT_EQ(open()->get("key"), after);
+    }
+  }
+}
+
+TEST_F(VaultTest, SingleEntryFormMigratesOnTheFirstSave) {
+  memory->put("vault", "{\"a\":\"1\",\"b\":\"2\"}");
+  auto vault = open();
+  EXPECT_EQ(vault->get("b"), "2");
+  ASSERT_TRUE(vault->remove("b").ok());
+  EXPECT_EQ(memory->entries(), (std::map<std::string, std::string, std::less<>>{
+                                   {"vault", "0:1"}, {"vault.0.0", "{\"a\":\"1\"}"}}));
+  EXPECT_EQ(open()->get("a"), "1");
+}
+
+TEST_F(VaultTest, LoadFailuresFailTheVaultOnceWithOneWarning) {
+  struct Case {
+    const char* name;
+    std::function<void(MemoryCredentialStore&)> arrange;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"store error", [](auto& m) { m.fail_all("the keyring is locked"); },
+       "the keyring is locked"},
+      {"bad header", [](auto& m) { m.put("vault", "1:2 "); }, "the stored item is not readable"},
+      {"missing chunk",
+       [](auto& m) {
+         m.put("vault", "3:2");
+         m.put("vault.3.0", "{}");
+       },
+       "a part of the stored item is missing"},
+      {"zero chunks", [](auto& m) { m.put("vault", "5:0"); }, "the stored item is not readable ("},
+      {"non-string value", [](auto& m) { m.put("vault", "{\"a\":1}"); },
+       "the stored item is not readable ("},
+      {"trailing garbage", [](auto& m) { m.put("vault", "{\"a\":\"1\"}x"); },
+       "the stored item is not readable ("},
+  };
+  for (const auto& [name, arrange, message] : cases) {
+    SCOPED_TRACE(name);
+    memory = std::make_shared<MemoryCredentialStore>();
+    log.clear();
+    arrange(*memory);
+    auto vault = open();
+
+    EXPECT_EQ(vault->get("a"), std::nullopt);
+    const auto calls = memory->calls().size();
+    const Status set = vault->set("a", "2");
+    const Status removed = vault->remove("a");
+    EXPECT_EQ(vault->get("a"), std::nullopt);
+
+    ASSERT_FALSE(set.ok());
+    EXPECT_TRUE(set.error().starts_with(
+        "Quillmoor could not open its keychain item, so nothing can be saved (" + message))
+        << set.error();
+    EXPECT_TRUE(set.error().ends_with("). Restart Quillmoor.")) << set.error();
+    EXPECT_EQ(removed.error(), set.error());
+    EXPECT_EQ(memory->calls().size(), calls);  // never retried, never written
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log[0].target, "app_lib::vault");
+    EXPECT_EQ(log[0].message,
+              "keychain not available, running without stored sign-ins: " +
+                  set.error().substr(set.error().find('(') + 1,
+                                     set.error().size() - set.error().find('(') - 1 -
+                                         std::string_view{"). Restart Quillmoor."}.size()));
+  }
+}
+
+TEST_F(VaultTest, ALockedStoreIsNeverTakenForAnEmptyVault) {
+  store({{"account.1.key", "sk-1"}});
+  memory->fail_all("the keyring is locked");
+  auto vault = open();
+  EXPECT_FALSE(vault->set("engine.active", "x").ok());
+  memory->fail_all(std::nullopt);
+  EXPECT_EQ(memory->peek("vault"), "4:1");
+  EXPECT_EQ(open()->get("account.1.key"), "sk-1");
+}
+
+TEST_F(VaultTest, TheWarningNeverCarriesStoredValues) {
+  memory->put("vault", "{\"a\":\"sk-secret-value\n\"}");
+  auto vault = open();
+  const Status set = vault->set("a", "b");
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_EQ(log[0].message.find("sk-secret"), std::string::npos) << log[0].message;
+  EXPECT_EQ(set.error().find("sk-secret"), std::string::npos) << set.error();
+}
+
+TEST_F(VaultTest, AVaultOverOneMebibyteIsRefusedAndNothingChanges) {
+  auto vault = open();
+  const std::string overhead = "{\"big\":\"\"}";
+  const std::string fits(kMaxJsonBytes - overhead.size(), 'x');
+  ASSERT_TRUE(vault->set("big", fits).ok());
+  EXPECT_EQ(open()->get("big"), fits);
+
+  memory->forget_calls();
+  const Status too_large = vault->set("more", "y");
+  EXPECT_EQ(too_large.error(),
+            "the secrets would take more than 1 MiB of storage, so nothing was saved");
+  EXPECT_TRUE(memory->calls().empty());
+  EXPECT_EQ(vault->get("more"), std::nullopt);
+  EXPECT_TRUE(vault->remove("big").ok());
+}
+
+TEST_F(VaultTest, RefusesTextThatIsNotUtf8) {
+  auto vault = open();
+  EXPECT_FALSE(vault->set("a", "\xC0\xAF").ok());
+  EXPECT_FALSE(vault->set("\xFF", "1").ok());
+  EXPECT_EQ(memory->peek("vault"), std::nullopt);
+}
+
+TEST_F(VaultTest, JsonTextsAtTheChunkLengthTakeOneOrTwoChunks) {
+  struct Case {
+    std::size_t json_length;
+    std::string header;
+    std::size_t last_chunk_length;
+  };
+  const Case cases[] = {{600, "0:1", 600}, {601, "0:2", 1}, {1250, "0:3", 50}};
+  const std::size_t overhead = std::string_view{"{\"k\":\"\"}"}.size();
+  for (const auto& [json_length, header, last_chunk_length] : cases) {
+    SCOPED_TRACE(json_length);
+    memory = std::make_shared<MemoryCredentialStore>();
+    ASSERT_TRUE(open()->set("k", std::string(json_length - overhead, 'v')).ok());
+    EXPECT_EQ(memory->peek("vault"), header);
+    const auto count = parse_header(header)->count;
+    EXPECT_EQ(memory->peek(chunk_entry(0, count - 1))->size(), last_chunk_length);
+    EXPECT_EQ(open()->get("k")->size(), json_length - overhead);
+  }
+}
+
+TEST_F(VaultTest, ValuesAcrossChunkBoundariesRoundTrip) {
+  std::string emoji_value;
+  for (int i = 0; i < 700; ++i) emoji_value += "\xF0\x9F\x94\x91";
+  const std::string escaped(650, '\n');  // 1,300 characters once escaped
+  auto vault = open();
+  ASSERT_TRUE(vault->set("emoji", emoji_value).ok());
+  ASSERT_TRUE(vault->set("escaped", escaped).ok());
+  EXPECT_EQ(memory->peek("vault"), "1:4");
+  auto reopened = open();
+  EXPECT_EQ(reopened->get("emoji"), emoji_value);
+  EXPECT_EQ(reopened->get("escaped"), escaped);
+}
+
+}  // namespace
+}  // namespace quillmoor::vault
