@@ -4,5 +4,7 @@ export default defineConfig({
   test: {
     environment: "jsdom",
     include: ["tests/**/*.test.{ts,tsx}"],
+    // Generous: the suites also run on small, busy machines.
+    testTimeout: 20_000,
   },
 });

@@ -1,6 +1,7 @@
 # The web front end: app/ (Vite + React + TypeScript).
 APP_UNIT_TESTS := $(shell find app/tests -name '*.test.ts' -o -name '*.test.tsx' 2>/dev/null)
-APP_E2E_TESTS := $(shell find app/e2e -name '*.spec.ts' -o -name '*.spec.mjs' 2>/dev/null)
+# Browser suites are plain Node modules run by e2e/run.mjs (node:test) against app/dist.
+APP_E2E_TESTS := $(shell find app/e2e -name '*.spec.mjs' 2>/dev/null)
 
 .PHONY: build-app test-app test-app-e2e lint-app
 BUILD_TARGETS += build-app
@@ -19,6 +20,15 @@ endif
 
 ifneq ($(APP_E2E_TESTS),)
 TEST_TARGETS += test-app-e2e
-test-app-e2e:
+test-app-e2e: build-app
 	cd app && node e2e/run.mjs
 endif
+
+# Budgeted agent downloads against a plain fetch (app/src/frame/api).
+.PHONY: bench-app-download
+BENCH_TARGETS += bench-app-download
+bench-app-download:
+	mkdir -p build/bench
+	app/node_modules/.bin/rolldown bench/frame/download.bench.ts --platform node --format esm \
+	  --file build/bench/download.bench.mjs --log-level warn
+	node build/bench/download.bench.mjs

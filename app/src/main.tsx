@@ -1,9 +1,43 @@
+// The page's entry. Static imports run first, in this order: libraries, the skills catalogue, the
+// router and query cache, then usage analytics, whose imports start the agent connection and the
+// hosted sign-in client. Then the start-up steps below, in order.
 import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
+import "./catalogs/skills";
+import { RouterProvider } from "@tanstack/react-router";
+import { QueryClientProvider } from "@tanstack/react-query";
+import { analytics } from "./frame/analytics";
+import { handleDeepLinks } from "./frame/deepLinks";
+import { errorReporter } from "./frame/errorReporter";
+import { hostedClient } from "./frame/hosted/hostedClient";
+import { webApi } from "./frame/hosted/webApi";
+import { createQueryClient } from "./frame/queryClient";
+import { createAppRouter } from "./frame/router";
+import { telemetryClient } from "./frame/telemetry";
 import "./index.css";
+
+hostedClient.onAuthStateChange((_event, session) => {
+  if (!session) return;
+  void webApi.flushFeedback();
+  void telemetryClient.flush();
+});
+
+errorReporter.install();
+void errorReporter.collect();
+
+const router = createAppRouter();
+
+handleDeepLinks((skill) => void router.navigate({ to: "/skills", search: { skill } }));
+
+analytics.install();
+router.subscribe("onResolved", (navigation) => analytics.screen(navigation));
+
+const queryClient = createQueryClient();
 
 createRoot(document.getElementById("root")!).render(
   <StrictMode>
-    <main className="grid h-screen place-items-center bg-[#0c0a1a] text-white">Quillmoor</main>
+    <QueryClientProvider client={queryClient}>
+      <RouterProvider router={router} />
+    </QueryClientProvider>
   </StrictMode>,
 );

@@ -1,0 +1,122 @@
+// The desktop start-up road: launch gate, project list, creation, deletion, an agent that is gone.
+import assert from "node:assert/strict";
+import { after, before, describe, it } from "node:test";
+import { openApp, screenshot, shellCalls, startPageServer, startStandinAgent } from "../support/index.mjs";
+
+const timeout = 60_000;
+
+describe("home screen in the desktop application", () => {
+  let server;
+  let agent;
+
+  before(async () => {
+    server = await startPageServer();
+    agent = await startStandinAgent({ pageOrigin: server.origin });
+    await agent.call("/projects", {
+      method: "POST",
+      body: JSON.stringify({ name: "Harbour walk", template: "react-xr-developer" }),
+    });
+    await agent.call("/projects", {
+      method: "POST",
+      body: JSON.stringify({ name: "Marble run", template: "xr-game-developer" }),
+    });
+  });
+
+  after(async () => {
+    await agent?.close();
+    await server?.close();
+  });
+
+  it("shows the launch gate until the agent answers, then the agent's projects", { timeout }, async () => {
+    // The shell announces the agent a moment after the page has started.
+    const app = await openApp(server.origin, {
+      shell: { sidecar: null, announce: agent.sidecar, announceAfterMs: 7000 },
+    });
+    try {
+      const { page } = app;
+      await page.getByText("Starting the agent…").waitFor();
+      await page.waitForTimeout(2500);
+      assert.equal(await page.getByText("connecting to agent…").count(), 1);
+      await screenshot(page, "frame-launch-gate");
+      await page.getByText("Starting the agent…").waitFor({ state: "detached", timeout: 20_000 });
+      await page.getByRole("link", { name: "Harbour walk" }).waitFor();
+      await page.getByRole("link", { name: "Marble run" }).waitFor();
+      await page.getByText("0.21.4", { exact: true }).waitFor();
+      assert.match(
+        await page.getByRole("list", { name: "Projects" }).innerText(),
+        /react-xr-developer · harbour-walk · deps/,
+      );
+      await screenshot(page, "frame-home");
+      const calls = await shellCalls(page);
+      assert.deepEqual(calls[0], { cmd: "sidecar_info", args: {} });
+      assert.ok(calls.some((call) => call.cmd === "set_unsaved_changes" && call.args.dirty === false));
+      assert.deepEqual(app.pageErrors, []);
+    } finally {
+      await app.close();
+    }
+  });
+
+  it("creates a project with a blank name as Untitled and opens it", { timeout }, async () => {
+    const app = await openApp(server.origin, { shell: { sidecar: agent.sidecar } });
+    try {
+      const { page } = app;
+      const create = page.getByRole("button", { name: "Create" });
+      await page.getByText("Starting the agent…").waitFor({ state: "detached", timeout: 20_000 });
+      await page.getByPlaceholder("My XR scene").fill("   ");
+      await create.click();
+      await page.waitForURL(/\/projects\/[a-z0-9-]+$/);
+      await create.waitFor({ state: "detached" });
+      const id = new URL(page.url()).pathname.split("/").pop();
+      const project = await agent.call(`/projects/${id}`);
+      assert.equal(project.name, "Untitled");
+      assert.equal(project.template, "react-xr-developer");
+      await screenshot(page, "frame-project-opened");
+    } finally {
+      await app.close();
+    }
+  });
+
+  it("asks before deleting: Cancel keeps the project, OK deletes it", { timeout }, async () => {
+    const app = await openApp(server.origin, {
+      shell: { sidecar: agent.sidecar, dialogAnswers: ["Cancel", "Ok"] },
+    });
+    try {
+      const { page } = app;
+      const row = page.getByRole("listitem").filter({ hasText: "Marble run" });
+      await row.waitFor({ timeout: 20_000 });
+      await row.getByRole("button", { name: "Delete" }).click();
+      await page.waitForTimeout(500);
+      const asked = (await shellCalls(page)).filter((call) => call.cmd === "plugin:dialog|message");
+      assert.deepEqual(asked, [
+        {
+          cmd: "plugin:dialog|message",
+          args: { message: 'Delete "Marble run"?', title: "Quillmoor", kind: "warning", buttons: "OkCancel" },
+        },
+      ]);
+      assert.equal(await row.count(), 1);
+      assert.ok((await agent.call("/projects")).some((project) => project.name === "Marble run"));
+
+      await row.getByRole("button", { name: "Delete" }).click();
+      await row.waitFor({ state: "detached" });
+      assert.ok(!(await agent.call("/projects")).some((project) => project.name === "Marble run"));
+    } finally {
+      await app.close();
+    }
+  });
+
+  it("says the agent is unavailable when it has stopped", { timeout }, async () => {
+    const gone = await startStandinAgent({ pageOrigin: server.origin });
+    await gone.close();
+    const app = await openApp(server.origin, { shell: { sidecar: gone.sidecar } });
+    try {
+      const { page } = app;
+      await page.getByText("Starting the agent…").waitFor({ state: "detached", timeout: 30_000 });
+      await page.getByText("agent unavailable").waitFor();
+      assert.ok(await page.getByRole("button", { name: "Create" }).isDisabled());
+      assert.equal(await page.getByText("No projects yet.").count(), 0);
+      await screenshot(page, "frame-agent-unavailable");
+    } finally {
+      await app.close();
+    }
+  });
+});

@@ -1,0 +1,91 @@
+// The desktop shell's bridge as an init script: answers `sidecar_info` with the given agent address,
+// keeps secrets in memory, answers dialogs from a script and records every call. Tests reach it
+// through `window.__fakeShell` (`calls`, `fire(event, payload)`, `announce(info)`, `answerDialogs(list)`).
+
+/** Runs in the page before any of its scripts; must not use anything from this module's scope. */
+function installFakeShell(options) {
+  const listeners = new Map();
+  const state = {
+    sidecar: options.sidecar ?? null,
+    secrets: new Map(Object.entries(options.secrets ?? {})),
+    dialogAnswers: [...(options.dialogAnswers ?? [])],
+    openAnswers: [...(options.openAnswers ?? [])],
+    calls: [],
+  };
+  let channels = 0;
+  const fire = (event, payload) => {
+    for (const handler of [...(listeners.get(event) ?? [])]) handler(payload);
+  };
+  const answer = (cmd, args) => {
+    switch (cmd) {
+      case "sidecar_info":
+        return state.sidecar;
+      case "secret_get":
+        return state.secrets.get(args.name) ?? null;
+      case "secret_set":
+        state.secrets.set(args.name, args.value);
+        return null;
+      case "secret_delete":
+        state.secrets.delete(args.name);
+        return null;
+      case "set_unsaved_changes":
+      case "plugin:opener|open_url":
+      case "plugin:opener|reveal_item_in_dir":
+      case "plugin:process|restart":
+        return null;
+      case "plugin:dialog|message":
+        return state.dialogAnswers.length > 0 ? state.dialogAnswers.shift() : "Ok";
+      case "plugin:dialog|open":
+        return state.openAnswers.length > 0 ? state.openAnswers.shift() : null;
+      default:
+        throw `Command ${cmd} not found`;
+    }
+  };
+  window.__QUILLMOOR__ = {
+    async invoke(cmd, args = {}) {
+      state.calls.push({ cmd, args: JSON.parse(JSON.stringify(args)) });
+      return answer(cmd, args);
+    },
+    listen(event, handler) {
+      const set = listeners.get(event) ?? new Set();
+      set.add(handler);
+      listeners.set(event, set);
+      return () => set.delete(handler);
+    },
+    async emit(event, payload) {
+      fire(event, payload);
+    },
+    channel(onmessage) {
+      return { id: ++channels, onmessage };
+    },
+  };
+  window.__fakeShell = {
+    calls: state.calls,
+    fire,
+    announce(info) {
+      state.sidecar = info;
+      fire("sidecar-ready", info);
+    },
+    answerDialogs(list) {
+      state.dialogAnswers.push(...list);
+    },
+  };
+  if (options.announceAfterMs !== undefined && options.announce) {
+    setTimeout(() => window.__fakeShell.announce(options.announce), options.announceAfterMs);
+  }
+}
+
+/**
+ * Adds the fake shell to every page of `context`.
+ * Options: `sidecar` ({port, token} answered by `sidecar_info`, or null), `announce` and
+ * `announceAfterMs` (a later `sidecar-ready`), `secrets`, `dialogAnswers` ("Ok" / "Cancel"),
+ * `openAnswers` (file picker results).
+ */
+export async function addFakeShell(context, options = {}) {
+  await context.addInitScript(installFakeShell, options);
+}
+
+/** The shell calls the page has made so far. */
+export function shellCalls(page) {
+  return page.evaluate(() => window.__fakeShell.calls);
+}

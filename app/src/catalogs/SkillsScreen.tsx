@@ -1,0 +1,6 @@
+// The skills directory. Not available yet: a page that leads back home.
+import { PlaceholderScreen } from "../frame/PlaceholderScreen";
+
+export function SkillsScreen() {
+  return <PlaceholderScreen title="Skills" />;
+}

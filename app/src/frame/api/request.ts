@@ -1,0 +1,90 @@
+// The two requests every agent endpoint is built on: a JSON call and a (budgeted) download.
+import { agentConnection, agentHeaders, agentUrl, type SidecarInfo } from "./connection";
+import { agentApiError, errorMessage, previewBudgetError, readErrorBody } from "./errors";
+
+export interface ApiHooks {
+  /** Called after every successful JSON call whose method is not GET; its result is ignored. */
+  onSuccess: (method: string, path: string, body: unknown) => void;
+}
+
+export const apiHooks: ApiHooks = { onSuccess: () => {} };
+
+/** The standard headers, then the caller's, replacing standard ones of the same name in any case. */
+function requestHeaders(info: SidecarInfo, body: RequestInit["body"], extra?: HeadersInit): Headers {
+  const headers = new Headers(agentHeaders(info));
+  // The browser writes a multipart body's content type with its boundary itself.
+  if (body instanceof FormData) headers.delete("content-type");
+  if (extra) new Headers(extra).forEach((value, name) => headers.set(name, value));
+  return headers;
+}
+
+function reportSuccess(method: string, path: string, body: RequestInit["body"]): void {
+  try {
+    apiHooks.onSuccess(method, path, typeof body === "string" ? JSON.parse(body) : undefined);
+  } catch {
+    // The hook never fails the call.
+  }
+}
+
+/** A JSON call to the agent: the parsed answer, or undefined for a 204. */
+export async function agentJson<T = unknown>(path: string, init?: RequestInit): Promise<T> {
+  const info = await agentConnection();
+  const response = await fetch(agentUrl(info, path), {
+    ...init,
+    headers: requestHeaders(info, init?.body, init?.headers),
+  });
+  if (!response.ok) throw await agentApiError(response);
+  if (init?.method !== undefined && init.method.toUpperCase() !== "GET") {
+    reportSuccess(init.method, path, init.body);
+  }
+  if (response.status === 204) return undefined as T;
+  return (await response.json()) as T;
+}
+
+async function readWithinBudget(response: Response, maxBytes: number): Promise<Blob> {
+  const type = response.headers.get("content-type") ?? "";
+  // A missing length counts as 0 and one that is not a number never fails here.
+  if (Number(response.headers.get("content-length") ?? 0) > maxBytes) {
+    await response.body?.cancel().catch(() => {});
+    throw previewBudgetError();
+  }
+  if (!response.body) return new Blob([], { type });
+  const reader = response.body.getReader();
+  const chunks: Uint8Array<ArrayBuffer>[] = [];
+  let total = 0;
+  try {
+    for (;;) {
+      const { done, value } = await reader.read();
+      if (done) break;
+      total += value.byteLength;
+      if (total > maxBytes) throw previewBudgetError();
+      chunks.push(value);
+    }
+  } finally {
+    reader.cancel().catch(() => {});
+    reader.releaseLock();
+  }
+  return new Blob(chunks, { type });
+}
+
+/** A download from the agent, optionally limited to `maxBytes`. */
+export async function agentBlob(
+  path: string,
+  signal?: AbortSignal,
+  maxBytes?: number,
+  init?: Omit<RequestInit, "headers" | "signal">,
+  onHeaders?: (headers: Headers) => void,
+): Promise<Blob> {
+  const info = await agentConnection();
+  // Only the standard headers and the signal argument go with a download.
+  const { headers: _headers, signal: _signal, ...rest } = (init ?? {}) as RequestInit;
+  const response = await fetch(agentUrl(info, path), {
+    ...rest,
+    headers: requestHeaders(info, rest.body),
+    signal,
+  });
+  if (!response.ok) throw new Error(errorMessage(await readErrorBody(response), response.status));
+  onHeaders?.(response.headers);
+  if (maxBytes === undefined) return response.blob();
+  return readWithinBudget(response, maxBytes);
+}

@@ -1,0 +1,6 @@
+// The community feed. Not available yet: a page that leads back home.
+import { PlaceholderScreen } from "../PlaceholderScreen";
+
+export function CommunityScreen() {
+  return <PlaceholderScreen title="Community" />;
+}

@@ -1,0 +1,2 @@
+export const communitySorts = ["views", "likes", "new", "following"] as const;
+export type CommunitySort = (typeof communitySorts)[number];

@@ -1,0 +1,63 @@
+// The route tree. Each screen lives in a module of its own, loaded on first use.
+import {
+  createRootRoute,
+  createRoute,
+  lazyRouteComponent,
+  type AsyncRouteComponent,
+} from "@tanstack/react-router";
+import type { ComponentType } from "react";
+import { RootLayout } from "./RootLayout";
+import {
+  validateCommunitySearch,
+  validateProjectSearch,
+  validateSettingsSearch,
+  validateSkillsSearch,
+} from "./searchValidation";
+
+export const rootRoute = createRootRoute({ component: RootLayout });
+
+export const IndexRoute = createRoute({
+  getParentRoute: () => rootRoute,
+  path: "/",
+  component: lazyRouteComponent(() => import("./home/HomeScreen"), "HomeScreen"),
+});
+
+export const CommunityRoute = createRoute({
+  getParentRoute: () => rootRoute,
+  path: "/community",
+  validateSearch: validateCommunitySearch,
+  component: lazyRouteComponent(() => import("./community/CommunityScreen"), "CommunityScreen"),
+});
+
+export const SettingsRoute = createRoute({
+  getParentRoute: () => rootRoute,
+  path: "/settings",
+  validateSearch: validateSettingsSearch,
+  component: lazyRouteComponent(() => import("../settings/SettingsScreen"), "SettingsScreen"),
+});
+
+export const SkillsRoute = createRoute({
+  getParentRoute: () => rootRoute,
+  path: "/skills",
+  validateSearch: validateSkillsSearch,
+  component: lazyRouteComponent(() => import("../catalogs/SkillsScreen"), "SkillsScreen"),
+});
+
+// The workspace page comes from the runs module once it exists.
+const workspacePages = import.meta.glob<{ ProjectPage: ComponentType }>("../runs/ProjectPage.tsx");
+const loadProjectPage = workspacePages["../runs/ProjectPage.tsx"] ?? (() => import("./ProjectPlaceholder"));
+
+export const ProjectsIdRoute = createRoute({
+  getParentRoute: () => rootRoute,
+  path: "/projects/$id",
+  validateSearch: validateProjectSearch,
+  component: lazyRouteComponent(loadProjectPage, "ProjectPage") as AsyncRouteComponent<object>,
+});
+
+export const routeTree = rootRoute.addChildren([
+  IndexRoute,
+  CommunityRoute,
+  SettingsRoute,
+  SkillsRoute,
+  ProjectsIdRoute,
+]);

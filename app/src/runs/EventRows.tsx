@@ -1,0 +1,213 @@
+// The rows of one run's conversation: answers as Markdown, one-line rows for everything the agent
+// does, and one collapsible block for each stretch of reasoning.
+import { useMutation, useQuery } from "@tanstack/react-query";
+import { Brain } from "lucide-react";
+import { lazy, memo, Suspense, useState } from "react";
+import { api } from "../frame/api";
+import { Swap } from "../frame/motionPresets";
+import { rowLine, type RowTone } from "./eventText";
+import { isUserEcho, type RunEventEnvelope } from "./records";
+import { groupEvents, wordCount, type FeedbackEnvelope } from "./runDigest";
+import { ResponseFeedback } from "./ResponseFeedback";
+import "./runs.css";
+
+// The Markdown renderer is large; answers show as plain text for the moment it takes to load.
+const AgentMarkdown = lazy(() =>
+  import("./AgentMarkdown").then((module) => ({ default: module.AgentMarkdown })),
+);
+
+const toneClass: Record<RowTone, string> = {
+  normal: "text-neutral-200",
+  muted: "text-neutral-500",
+  dim: "text-neutral-600",
+  error: "text-rose-400",
+  blue: "text-sky-400",
+  violet: "text-violet-400",
+  green: "text-emerald-400",
+  amber: "text-amber-400",
+};
+
+export function ThinkingBlock({ text, live }: { text: string; live: boolean }) {
+  const [expanded, setExpanded] = useState(false);
+  return (
+    <div className="text-xs text-neutral-500">
+      <button
+        type="button"
+        className="flex items-center gap-1 hover:text-neutral-300"
+        title={expanded ? "Show less" : "Read the whole reasoning"}
+        aria-expanded={expanded}
+        onClick={() => setExpanded((open) => !open)}
+      >
+        <Brain size={13} className={live ? "animate-pulse" : undefined} />
+        {live ? "Thinking…" : `Thought · ${wordCount(text)} words`}
+      </button>
+      {expanded ? (
+        <div className="mt-1 max-h-80 overflow-auto whitespace-pre-wrap text-neutral-400">{text}</div>
+      ) : live ? (
+        <div className="thinking-tail mt-1 flex h-16 flex-col justify-end overflow-hidden whitespace-pre-wrap text-neutral-400">
+          {text}
+        </div>
+      ) : null}
+    </div>
+  );
+}
+
+export function SmokeShot({
+  runId,
+  attempt,
+  className,
+}: {
+  runId: string;
+  attempt: number;
+  className?: string;
+}) {
+  const { data } = useQuery({
+    queryKey: ["smoke-shot", runId, attempt],
+    queryFn: () => api.runs.smokeShot(runId, attempt),
+    staleTime: Infinity,
+  });
+  if (!data) return null;
+  return (
+    <img
+      src={data}
+      alt={`App as loaded by the smoke check (attempt ${attempt})`}
+      className={className ?? "mt-1 max-h-32 rounded border border-neutral-800"}
+    />
+  );
+}
+
+export function AcceptBaselineButton({ runId, attempt }: { runId: string; attempt: number }) {
+  const accept = useMutation({ mutationFn: () => api.runs.acceptXrBaseline(runId, attempt) });
+  const count = accept.data?.updated.length ?? 0;
+  return (
+    <div className="mt-1 text-xs">
+      <Swap id={accept.isSuccess ? "done" : "ask"} className="inline-flex items-center gap-2">
+        {accept.isSuccess ? (
+          <span className="text-emerald-400">{`✓ new baseline saved in ${count} fixture${count === 1 ? "" : "s"}`}</span>
+        ) : (
+          <>
+            <span className="text-neutral-400">Intended change?</span>
+            <button
+              type="button"
+              disabled={accept.isPending}
+              title="Save the replayed scenes as the fixtures' golden, so the next runs compare against them"
+              className="rounded border border-neutral-700 px-1.5 py-0.5 text-neutral-200 disabled:opacity-50"
+              onClick={() => accept.mutate()}
+            >
+              Accept new baseline
+            </button>
+            {accept.error && <span className="text-rose-400">{accept.error.message}</span>}
+          </>
+        )}
+      </Swap>
+    </div>
+  );
+}
+
+export const RunEventRow = memo(function RunEventRow({
+  envelope,
+  rating,
+  onRecorded,
+}: {
+  envelope: RunEventEnvelope;
+  rating?: FeedbackEnvelope;
+  onRecorded: (envelope: RunEventEnvelope) => void;
+}) {
+  const { event, runId, seq } = envelope;
+  const rated = runId !== "";
+  if (event.type === "text") {
+    return (
+      <div className="text-neutral-200">
+        <Suspense fallback={<p className="text-sm whitespace-pre-wrap">{event.text}</p>}>
+          <AgentMarkdown text={event.text} />
+        </Suspense>
+        {rated && !isUserEcho(event.text) && (
+          <ResponseFeedback
+            runId={runId}
+            seq={seq}
+            text={event.text}
+            rating={rating}
+            onRecorded={onRecorded}
+          />
+        )}
+      </div>
+    );
+  }
+  if (event.type === "completion") {
+    const text = event.summary || event.status;
+    return (
+      <div>
+        <div
+          className={`font-mono text-xs ${event.status === "success" ? "text-emerald-400" : "text-neutral-500"}`}
+        >
+          {`— ${event.status} —`}
+        </div>
+        {rated && (
+          <ResponseFeedback runId={runId} seq={seq} text={text} rating={rating} onRecorded={onRecorded} />
+        )}
+      </div>
+    );
+  }
+  const line = rowLine(event);
+  if (!line) return null;
+  return (
+    <div className="font-mono text-xs break-words">
+      <div className={toneClass[line.tone]} title={line.title}>
+        {line.text}
+        {line.suffix && <span className="text-neutral-500">{line.suffix}</span>}
+      </div>
+      {event.type === "verification" && event.screenshot && (
+        <SmokeShot runId={runId} attempt={event.attempt} />
+      )}
+      {event.type === "verification" && event.baseline && (
+        <AcceptBaselineButton runId={runId} attempt={event.attempt} />
+      )}
+    </div>
+  );
+});
+
+function hasRow({ event }: RunEventEnvelope): boolean {
+  return event.type === "text" || event.type === "completion" || rowLine(event) !== null;
+}
+
+export const RunEventList = memo(function RunEventList({
+  events,
+  live,
+  freshAfter,
+  ratings,
+  onRecorded,
+  keyPrefix,
+}: {
+  events: readonly RunEventEnvelope[];
+  live: boolean;
+  freshAfter?: number;
+  ratings: Map<number, FeedbackEnvelope>;
+  onRecorded: (envelope: RunEventEnvelope) => void;
+  keyPrefix: string;
+}) {
+  const items = groupEvents(events);
+  return (
+    <div className="space-y-2">
+      {items.map((item, index) =>
+        item.kind === "thinking" ? (
+          <ThinkingBlock
+            key={`${keyPrefix}t${item.seq}`}
+            text={item.text}
+            live={live && index === items.length - 1}
+          />
+        ) : hasRow(item.envelope) ? (
+          <div
+            key={`${keyPrefix}${item.envelope.seq}`}
+            className={freshAfter !== undefined && item.envelope.seq > freshAfter ? "row-in" : undefined}
+          >
+            <RunEventRow
+              envelope={item.envelope}
+              rating={ratings.get(item.envelope.seq)}
+              onRecorded={onRecorded}
+            />
+          </div>
+        ) : null,
+      )}
+    </div>
+  );
+});

@@ -1,0 +1,104 @@
+// What the agent panel derives from a run's events: file texts at a point, the context the model
+// sees, the cost so far, ratings, and the grouping of reasoning into blocks.
+import type { ContextPiece, EventOf, RunEventEnvelope } from "./records";
+
+/** The file texts at a scrub point: newest text up to it, or the text before the first later change. */
+export function fileSnapshotAt(events: readonly RunEventEnvelope[], point: number): Record<string, string> {
+  const files: Record<string, string> = {};
+  const sorted = [...events].sort((a, b) => a.seq - b.seq);
+  for (const { seq, event } of sorted) {
+    if (event.type !== "fragment_update" || event.binary) continue;
+    if (seq <= point) files[event.filePath] = event.code;
+    else if (!(event.filePath in files) && "before" in event && event.before !== undefined)
+      files[event.filePath] = event.before ?? "";
+  }
+  return files;
+}
+
+export interface ContextDigest {
+  pieces: ContextPiece[];
+  promptHash: string | null;
+}
+
+/** Context pieces merged by id in event order (a later piece replaces an earlier one in its place). */
+export function contextDigest(events: readonly RunEventEnvelope[]): ContextDigest {
+  const byId = new Map<string, ContextPiece>();
+  let promptHash: string | null = null;
+  for (const { event } of events) {
+    if (event.type !== "context") continue;
+    for (const piece of event.pieces ?? []) byId.set(piece.id, piece);
+    if (event.promptHash) promptHash = event.promptHash;
+  }
+  const pieces = [...byId.values()].filter((p) => p.source !== "engine" && p.source !== "template");
+  return { pieces, promptHash };
+}
+
+export interface CostDigest {
+  cost: number;
+  /** Percentage of prompt tokens served from the provider's cache, or null when no prompt tokens. */
+  cacheShare: number | null;
+  subscription: boolean;
+}
+
+export function costDigest(events: readonly RunEventEnvelope[]): CostDigest {
+  let cost = 0;
+  let cacheRead = 0;
+  let promptTokens = 0;
+  let subscription = false;
+  for (const { event } of events) {
+    if (event.type === "usage") {
+      const usage = event.usage;
+      cost += usage.costUsd ?? 0;
+      cacheRead += usage.cacheRead ?? 0;
+      promptTokens += (usage.input ?? 0) + (usage.cacheRead ?? 0) + (usage.cacheWrite ?? 0);
+    } else if (event.type === "session" && event.model?.startsWith("claude-subscription/")) {
+      subscription = true;
+    }
+  }
+  return {
+    cost,
+    cacheShare: promptTokens > 0 ? Math.round((100 * cacheRead) / promptTokens) : null,
+    subscription,
+  };
+}
+
+export type FeedbackEnvelope = RunEventEnvelope & { event: EventOf<"feedback"> };
+
+/** The newest `feedback` event for each rated `seq`. */
+export function ratingsByTarget(events: readonly RunEventEnvelope[]): Map<number, FeedbackEnvelope> {
+  const ratings = new Map<number, FeedbackEnvelope>();
+  for (const envelope of events)
+    if (envelope.event.type === "feedback")
+      ratings.set(envelope.event.targetSeq, envelope as FeedbackEnvelope);
+  return ratings;
+}
+
+export type ListItem =
+  { kind: "thinking"; seq: number; text: string } | { kind: "event"; envelope: RunEventEnvelope };
+
+const invisibleKinds = new Set(["text_delta", "usage", "run_state"]);
+
+/** Joins each stretch of reasoning into one item; events that are never shown do not break a stretch. */
+export function groupEvents(events: readonly RunEventEnvelope[]): ListItem[] {
+  const items: ListItem[] = [];
+  let open: { kind: "thinking"; seq: number; text: string } | null = null;
+  for (const envelope of events) {
+    const event = envelope.event;
+    if (event.type === "thinking_delta") {
+      if (open) open.text += event.delta;
+      else {
+        open = { kind: "thinking", seq: envelope.seq, text: event.delta };
+        items.push(open);
+      }
+    } else if (!invisibleKinds.has(event.type)) {
+      open = null;
+      items.push({ kind: "event", envelope });
+    }
+  }
+  return items;
+}
+
+export function wordCount(text: string): number {
+  const trimmed = text.trim();
+  return trimmed === "" ? 0 : trimmed.split(/\s+/).length;
+}

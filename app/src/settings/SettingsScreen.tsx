@@ -1,0 +1,6 @@
+// The settings screen. Not available yet: a page that leads back home.
+import { PlaceholderScreen } from "../frame/PlaceholderScreen";
+
+export function SettingsScreen() {
+  return <PlaceholderScreen title="Settings" />;
+}

@@ -1,0 +1,98 @@
+import { QueryClient, QueryClientProvider } from "@tanstack/react-query";
+import { cleanup, render, screen } from "@testing-library/react";
+import type { ReactNode } from "react";
+import { afterEach, describe, expect, it, vi } from "vitest";
+import type { Project } from "../../src/frame/api";
+
+vi.mock("@tanstack/react-router", () => ({
+  Link: ({ children }: { children: ReactNode }) => <a>{children}</a>,
+  useNavigate: () => vi.fn(),
+}));
+
+const team = vi.hoisted(() => ({
+  projects: [] as { ref: string; name: string; state: string; open: boolean }[],
+}));
+vi.mock("../../src/frame/api", async (original) => {
+  const actual = await original<typeof import("../../src/frame/api")>();
+  return { ...actual, api: { ...actual.api, cloud: { team: async () => team, join: vi.fn() } } };
+});
+
+const { projectDetails, ProjectList } = await import("../../src/frame/home/ProjectList");
+const { TeamProjects } = await import("../../src/frame/home/TeamProjects");
+
+const base: Project = { id: "room", name: "Room", template: "react-xr-developer", install: "done" };
+
+afterEach(cleanup);
+
+describe("project rows", () => {
+  it.each<[string, Project, string]>([
+    ["an installed project", base, "react-xr-developer · room · deps done"],
+    ["a pending install", { ...base, install: "pending" }, "react-xr-developer · room · deps pending"],
+    [
+      "a failed install shows the last line of its error",
+      { ...base, install: "failed", installError: "npm ERR! one\nnpm ERR! network timeout\n" },
+      "react-xr-developer · room · deps failed — npm ERR! network timeout",
+    ],
+    [
+      "a cloud project",
+      { ...base, install: "failed", cloud: { provider: "quillmoor" } },
+      "react-xr-developer · room · runs in the cloud",
+    ],
+  ])("%s", (_case, project, details) => {
+    expect(projectDetails(project)).toBe(details);
+  });
+
+  it("marks cloud projects as team or cloud", () => {
+    render(
+      <ProjectList
+        projects={[
+          { ...base, id: "a", name: "Shared", cloud: { provider: "quillmoor", shared: true } },
+          { ...base, id: "b", name: "Mine", cloud: { provider: "quillmoor", shared: false } },
+          { ...base, id: "c", name: "Local" },
+        ]}
+        onDelete={() => {}}
+      />,
+    );
+    const rows = screen.getAllByRole("listitem").map((row) => row.textContent);
+    expect(rows[0]).toContain("Sharedteam");
+    expect(rows[1]).toContain("Minecloud");
+    expect(rows[2]).not.toMatch(/team|cloud/);
+  });
+
+  it("says there are no projects only once the list has loaded", () => {
+    const view = render(<ProjectList projects={undefined} onDelete={() => {}} />);
+    expect(screen.queryByText("No projects yet.")).toBeNull();
+    view.rerender(<ProjectList projects={[]} onDelete={() => {}} />);
+    expect(screen.getByText("No projects yet.")).toBeTruthy();
+  });
+});
+
+function withQueries(children: ReactNode) {
+  return <QueryClientProvider client={new QueryClient()}>{children}</QueryClientProvider>;
+}
+
+describe("team projects", () => {
+  it("lists only the projects not open here, with their state", async () => {
+    team.projects = [
+      { ref: "t1", name: "Lobby", state: "paused", open: false },
+      { ref: "t2", name: "Already here", state: "running", open: true },
+      { ref: "t3", name: "Gallery", state: "running", open: false },
+    ];
+    render(withQueries(<TeamProjects teamName="Makers" />));
+    await screen.findByText("Lobby", {}, { timeout: 5000 });
+    expect(screen.getByRole("heading").textContent).toBe(" Shared with Makers");
+    expect(screen.queryByText("Already here")).toBeNull();
+    const lines = screen.getAllByText(/^Runs in Quillmoor cloud/).map((line) => line.textContent);
+    expect(lines).toEqual([
+      "Runs in Quillmoor cloud · paused, wakes when opened. Opening it uses Credits of the team.",
+      "Runs in Quillmoor cloud. Opening it uses Credits of the team.",
+    ]);
+  });
+
+  it("hides the section when every team project is open here", async () => {
+    team.projects = [{ ref: "t2", name: "Already here", state: "running", open: true }];
+    const view = render(withQueries(<TeamProjects teamName="Makers" />));
+    await new Promise((resolve) => setTimeout(resolve, 20));
+    expect(view.container.innerHTML).toBe("");
+  });
+});

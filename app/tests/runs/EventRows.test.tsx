@@ -1,0 +1,84 @@
+import { QueryClient, QueryClientProvider } from "@tanstack/react-query";
+import { cleanup, render, screen } from "@testing-library/react";
+import { afterEach, describe, expect, it, vi } from "vitest";
+import { RunEventList } from "../../src/runs/EventRows";
+import type { RunEvent, RunEventEnvelope } from "../../src/runs/records";
+
+vi.mock("../../src/shell/opener", () => ({ openExternal: vi.fn(async () => {}) }));
+
+afterEach(cleanup);
+
+const env = (seq: number, event: RunEvent, runId = "r1"): RunEventEnvelope => ({
+  runId,
+  seq,
+  ts: seq,
+  event,
+});
+
+function renderList(events: RunEventEnvelope[], live = false) {
+  const client = new QueryClient();
+  return render(
+    <QueryClientProvider client={client}>
+      <RunEventList
+        events={events}
+        live={live}
+        ratings={new Map()}
+        onRecorded={vi.fn()}
+        keyPrefix="r1:"
+        freshAfter={0}
+      />
+    </QueryClientProvider>,
+  );
+}
+
+describe("RunEventList", () => {
+  it("renders Markdown without raw HTML, images as text and only web links", async () => {
+    const { container } = renderList([
+      env(1, {
+        type: "text",
+        text: "Hi <b>bold</b><script>alert(1)</script> ![cube](http://x/c.png) ![](a.png) [site](https://example.com) [bad](javascript:alert(1))",
+      }),
+    ]);
+    await screen.findByText(/\[image: cube\]/, {}, { timeout: 10_000 });
+    expect(screen.getByText("[image]")).toBeTruthy();
+    expect(container.querySelector("b, script, img")).toBeNull();
+    const links = [...container.querySelectorAll("a")].map((a) => a.getAttribute("href"));
+    expect(links).toEqual(["https://example.com"]);
+    expect(screen.getByText("bad").tagName).toBe("SPAN");
+    expect(container.textContent).not.toContain("blocked");
+  });
+
+  it("shows the feedback bar under answers but not under the user's echoed words or the local error", () => {
+    renderList([
+      env(1, { type: "text", text: "**You:** make it red" }),
+      env(2, { type: "text", text: "**You:**no space" }),
+      env(-1, { type: "error", message: "could not start" }, ""),
+      env(3, { type: "completion", status: "success", summary: "" }),
+    ]);
+    expect(screen.getAllByTitle("Good response")).toHaveLength(2);
+    expect(screen.getByText("could not start")).toBeTruthy();
+    expect(screen.getByText("— success —")).toBeTruthy();
+  });
+
+  it("shows live reasoning as one Thinking block and finished reasoning with its word count", () => {
+    const events = [
+      env(1, { type: "thinking_delta", delta: "Reading the " }),
+      env(2, { type: "text_delta" }),
+      env(3, { type: "thinking_delta", delta: "scene first" }),
+    ];
+    renderList(events, true);
+    expect(screen.getByText("Thinking…")).toBeTruthy();
+    expect(screen.getByText("Reading the scene first")).toBeTruthy();
+    cleanup();
+    renderList(events, false);
+    expect(screen.getByText("Thought · 4 words")).toBeTruthy();
+  });
+
+  it("marks rows newer than freshAfter for the entry animation", () => {
+    const { container } = renderList([
+      env(0, { type: "fragment_update", filePath: "a.js", code: "" }),
+      env(1, { type: "fragment_update", filePath: "b.js", code: "" }),
+    ]);
+    expect([...container.querySelectorAll(".row-in")].map((row) => row.textContent)).toEqual(["✎ b.js"]);
+  });
+});

@@ -1,0 +1,48 @@
+// Starts the agent stand-in in-process: `startAgent({ token })`.
+import { mkdtemp, rm } from "node:fs/promises";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { closeServer, listenLoopback } from "../lib/http.ts";
+import { createAgentService } from "./service.ts";
+import { createAgentServer } from "./server.ts";
+import { APP_ORIGIN, type AgentOptions } from "./options.ts";
+
+export type { AgentOptions } from "./options.ts";
+
+export interface RunningAgent {
+  port: number;
+  url: string;
+  token: string;
+  projectsDir: string;
+  /** Cuts every open run event stream as a dropped connection would; the runs go on. Answers how many. */
+  dropStreams(): number;
+  close(): Promise<void>;
+}
+
+export async function startAgent(options: AgentOptions): Promise<RunningAgent> {
+  if (!options.token) throw new Error("startAgent needs a token");
+  // A projects folder made here is temporary: it goes when the agent closes.
+  const ownsProjectsDir = !options.projectsDir;
+  const projectsDir = options.projectsDir ?? (await mkdtemp(join(tmpdir(), "quillmoor-projects-")));
+  const log = options.log ?? ((line: string) => console.log(line));
+  const service = await createAgentService({ ...options, projectsDir, log });
+  const server = createAgentServer({
+    token: options.token,
+    allowedOrigins: new Set(options.allowedOrigins ?? [APP_ORIGIN]),
+    router: service.router,
+    log,
+  });
+  const port = await listenLoopback(server, options.port ?? 0);
+  return {
+    port,
+    url: `http://127.0.0.1:${port}`,
+    token: options.token,
+    projectsDir,
+    dropStreams: () => service.dropStreams(),
+    async close() {
+      await service.stop();
+      await closeServer(server);
+      if (ownsProjectsDir) await rm(projectsDir, { recursive: true, force: true });
+    },
+  };
+}

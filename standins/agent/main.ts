@@ -1,0 +1,57 @@
+// The agent program: `agent --port 0`, configured by the launcher's environment.
+import { mkdtemp } from "node:fs/promises";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { portArgument, runProgram } from "../lib/program.ts";
+import { startAgent } from "./index.ts";
+import { APP_ORIGIN } from "./options.ts";
+
+function listSetting(value: string | undefined): string[] | undefined {
+  const items = value
+    ?.split(",")
+    .map((item) => item.trim())
+    .filter(Boolean);
+  return items?.length ? items : undefined;
+}
+
+/** Ends this process when the launching process is gone. */
+function watchParent(pid: number): void {
+  const timer = setInterval(() => {
+    try {
+      process.kill(pid, 0);
+    } catch (error) {
+      if ((error as NodeJS.ErrnoException).code === "ESRCH") {
+        console.log(`parent ${pid} ended; stopping`);
+        process.exit(0);
+      }
+    }
+  }, 1000);
+  timer.unref();
+}
+
+runProgram(async () => {
+  const env = process.env;
+  const token = env.QUILLMOOR_SIDECAR_TOKEN;
+  // The token stays out of this process's environment, so nothing started from here inherits it.
+  delete env.QUILLMOOR_SIDECAR_TOKEN;
+  if (!token) {
+    console.error("QUILLMOOR_SIDECAR_TOKEN is not set");
+    process.exit(2);
+  }
+  const parent = Number(env.QUILLMOOR_PARENT_PID);
+  if (Number.isInteger(parent) && parent > 0) watchParent(parent);
+
+  const agent = await startAgent({
+    token,
+    port: portArgument(process.argv.slice(2)),
+    // The program keeps its folder after it stops, so a person can look at what the runs wrote.
+    projectsDir: env.QUILLMOOR_PROJECTS_DIR || (await mkdtemp(join(tmpdir(), "quillmoor-projects-"))),
+    templatesDir: env.QUILLMOOR_TEMPLATES_DIR || undefined,
+    hostedUrl: env.QUILLMOOR_HOSTED_URL || undefined,
+    allowedOrigins: listSetting(env.QUILLMOOR_ALLOWED_ORIGINS) ?? [APP_ORIGIN],
+    speed: env.QUILLMOOR_STANDIN_SPEED ? Number(env.QUILLMOOR_STANDIN_SPEED) : undefined,
+  });
+  console.log(`projects folder: ${agent.projectsDir}`);
+  console.log(`PORT=${agent.port}`);
+  return agent;
+});

@@ -1,0 +1,83 @@
+// Reading and writing files inside a project folder; one lock per file serves user saves and run writes alike.
+import { readdir, rm } from "node:fs/promises";
+import { join } from "node:path";
+import { badRequest, conflict, notFound } from "../lib/http.ts";
+import { readOptional, TEMP_PREFIX, writeFileAtomic } from "../lib/files.ts";
+import { KeyedLock } from "./keyed-lock.ts";
+import { resolveInProject } from "./paths.ts";
+
+const SKIPPED_FOLDERS = new Set([".git", "node_modules"]);
+
+export interface FileWrite {
+  /** The file's bytes before the write; null when it did not exist. */
+  before: Buffer | null;
+}
+
+export class ProjectFiles {
+  private readonly locks = new KeyedLock();
+
+  async read(root: string, path: string): Promise<Buffer | null> {
+    return readOptional(await resolveInProject(root, path));
+  }
+
+  async readText(root: string, path: string): Promise<string> {
+    const bytes = await this.read(root, path);
+    if (bytes === null) throw notFound(`file not found: ${path}`);
+    return bytes.toString("utf8");
+  }
+
+  /**
+   * Replaces a file atomically. With `expectedText`, the write happens only while the file still
+   * reads as that text (as `readText` gives it); otherwise 409 `file_changed`.
+   */
+  async write(
+    root: string,
+    path: string,
+    data: string | Uint8Array,
+    expectedText?: string,
+  ): Promise<FileWrite> {
+    const absolute = await resolveInProject(root, path);
+    return this.locks.run(absolute, async () => {
+      const before = await readOptional(absolute);
+      if (expectedText !== undefined && (before === null || before.toString("utf8") !== expectedText)) {
+        throw conflict("the file changed on disk since it was read", "file_changed");
+      }
+      try {
+        await writeFileAtomic(absolute, data);
+      } catch (error) {
+        const code = (error as NodeJS.ErrnoException).code;
+        if (code === "ENOTDIR" || code === "EISDIR" || code === "EEXIST")
+          throw badRequest(`cannot write a file at ${path}`);
+        throw error;
+      }
+      return { before };
+    });
+  }
+
+  async remove(root: string, path: string): Promise<FileWrite> {
+    const absolute = await resolveInProject(root, path);
+    return this.locks.run(absolute, async () => {
+      const before = await readOptional(absolute);
+      await rm(absolute, { force: true });
+      return { before };
+    });
+  }
+
+  /** Every file of the project, project-relative with `/`, sorted; version control and dependencies left out. */
+  async list(root: string): Promise<string[]> {
+    const out: string[] = [];
+    const walk = async (dir: string, prefix: string) => {
+      const entries = await readdir(dir, { withFileTypes: true });
+      for (const entry of entries) {
+        if (entry.name.startsWith(TEMP_PREFIX)) continue;
+        if (entry.isDirectory()) {
+          if (!SKIPPED_FOLDERS.has(entry.name)) await walk(join(dir, entry.name), `${prefix}${entry.name}/`);
+        } else if (entry.isFile()) {
+          out.push(`${prefix}${entry.name}`);
+        }
+      }
+    };
+    await walk(root, "");
+    return out.sort();
+  }
+}

@@ -1,0 +1,190 @@
+// Endpoints of the agent's state, projects, files, history, worlds, GitHub, publishing and forking.
+import {
+  badRequest,
+  boolean,
+  handled,
+  notFound,
+  optionalBoolean,
+  optionalText,
+  text,
+  type Router,
+} from "../../lib/http.ts";
+import { addAsset, listAssets, mediaType } from "../assets.ts";
+import { requireToken } from "../github.ts";
+import { projectGit } from "../git.ts";
+import type { AgentContext } from "../service.ts";
+
+const VISIBILITIES = new Set(["public", "unlisted", "private"]);
+
+export function projectRoutes(router: Router, ctx: AgentContext): void {
+  const { projects, files } = ctx;
+
+  router.get("/health", () => ({ ok: true, projects: projects.list().length }));
+
+  router.put("/telemetry", async ({ json }) => {
+    ctx.telemetryOn = boolean((await json()).on, "on");
+  });
+
+  router.post("/errors/take", () => ({ reports: ctx.errorReports.splice(0) }));
+
+  router.get("/projects", () => projects.list());
+
+  router.post("/projects", async ({ json }) => {
+    const body = await json();
+    const name = optionalText(body.name, "name") ?? "";
+    const template = optionalText(body.template, "template") ?? "blank";
+    return projects.create(name, template);
+  });
+
+  router.get("/projects/:id", ({ params }) => projects.get(params.id));
+
+  router.delete("/projects/:id", async ({ params }) => {
+    projects.get(params.id);
+    for (const run of ctx.runService.list(params.id, true)) {
+      await ctx.runService.cancel(run.id);
+      await ctx.runs.remove(run.id);
+    }
+    for (const arm of ctx.arms.forProject(params.id)) await ctx.arms.remove(arm);
+    await projects.remove(params.id);
+  });
+
+  router.post("/projects/:id/install", ({ params }) => projects.reinstall(params.id));
+
+  router.get("/projects/:id/files", ({ params }) => files.list(projects.dir(params.id)));
+
+  router.get("/projects/:id/file", async ({ params, query }) => {
+    const path = query.get("path") ?? "";
+    return { path, content: await files.readText(projects.dir(params.id), path) };
+  });
+
+  router.put("/projects/:id/file", async ({ params, json }) => {
+    const body = await json();
+    await files.write(projects.dir(params.id), text(body.path, "path"), text(body.content, "content"));
+  });
+
+  router.patch("/projects/:id/file", async ({ params, json }) => {
+    const body = await json<{ path?: unknown; content?: unknown; expected?: { content?: unknown } }>();
+    const expected = text(body.expected?.content, "expected.content");
+    await files.write(
+      projects.dir(params.id),
+      text(body.path, "path"),
+      text(body.content, "content"),
+      expected,
+    );
+  });
+
+  router.get("/projects/:id/assets", ({ params }) => listAssets(files, projects.dir(params.id)));
+
+  router.post("/projects/:id/assets", async ({ params, json }) =>
+    addAsset(files, projects.dir(params.id), text((await json()).path, "path")),
+  );
+
+  router.get("/projects/:id/raw", async ({ params, query, res }) => {
+    const path = query.get("path") ?? "";
+    const bytes = await files.read(projects.dir(params.id), path);
+    if (bytes === null) throw notFound(`file not found: ${path}`);
+    res.writeHead(200, { "content-type": mediaType(path), "content-length": bytes.length });
+    res.end(bytes);
+    return handled;
+  });
+
+  router.get("/projects/:id/history", async ({ params, query }) => {
+    const limit = Number(query.get("limit") ?? 50);
+    if (!Number.isInteger(limit) || limit < 1 || limit > 1000)
+      throw badRequest("limit must be between 1 and 1000");
+    return projectGit.history(projects.dir(params.id), limit);
+  });
+
+  router.get("/projects/:id/history/:sha", ({ params }) =>
+    projectGit.changes(projects.dir(params.id), params.sha),
+  );
+
+  router.post("/projects/:id/history/:sha/restore", async ({ params }) => ({
+    changed: await projectGit.restore(projects.dir(params.id), params.sha),
+  }));
+
+  router.get("/projects/:id/worlds", ({ params }) => ctx.worlds.list(projects.dir(params.id)));
+
+  router.post("/projects/:id/worlds", async ({ params, json }) => {
+    const body = await json();
+    await ctx.worlds.add(
+      projects.dir(params.id),
+      text(body.file, "file"),
+      optionalBoolean(body.yUp, "yUp") ?? false,
+    );
+  });
+
+  router.delete("/projects/:id/worlds/:name", ({ params }) =>
+    ctx.worlds.remove(projects.dir(params.id), params.name),
+  );
+
+  router.post("/github/signin", () => ctx.github.start());
+  router.get("/github/signin/:signinId", ({ params }) => ctx.github.poll(params.signinId));
+  router.post("/github/whoami", async ({ json }) => ctx.github.whoami(requireToken((await json()).token)));
+
+  router.post("/projects/:id/github", async ({ params, json }) => {
+    projects.get(params.id);
+    const body = await json();
+    const link = ctx.github.link(
+      requireToken(body.token),
+      text(body.name, "name"),
+      optionalBoolean(body.private, "private") ?? true,
+    );
+    await projects.update(params.id, (project) => (project.github = link));
+  });
+
+  router.post("/projects/:id/github/push", async ({ params, json }) => {
+    const project = projects.get(params.id);
+    if (!project.github) throw badRequest("this project has no repository link");
+    const problem = ctx.github.pushProblem(requireToken((await json()).token));
+    await projects.update(params.id, (record) => {
+      if (!record.github) return;
+      if (problem) record.github.problem = problem;
+      else {
+        record.github.pushedAt = Date.now();
+        delete record.github.problem;
+      }
+    });
+    return problem ? { pushed: false, reason: problem } : { pushed: true };
+  });
+
+  router.delete("/projects/:id/github", async ({ params }) => {
+    await projects.update(params.id, (project) => delete project.github);
+  });
+
+  router.post("/projects/:id/publish", async ({ params, json }) => {
+    const root = projects.dir(params.id);
+    const body = await json();
+    const visibility = optionalText(body.visibility, "visibility") ?? "public";
+    if (!VISIBILITIES.has(visibility)) throw badRequest("visibility must be public, unlisted or private");
+    const result = await ctx.publisher.publish(params.id, root, {
+      accessToken: requireToken(body.accessToken),
+      title: text(body.title, "title"),
+      description: optionalText(body.description, "description"),
+      visibility,
+      forkable: optionalBoolean(body.forkable, "forkable") ?? false,
+      includeBuild: optionalBoolean(body.includeBuild, "includeBuild") ?? false,
+      film: optionalText(body.film, "film"),
+    });
+    await projects.update(params.id, (project) => (project.published = { url: result.url, visibility }));
+    return result;
+  });
+
+  // Team projects in the cloud: this agent runs every project on this computer, so there are none.
+  router.post("/cloud/team", () => ({ projects: [] }));
+  router.post("/cloud/team/:ref/join", ({ params }) => {
+    throw notFound(`team project not found: ${params.ref}`);
+  });
+
+  router.post("/projects/fork", async ({ json }) => {
+    const body = await json();
+    const appId = text(body.appId, "appId");
+    if (!/^[A-Za-z0-9-]{1,64}$/.test(appId)) throw badRequest("appId is not a published app");
+    const title = await ctx.publisher.forkTitle(appId, optionalText(body.accessToken, "accessToken"));
+    return projects.create(
+      title ? `${title} (fork)` : `Fork of ${appId}`,
+      "fork",
+      `Fork published app ${appId}`,
+    );
+  });
+}

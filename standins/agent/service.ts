@@ -1,0 +1,111 @@
+// Wires the agent's stores and endpoint groups together.
+import { join } from "node:path";
+import { Router } from "../lib/http.ts";
+import { EngineCatalog } from "./engines.ts";
+import { GitHubService } from "./github.ts";
+import { HostedSignIn } from "./hosted-signin.ts";
+import type { AgentOptions } from "./options.ts";
+import { ProjectFiles } from "./project-files.ts";
+import { ProjectStore } from "./projects.ts";
+import { ProviderSignIns } from "./providers.ts";
+import { Publisher } from "./publishing.ts";
+import { projectRoutes } from "./routes/projects.ts";
+import { runRoutes } from "./routes/runs.ts";
+import { settingsRoutes } from "./routes/settings.ts";
+import { ArmStore } from "./runs/arms.ts";
+import { OpenStreams } from "./runs/event-stream.ts";
+import { RunService } from "./runs/service.ts";
+import { RunStore } from "./runs/store.ts";
+import { Worlds } from "./worlds.ts";
+
+/** Everything the endpoint groups share. */
+export interface AgentContext {
+  projects: ProjectStore;
+  files: ProjectFiles;
+  runs: RunStore;
+  runService: RunService;
+  arms: ArmStore;
+  engines: EngineCatalog;
+  providers: ProviderSignIns;
+  hostedSignIn: HostedSignIn;
+  github: GitHubService;
+  worlds: Worlds;
+  publisher: Publisher;
+  streams: OpenStreams;
+  stateDir: string;
+  /** Error reports waiting for the page to take them. */
+  errorReports: Record<string, unknown>[];
+  telemetryOn: boolean;
+}
+
+export interface AgentService {
+  router: Router;
+  /** Cuts every open run event stream (for tests of reconnection); answers how many. */
+  dropStreams(): number;
+  stop(): Promise<void>;
+}
+
+export async function createAgentService(
+  options: AgentOptions & { projectsDir: string; log: (line: string) => void },
+): Promise<AgentService> {
+  const speed = options.speed && options.speed > 0 ? options.speed : 1;
+  const delay = (ms: number) => ms / speed;
+  // The agent's own records live beside the projects; a project id never starts with a dot.
+  const stateDir = join(options.projectsDir, ".quillmoor-agent");
+  const files = new ProjectFiles();
+  const projects = new ProjectStore({
+    projectsDir: options.projectsDir,
+    stateDir,
+    templatesDir: options.templatesDir,
+    delay,
+  });
+  const runs = new RunStore(join(stateDir, "runs"));
+  const arms = new ArmStore(join(stateDir, "arms"));
+  await projects.load();
+  await runs.load();
+  await arms.load();
+
+  const errorReports: Record<string, unknown>[] = [];
+  const runService = new RunService({
+    runs,
+    projects,
+    files,
+    delay,
+    workspace: (run) => (run.armId ? arms.workDir(run.armId) : projects.dir(run.projectId)),
+    report: (report) => errorReports.push(report),
+  });
+  const ctx: AgentContext = {
+    projects,
+    files,
+    runs,
+    runService,
+    arms,
+    engines: new EngineCatalog(delay),
+    providers: new ProviderSignIns(delay),
+    hostedSignIn: new HostedSignIn(),
+    github: new GitHubService(),
+    worlds: new Worlds(files),
+    publisher: new Publisher(files, options.hostedUrl),
+    streams: new OpenStreams(),
+    stateDir,
+    errorReports,
+    telemetryOn: true,
+  };
+
+  const router = new Router();
+  projectRoutes(router, ctx);
+  runRoutes(router, ctx);
+  settingsRoutes(router, ctx);
+
+  return {
+    router,
+    dropStreams: () => ctx.streams.dropAll(),
+    async stop() {
+      await runService.stop();
+      await projects.stop();
+      ctx.engines.stop();
+      ctx.providers.stop();
+      await ctx.hostedSignIn.close();
+    },
+  };
+}

@@ -1,0 +1,29 @@
+// Starts the hosted stand-in (the maker's web API and the sign-in service) in-process.
+import { closeServer, listenLoopback } from "../lib/http.ts";
+import { createHostedServer } from "./server.ts";
+import type { HostedOptions } from "./options.ts";
+import type { HostedInbox } from "./webapi.ts";
+
+export type { HostedOptions } from "./options.ts";
+
+export interface RunningHosted {
+  port: number;
+  url: string;
+  /** The key the sign-in client must send as `apikey`. */
+  publishableKey: string;
+  /** What the web API received (run summaries, ratings, feedback, error reports). */
+  inbox: HostedInbox;
+  close(): Promise<void>;
+}
+
+export async function startHosted(options: HostedOptions = {}): Promise<RunningHosted> {
+  const hosted = createHostedServer(options);
+  const port = await listenLoopback(hosted.server, options.port ?? 0);
+  return {
+    port,
+    url: `http://127.0.0.1:${port}`,
+    publishableKey: hosted.publishableKey,
+    inbox: hosted.inbox,
+    close: () => closeServer(hosted.server),
+  };
+}

@@ -1,0 +1,7 @@
+// Loads the stand-ins from plain Node (no TypeScript step needed by the caller).
+import { tsImport } from "tsx/esm/api";
+
+const standins = await tsImport("./index.ts", import.meta.url);
+
+export const startAgent = standins.startAgent;
+export const startHosted = standins.startHosted;

@@ -1,0 +1,285 @@
+// Engines, providers, models, the setup record, usage, the hosted sign-in's loopback end, GitHub and worlds.
+import assert from "node:assert/strict";
+import { writeFile } from "node:fs/promises";
+import { join } from "node:path";
+import { describe, test } from "node:test";
+import { agentForFile, createProject, tempDir, waitFor } from "./helpers.ts";
+
+const agent = agentForFile({ speed: 5 });
+
+const engine = async (id: string) =>
+  (await agent.call("GET", "/engines")).body.find((entry: { id: string }) => entry.id === id);
+const codes = (entry: { checks: { code: string }[] }) => entry.checks.map((check) => check.code);
+
+describe("engines", () => {
+  test("the list names the built-in engine and the two coding tools with their checks", async () => {
+    const list = (await agent.call("GET", "/engines?refresh=1")).body;
+    assert.deepEqual(
+      list.map((entry: { id: string }) => entry.id),
+      ["pi", "claude-code", "codex"],
+    );
+    const claude = list[1];
+    assert.equal(claude.status, "fail");
+    assert.deepEqual(codes(claude), ["claude_missing"]);
+    const codex = list[2];
+    assert.ok(codes(codex).includes("codex_auth_required"));
+    assert.equal(
+      codex.checks.find((check: { code: string }) => check.code === "codex_version").message,
+      "0.9.0",
+    );
+    assert.deepEqual(codex.update, { current: "0.9.0", latest: "0.10.0" });
+    assert.ok(list.every((entry: { models: unknown[] }) => entry.models.length > 0));
+  });
+
+  test("install, then sign in with a pasted code, then sign out", async () => {
+    assert.equal((await agent.call("POST", "/engines/claude-code/login")).status, 409, "not installed yet");
+    await agent.call("POST", "/engines/claude-code/install");
+    assert.deepEqual((await engine("claude-code")).flow, { status: "running", kind: "install" });
+    await waitFor(async () => ((await engine("claude-code")).flow ? undefined : true));
+    assert.deepEqual(codes(await engine("claude-code")), ["claude_version", "claude_auth_required"]);
+
+    await agent.call("POST", "/engines/claude-code/login");
+    const flow = (await engine("claude-code")).flow;
+    assert.equal(flow.kind, "login");
+    assert.equal(flow.acceptsCode, true);
+    assert.match(flow.url, /^https:\/\//);
+    assert.equal(
+      (await agent.call("POST", "/engines/claude-code/login/code", { code: "abcd-1234" })).status,
+      204,
+    );
+    const signedIn = await engine("claude-code");
+    assert.equal(signedIn.status, "ok");
+    assert.deepEqual((await agent.call("GET", "/claude-subscription/status")).body, {
+      loggedIn: true,
+      subscription: true,
+    });
+
+    await agent.call("POST", "/engines/claude-code/logout");
+    assert.equal((await engine("claude-code")).status, "warn");
+  });
+
+  test('a cancelled sign-in reports "cancelled"; an update brings the latest version', async () => {
+    await agent.call("POST", "/engines/codex/login");
+    await agent.call("POST", "/engines/codex/cancel");
+    assert.deepEqual((await engine("codex")).flow, { status: "error", kind: "login", error: "cancelled" });
+    await agent.call("POST", "/engines/codex/update");
+    await waitFor(async () => ((await engine("codex")).flow ? undefined : true));
+    const codex = await engine("codex");
+    assert.equal(codex.update, undefined);
+    assert.equal(
+      codex.checks.find((check: { code: string }) => check.code === "codex_version").message,
+      "0.10.0",
+    );
+    assert.equal((await agent.call("POST", "/engines/nope/login")).status, 404);
+  });
+});
+
+describe("providers and models", () => {
+  test("models of a provider, with and without the query; the hosted agent", async () => {
+    assert.equal((await agent.call("GET", "/models/anthropic?")).body.models[0].id, "claude-sonnet-5-5");
+    const routstr = await agent.call(
+      "GET",
+      `/models/routstr?refresh=1&node=${encodeURIComponent("https://node.example")}`,
+    );
+    assert.ok(routstr.body.models.length > 0);
+    assert.equal((await agent.call("GET", "/models/routstr?node=not-a-url")).status, 400);
+    assert.equal((await agent.call("GET", "/models/unknown?")).status, 404);
+    const hosted = (await agent.call("GET", "/models/quillmoor")).body;
+    assert.equal(hosted.available, true);
+    assert.equal(hosted.models[0].id, "openai/gpt-6.1-sol");
+  });
+
+  test("a provider sign-in held by the agent, by browser and by device code", async () => {
+    assert.deepEqual((await agent.call("GET", "/auth/openai-codex")).body, { loggedIn: false });
+    await agent.call("POST", "/auth/openai-codex/login", { method: "device_code" });
+    const waiting = (await agent.call("GET", "/auth/openai-codex")).body;
+    assert.equal(waiting.flow.status, "running");
+    assert.match(waiting.flow.verificationUri, /^https:/);
+    await waitFor(async () =>
+      (await agent.call("GET", "/auth/openai-codex")).body.loggedIn ? true : undefined,
+    );
+    await agent.call("POST", "/auth/openai-codex/logout");
+    await agent.call("POST", "/auth/openai-codex/login", { method: "browser" });
+    assert.match((await agent.call("GET", "/auth/openai-codex")).body.flow.url, /^https:/);
+    await agent.call("POST", "/auth/openai-codex/cancel");
+    assert.deepEqual((await agent.call("GET", "/auth/openai-codex")).body, { loggedIn: false });
+    assert.equal(
+      (await agent.call("POST", "/auth/openai-codex/login", { method: "carrier-pigeon" })).status,
+      400,
+    );
+  });
+
+  test("the fast judge test answers a verdict text", async () => {
+    const verdict = await agent.call("POST", "/system-one/test", {
+      mode: "assist",
+      providers: [{ provider: "groq", modelId: "llama-3.3-70b-versatile" }],
+    });
+    assert.equal(typeof verdict.body, "string");
+    assert.match(verdict.body, /groq/);
+    assert.equal(
+      (await agent.call("POST", "/system-one/test", { mode: "assist", providers: [] })).status,
+      400,
+    );
+  });
+
+  test("the setup record is kept as given", async () => {
+    assert.equal((await agent.call("GET", "/setup")).body.engine, "pi");
+    const record = { engine: "codex", models: { codex: "gpt-5.5" }, account: "a1b2c3d4", by: "quill" };
+    assert.equal((await agent.call("PUT", "/setup", record)).status, 204);
+    assert.deepEqual((await agent.call("GET", "/setup")).body, record);
+  });
+
+  test("usage adds up the runs", async () => {
+    const { id } = await createProject(agent, "Usage");
+    const runId = (await agent.call("POST", "/runs", { prompt: "x [fail]", projectId: id, engine: "pi" }))
+      .body.runId;
+    await waitFor(async () =>
+      (await agent.call("GET", `/runs/${runId}`)).body.state === "failed" ? true : undefined,
+    );
+    const usage = (await agent.call("GET", `/usage?projectId=${id}`)).body;
+    assert.equal(usage.runs.length, 1);
+    assert.equal(usage.runs[0].projectId, id);
+    assert.ok(usage.total.costUsd > 0);
+    assert.deepEqual(usage.crypto, []);
+    assert.ok((await agent.call("GET", "/usage")).body.runs.length >= 1);
+  });
+});
+
+describe("hosted sign-in, loopback end", () => {
+  test("start listens, the browser redirect delivers the code, cancel goes idle", async () => {
+    assert.deepEqual((await agent.call("GET", "/account/signin/result")).body, { status: "idle" });
+    const { redirectTo } = (await agent.call("POST", "/account/signin/start")).body;
+    assert.match(redirectTo, /^http:\/\/127\.0\.0\.1:\d+\/auth\/callback$/);
+    assert.equal((await agent.call("GET", "/account/signin/result")).body.status, "waiting");
+    const page = await fetch(`${redirectTo}?code=abc123`);
+    assert.equal(page.status, 200);
+    assert.deepEqual((await agent.call("GET", "/account/signin/result")).body, {
+      status: "done",
+      code: "abc123",
+    });
+    await assert.rejects(fetch(`${redirectTo}?code=again`), "the listener is gone after one redirect");
+
+    const second = (await agent.call("POST", "/account/signin/start")).body.redirectTo;
+    await fetch(`${second}?error=access_denied&error_description=${encodeURIComponent("The user said no")}`);
+    assert.deepEqual((await agent.call("GET", "/account/signin/result")).body, {
+      status: "error",
+      error: "The user said no",
+    });
+
+    await agent.call("POST", "/account/signin/start");
+    await agent.call("POST", "/account/signin/cancel");
+    assert.deepEqual((await agent.call("GET", "/account/signin/result")).body, { status: "idle" });
+  });
+});
+
+describe("GitHub, publishing, forking and worlds", () => {
+  test("device sign-in, link, push and unlink", async () => {
+    const { id } = await createProject(agent, "Linked");
+    const start = (await agent.call("POST", "/github/signin")).body;
+    assert.match(start.userCode, /^[A-Z0-9]{4}-[A-Z0-9]{4}$/);
+    assert.equal((await agent.call("GET", `/github/signin/${start.id}`)).body.status, "pending");
+    const done = (await agent.call("GET", `/github/signin/${start.id}`)).body;
+    assert.equal(done.status, "done");
+    assert.deepEqual((await agent.call("POST", "/github/whoami", { token: done.token })).body, {
+      login: "quillmoor-dev",
+    });
+    assert.equal((await agent.call("POST", "/github/whoami", { token: "gho_forged" })).status, 401);
+
+    await agent.call("POST", `/projects/${id}/github`, {
+      token: done.token,
+      name: "linked-app",
+      private: true,
+    });
+    assert.equal((await agent.call("GET", `/projects/${id}`)).body.github.repo, "linked-app");
+    assert.deepEqual((await agent.call("POST", `/projects/${id}/github/push`, { token: done.token })).body, {
+      pushed: true,
+    });
+    assert.equal(typeof (await agent.call("GET", `/projects/${id}`)).body.github.pushedAt, "number");
+    const refused = (await agent.call("POST", `/projects/${id}/github/push`, { token: "gho_old" })).body;
+    assert.equal(refused.pushed, false);
+    assert.equal((await agent.call("GET", `/projects/${id}`)).body.github.problem, refused.reason);
+    await agent.call("DELETE", `/projects/${id}/github`);
+    assert.equal((await agent.call("GET", `/projects/${id}`)).body.github, undefined);
+  });
+
+  test("publish records the address; fork makes a new local project", async () => {
+    const { id } = await createProject(agent, "Published");
+    const published = (
+      await agent.call("POST", `/projects/${id}/publish`, {
+        accessToken: "session-token",
+        title: "My app",
+        description: "",
+        visibility: "private",
+        forkable: false,
+        includeBuild: true,
+      })
+    ).body;
+    assert.match(published.url, /^https:\/\//);
+    assert.equal(typeof published.key, "string");
+    assert.ok(published.files > 0 && published.bytes > 0);
+    assert.equal(typeof published.build.problem, "string");
+    assert.deepEqual((await agent.call("GET", `/projects/${id}`)).body.published, {
+      url: published.url,
+      visibility: "private",
+    });
+    assert.equal(
+      (await agent.call("POST", `/projects/${id}/publish`, { title: "x" })).status,
+      400,
+      "needs the session token",
+    );
+
+    const fork = (await agent.call("POST", "/projects/fork", { appId: "k3v9x2qa" })).body;
+    assert.equal(fork.name, "Fork of k3v9x2qa");
+    assert.equal((await agent.call("POST", "/projects/fork", { appId: "../x" })).status, 400);
+  });
+
+  test("assets: add a file from this computer, list it by kind, download it raw", async () => {
+    const { id } = await createProject(agent, "Assets");
+    const folder = await tempDir();
+    const bytes = Buffer.from([0x89, 0x50, 0x4e, 0x47, 0, 1, 2, 255]);
+    await writeFile(join(folder, "my picture.png"), bytes);
+    const added = (
+      await agent.call("POST", `/projects/${id}/assets`, { path: join(folder, "my picture.png") })
+    ).body;
+    assert.deepEqual(added, { path: "assets/my-picture.png" });
+    const again = (
+      await agent.call("POST", `/projects/${id}/assets`, { path: join(folder, "my picture.png") })
+    ).body;
+    assert.deepEqual(again, { path: "assets/my-picture-2.png" });
+    const { assets } = (await agent.call("GET", `/projects/${id}/assets`)).body;
+    assert.deepEqual(
+      assets.map((asset: { path: string; kind: string }) => [asset.path, asset.kind]),
+      [
+        ["assets/my-picture-2.png", "image"],
+        ["assets/my-picture.png", "image"],
+      ],
+    );
+    const raw = await fetch(`${agent.url}/projects/${id}/raw?path=${encodeURIComponent(added.path)}`, {
+      headers: { authorization: `Bearer ${agent.token}` },
+    });
+    assert.equal(raw.headers.get("content-type"), "image/png");
+    assert.deepEqual(Buffer.from(await raw.arrayBuffer()), bytes);
+    assert.equal((await agent.call("GET", `/projects/${id}/raw?path=missing.glb`)).status, 404);
+    assert.equal((await agent.call("GET", `/projects/${id}/raw?path=../../etc/passwd`)).status, 400);
+  });
+
+  test("worlds: add a splat file, list it, remove it", async () => {
+    const { id } = await createProject(agent, "Worlds");
+    const folder = await tempDir();
+    const file = join(folder, "My Room.spz");
+    await writeFile(file, Buffer.alloc(1024, 7));
+    assert.equal((await agent.call("POST", `/projects/${id}/worlds`, { file, yUp: true })).status, 204);
+    const list = (await agent.call("GET", `/projects/${id}/worlds`)).body;
+    assert.deepEqual(list.worlds, [{ name: "my-room", own: true, bytes: 1024, collider: false }]);
+    assert.deepEqual(list.types, ["spz", "ply", "splat", "sog"]);
+    assert.equal(
+      (await agent.call("POST", `/projects/${id}/worlds`, { file: join(folder, "x.txt"), yUp: false }))
+        .status,
+      400,
+    );
+    assert.equal((await agent.call("POST", `/projects/${id}/worlds`, { file: "relative.spz" })).status, 400);
+    assert.equal((await agent.call("DELETE", `/projects/${id}/worlds/__proto__`)).status, 404);
+    assert.equal((await agent.call("DELETE", `/projects/${id}/worlds/my-room`)).status, 204);
+    assert.deepEqual((await agent.call("GET", `/projects/${id}/worlds`)).body.worlds, []);
+  });
+});
