@@ -45,15 +45,15 @@ function largestTake(): MotionDocument {
   };
 }
 
-// With node --expose-gc each run starts from a collected heap, as an edit does after the editor's idle time;
-// otherwise a run also pays for collecting the takes that earlier runs left behind.
+// With node --expose-gc, `fromCollectedHeap` runs start after a full collection, as an edit does after the
+// editor's idle time; otherwise a run also pays for collecting what earlier runs left behind.
 const collect = (globalThis as { gc?: () => void }).gc;
 
-function measure(name: string, runs: number, work: () => unknown): number[] {
+function measure(name: string, runs: number, work: () => unknown, fromCollectedHeap = false): number[] {
   for (let i = 0; i < Math.min(5, runs); i++) work();
   const times: number[] = [];
   for (let i = 0; i < runs; i++) {
-    collect?.();
+    if (fromCollectedHeap) collect?.();
     const start = performance.now();
     work();
     times.push(performance.now() - start);
@@ -69,10 +69,7 @@ function measure(name: string, runs: number, work: () => unknown): number[] {
 
 const take = validateMotionDocument(largestTake());
 const keyTotal = take.tracks.reduce((sum, track) => sum + track.keys.length, 0);
-console.log(
-  `take: ${take.tracks.length} tracks, ${keyTotal} keys, ${take.durationFrames} frames; ` +
-    `heap collected before each run: ${collect ? "yes" : "no"}`,
-);
+console.log(`take: ${take.tracks.length} tracks, ${keyTotal} keys, ${take.durationFrames} frames`);
 
 const edit: MotionEdit = {
   type: "key",
@@ -81,22 +78,23 @@ const edit: MotionEdit = {
   key: { frame: 4160, value: [1, 2, 3], interpolation: "linear" }, // replaces a key: the take is full
 };
 
-console.log("where the time goes:");
+const moveKey: MotionEdit = { type: "move-key", track: "track-2049", from: 0, to: 1 };
+// Edits come at the user's pace, so the goal is judged on runs that start from a collected heap.
+const paced = collect !== undefined;
+
+console.log("where the time goes (back to back):");
 measure("  checks alone, as applyMotionEdit's first step", 30, () => checkedDocument(take, false));
 measure("  validateMotionDocument (checks and copy)", 30, () => validateMotionDocument(take));
+measure("  applyMotionEdit, one key", 30, () => applyMotionEdit(take, edit));
 
-console.log("goals:");
-const [editBest, editMedian] = measure("applyMotionEdit, one key (goal 30 ms)", 30, () =>
-  applyMotionEdit(take, edit),
+console.log(`goals${paced ? " (each edit from a collected heap)" : ""}:`);
+const [editBest, editMedian] = measure(
+  "applyMotionEdit, one key (goal 30 ms)",
+  30,
+  () => applyMotionEdit(take, edit),
+  paced,
 );
-measure("applyMotionEdit, move a key", 30, () =>
-  applyMotionEdit(take, {
-    type: "move-key",
-    track: "track-2049",
-    from: 0,
-    to: 1,
-  }),
-);
+measure("applyMotionEdit, move a key", 30, () => applyMotionEdit(take, moveKey), paced);
 let frame = 0;
 const [sampleBest, sampleMedian] = measure("sampleTracks at a fractional frame (goal 2 ms)", 300, () => {
   frame = (frame + 37.25) % (durationFrames - 1);
