@@ -126,8 +126,12 @@ describe("agent runs on the project page", () => {
       await page.getByText("✎ package.json").waitFor();
       await page.getByText("✓ smoke check (attempt 2) — The app builds and the scene renders").waitFor();
       await page.getByRole("button", { name: /Undo run/ }).waitFor();
-      await page.getByRole("list", { name: "Files" }).getByRole("button", { name: "src/scene.js" }).click();
-      await page.getByTestId("code-text").filter({ hasText: "export function createScene" }).waitFor();
+      // The file the agent wrote shows in the code pane.
+      await page
+        .getByRole("list", { name: "Files" })
+        .getByRole("button", { name: "src/scene.js", exact: true })
+        .click();
+      await page.locator(".cm-content").filter({ hasText: "export function createScene" }).waitFor();
       await screenshot(page, "runs-completed");
     } finally {
       await close();
@@ -219,7 +223,7 @@ describe("agent runs on the project page", () => {
   });
 
   it(
-    "opens the Skills tab from the address and keeps the conversation while it is shown",
+    "opens the Skills tab from the address, keeps the conversation while it is shown, steers and cancels",
     { timeout },
     async () => {
       const id = await agent.create("Skills first");
@@ -232,6 +236,14 @@ describe("agent runs on the project page", () => {
         await page.getByRole("tab", { name: "Skills" }).click();
         await page.getByRole("tab", { name: "Agent" }).click();
         await waitForStatus(page, "running");
+
+        // While the run works, the composer steers it and the agent echoes the words.
+        const composer = page.getByPlaceholder("Steer the agent…");
+        await composer.fill("make it red");
+        await composer.press("Enter");
+        await page.getByText("You: make it red").waitFor();
+        await screenshot(page, "runs-steered");
+
         await page.getByTitle("Cancel run").click();
         await waitForStatus(page, "cancelled");
       } finally {

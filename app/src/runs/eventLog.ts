@@ -22,18 +22,18 @@ export function acceptEnvelope(seen: SeenRecord, envelope: RunEventEnvelope): bo
 }
 
 /**
- * Returns a new list with the envelope in its place: appended when it is newer than the last one
- * (no search), otherwise before the first event with a greater `seq`.
+ * Puts the envelope in its place in the list: appended when it is newer than the last one (no
+ * search), otherwise before the first event with a greater `seq`.
  */
-export function insertInOrder(
-  events: readonly RunEventEnvelope[],
-  envelope: RunEventEnvelope,
-): RunEventEnvelope[] {
+export function insertInOrder(events: RunEventEnvelope[], envelope: RunEventEnvelope): void {
   const last = events[events.length - 1];
-  if (!last || last.seq < envelope.seq) return [...events, envelope];
+  if (!last || last.seq < envelope.seq) {
+    events.push(envelope);
+    return;
+  }
   const index = events.findIndex((existing) => existing.seq > envelope.seq);
-  if (index < 0) return [...events, envelope];
-  return [...events.slice(0, index), envelope, ...events.slice(index)];
+  if (index < 0) events.push(envelope);
+  else events.splice(index, 0, envelope);
 }
 
 /**

@@ -140,6 +140,9 @@ export class RunController {
   /** Steering and cancelling asked for while a started run has no id yet. */
   private queued: QueuedAction[] = [];
   private readonly deps: RunControllerDeps;
+  private log: RunEventEnvelope[] = [];
+  private logChanged = false;
+  private notifyScheduled = false;
 
   onFragment: (filePath: string, code: string) => void = () => {};
   beforeStart: (() => Promise<void>) | undefined;
@@ -161,11 +164,41 @@ export class RunController {
     return () => this.listeners.delete(listener);
   };
 
-  getSnapshot = (): RunSnapshot => this.snapshot;
+  /**
+   * The events live in a list of their own that grows in place; the snapshot takes a copy of it only
+   * when it is read after a change, and a change that touches nothing but the events tells the
+   * listeners once a frame. A long run of streamed deltas therefore costs no copy per event.
+   */
+  getSnapshot = (): RunSnapshot => {
+    if (this.logChanged) {
+      this.logChanged = false;
+      this.snapshot = { ...this.snapshot, events: this.log.slice() };
+    }
+    return this.snapshot;
+  };
 
   private set(patch: Partial<RunSnapshot>): void {
-    this.snapshot = { ...this.snapshot, ...patch };
+    if (patch.events) {
+      this.log = patch.events.slice();
+      this.logChanged = false;
+    }
+    this.snapshot = { ...this.getSnapshot(), ...patch };
+    this.notify();
+  }
+
+  private notify(): void {
     for (const listener of this.listeners) listener();
+  }
+
+  private notifySoon(): void {
+    if (this.notifyScheduled) return;
+    this.notifyScheduled = true;
+    const run = () => {
+      this.notifyScheduled = false;
+      this.notify();
+    };
+    if (typeof requestAnimationFrame === "function") requestAnimationFrame(run);
+    else setTimeout(run, 16);
   }
 
   private get projectId(): string {
@@ -198,9 +231,12 @@ export class RunController {
 
   record = (envelope: RunEventEnvelope): void => {
     if (!acceptEnvelope(this.seen, envelope)) return;
-    const before = this.snapshot.events;
-    const patch: Partial<RunSnapshot> = { events: insertInOrder(before, envelope) };
     const event = envelope.event;
+    // A change that arrives after a newer one of the same file must not put old text back.
+    const staleFragment = isStaleFragment(this.log, envelope);
+    insertInOrder(this.log, envelope);
+    this.logChanged = true;
+    const patch: Partial<RunSnapshot> = {};
     let after: (() => void) | undefined;
     switch (event.type) {
       case "run_state":
@@ -218,7 +254,7 @@ export class RunController {
         // The fast judge may estimate the risk before the approval is announced.
         patch.pending = withEstimate(
           { toolCallId: event.toolCallId, name: event.name, risk: event.risk, preview: event.preview },
-          before,
+          this.log,
         );
         break;
       case "approval_resolved":
@@ -229,8 +265,7 @@ export class RunController {
           patch.pending = { ...this.snapshot.pending, estimate: event.summary };
         break;
       case "fragment_update": {
-        // A change that arrives after a newer one of the same file must not put old text back.
-        const apply = !event.binary && !isStaleFragment(before, envelope);
+        const apply = !event.binary && !staleFragment;
         after = () => {
           if (apply) this.onFragment(event.filePath, event.code);
           void this.deps.invalidate(["assets", this.projectId]);
@@ -239,7 +274,8 @@ export class RunController {
         break;
       }
     }
-    this.set(patch);
+    if (Object.keys(patch).length > 0) this.set(patch);
+    else this.notifySoon();
     after?.();
   };
 

@@ -67,7 +67,9 @@ describe("ResponseFeedback", () => {
     fireEvent.click(screen.getByText("Broke the app"));
     fireEvent.click(screen.getByText("Other"));
     fireEvent.click(screen.getByText("Other"));
-    fireEvent.change(screen.getByPlaceholderText("What went wrong? (optional)"), { target: { value: "blank" } });
+    fireEvent.change(screen.getByPlaceholderText("What went wrong? (optional)"), {
+      target: { value: "blank" },
+    });
     await act(async () => fireEvent.click(screen.getByText("Send feedback")));
     expect(mocks.feedback).toHaveBeenCalledWith("r1", {
       targetSeq: 4,

@@ -12,9 +12,8 @@ const env = (seq: number, event: RunEvent = { type: "text_delta" }, runId = "r1"
 /** Feeds the envelopes through acceptance and insertion; returns the recorded seqs in list order. */
 function recordAll(initial: RunEventEnvelope[], incoming: RunEventEnvelope[]): number[] {
   const seen = seenRecord("r1", initial);
-  let events = initial;
-  for (const envelope of incoming)
-    if (acceptEnvelope(seen, envelope)) events = insertInOrder(events, envelope);
+  const events = [...initial];
+  for (const envelope of incoming) if (acceptEnvelope(seen, envelope)) insertInOrder(events, envelope);
   return events.map((e) => e.seq);
 }
 

@@ -415,3 +415,20 @@ describe("estimates that come first", () => {
     expect(t.controller.getSnapshot().pending?.estimate).toBe("low");
   });
 });
+
+describe("long runs", () => {
+  it("tells listeners once for a burst of streamed events and still reads every event at once", async () => {
+    const t = setup();
+    await t.controller.start("go");
+    let notified = 0;
+    t.controller.subscribe(() => notified++);
+    for (let seq = 0; seq < 500; seq++) t.streams[0].emit(env("r1", seq, { type: "text_delta" }));
+    expect(t.controller.getSnapshot().events).toHaveLength(500);
+    expect(notified).toBe(0);
+    await new Promise((resolve) => setTimeout(resolve, 50));
+    expect(notified).toBe(1);
+    t.streams[0].emit(state("r1", 500, "completed"));
+    expect(notified).toBe(2);
+    expect(t.controller.getSnapshot().events).toHaveLength(501);
+  });
+});

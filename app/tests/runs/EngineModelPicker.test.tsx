@@ -1,0 +1,69 @@
+import { QueryClient, QueryClientProvider } from "@tanstack/react-query";
+import { cleanup, render, screen } from "@testing-library/react";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { EngineModelPicker } from "../../src/runs/EngineModelPicker";
+import { projectAgentChoice } from "../../src/runs/engineChoice";
+import type { AiAccount } from "../../src/settings/accounts";
+
+const accounts = vi.hoisted(() => ({ list: [] as AiAccount[], active: null as string | null, engine: "pi" }));
+
+vi.mock("../../src/settings/accounts", async (original) => ({
+  ...(await original<typeof import("../../src/settings/accounts")>()),
+  useAccounts: () => ({
+    ...accounts,
+    engineModels: { "claude-code": null, codex: null },
+    refresh: async () => {},
+  }),
+}));
+vi.mock("../../src/frame/api", () => ({
+  api: { models: async () => [], engines: async () => [] },
+}));
+vi.mock("@tanstack/react-router", () => ({
+  Link: ({ children, to }: { children: React.ReactNode; to: string }) => <a href={to}>{children}</a>,
+}));
+
+afterEach(cleanup);
+beforeEach(() => {
+  localStorage.clear();
+  accounts.list = [];
+  accounts.active = null;
+  accounts.engine = "pi";
+});
+
+function renderPicker(inCloud: boolean) {
+  render(
+    <QueryClientProvider client={new QueryClient()}>
+      <EngineModelPicker projectId="p1" inCloud={inCloud} />
+    </QueryClientProvider>,
+  );
+  return screen.getByRole("combobox") as HTMLSelectElement;
+}
+
+describe("EngineModelPicker", () => {
+  it("offers the default as nothing set up when no account is active", () => {
+    const select = renderPicker(false);
+    expect(select.value).toBe("");
+    expect(screen.getByText("Default: nothing set up")).toBeTruthy();
+  });
+
+  it("moves a cloud project from Claude Code to the first API key account and says so", () => {
+    accounts.list = [{ id: "k1", provider: "openai", modelId: "gpt" }];
+    projectAgentChoice.set("p1", { engine: "claude-code" });
+    const select = renderPicker(true);
+    expect(select.value).toBe("pi:k1");
+    expect(
+      screen.getByText(
+        "This project is in the cloud, so it runs with Quillmoor agent · OpenAI. A subscription sign-in stays on this computer.",
+      ),
+    ).toBeTruthy();
+    expect((screen.getByText("Claude Code (stays on this computer)") as HTMLOptionElement).disabled).toBe(
+      true,
+    );
+  });
+
+  it("warns when a cloud project has no account that can run there", () => {
+    projectAgentChoice.set("p1", { engine: "codex" });
+    renderPicker(true);
+    expect(screen.getByText("Add one in Settings").getAttribute("href")).toBe("/settings");
+  });
+});
