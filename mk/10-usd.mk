@@ -1,0 +1,64 @@
+# The USD module: usd/ (C++20; natively with g++ for tests, with Emscripten for the page).
+USD_BUILD := build/usd
+USD_WASM_BUILD := build/usd-wasm
+USD_FUZZ_BUILD := build/usd-fuzz
+USD_WASM_OUT := app/src/content3d/usd
+USD_CMAKE_FLAGS := -G Ninja $(if $(CI),-DQUILLMOOR_WERROR=ON)
+USD_FUZZ_TIME ?= 20
+
+.PHONY: build-usd build-usd-native build-usd-wasm test-usd test-usd-fuzz fuzz-usd usd-fixtures
+BUILD_TARGETS += build-usd
+build-usd: build-usd-native build-usd-wasm
+
+build-usd-native:
+	cmake -S usd -B $(USD_BUILD) $(USD_CMAKE_FLAGS) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	cmake --build $(USD_BUILD) -j4
+
+# Emscripten's own tools need Debian's Node modules.
+build-usd-wasm: export NODE_PATH := /usr/share/nodejs
+build-usd-wasm:
+	emcmake cmake -S usd -B $(USD_WASM_BUILD) $(USD_CMAKE_FLAGS) -DCMAKE_BUILD_TYPE=Release >/dev/null
+	cmake --build $(USD_WASM_BUILD) -j4
+	mkdir -p $(USD_WASM_OUT)
+	cp $(USD_WASM_BUILD)/usd_wasm.wasm $(USD_WASM_OUT)/usd_wasm.wasm
+	cp $(USD_WASM_BUILD)/usd_wasm.js $(USD_WASM_OUT)/usd.wasm.js
+	cp usd/src/usd_wasm.d.ts $(USD_WASM_OUT)/usd.wasm.d.ts
+	cd app && npx prettier --log-level warn --write src/content3d/usd/usd.wasm.js src/content3d/usd/usd.wasm.d.ts
+
+TEST_TARGETS += test-usd test-usd-fuzz
+test-usd: build-usd
+	ctest --test-dir $(USD_BUILD) --output-on-failure -j4
+	USD_WASM_DIR=$(CURDIR)/$(USD_WASM_BUILD) node --test usd/tests/node/
+
+# libFuzzer targets with ASan and UBSan (clang), each run briefly; the test fixtures are the seeds.
+USD_FUZZERS := usd_fuzz_text usd_fuzz_crate usd_fuzz_package
+FUZZ_TARGETS += fuzz-usd
+fuzz-usd test-usd-fuzz:
+	CC=clang CXX=clang++ cmake -S usd -B $(USD_FUZZ_BUILD) -G Ninja -DUSD_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	cmake --build $(USD_FUZZ_BUILD) -j4
+	@for f in $(USD_FUZZERS); do \
+	  corpus=$(USD_FUZZ_BUILD)/corpus/$$f; mkdir -p $$corpus; \
+	  echo "$$f: $(USD_FUZZ_TIME) s"; \
+	  $(USD_FUZZ_BUILD)/$$f -max_total_time=$(USD_FUZZ_TIME) -timeout=10 -rss_limit_mb=2048 \
+	    -print_final_stats=0 $$corpus usd/tests/fixtures 2>$(USD_FUZZ_BUILD)/$$f.log \
+	    || { tail -n 60 $(USD_FUZZ_BUILD)/$$f.log; exit 1; }; \
+	done
+
+# Regenerates the committed binary and packaged fixtures from their text forms.
+USD_FIX := usd/tests/fixtures
+usd-fixtures: build-usd-native
+	$(USD_BUILD)/usd-fixtures crate $(USD_FIX)/scene/scene.usda $(USD_FIX)/scene/scene.usdc
+	cd $(USD_FIX)/scene && ../../../../$(USD_BUILD)/usd-fixtures zip scene.usdz scene.usdc=scene.usdc \
+	  layers/lights.usda=layers/lights.usda layers/extra.usda=layers/extra.usda \
+	  assets/tri.usda=assets/tri.usda assets/blue.usda=assets/tri.usda textures/albedo.png=../nested/wood.png
+	$(USD_BUILD)/usd-fixtures crate $(USD_FIX)/nested/inner.usda $(USD_FIX)/nested/inner.usdc
+	cd $(USD_FIX)/nested && ../../../../$(USD_BUILD)/usd-fixtures zip inner.usdz inner.usdc=inner.usdc \
+	  parts/part.usda=parts/part.usda textures/wood.png=wood.png
+	cd $(USD_FIX)/nested && ../../../../$(USD_BUILD)/usd-fixtures zip outer.usdz root.usda=root.usda inner.usdz=inner.usdz
+	rm $(USD_FIX)/nested/inner.usdz $(USD_FIX)/nested/inner.usdc
+
+# Reading speed of the module (WebAssembly and native) on a generated mesh layer.
+.PHONY: bench-usd
+BENCH_TARGETS += bench-usd
+bench-usd: build-usd
+	node bench/usd/usd.bench.mjs

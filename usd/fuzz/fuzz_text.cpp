@@ -1,0 +1,20 @@
+// Text layers: any bytes either read or fail with a ReadError.
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "deps.hpp"
+#include "layer/dump.hpp"
+#include "layer/errors.hpp"
+#include "text/text_reader.hpp"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  try {
+    usd::Layer layer = usd::readTextLayer(
+        std::string_view(reinterpret_cast<const char*>(data), size), "local:///fuzz.usda");
+    usd::dumpLayerJson(layer);
+    usd::namedLayerAssets(layer);
+  } catch (const usd::ReadError&) {
+  }
+  return 0;
+}

@@ -1,0 +1,81 @@
+#pragma once
+// One layer of scene description: specs by path, each with its fields. Every reader fills this
+// same model; composition works on it alone.
+#include <map>
+#include <string>
+#include <vector>
+
+#include "layer/path.hpp"
+#include "layer/value.hpp"
+
+namespace usd {
+
+// The numbering is the one binary layers store.
+enum class SpecType : uint8_t {
+  Unknown = 0,
+  Attribute = 1,
+  Connection = 2,
+  Expression = 3,
+  Mapper = 4,
+  MapperArg = 5,
+  Prim = 6,
+  PseudoRoot = 7,
+  Relationship = 8,
+  RelationshipTarget = 9,
+  Variant = 10,
+  VariantSet = 11,
+};
+const char* specTypeName(SpecType type);
+
+struct Field {
+  std::string name;
+  Value value;
+  bool operator==(const Field&) const = default;
+};
+
+struct Spec {
+  SpecType type = SpecType::Unknown;
+  std::vector<Field> fields;  // in the order they were read
+
+  const Value* field(std::string_view name) const;
+  void set(std::string name, Value value);
+  bool operator==(const Spec&) const = default;
+};
+
+// Field names of the scene description model.
+namespace fields {
+inline constexpr const char* kPrimChildren = "primChildren";
+inline constexpr const char* kProperties = "properties";
+inline constexpr const char* kVariantSetChildren = "variantSetChildren";
+inline constexpr const char* kVariantChildren = "variantChildren";
+inline constexpr const char* kVariantSelection = "variantSelection";
+inline constexpr const char* kVariantSetNames = "variantSetNames";
+inline constexpr const char* kSpecifier = "specifier";
+inline constexpr const char* kTypeName = "typeName";
+inline constexpr const char* kDefault = "default";
+inline constexpr const char* kTimeSamples = "timeSamples";
+inline constexpr const char* kSubLayers = "subLayers";
+inline constexpr const char* kSubLayerOffsets = "subLayerOffsets";
+inline constexpr const char* kReferences = "references";
+inline constexpr const char* kPayload = "payload";
+inline constexpr const char* kInherits = "inherits";
+inline constexpr const char* kSpecializes = "specializes";
+inline constexpr const char* kTargetPaths = "targetPaths";
+inline constexpr const char* kConnectionPaths = "connectionPaths";
+inline constexpr const char* kCustom = "custom";
+inline constexpr const char* kVariability = "variability";
+inline constexpr const char* kDocumentation = "documentation";
+inline constexpr const char* kComment = "comment";
+inline constexpr const char* kPrimOrder = "primOrder";
+inline constexpr const char* kPropertyOrder = "propertyOrder";
+}  // namespace fields
+
+struct Layer {
+  std::map<Path, Spec> specs;  // the pseudo-root is at "/"
+
+  const Spec* spec(const Path& path) const;
+  Spec& specAt(const Path& path, SpecType type);  // creates it when missing
+  bool operator==(const Layer&) const = default;
+};
+
+}  // namespace usd

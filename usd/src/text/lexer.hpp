@@ -1,0 +1,47 @@
+#pragma once
+// Splits a text layer into tokens; strings and asset paths come back unescaped.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace usd {
+
+enum class TokenKind : uint8_t { End, Identifier, Number, String, Asset, PathRef, Punct };
+
+struct Token {
+  TokenKind kind = TokenKind::End;
+  std::string_view text;  // identifier, number, punctuation, or raw path text
+  std::string value;      // unescaped string or asset path
+  size_t line = 1, column = 1;
+  bool is(char punct) const {
+    return kind == TokenKind::Punct && text.size() == 1 && text[0] == punct;
+  }
+  bool isWord(std::string_view word) const { return kind == TokenKind::Identifier && text == word; }
+};
+
+class Lexer {
+ public:
+  Lexer(std::string_view text, std::string_view location);
+  const Token& peek();
+  Token next();
+  // Position for messages: "<location>:<line>:<column>: ".
+  [[noreturn]] void fail(const Token& at, const std::string& what) const;
+  [[noreturn]] void failHere(const std::string& what) const;
+  std::string_view location() const { return location_; }
+
+ private:
+  Token scan();
+  void skipSpace();
+  Token scanString(char quote);
+  Token scanAsset();
+  char at(size_t i) const { return i < text_.size() ? text_[i] : '\0'; }
+  void advance(size_t n);
+
+  std::string_view text_;
+  std::string_view location_;
+  size_t pos_ = 0, line_ = 1, column_ = 1;
+  Token lookahead_;
+  bool hasLookahead_ = false;
+};
+
+}  // namespace usd

@@ -1,0 +1,996 @@
+#include "text/text_reader.hpp"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+
+#include "layer/errors.hpp"
+#include "layer/half.hpp"
+#include "layer/limits.hpp"
+#include "layer/value_type.hpp"
+#include "text/lexer.hpp"
+#include "text/utf8.hpp"
+
+namespace usd {
+namespace {
+
+enum class ListOpKind { Explicit, Add, Delete, Order, Prepend, Append };
+
+std::optional<ListOpKind> listOpWord(const Token& t) {
+  if (t.kind != TokenKind::Identifier) return std::nullopt;
+  if (t.text == "add") return ListOpKind::Add;
+  if (t.text == "delete") return ListOpKind::Delete;
+  if (t.text == "reorder") return ListOpKind::Order;
+  if (t.text == "prepend") return ListOpKind::Prepend;
+  if (t.text == "append") return ListOpKind::Append;
+  return std::nullopt;
+}
+
+template <class T>
+void assignListOp(ListOp<T>& op, ListOpKind kind, std::vector<T> items) {
+  switch (kind) {
+    case ListOpKind::Explicit:
+      op.isExplicit = true;
+      op.explicitItems = std::move(items);
+      break;
+    case ListOpKind::Add:
+      op.addedItems = std::move(items);
+      break;
+    case ListOpKind::Delete:
+      op.deletedItems = std::move(items);
+      break;
+    case ListOpKind::Order:
+      op.orderedItems = std::move(items);
+      break;
+    case ListOpKind::Prepend:
+      op.prependedItems = std::move(items);
+      break;
+    case ListOpKind::Append:
+      op.appendedItems = std::move(items);
+      break;
+  }
+}
+
+// Metadata fields whose type the text does not say.
+enum class FieldKind {
+  Token,
+  String,
+  Double,
+  Bool,
+  Int,
+  Dictionary,
+  TokenListOp,
+  StringListOp,
+  PathListOp,
+  References,
+  Payloads,
+  VariantSelection,
+  SubLayers,
+  TokenArray,
+  Asset,
+  Specifier,
+  Permission,
+};
+
+struct KnownField {
+  std::string_view key;
+  std::string_view field;
+  FieldKind kind;
+};
+
+constexpr KnownField kKnownFields[] = {
+    {"doc", fields::kDocumentation, FieldKind::String},
+    {"documentation", fields::kDocumentation, FieldKind::String},
+    {"comment", fields::kComment, FieldKind::String},
+    {"defaultPrim", "defaultPrim", FieldKind::Token},
+    {"upAxis", "upAxis", FieldKind::Token},
+    {"metersPerUnit", "metersPerUnit", FieldKind::Double},
+    {"kilogramsPerUnit", "kilogramsPerUnit", FieldKind::Double},
+    {"timeCodesPerSecond", "timeCodesPerSecond", FieldKind::Double},
+    {"framesPerSecond", "framesPerSecond", FieldKind::Double},
+    {"startTimeCode", "startTimeCode", FieldKind::Double},
+    {"endTimeCode", "endTimeCode", FieldKind::Double},
+    {"framePrecision", "framePrecision", FieldKind::Int},
+    {"owner", "owner", FieldKind::String},
+    {"sessionOwner", "sessionOwner", FieldKind::String},
+    {"customLayerData", "customLayerData", FieldKind::Dictionary},
+    {"expressionVariables", "expressionVariables", FieldKind::Dictionary},
+    {"colorConfiguration", "colorConfiguration", FieldKind::Asset},
+    {"colorManagementSystem", "colorManagementSystem", FieldKind::Token},
+    {"subLayers", fields::kSubLayers, FieldKind::SubLayers},
+    {"kind", "kind", FieldKind::Token},
+    {"active", "active", FieldKind::Bool},
+    {"hidden", "hidden", FieldKind::Bool},
+    {"instanceable", "instanceable", FieldKind::Bool},
+    {"customData", "customData", FieldKind::Dictionary},
+    {"assetInfo", "assetInfo", FieldKind::Dictionary},
+    {"sdrMetadata", "sdrMetadata", FieldKind::Dictionary},
+    {"clips", "clips", FieldKind::Dictionary},
+    {"prefixSubstitutions", "prefixSubstitutions", FieldKind::Dictionary},
+    {"suffixSubstitutions", "suffixSubstitutions", FieldKind::Dictionary},
+    {"apiSchemas", "apiSchemas", FieldKind::TokenListOp},
+    {"references", fields::kReferences, FieldKind::References},
+    {"payload", fields::kPayload, FieldKind::Payloads},
+    {"inherits", fields::kInherits, FieldKind::PathListOp},
+    {"specializes", fields::kSpecializes, FieldKind::PathListOp},
+    {"variantSets", fields::kVariantSetNames, FieldKind::StringListOp},
+    {"variants", fields::kVariantSelection, FieldKind::VariantSelection},
+    {"displayName", "displayName", FieldKind::String},
+    {"displayGroup", "displayGroup", FieldKind::String},
+    {"symmetryFunction", "symmetryFunction", FieldKind::Token},
+    {"permission", "permission", FieldKind::Permission},
+    {"specifier", fields::kSpecifier, FieldKind::Specifier},
+    {"interpolation", "interpolation", FieldKind::Token},
+    {"elementSize", "elementSize", FieldKind::Int},
+    {"colorSpace", "colorSpace", FieldKind::Token},
+    {"renderType", "renderType", FieldKind::Token},
+    {"allowedTokens", "allowedTokens", FieldKind::TokenArray},
+    {"connectionPaths", fields::kConnectionPaths, FieldKind::PathListOp},
+    {"targetPaths", fields::kTargetPaths, FieldKind::PathListOp},
+};
+
+const KnownField* knownField(std::string_view key) {
+  for (const KnownField& f : kKnownFields)
+    if (f.key == key) return &f;
+  return nullptr;
+}
+
+bool isListOpKind(FieldKind k) {
+  return k == FieldKind::TokenListOp || k == FieldKind::StringListOp ||
+         k == FieldKind::PathListOp || k == FieldKind::References || k == FieldKind::Payloads;
+}
+
+class TextReader {
+ public:
+  TextReader(std::string_view text, std::string_view location) : lex_(text, location) {}
+
+  Layer read() {
+    Spec& root = layer_.specAt(Path::root(), SpecType::PseudoRoot);
+    if (lex_.peek().is('(')) parseMetadata(root, Path::root());
+    std::vector<std::string> children;
+    while (lex_.peek().kind != TokenKind::End) {
+      const Token& t = lex_.peek();
+      if (t.isWord("reorder")) {
+        parseReorder(root);
+      } else if (t.isWord("def") || t.isWord("over") || t.isWord("class")) {
+        children.push_back(parsePrim(Path::root()));
+      } else {
+        lex_.fail(t, "expected a prim (def, over or class), found " + describe(t));
+      }
+    }
+    if (!children.empty()) root.set(fields::kPrimChildren, tokenVector(std::move(children)));
+    return std::move(layer_);
+  }
+
+ private:
+  struct Nest {
+    Nest(TextReader& r) : r_(r) {
+      if (++r_.depth_ > limits::kTextNesting)
+        throw ReadError(std::string(kLimitPrefix) + "layer " + std::string(r_.lex_.location()) +
+                        " nests more than " + std::to_string(limits::kTextNesting) +
+                        " levels deep");
+    }
+    ~Nest() { --r_.depth_; }
+    TextReader& r_;
+  };
+
+  static std::string describe(const Token& t) {
+    switch (t.kind) {
+      case TokenKind::End:
+        return "the end of the file";
+      case TokenKind::String:
+        return "a string";
+      case TokenKind::Asset:
+        return "an asset path";
+      case TokenKind::PathRef:
+        return "a path";
+      default:
+        return "'" + std::string(t.text) + "'";
+    }
+  }
+
+  void expect(char p) {
+    Token t = lex_.next();
+    if (!t.is(p)) lex_.fail(t, std::string("expected '") + p + "', found " + describe(t));
+  }
+  bool accept(char p) {
+    if (!lex_.peek().is(p)) return false;
+    lex_.next();
+    return true;
+  }
+  bool acceptWord(std::string_view w) {
+    if (!lex_.peek().isWord(w)) return false;
+    lex_.next();
+    return true;
+  }
+  Token expectKind(TokenKind kind, const char* what) {
+    Token t = lex_.next();
+    if (t.kind != kind) lex_.fail(t, std::string("expected ") + what + ", found " + describe(t));
+    return t;
+  }
+  void skipSeparators() {
+    while (accept(';')) {
+    }
+  }
+
+  Path parsePathToken(const Token& t, const Path& anchor) {
+    auto p = Path::parse(t.text, anchor);
+    if (!p) lex_.fail(t, "invalid path <" + std::string(t.text) + ">");
+    return *p;
+  }
+
+  // ---- prims ----
+
+  std::string parsePrim(const Path& parent) {
+    Token specTok = lex_.next();
+    Specifier specifier = specTok.text == "def"    ? Specifier::Def
+                          : specTok.text == "over" ? Specifier::Over
+                                                   : Specifier::Class;
+    std::string typeName;
+    if (lex_.peek().kind == TokenKind::Identifier) {
+      typeName = std::string(lex_.next().text);
+      while (accept('.'))
+        typeName += "." + std::string(expectKind(TokenKind::Identifier, "a type name").text);
+    }
+    Token nameTok = expectKind(TokenKind::String, "a prim name in quotes");
+    if (!isIdentifier(nameTok.value))
+      lex_.fail(nameTok, "invalid prim name \"" + nameTok.value + "\"");
+    Path path = parent.child(nameTok.value);
+    if (layer_.spec(path)) lex_.fail(nameTok, "duplicate prim " + path.text());
+    Spec& spec = layer_.specAt(path, SpecType::Prim);
+    spec.set(fields::kSpecifier, specifier);
+    if (!typeName.empty()) spec.set(fields::kTypeName, tokenValue(typeName));
+    if (lex_.peek().is('(')) parseMetadata(spec, path);
+    parseBody(path, spec);
+    return nameTok.value;
+  }
+
+  void parseBody(const Path& owner, Spec& spec) {
+    Nest nest(*this);
+    expect('{');
+    std::vector<std::string> children, properties, variantSets;
+    while (!accept('}')) {
+      const Token& t = lex_.peek();
+      if (t.kind == TokenKind::End) lex_.fail(t, "unterminated prim body: missing '}'");
+      if (t.isWord("def") || t.isWord("over") || t.isWord("class")) {
+        children.push_back(parsePrim(owner));
+      } else if (t.isWord("variantSet")) {
+        std::string name = parseVariantSet(owner);
+        if (std::find(variantSets.begin(), variantSets.end(), name) == variantSets.end())
+          variantSets.push_back(name);
+      } else if (t.isWord("reorder") && isReorderStatement()) {
+        parseReorder(spec);
+      } else {
+        std::string name = parseProperty(owner);
+        if (std::find(properties.begin(), properties.end(), name) == properties.end())
+          properties.push_back(name);
+      }
+      skipSeparators();
+    }
+    if (!children.empty()) spec.set(fields::kPrimChildren, tokenVector(std::move(children)));
+    if (!properties.empty()) spec.set(fields::kProperties, tokenVector(std::move(properties)));
+    if (!variantSets.empty())
+      spec.set(fields::kVariantSetChildren, tokenVector(std::move(variantSets)));
+  }
+
+  bool isReorderStatement() {
+    // "reorder nameChildren" / "reorder properties"; "reorder rel ..." is a list edit.
+    Lexer saved = lex_;
+    lex_.next();
+    bool yes = lex_.peek().isWord("nameChildren") || lex_.peek().isWord("properties") ||
+               lex_.peek().isWord("rootPrims");
+    lex_ = saved;
+    return yes;
+  }
+
+  void parseReorder(Spec& spec) {
+    lex_.next();  // reorder
+    Token what = expectKind(TokenKind::Identifier, "nameChildren or properties");
+    expect('=');
+    std::vector<std::string> names = parseStringList();
+    if (what.text == "properties")
+      spec.set(fields::kPropertyOrder, tokenVector(std::move(names)));
+    else if (what.text == "nameChildren" || what.text == "rootPrims")
+      spec.set(fields::kPrimOrder, tokenVector(std::move(names)));
+    else
+      lex_.fail(what, "expected nameChildren or properties after reorder");
+  }
+
+  std::string parseVariantSet(const Path& prim) {
+    lex_.next();  // variantSet
+    Token nameTok = expectKind(TokenKind::String, "a variant set name in quotes");
+    if (!isIdentifier(nameTok.value))
+      lex_.fail(nameTok, "invalid variant set name \"" + nameTok.value + "\"");
+    expect('=');
+    Nest nest(*this);
+    expect('{');
+    Path setPath = prim.variantSet(nameTok.value);
+    Spec& setSpec = layer_.specAt(setPath, SpecType::VariantSet);
+    std::vector<std::string> variants;
+    while (!accept('}')) {
+      Token v = expectKind(TokenKind::String, "a variant name in quotes");
+      if (!isVariantName(v.value)) lex_.fail(v, "invalid variant name \"" + v.value + "\"");
+      Path variantPath = prim.variant(nameTok.value, v.value);
+      if (layer_.spec(variantPath)) lex_.fail(v, "duplicate variant " + variantPath.text());
+      Spec& variant = layer_.specAt(variantPath, SpecType::Variant);
+      if (lex_.peek().is('(')) parseMetadata(variant, variantPath);
+      parseBody(variantPath, variant);
+      variants.push_back(v.value);
+      skipSeparators();
+    }
+    setSpec.set(fields::kVariantChildren, tokenVector(std::move(variants)));
+    return nameTok.value;
+  }
+
+  // ---- properties ----
+
+  std::string parseProperty(const Path& owner) {
+    Token first = lex_.peek();
+    ListOpKind listOp = ListOpKind::Explicit;
+    if (auto k = listOpWord(first)) {
+      lex_.next();
+      listOp = *k;
+    }
+    bool custom = acceptWord("custom");
+    std::optional<Variability> variability;
+    if (acceptWord("uniform") || acceptWord("config"))
+      variability = Variability::Uniform;
+    else if (acceptWord("varying"))
+      variability = Variability::Varying;
+    if (acceptWord("rel")) return parseRelationship(owner, listOp, custom, variability);
+
+    Token typeTok = expectKind(TokenKind::Identifier, "a property declaration");
+    auto type = lookupValueType(typeTok.text);
+    if (!type) lex_.fail(typeTok, "unknown value type '" + std::string(typeTok.text) + "'");
+    bool array = false;
+    if (accept('[')) {
+      expect(']');
+      array = true;
+    }
+    Token nameTok = expectKind(TokenKind::Identifier, "an attribute name");
+    if (!isNamespacedIdentifier(nameTok.text))
+      lex_.fail(nameTok, "invalid attribute name '" + std::string(nameTok.text) + "'");
+    std::string name(nameTok.text);
+    std::string_view suffix;
+    Token suffixTok;
+    if (accept('.')) {
+      suffixTok = expectKind(TokenKind::Identifier, "timeSamples or connect");
+      suffix = suffixTok.text;
+    }
+    if (owner.isRoot()) lex_.fail(nameTok, "properties need a prim");
+    Path path = owner.property(name);
+    Spec& spec = layer_.specAt(path, SpecType::Attribute);
+    if (spec.type != SpecType::Attribute)
+      lex_.fail(nameTok, "property " + path.text() + " is declared twice");
+    spec.set(fields::kTypeName, tokenValue(std::string(typeTok.text) + (array ? "[]" : "")));
+    if (custom) spec.set(fields::kCustom, boolValue(true));
+    if (variability == Variability::Uniform) spec.set(fields::kVariability, Variability::Uniform);
+    if (listOp != ListOpKind::Explicit && suffix != "connect")
+      lex_.fail(first, "list edits apply to connections only");
+
+    if (suffix == "timeSamples") {
+      expect('=');
+      spec.set(fields::kTimeSamples, parseTimeSamples(*type, array));
+    } else if (suffix == "connect") {
+      expect('=');
+      PathListOp op;
+      if (const Value* old = spec.field(fields::kConnectionPaths))
+        if (auto* o = old->get<PathListOp>()) op = *o;
+      assignListOp(op, listOp, parsePathTargets(owner));
+      spec.set(fields::kConnectionPaths, std::move(op));
+    } else if (!suffix.empty()) {
+      lex_.fail(suffixTok, "unsupported attribute field '" + std::string(suffix) + "'");
+    } else if (accept('=')) {
+      if (type->kind == ValueType::Kind::Opaque)
+        lex_.fail(typeTok, "opaque attributes hold no value");
+      spec.set(fields::kDefault, parseTypedValue(*type, array));
+    }
+    if (lex_.peek().is('(')) parseMetadata(spec, owner);
+    return name;
+  }
+
+  std::string parseRelationship(const Path& owner, ListOpKind listOp, bool custom,
+                                std::optional<Variability> variability) {
+    Token nameTok = expectKind(TokenKind::Identifier, "a relationship name");
+    if (!isNamespacedIdentifier(nameTok.text))
+      lex_.fail(nameTok, "invalid relationship name '" + std::string(nameTok.text) + "'");
+    if (owner.isRoot()) lex_.fail(nameTok, "properties need a prim");
+    std::string name(nameTok.text);
+    Path path = owner.property(name);
+    Spec& spec = layer_.specAt(path, SpecType::Relationship);
+    if (spec.type != SpecType::Relationship)
+      lex_.fail(nameTok, "property " + path.text() + " is declared twice");
+    if (custom) spec.set(fields::kCustom, boolValue(true));
+    if (variability == Variability::Varying) spec.set(fields::kVariability, Variability::Varying);
+    if (accept('.')) {
+      Token s = expectKind(TokenKind::Identifier, "default");
+      if (s.text != "default") lex_.fail(s, "unsupported relationship field");
+      expect('=');
+      parsePathTargets(owner);  // a legacy default target; nothing composes it
+    } else if (accept('=')) {
+      PathListOp op;
+      if (const Value* old = spec.field(fields::kTargetPaths))
+        if (auto* o = old->get<PathListOp>()) op = *o;
+      assignListOp(op, listOp, parsePathTargets(owner));
+      spec.set(fields::kTargetPaths, std::move(op));
+    } else if (listOp != ListOpKind::Explicit) {
+      lex_.fail(nameTok, "a list edit needs targets");
+    }
+    if (lex_.peek().is('(')) parseMetadata(spec, owner);
+    return name;
+  }
+
+  // None, one path, or a list of paths.
+  std::vector<Path> parsePathTargets(const Path& anchor) {
+    if (acceptWord("None")) return {};
+    if (lex_.peek().kind == TokenKind::PathRef) return {parsePathToken(lex_.next(), anchor)};
+    Nest nest(*this);
+    expect('[');
+    std::vector<Path> out;
+    while (!accept(']')) {
+      out.push_back(parsePathToken(expectKind(TokenKind::PathRef, "a path"), anchor));
+      if (!accept(',')) {
+        expect(']');
+        break;
+      }
+    }
+    return out;
+  }
+
+  Value parseTimeSamples(const ValueType& type, bool array) {
+    Nest nest(*this);
+    expect('{');
+    TimeSamples samples;
+    while (!accept('}')) {
+      Token t = expectKind(TokenKind::Number, "a time");
+      double time = toDouble(t);
+      expect(':');
+      Value v = acceptWord("None") ? Value(ValueBlock{}) : parseTypedValue(type, array);
+      samples.samples.push_back(TimeSample{time, std::move(v)});
+      if (!accept(',')) {
+        expect('}');
+        break;
+      }
+    }
+    std::stable_sort(samples.samples.begin(), samples.samples.end(),
+                     [](const TimeSample& a, const TimeSample& b) { return a.time < b.time; });
+    return samples;
+  }
+
+  // ---- metadata ----
+
+  void parseMetadata(Spec& spec, const Path& anchor) {
+    Nest nest(*this);
+    expect('(');
+    while (true) {
+      skipSeparators();
+      if (accept(')')) return;
+      const Token& t = lex_.peek();
+      if (t.kind == TokenKind::String) {
+        spec.set(fields::kComment, stringValue(lex_.next().value));
+        continue;
+      }
+      if (t.kind == TokenKind::End) lex_.fail(t, "unterminated metadata: missing ')'");
+      ListOpKind listOp = ListOpKind::Explicit;
+      Token keyTok = expectKind(TokenKind::Identifier, "a metadata name");
+      if (auto k = listOpWord(keyTok); k && lex_.peek().kind == TokenKind::Identifier) {
+        listOp = *k;
+        keyTok = lex_.next();
+      }
+      expect('=');
+      const KnownField* known = knownField(keyTok.text);
+      if (listOp != ListOpKind::Explicit && (!known || !isListOpKind(known->kind)))
+        lex_.fail(keyTok, "'" + std::string(keyTok.text) + "' cannot be list-edited");
+      if (!known) {
+        spec.set(std::string(keyTok.text), parseGuessedValue());
+        continue;
+      }
+      parseKnownField(spec, *known, listOp, anchor);
+    }
+  }
+
+  template <class T>
+  T existingListOp(const Spec& spec, std::string_view field) {
+    if (const Value* v = spec.field(field))
+      if (auto* op = v->get<T>()) return *op;
+    return T{};
+  }
+
+  void parseKnownField(Spec& spec, const KnownField& f, ListOpKind listOp, const Path& anchor) {
+    std::string field(f.field);
+    switch (f.kind) {
+      case FieldKind::Token:
+        spec.set(field, tokenValue(parseString()));
+        break;
+      case FieldKind::String:
+        spec.set(field, stringValue(parseString()));
+        break;
+      case FieldKind::Asset: {
+        Token t = expectKind(TokenKind::Asset, "an asset path");
+        spec.set(field, Texts{TextKind::Asset, false, {t.value}});
+        break;
+      }
+      case FieldKind::Double:
+        spec.set(field,
+                 parseTypedValue(ValueType{ValueType::Kind::Numbers, Scalar::Double}, false));
+        break;
+      case FieldKind::Int:
+        spec.set(field, parseTypedValue(ValueType{ValueType::Kind::Numbers, Scalar::Int}, false));
+        break;
+      case FieldKind::Bool:
+        spec.set(field, parseTypedValue(ValueType{ValueType::Kind::Numbers, Scalar::Bool}, false));
+        break;
+      case FieldKind::Dictionary:
+        spec.set(field, parseDictionary());
+        break;
+      case FieldKind::TokenArray:
+        spec.set(field, tokenVector(parseStringList()));
+        break;
+      case FieldKind::TokenListOp: {
+        auto op = existingListOp<TokenListOp>(spec, field);
+        assignListOp(op, listOp,
+                     acceptWord("None") ? std::vector<std::string>{} : parseStringList());
+        spec.set(field, std::move(op));
+        break;
+      }
+      case FieldKind::StringListOp: {
+        auto op = existingListOp<StringListOp>(spec, field);
+        assignListOp<std::string>(
+            op, listOp, acceptWord("None") ? std::vector<std::string>{} : parseStringList());
+        spec.set(field, std::move(op));
+        break;
+      }
+      case FieldKind::PathListOp: {
+        auto op = existingListOp<PathListOp>(spec, field);
+        assignListOp(op, listOp, parsePathTargets(anchor));
+        spec.set(field, std::move(op));
+        break;
+      }
+      case FieldKind::References: {
+        auto op = existingListOp<ReferenceListOp>(spec, field);
+        assignListOp(op, listOp, parseArcList<Reference>(anchor));
+        spec.set(field, std::move(op));
+        break;
+      }
+      case FieldKind::Payloads: {
+        auto op = existingListOp<PayloadListOp>(spec, field);
+        assignListOp(op, listOp, parseArcList<Payload>(anchor));
+        spec.set(field, std::move(op));
+        break;
+      }
+      case FieldKind::VariantSelection:
+        spec.set(field, parseVariantSelections());
+        break;
+      case FieldKind::SubLayers:
+        parseSubLayers(spec);
+        break;
+      case FieldKind::Specifier: {
+        Token t = expectKind(TokenKind::Identifier, "def, over or class");
+        if (t.text == "def")
+          spec.set(field, Specifier::Def);
+        else if (t.text == "over")
+          spec.set(field, Specifier::Over);
+        else if (t.text == "class")
+          spec.set(field, Specifier::Class);
+        else
+          lex_.fail(t, "expected def, over or class");
+        break;
+      }
+      case FieldKind::Permission: {
+        Token t = expectKind(TokenKind::Identifier, "public or private");
+        if (t.text != "public" && t.text != "private") lex_.fail(t, "expected public or private");
+        spec.set(field, t.text == "private" ? Permission::Private : Permission::Public);
+        break;
+      }
+    }
+  }
+
+  std::string parseString() { return expectKind(TokenKind::String, "a string").value; }
+
+  // One string or a bracketed list of strings.
+  std::vector<std::string> parseStringList() {
+    if (lex_.peek().kind == TokenKind::String) return {lex_.next().value};
+    Nest nest(*this);
+    expect('[');
+    std::vector<std::string> out;
+    while (!accept(']')) {
+      out.push_back(parseString());
+      if (!accept(',')) {
+        expect(']');
+        break;
+      }
+    }
+    return out;
+  }
+
+  LayerOffset parseLayerOffset(Dictionary* customData) {
+    Nest nest(*this);
+    expect('(');
+    LayerOffset o;
+    while (true) {
+      skipSeparators();
+      if (accept(')')) return o;
+      Token key = expectKind(TokenKind::Identifier, "offset or scale");
+      expect('=');
+      if (key.text == "offset") {
+        o.offset = toDouble(expectKind(TokenKind::Number, "a number"));
+      } else if (key.text == "scale") {
+        o.scale = toDouble(expectKind(TokenKind::Number, "a number"));
+      } else if (key.text == "customData" && customData) {
+        *customData = parseDictionary();
+      } else {
+        lex_.fail(key, "unexpected '" + std::string(key.text) + "' in a layer offset");
+      }
+    }
+  }
+
+  template <class Arc>
+  Arc parseArc(const Path& anchor) {
+    Arc arc;
+    Token t = lex_.next();
+    if (t.kind == TokenKind::Asset) {
+      arc.assetPath = t.value;
+      if (lex_.peek().kind == TokenKind::PathRef)
+        arc.primPath = parsePathToken(lex_.next(), anchor);
+    } else if (t.kind == TokenKind::PathRef) {
+      arc.primPath = parsePathToken(t, anchor);
+    } else {
+      lex_.fail(t, "expected an asset path or a prim path, found " + describe(t));
+    }
+    if (lex_.peek().is('(')) {
+      if constexpr (std::is_same_v<Arc, Reference>)
+        arc.layerOffset = parseLayerOffset(&arc.customData);
+      else
+        arc.layerOffset = parseLayerOffset(nullptr);
+    }
+    return arc;
+  }
+
+  template <class Arc>
+  std::vector<Arc> parseArcList(const Path& anchor) {
+    if (acceptWord("None")) return {};
+    if (!lex_.peek().is('[')) return {parseArc<Arc>(anchor)};
+    Nest nest(*this);
+    expect('[');
+    std::vector<Arc> out;
+    while (!accept(']')) {
+      out.push_back(parseArc<Arc>(anchor));
+      if (!accept(',')) {
+        expect(']');
+        break;
+      }
+    }
+    return out;
+  }
+
+  void parseSubLayers(Spec& spec) {
+    Nest nest(*this);
+    expect('[');
+    std::vector<std::string> paths;
+    LayerOffsets offsets;
+    while (!accept(']')) {
+      Token t = expectKind(TokenKind::Asset, "a sublayer asset path");
+      paths.push_back(t.value);
+      offsets.items.push_back(lex_.peek().is('(') ? parseLayerOffset(nullptr) : LayerOffset{});
+      if (!accept(',')) {
+        expect(']');
+        break;
+      }
+    }
+    spec.set(fields::kSubLayers, Texts{TextKind::String, true, std::move(paths)});
+    spec.set(fields::kSubLayerOffsets, std::move(offsets));
+  }
+
+  VariantSelections parseVariantSelections() {
+    Nest nest(*this);
+    expect('{');
+    VariantSelections out;
+    while (true) {
+      skipSeparators();
+      if (accept('}')) return out;
+      Token type = expectKind(TokenKind::Identifier, "string");
+      if (type.text != "string") lex_.fail(type, "variant selections are strings");
+      Token name = lex_.next();
+      if (name.kind != TokenKind::Identifier && name.kind != TokenKind::String)
+        lex_.fail(name, "expected a variant set name");
+      expect('=');
+      std::string key = name.kind == TokenKind::String ? name.value : std::string(name.text);
+      out.selections[key] = parseString();
+    }
+  }
+
+  Dictionary parseDictionary() {
+    Nest nest(*this);
+    expect('{');
+    Dictionary dict;
+    while (true) {
+      skipSeparators();
+      if (accept('}')) return dict;
+      Token typeTok = expectKind(TokenKind::Identifier, "a value type");
+      Token keyTok = lex_.next();
+      bool array = false;
+      if (keyTok.is('[')) {
+        expect(']');
+        array = true;
+        keyTok = lex_.next();
+      }
+      if (keyTok.kind != TokenKind::Identifier && keyTok.kind != TokenKind::String)
+        lex_.fail(keyTok, "expected a dictionary key");
+      std::string key = keyTok.kind == TokenKind::String ? keyTok.value : std::string(keyTok.text);
+      expect('=');
+      if (typeTok.text == "dictionary") {
+        if (array) lex_.fail(typeTok, "dictionary arrays are not supported");
+        dict.set(std::move(key), parseDictionary());
+        continue;
+      }
+      auto type = lookupValueType(typeTok.text);
+      if (!type) lex_.fail(typeTok, "unknown value type '" + std::string(typeTok.text) + "'");
+      dict.set(std::move(key),
+               acceptWord("None") ? Value(ValueBlock{}) : parseTypedValue(*type, array));
+    }
+  }
+
+  // A metadata value whose type the text leaves open.
+  Value parseGuessedValue() {
+    const Token& t = lex_.peek();
+    switch (t.kind) {
+      case TokenKind::String:
+        return stringValue(lex_.next().value);
+      case TokenKind::Asset:
+        return Texts{TextKind::Asset, false, {lex_.next().value}};
+      case TokenKind::PathRef:
+        return parsePathToken(lex_.next(), Path::root());
+      case TokenKind::Number:
+        return parseTypedValue(ValueType{ValueType::Kind::Numbers, Scalar::Double}, false);
+      case TokenKind::Identifier:
+        if (t.text == "None") {
+          lex_.next();
+          return ValueBlock{};
+        }
+        if (t.text == "true" || t.text == "false")
+          return parseTypedValue(ValueType{ValueType::Kind::Numbers, Scalar::Bool}, false);
+        return tokenValue(std::string(lex_.next().text));
+      default:
+        break;
+    }
+    if (t.is('{')) return parseDictionary();
+    if (t.is('[')) {
+      Lexer saved = lex_;
+      lex_.next();
+      TokenKind first = lex_.peek().kind;
+      bool tuple = lex_.peek().is('(');
+      lex_ = saved;
+      if (first == TokenKind::String) return Texts{TextKind::String, true, parseStringList()};
+      if (first == TokenKind::PathRef) return PathList{parsePathTargets(Path::root())};
+      if (tuple)
+        return parseTypedValue(
+            ValueType{ValueType::Kind::Numbers, Scalar::Double, guessTupleShape()}, true);
+      return parseTypedValue(ValueType{ValueType::Kind::Numbers, Scalar::Double}, true);
+    }
+    if (t.is('('))
+      return parseTypedValue(ValueType{ValueType::Kind::Numbers, Scalar::Double, guessTupleShape()},
+                             false);
+    lex_.fail(t, "expected a value, found " + describe(t));
+  }
+
+  // Counts the numbers in the first tuple ahead to pick a vector shape.
+  Shape guessTupleShape() {
+    Lexer saved = lex_;
+    while (lex_.peek().is('[')) lex_.next();
+    size_t count = 0;
+    if (accept('(')) {
+      while (lex_.peek().kind == TokenKind::Number || lex_.peek().is(',')) {
+        if (lex_.next().kind == TokenKind::Number) ++count;
+      }
+    }
+    lex_ = saved;
+    return count == 2 ? Shape::Vec2 : count == 4 ? Shape::Vec4 : Shape::Vec3;
+  }
+
+  // ---- typed values ----
+
+  Value parseTypedValue(const ValueType& type, bool array) {
+    if (acceptWord("None")) return ValueBlock{};
+    switch (type.kind) {
+      case ValueType::Kind::Text:
+        return parseTexts(type.text, array);
+      case ValueType::Kind::Dictionary:
+        return parseDictionary();
+      case ValueType::Kind::Numbers:
+        return parseNumbers(type, array);
+      case ValueType::Kind::Opaque:
+      case ValueType::Kind::PathExpression:
+        break;
+    }
+    lex_.fail(lex_.peek(), "values of this type are not read");
+  }
+
+  Value parseTexts(TextKind kind, bool array) {
+    auto one = [&]() -> std::string {
+      if (kind == TextKind::Asset) return expectKind(TokenKind::Asset, "an asset path").value;
+      return expectKind(TokenKind::String, "a string").value;
+    };
+    Texts out{kind, array, {}};
+    if (!array) {
+      out.items.push_back(one());
+      return out;
+    }
+    Nest nest(*this);
+    expect('[');
+    while (!accept(']')) {
+      out.items.push_back(one());
+      if (!accept(',')) {
+        expect(']');
+        break;
+      }
+    }
+    return out;
+  }
+
+  Value parseNumbers(const ValueType& type, bool array) {
+    Numbers n{type.scalar, type.shape, array, emptyNumberData(type.scalar)};
+    if (!array) {
+      parseElement(n);
+      return n;
+    }
+    Nest nest(*this);
+    expect('[');
+    while (!accept(']')) {
+      parseElement(n);
+      if (!accept(',')) {
+        expect(']');
+        break;
+      }
+    }
+    return n;
+  }
+
+  void parseElement(Numbers& n) {
+    switch (n.shape) {
+      case Shape::Scalar:
+        appendNumber(n, lex_.next());
+        return;
+      case Shape::Vec2:
+      case Shape::Vec3:
+      case Shape::Vec4:
+        parseTuple(n, componentCount(n.shape));
+        return;
+      case Shape::Quat: {
+        size_t start = n.size();
+        parseTuple(n, 4);
+        // Text order is (w, x, y, z); stored imaginary first.
+        std::visit(
+            [start](auto& d) { std::rotate(d.begin() + start, d.begin() + start + 1, d.end()); },
+            n.data);
+        return;
+      }
+      case Shape::Mat2:
+      case Shape::Mat3:
+      case Shape::Mat4: {
+        unsigned dim = n.shape == Shape::Mat2 ? 2 : n.shape == Shape::Mat3 ? 3 : 4;
+        Nest nest(*this);
+        expect('(');
+        for (unsigned r = 0; r < dim; ++r) {
+          parseTuple(n, dim);
+          if (r + 1 < dim) expect(',');
+        }
+        accept(',');
+        expect(')');
+        return;
+      }
+    }
+  }
+
+  void parseTuple(Numbers& n, unsigned count) {
+    Nest nest(*this);
+    expect('(');
+    for (unsigned i = 0; i < count; ++i) {
+      appendNumber(n, lex_.next());
+      if (i + 1 < count) expect(',');
+    }
+    accept(',');
+    expect(')');
+  }
+
+  double toDouble(const Token& t) {
+    if (t.kind == TokenKind::Identifier && (t.text == "inf" || t.text == "nan")) {
+      return t.text == "inf" ? std::numeric_limits<double>::infinity()
+                             : std::numeric_limits<double>::quiet_NaN();
+    }
+    if (t.kind != TokenKind::Number) lex_.fail(t, "expected a number, found " + describe(t));
+    char buf[80];
+    if (t.text.size() >= sizeof buf) lex_.fail(t, "number too long");
+    std::memcpy(buf, t.text.data(), t.text.size());
+    buf[t.text.size()] = '\0';
+    return std::strtod(buf, nullptr);
+  }
+
+  template <class I>
+  I toInteger(const Token& t) {
+    if (t.kind != TokenKind::Number) lex_.fail(t, "expected an integer, found " + describe(t));
+    std::string_view s = t.text;
+    if (!s.empty() && s[0] == '+') s.remove_prefix(1);
+    I value{};
+    auto r = std::from_chars(s.data(), s.data() + s.size(), value);
+    if (r.ec == std::errc::result_out_of_range) lex_.fail(t, "integer out of range");
+    if (r.ec != std::errc() || r.ptr != s.data() + s.size())
+      lex_.fail(t, "expected an integer, found '" + std::string(t.text) + "'");
+    return value;
+  }
+
+  void appendNumber(Numbers& n, const Token& t) {
+    switch (n.scalar) {
+      case Scalar::Bool: {
+        int32_t b;
+        if (t.isWord("true"))
+          b = 1;
+        else if (t.isWord("false"))
+          b = 0;
+        else
+          b = toDouble(t) != 0 ? 1 : 0;
+        std::get<std::vector<int32_t>>(n.data).push_back(b);
+        return;
+      }
+      case Scalar::UChar: {
+        auto v = toInteger<int64_t>(t);
+        if (v < 0 || v > 255) lex_.fail(t, "uchar out of range");
+        std::get<std::vector<int32_t>>(n.data).push_back(static_cast<int32_t>(v));
+        return;
+      }
+      case Scalar::Int:
+        std::get<std::vector<int32_t>>(n.data).push_back(toInteger<int32_t>(t));
+        return;
+      case Scalar::UInt:
+        std::get<std::vector<uint32_t>>(n.data).push_back(toInteger<uint32_t>(t));
+        return;
+      case Scalar::Int64:
+        std::get<std::vector<int64_t>>(n.data).push_back(toInteger<int64_t>(t));
+        return;
+      case Scalar::UInt64:
+        std::get<std::vector<uint64_t>>(n.data).push_back(toInteger<uint64_t>(t));
+        return;
+      case Scalar::Half:
+        std::get<std::vector<float>>(n.data).push_back(
+            roundToHalf(static_cast<float>(toDouble(t))));
+        return;
+      case Scalar::Float:
+        std::get<std::vector<float>>(n.data).push_back(static_cast<float>(toDouble(t)));
+        return;
+      case Scalar::Double:
+      case Scalar::TimeCode:
+        std::get<std::vector<double>>(n.data).push_back(toDouble(t));
+        return;
+    }
+  }
+
+  Lexer lex_;
+  Layer layer_;
+  size_t depth_ = 0;
+};
+
+void checkHeader(std::string_view text, std::string_view location) {
+  std::string_view line = text.substr(0, text.find('\n'));
+  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  if (line.substr(0, 5) != "#usda")
+    throw ReadError(std::string(location) +
+                    ": not a text layer: the first line must be '#usda 1.0'");
+  std::string_view version = line.substr(5);
+  while (!version.empty() && (version[0] == ' ' || version[0] == '\t')) version.remove_prefix(1);
+  if (version.substr(0, 2) != "1.")
+    throw ReadError(std::string(location) + ": unsupported text layer version '" +
+                    std::string(version) + "' (expected 1.0)");
+}
+
+}  // namespace
+
+Layer readTextLayer(std::string_view text, std::string_view location) {
+  if (!isValidUtf8(text)) throw ReadError("file " + std::string(location) + " is not valid UTF-8");
+  if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);  // a byte-order mark
+  checkHeader(text, location);
+  return TextReader(text, location).read();
+}
+
+}  // namespace usd

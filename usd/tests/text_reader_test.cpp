@@ -1,0 +1,227 @@
+#include "text/text_reader.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "layer/dump.hpp"
+#include "layer/errors.hpp"
+#include "layer/limits.hpp"
+
+namespace usd {
+namespace {
+
+Layer read(const std::string& body) {
+  return readTextLayer("#usda 1.0\n" + body, "local:///t.usda");
+}
+
+const Value& field(const Layer& l, const char* path, const char* name) {
+  const Spec* spec = l.spec(*Path::parse(path));
+  if (!spec) throw std::runtime_error(std::string("no spec ") + path);
+  const Value* v = spec->field(name);
+  if (!v) throw std::runtime_error(std::string("no field ") + name);
+  return *v;
+}
+
+TEST(TextReader, BuildsTheSpecTreeWithChildrenAndProperties) {
+  Layer l = read(R"(
+def Xform "A" {
+  float x = 1
+  rel r = [</A/B>, </A/B.x>]
+  def "B" { float x.connect = </A.x> }
+  variantSet "v" = { "one" { def "C" {} } "two" {} }
+}
+)");
+  std::vector<std::string> paths;
+  for (const auto& [p, s] : l.specs) paths.push_back(p.text() + ":" + specTypeName(s.type));
+  EXPECT_EQ(paths, (std::vector<std::string>{"/:pseudoRoot", "/A:prim", "/A.r:relationship",
+                                             "/A.x:attribute", "/A/B:prim", "/A/B.x:attribute",
+                                             "/A{v=one}:variant", "/A{v=one}C:prim",
+                                             "/A{v=two}:variant", "/A{v=}:variantSet"}));
+  EXPECT_EQ(*field(l, "/A", "properties").get<Texts>(), (Texts{TextKind::Token, true, {"x", "r"}}));
+  EXPECT_EQ(*field(l, "/A", "variantSetChildren").get<Texts>(),
+            (Texts{TextKind::Token, true, {"v"}}));
+  EXPECT_EQ(*field(l, "/A{v=}", "variantChildren").get<Texts>(),
+            (Texts{TextKind::Token, true, {"one", "two"}}));
+  auto targets = field(l, "/A.r", "targetPaths").get<PathListOp>();
+  ASSERT_TRUE(targets);
+  EXPECT_TRUE(targets->isExplicit);
+  EXPECT_EQ(targets->explicitItems.size(), 2u);
+  EXPECT_EQ(field(l, "/A/B.x", "connectionPaths").get<PathListOp>()->explicitItems[0].text(),
+            "/A.x");
+}
+
+TEST(TextReader, ReadsValuesOfTheStandardTypes) {
+  Layer l = read(R"(
+def "P" {
+  quath qh = (1, 0.5, 0.25, 0.125)
+  quatd[] qs = [(0.5, 1, 2, 3)]
+  half h = 0.1
+  matrix2d m = ((1, 2), (3, 4))
+  uint64 u = 18446744073709551615
+  double notANumber = nan
+  float negInf = -inf
+  string s = 'single \'quoted\''
+  string multi = """two
+lines"""
+  asset a = @@@odd@name@@@
+  token[] t = ["a", "b",]
+  dictionary d = { string k = "v" }
+  int[] empty = []
+}
+)");
+  auto q = field(l, "/P.qh", "default").get<Numbers>();
+  // Stored imaginary part first, whatever the text order.
+  EXPECT_EQ(std::get<std::vector<float>>(q->data), (std::vector<float>{0.5f, 0.25f, 0.125f, 1.0f}));
+  EXPECT_EQ(std::get<std::vector<double>>(field(l, "/P.qs", "default").get<Numbers>()->data),
+            (std::vector<double>{1, 2, 3, 0.5}));
+  EXPECT_EQ(std::get<std::vector<float>>(field(l, "/P.h", "default").get<Numbers>()->data)[0],
+            0.0999755859375f);
+  EXPECT_EQ(std::get<std::vector<double>>(field(l, "/P.m", "default").get<Numbers>()->data),
+            (std::vector<double>{1, 2, 3, 4}));
+  EXPECT_EQ(std::get<std::vector<uint64_t>>(field(l, "/P.u", "default").get<Numbers>()->data)[0],
+            UINT64_MAX);
+  EXPECT_TRUE(std::isnan(*numberOf(field(l, "/P.notANumber", "default"))));
+  EXPECT_EQ(*numberOf(field(l, "/P.negInf", "default")), -INFINITY);
+  EXPECT_EQ(*textOf(field(l, "/P.s", "default")), "single 'quoted'");
+  EXPECT_EQ(*textOf(field(l, "/P.multi", "default")), "two\nlines");
+  EXPECT_EQ(*textOf(field(l, "/P.a", "default")), "odd@name");
+  EXPECT_EQ(field(l, "/P.t", "default").get<Texts>()->items, (std::vector<std::string>{"a", "b"}));
+  EXPECT_EQ(*textOf(*field(l, "/P.d", "default").get<Dictionary>()->find("k")), "v");
+  EXPECT_EQ(field(l, "/P.empty", "default").get<Numbers>()->size(), 0u);
+  EXPECT_NE(
+      dumpLayerJson(l).find(
+          "\"/P.notANumber\":{\"type\":\"attribute\",\"fields\":{\"default\":{\"double\":null}"),
+      std::string::npos);
+}
+
+TEST(TextReader, ReadsListEditsAndArcs) {
+  Layer l = read(R"(
+def "P" (
+  prepend references = [@a.usda@</X> (offset = 2; scale = 0.5), </Local>]
+  delete references = @gone.usda@
+  append payload = @p.usda@
+  prepend variantSets = ["x", "y"]
+  variants = { string x = "one" }
+)
+{
+  reorder nameChildren = ["b", "a"]
+}
+)");
+  auto refs = field(l, "/P", "references").get<ReferenceListOp>();
+  ASSERT_TRUE(refs);
+  EXPECT_FALSE(refs->isExplicit);
+  ASSERT_EQ(refs->prependedItems.size(), 2u);
+  EXPECT_EQ(refs->prependedItems[0].assetPath, "a.usda");
+  EXPECT_EQ(refs->prependedItems[0].primPath.text(), "/X");
+  EXPECT_EQ(refs->prependedItems[0].layerOffset, (LayerOffset{2, 0.5}));
+  EXPECT_EQ(refs->prependedItems[1].primPath.text(), "/Local");
+  EXPECT_EQ(refs->deletedItems[0].assetPath, "gone.usda");
+  EXPECT_EQ(field(l, "/P", "payload").get<PayloadListOp>()->appendedItems[0].assetPath, "p.usda");
+  EXPECT_EQ(field(l, "/P", "variantSetNames").get<StringListOp>()->prependedItems,
+            (std::vector<std::string>{"x", "y"}));
+  EXPECT_EQ(field(l, "/P", "variantSelection").get<VariantSelections>()->selections.at("x"), "one");
+  EXPECT_EQ(field(l, "/P", "primOrder").get<Texts>()->items, (std::vector<std::string>{"b", "a"}));
+}
+
+TEST(TextReader, AcceptsVariantNamesThatAreNotIdentifiers) {
+  Layer l = read("def \"A\" { variantSet \"lod\" = { \"2k-high|x\" {} \"0\" {} } }");
+  EXPECT_TRUE(l.spec(*Path::parse("/A{lod=2k-high|x}")));
+  EXPECT_TRUE(l.spec(*Path::parse("/A{lod=0}")));
+  EXPECT_THROW(read("def \"A\" { variantSet \"lod\" = { \"a b\" {} } }"), ReadError);
+}
+
+TEST(TextReader, AcceptsByteOrderMarksCrlfAndComments) {
+  Layer crlf = readTextLayer(
+      "\xEF\xBB\xBF#usda 1.0\r\n# comment\r\ndef \"A\" {\r\n  float x = 1 # trailing\r\n}\r\n",
+      "local:///c.usda");
+  EXPECT_TRUE(crlf.spec(*Path::parse("/A.x")));
+}
+
+struct BadText {
+  const char* name;
+  std::string text;
+  std::string error;  // the start of the message after "local:///t.usda:"
+};
+
+void PrintTo(const BadText& b, std::ostream* os) { *os << b.name; }
+
+class TextReaderErrors : public testing::TestWithParam<BadText> {};
+
+TEST_P(TextReaderErrors, FailWithPositionAndReason) {
+  try {
+    readTextLayer(GetParam().text, "local:///t.usda");
+    FAIL() << "read without error";
+  } catch (const ReadError& e) {
+    EXPECT_EQ(std::string(e.what()).rfind(GetParam().error, 0), 0u) << e.what();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, TextReaderErrors,
+    testing::Values(BadText{"NoHeader", "def \"A\" {}", "local:///t.usda: not a text layer"},
+                    BadText{"WrongVersion", "#usda 2.0\n",
+                            "local:///t.usda: unsupported text layer version '2.0'"},
+                    BadText{"InvalidUtf8", "#usda 1.0\ndef \"\xC3\x28\" {}",
+                            "file local:///t.usda is not valid UTF-8"},
+                    BadText{"OverlongUtf8", "#usda 1.0\n# \xC0\xAF\n",
+                            "file local:///t.usda is not valid UTF-8"},
+                    BadText{"UnterminatedString", "#usda 1.0\ndef \"A {}\n",
+                            "local:///t.usda:2:5: unterminated string"},
+                    BadText{"UnterminatedTripleString", "#usda 1.0\n(\"\"\"doc\n",
+                            "local:///t.usda:2:2: unterminated string"},
+                    BadText{"UnterminatedBody", "#usda 1.0\ndef \"A\" {\n",
+                            "local:///t.usda:3:1: unterminated prim body"},
+                    BadText{"UnterminatedArray", "#usda 1.0\ndef \"A\" { int[] a = [1, 2",
+                            "local:///t.usda:2:26: expected ']'"},
+                    BadText{"UnterminatedMetadata", "#usda 1.0\n( upAxis = \"Y\"\n",
+                            "local:///t.usda:3:1: unterminated metadata"},
+                    BadText{"UnterminatedPath", "#usda 1.0\ndef \"A\" { rel r = </B }",
+                            "local:///t.usda:2:19: unterminated path"},
+                    BadText{"UnterminatedAsset", "#usda 1.0\n( subLayers = [@a.usda] )",
+                            "local:///t.usda:2:16: unterminated asset path"},
+                    BadText{"UnknownType", "#usda 1.0\ndef \"A\" { vec3 x = 1 }",
+                            "local:///t.usda:2:11: unknown value type 'vec3'"},
+                    BadText{"InvalidPrimName", "#usda 1.0\ndef \"1A\" {}",
+                            "local:///t.usda:2:5: invalid prim name"},
+                    BadText{"DuplicatePrim", "#usda 1.0\ndef \"A\" {}\nover \"A\" {}",
+                            "local:///t.usda:3:6: duplicate prim /A"},
+                    BadText{"IntegerOutOfRange", "#usda 1.0\ndef \"A\" { int x = 4294967296 }",
+                            "local:///t.usda:2:19: integer out of range"},
+                    BadText{"FloatForInteger", "#usda 1.0\ndef \"A\" { int x = 1.5 }",
+                            "local:///t.usda:2:19: expected an integer"},
+                    BadText{"NanForInteger", "#usda 1.0\ndef \"A\" { int x = nan }",
+                            "local:///t.usda:2:19: expected an integer"},
+                    BadText{"ShortVector", "#usda 1.0\ndef \"A\" { float3 x = (1, 2) }",
+                            "local:///t.usda:2:27: expected ','"},
+                    BadText{"PropertyAtRoot", "#usda 1.0\nfloat x = 1",
+                            "local:///t.usda:2:1: expected a prim"},
+                    BadText{"BadListEdit", "#usda 1.0\ndef \"A\" (prepend kind = \"x\") {}",
+                            "local:///t.usda:2:18: 'kind' cannot be list-edited"}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(TextReader, GuardsTheStackAgainstDeepNesting) {
+  auto nested = [](size_t depth) {
+    std::string s = "#usda 1.0\n";
+    for (size_t i = 0; i < depth; ++i) s += "def \"P\" {\n";
+    for (size_t i = 0; i < depth; ++i) s += "}\n";
+    return s;
+  };
+  // Scenes as deep as composition allows still read.
+  EXPECT_NO_THROW(readTextLayer(nested(limits::kPrimDepth + 10), "local:///d.usda"));
+  try {
+    readTextLayer(nested(100000), "local:///d.usda");
+    FAIL();
+  } catch (const ReadError& e) {
+    EXPECT_EQ(std::string(e.what()),
+              "resource limit exceeded: layer local:///d.usda nests more than 1024 levels deep");
+  }
+  std::string brackets = "#usda 1.0\n( customLayerData = { double[] x = " + std::string(50000, '[');
+  EXPECT_THROW(readTextLayer(brackets, "local:///b.usda"), ReadError);
+  std::string dicts = "#usda 1.0\n( customLayerData = {";
+  for (int i = 0; i < 5000; ++i) dicts += " dictionary d = {";
+  EXPECT_THROW(readTextLayer(dicts, "local:///b.usda"), ReadError);
+}
+
+}  // namespace
+}  // namespace usd
