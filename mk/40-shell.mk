@@ -13,3 +13,10 @@ TEST_TARGETS += test-shell
 test-shell:
 	ctest --test-dir $(SHELL_BUILD) --output-on-failure -j$$(nproc) -LE 'window|keyring'
 endif
+
+# Time from the exit's tree kill to the whole agent tree (21 processes) gone.
+.PHONY: bench-shell-tree-kill
+BENCH_TARGETS += bench-shell-tree-kill
+bench-shell-tree-kill: build-shell
+	cmake --build $(SHELL_BUILD) --target shell_tree_kill_bench
+	$(SHELL_BUILD)/tests/core/shell_tree_kill_bench

@@ -5,6 +5,7 @@
 namespace quillmoor::manifest {
 
 inline constexpr const char* kProductName = "Quillmoor";
+// The configuration names the binary after the product; the Linux build installs it lower-case.
 inline constexpr const char* kMainBinaryName = "quillmoor";
 inline constexpr const char* kVersion = "0.21.4";
 inline constexpr const char* kIdentifier = "com.quillmoor.desktop";
@@ -14,5 +15,9 @@ inline constexpr const char* kDeepLinkScheme = "quillmoor";
 // the agent's CORS allow-list name it.
 inline constexpr const char* kAppScheme = "quillmoor-app";
 inline constexpr const char* kAppOrigin = "quillmoor-app://localhost";
+
+// The one window, and the page it opens.
+inline constexpr const char* kMainWindowLabel = "main";
+inline constexpr const char* kStartPage = "index.html";
 
 }  // namespace quillmoor::manifest

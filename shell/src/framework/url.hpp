@@ -1,0 +1,22 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace quillmoor::framework {
+
+// The parts of an absolute URL that the shell uses.
+struct Url {
+  std::string scheme;  // lower case
+  std::optional<std::string> host;
+  std::string path;
+  std::optional<std::string> query;
+  std::optional<std::string> fragment;
+};
+
+// Parses an absolute URL ("scheme:" followed by an authority and/or a path). Nothing when the text
+// is not one (no scheme, a blank or control character, an invalid port).
+std::optional<Url> parse_url(std::string_view text);
+
+}  // namespace quillmoor::framework

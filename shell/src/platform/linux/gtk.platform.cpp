@@ -1,0 +1,50 @@
+// The desktop platform on Linux: the GTK event loop and windows, native dialogs and the opener;
+// the remaining facilities come from the POSIX platform.
+#include "platform/headless/headless.hpp"
+#include "platform/linux/desktop_platform.hpp"
+#include "platform/linux/gtk.backend.hpp"
+#include "platform/linux/posix.process.hpp"
+
+namespace quillmoor::platform {
+
+namespace {
+
+class GtkPlatform final : public framework::Platform {
+ public:
+  GtkPlatform()
+      : runtime_(std::make_shared<gtk::GtkRuntime>()),
+        others_([] { return posix::make_child_process(); }) {}
+
+  std::shared_ptr<framework::Runtime> runtime() override { return runtime_; }
+  std::unique_ptr<framework::SingleInstanceFacility> single_instance(
+      const std::string& identifier, framework::SecondInstanceCallback callback) override {
+    return others_.single_instance(identifier, std::move(callback));
+  }
+  std::unique_ptr<framework::DeepLinkFacility> deep_link() override { return others_.deep_link(); }
+  std::unique_ptr<framework::OpenerFacility> opener(framework::OpenerOptions options) override {
+    return gtk::make_opener(options);
+  }
+  std::unique_ptr<framework::ChildProcessFacility> child_process() override {
+    return others_.child_process();
+  }
+  std::unique_ptr<framework::ProcessControlFacility> process_control() override {
+    return others_.process_control();
+  }
+  std::unique_ptr<framework::DialogFacility> dialog() override { return gtk::make_dialog(); }
+  framework::Result<std::unique_ptr<framework::UpdaterFacility>> updater(
+      const nlohmann::json& settings) override {
+    return others_.updater(settings);
+  }
+
+ private:
+  std::shared_ptr<gtk::GtkRuntime> runtime_;
+  headless::HeadlessPlatform others_;
+};
+
+}  // namespace
+
+std::shared_ptr<framework::Platform> make_desktop_platform() {
+  return std::make_shared<GtkPlatform>();
+}
+
+}  // namespace quillmoor::platform

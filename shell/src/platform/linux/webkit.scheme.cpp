@@ -1,0 +1,88 @@
+// The app's custom scheme: every request of "quillmoor-app://localhost/..." is answered from the
+// embedded front end through the framework's asset protocol.
+#include <libsoup/soup.h>
+
+#include "manifest/identity.hpp"
+#include "platform/linux/gtk.backend.hpp"
+
+namespace quillmoor::platform::gtk {
+
+namespace {
+
+struct SchemeData {
+  std::shared_ptr<const fw::AssetProvider> assets;
+};
+
+const char* reason(int status) {
+  switch (status) {
+    case 200:
+      return "OK";
+    case 400:
+      return "Bad Request";
+    case 404:
+      return "Not Found";
+    case 500:
+      return "Internal Server Error";
+    default:
+      return "Error";
+  }
+}
+
+void finish(WebKitURISchemeRequest* request, fw::AssetResponse response) {
+  GBytes* bytes = g_bytes_new(response.body.data(), response.body.size());
+  GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+  WebKitURISchemeResponse* answer =
+      webkit_uri_scheme_response_new(stream, static_cast<gint64>(response.body.size()));
+  webkit_uri_scheme_response_set_status(answer, static_cast<guint>(response.status),
+                                        reason(response.status));
+  webkit_uri_scheme_response_set_content_type(answer, response.mime_type.c_str());
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  soup_message_headers_append(headers, "Content-Type", response.mime_type.c_str());
+  for (const auto& [name, value] : response.headers)
+    soup_message_headers_append(headers, name.c_str(), value.c_str());
+  webkit_uri_scheme_response_set_http_headers(answer, headers);  // takes the headers
+  webkit_uri_scheme_request_finish_with_response(request, answer);
+  g_object_unref(answer);
+  g_object_unref(stream);
+  g_bytes_unref(bytes);
+}
+
+void on_request(WebKitURISchemeRequest* request, gpointer user_data) {
+  const auto* data = static_cast<SchemeData*>(user_data);
+  GUri* uri = g_uri_parse(webkit_uri_scheme_request_get_uri(request), G_URI_FLAGS_ENCODED, nullptr);
+  if (!uri || g_strcmp0(g_uri_get_host(uri), "localhost") != 0 || !data->assets) {
+    if (uri) g_uri_unref(uri);
+    finish(request, fw::AssetResponse{404, "text/plain", {}, "not found"});
+    return;
+  }
+  const std::string path = g_uri_get_path(uri);
+  g_uri_unref(uri);
+  finish(request, data->assets->serve(path.empty() ? std::string_view("/") : path));
+}
+
+}  // namespace
+
+void register_app_scheme(WebKitWebContext* context,
+                         std::shared_ptr<const fw::AssetProvider> assets) {
+  webkit_web_context_register_uri_scheme(
+      context, manifest::kAppScheme, on_request, new SchemeData{std::move(assets)},
+      [](gpointer data) { delete static_cast<SchemeData*>(data); });
+  WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
+  webkit_security_manager_register_uri_scheme_as_secure(security, manifest::kAppScheme);
+  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, manifest::kAppScheme);
+}
+
+bool is_app_uri(std::string_view uri) {
+  const std::string origin = manifest::kAppOrigin;
+  return uri.starts_with(origin) && (uri.size() == origin.size() || uri[origin.size()] == '/');
+}
+
+std::string start_uri(const std::string& page) {
+  if (page.find("://") != std::string::npos) return page;
+  std::string uri = manifest::kAppOrigin;
+  uri.append("/");
+  uri.append(page, page.starts_with("/") ? 1 : 0);
+  return uri;
+}
+
+}  // namespace quillmoor::platform::gtk

@@ -1,0 +1,143 @@
+// Driving the real window through WebKitWebDriver: a private home for the shell, a WebDriver
+// session on its window, and a small check reporter. Shared by the window tests.
+import { spawn } from "node:child_process";
+import { createServer } from "node:http";
+import { mkdirSync, mkdtempSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join, resolve } from "node:path";
+
+export const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
+
+export async function freePort() {
+  const server = createServer();
+  await new Promise((done) => server.listen(0, "127.0.0.1", done));
+  const { port } = server.address();
+  await new Promise((done) => server.close(done));
+  return port;
+}
+
+/** A throwaway home (data, config, cache and runtime folders) and the environment that uses it. */
+export function privateHome(prefix) {
+  const home = mkdtempSync(join(tmpdir(), prefix));
+  const runtimeDir = join(home, "runtime");
+  mkdirSync(runtimeDir, { mode: 0o700 });
+  mkdirSync(join(home, "data", "applications"), { recursive: true });
+  mkdirSync(join(home, "config"), { recursive: true });
+  const env = {
+    ...process.env,
+    HOME: home,
+    XDG_RUNTIME_DIR: runtimeDir,
+    XDG_DATA_HOME: join(home, "data"),
+    XDG_CONFIG_HOME: join(home, "config"),
+    XDG_CACHE_HOME: join(home, "cache"),
+    // The test setting that allows automation of the window.
+    QUILLMOOR_WEBDRIVER: "1",
+  };
+  // The web view's helpers may still be writing their caches while they exit.
+  const remove = () => {
+    try {
+      rmSync(home, {
+        recursive: true,
+        force: true,
+        maxRetries: 10,
+        retryDelay: 200,
+      });
+    } catch (error) {
+      console.log(`# could not remove ${home}: ${error.message}`);
+    }
+  };
+  return { home, env, remove };
+}
+
+const drivers = new Set();
+
+/** Stops every WebDriver started here (and with it the shell it launched). */
+export function stopDrivers() {
+  for (const driver of drivers) driver.kill("SIGTERM");
+  drivers.clear();
+}
+
+/** Starts WebKitWebDriver and a session whose browser is the shell. */
+export async function startWindowSession(executable, env) {
+  const port = await freePort();
+  const driver = spawn("WebKitWebDriver", [`--port=${port}`], {
+    env,
+    stdio: ["ignore", "inherit", "inherit"],
+  });
+  drivers.add(driver);
+  const base = `http://127.0.0.1:${port}`;
+  async function call(method, path, body) {
+    const response = await fetch(base + path, {
+      method,
+      headers: { "content-type": "application/json" },
+      body: body === undefined ? undefined : JSON.stringify(body),
+      // Starting the shell is the slowest call; none should take a minute.
+      signal: AbortSignal.timeout(60_000),
+    });
+    const json = await response.json();
+    if (!response.ok)
+      throw new Error(`${method} ${path}: ${JSON.stringify(json.value)}`);
+    return json.value;
+  }
+  let session;
+  const close = async () => {
+    if (session) await call("DELETE", `/session/${session}`).catch(() => {});
+    const exited = new Promise((done) => driver.once("exit", done));
+    driver.kill("SIGTERM");
+    drivers.delete(driver);
+    await Promise.race([exited, sleep(5000)]);
+  };
+  try {
+    for (let attempt = 0; ; attempt += 1) {
+      try {
+        await call("GET", "/status");
+        break;
+      } catch (error) {
+        if (attempt > 50) throw error;
+        await sleep(100);
+      }
+    }
+    const created = await call("POST", "/session", {
+      capabilities: {
+        alwaysMatch: {
+          "webkitgtk:browserOptions": { binary: resolve(executable), args: [] },
+        },
+      },
+    });
+    session = created.sessionId;
+  } catch (error) {
+    await close();
+    throw error;
+  }
+  return {
+    driverPid: driver.pid,
+    call: (method, path, body) =>
+      call(method, `/session/${session}${path}`, body),
+    // Runs an async function in the page; it answers through `done`, its last argument.
+    inPage: (source, ...args) =>
+      call("POST", `/session/${session}/execute/async`, {
+        script: source,
+        args,
+      }),
+    close,
+  };
+}
+
+/** Named checks that report as they go; `failures` counts the failed ones. */
+export function checks() {
+  const state = { failures: 0 };
+  state.check = async (name, body) => {
+    try {
+      await body();
+      console.log(`ok - ${name}`);
+    } catch (error) {
+      state.failures += 1;
+      console.log(
+        `not ok - ${name}\n  ${String(error.stack ?? error)
+          .split("\n")
+          .join("\n  ")}`,
+      );
+    }
+  };
+  return state;
+}

@@ -1,0 +1,272 @@
+// The real window: starts the shell under WebDriver (WebKitWebDriver), with the built page, and
+// checks from the page what the window promises. Run under a virtual display (xvfb-run -a).
+//   node window.test.mjs <path of the quillmoor executable> <artifacts folder>
+import { createServer } from "node:http";
+import { existsSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
+import { join, resolve } from "node:path";
+import assert from "node:assert/strict";
+
+import {
+  checks,
+  privateHome,
+  sleep,
+  startWindowSession,
+} from "./webdriver.mjs";
+
+const [executable, artifactsArg] = process.argv.slice(2);
+if (!executable || !existsSync(executable)) {
+  console.error(
+    "usage: node window.test.mjs <quillmoor executable> <artifacts folder>",
+  );
+  process.exit(2);
+}
+const artifacts = resolve(artifactsArg ?? "artifacts");
+mkdirSync(artifacts, { recursive: true });
+
+// A private home with a "default browser" that records what it is asked to open.
+const { home, env, remove } = privateHome("quillmoor-window-");
+const opened = join(home, "opened.txt");
+writeFileSync(
+  join(home, "data", "applications", "recording-browser.desktop"),
+  `[Desktop Entry]\nType=Application\nName=Recording browser\nExec=/bin/sh -c 'echo "$1" >> ${opened}' sh %u\n` +
+    "MimeType=x-scheme-handler/http;x-scheme-handler/https;\n",
+);
+writeFileSync(
+  join(home, "config", "mimeapps.list"),
+  "[Default Applications]\nx-scheme-handler/http=recording-browser.desktop\n" +
+    "x-scheme-handler/https=recording-browser.desktop\n",
+);
+
+// A loopback page for the sub-frame check: it tries the bridge without the launch's nonce.
+const frameServer = createServer((request, response) => {
+  response.writeHead(200, { "content-type": "text/html" });
+  response.end(`<!doctype html><script>
+    const report = (result) => parent.postMessage({ from: "frame", ...result }, "*");
+    let parentBridge = "hidden";
+    try { parentBridge = typeof parent.__QUILLMOOR__; } catch (e) { parentBridge = "blocked"; }
+    const handlers = window.webkit && window.webkit.messageHandlers;
+    if (!handlers || !handlers.quillmoor) report({ parentBridge, call: "no handler" });
+    else handlers.quillmoor
+      .postMessage(JSON.stringify({ nonce: "", id: 1, cmd: "sidecar_info", args: {} }))
+      .then((reply) => report({ parentBridge, call: JSON.parse(reply) }),
+            (error) => report({ parentBridge, call: String(error) }));
+  </script>`);
+});
+await new Promise((done) => frameServer.listen(0, "127.0.0.1", done));
+const framePort = frameServer.address().port;
+
+// The whole run has a deadline, so a shell that never comes up fails the test instead of hanging.
+setTimeout(() => {
+  console.log("not ok - the window test did not finish within 150 s");
+  stopDrivers();
+  process.exit(1);
+}, 150_000).unref();
+
+const report = checks();
+const { check } = report;
+let shellWindow;
+let call;
+let inPage;
+
+try {
+  shellWindow = await startWindowSession(executable, env);
+  ({ call, inPage } = shellWindow);
+
+  // Wait until the page has rendered (its module scripts ran).
+  for (let attempt = 0; ; attempt += 1) {
+    const state = await inPage(`const done = arguments[arguments.length - 1];
+      done({ url: location.href, rendered: document.getElementById("root")?.childElementCount ?? 0,
+             bridge: typeof window.__QUILLMOOR__ });`);
+    if (state.rendered > 0 && state.bridge === "object") break;
+    if (attempt > 100)
+      throw new Error(`the page did not render: ${JSON.stringify(state)}`);
+    await sleep(100);
+  }
+
+  await check("the page comes from the app origin", async () => {
+    const url = await call("GET", "/url");
+    assert.ok(url.startsWith("quillmoor-app://localhost/"), url);
+    assert.equal(await call("GET", "/title"), "Quillmoor");
+  });
+
+  await check("the page reaches the agent through the shell", async () => {
+    const info = await inPage(`const done = arguments[arguments.length - 1];
+      const ask = (left) => window.__QUILLMOOR__.invoke("sidecar_info").then((info) =>
+        info || left === 0 ? done(info) : setTimeout(() => ask(left - 1), 200), (e) => done("failed: " + e));
+      ask(100);`);
+    assert.equal(typeof info, "object", JSON.stringify(info));
+    assert.deepEqual(Object.keys(info), ["port", "token"]);
+    assert.match(info.token, /^[0-9a-f]{64}$/);
+  });
+
+  await check("the window keeps a screenshot", async () => {
+    // Past the launch gate, when the agent answered.
+    await inPage(`const done = arguments[arguments.length - 1];
+      const wait = (left) => !document.body.innerText.includes("Starting the agent") || left === 0
+        ? setTimeout(done, 800) : setTimeout(() => wait(left - 1), 200);
+      wait(75);`);
+    const png = await call("GET", "/screenshot");
+    writeFileSync(
+      join(artifacts, "window-screenshot.png"),
+      Buffer.from(png, "base64"),
+    );
+  });
+
+  await check(
+    "the page's scripts pass the policy; eval and inline scripts are refused",
+    async () => {
+      const result = await inPage(`const done = arguments[arguments.length - 1];
+      const violations = [];
+      document.addEventListener("securitypolicyviolation", (e) => violations.push(e.violatedDirective));
+      const modules = [...document.querySelectorAll("script[src]")].map((s) => s.src);
+      let evaluated = "ran";
+      try { (0, eval)("1 + 1"); } catch (e) { evaluated = e.name; }
+      let constructed = "ran";
+      try { new Function("return 1")(); } catch (e) { constructed = e.name; }
+      window.__inlineRan = false;
+      const inline = document.createElement("script");
+      inline.textContent = "window.__inlineRan = true";
+      document.head.appendChild(inline);
+      setTimeout(() => done({ modules, evaluated, constructed, inline: window.__inlineRan, violations }), 300);`);
+      assert.ok(
+        result.modules.length > 0 &&
+          result.modules.every((src) =>
+            src.startsWith("quillmoor-app://localhost/assets/"),
+          ),
+        JSON.stringify(result.modules),
+      );
+      assert.equal(result.evaluated, "EvalError");
+      assert.equal(result.constructed, "EvalError");
+      assert.equal(result.inline, false);
+      assert.ok(
+        result.violations.includes("script-src"),
+        JSON.stringify(result.violations),
+      );
+    },
+  );
+
+  await check(
+    "the page's policy names the hash of every script it serves",
+    async () => {
+      const result = await inPage(`const done = arguments[arguments.length - 1];
+      (async () => {
+        const page = await fetch(location.origin + "/index.html");
+        const policy = page.headers.get("content-security-policy") || "";
+        const script = document.querySelector("script[src]").src;
+        const bytes = await (await fetch(script)).arrayBuffer();
+        const digest = new Uint8Array(await crypto.subtle.digest("SHA-256", bytes));
+        const hash = "'sha256-" + btoa(String.fromCharCode(...digest)) + "'";
+        const missing = await (await fetch(location.origin + "/assets/missing-chunk.js")).status;
+        done({ policy, hash, missing });
+      })().catch((e) => done("failed: " + e));`);
+      assert.equal(typeof result, "object", String(result));
+      const scriptSources = result.policy
+        .split("; ")
+        .find((d) => d.startsWith("script-src "))
+        .split(" ");
+      assert.ok(
+        scriptSources.includes("'self'") &&
+          scriptSources.includes("'wasm-unsafe-eval'"),
+      );
+      assert.ok(
+        scriptSources.includes(result.hash),
+        `${result.hash} not in ${result.policy}`,
+      );
+      assert.equal(result.missing, 404);
+    },
+  );
+
+  await check("the bridge answers the page", async () => {
+    const result = await inPage(`const done = arguments[arguments.length - 1];
+      const q = window.__QUILLMOOR__;
+      Promise.all([q.invoke("plugin:app|version"), q.invoke("plugin:app|name"),
+                   q.invoke("plugin:log|log", { message: "x" }).catch((e) => "refused: " + e),
+                   q.invoke("plugin:shell|spawn", { program: "binaries/quillmoor-agent" }).catch((e) => "refused: " + e),
+                   q.invoke("no_such_command").catch((e) => "refused: " + e)])
+        .then(done, (e) => done("failed: " + e));`);
+    assert.deepEqual(result, [
+      "0.21.4",
+      "Quillmoor",
+      "refused: Command plugin:log|log not allowed by ACL",
+      "refused: plugin:shell|spawn is not available in this build",
+      "refused: Command no_such_command not found",
+    ]);
+  });
+
+  await check(
+    "a call without the launch's nonce counts as remote content",
+    async () => {
+      const reply = await inPage(`const done = arguments[arguments.length - 1];
+      window.webkit.messageHandlers.quillmoor
+        .postMessage(JSON.stringify({ nonce: "guessed", id: 9, cmd: "plugin:app|version", args: {} }))
+        .then(done, (e) => done(String(e)));`);
+      assert.deepEqual(JSON.parse(reply), {
+        ok: false,
+        value: "Command plugin:app|version not allowed by ACL",
+      });
+    },
+  );
+
+  await check(
+    "a sub-frame on the loopback address loads but cannot use the bridge",
+    async () => {
+      const result = await inPage(`const done = arguments[arguments.length - 1];
+      window.addEventListener("message", (e) => { if (e.data && e.data.from === "frame") done(e.data); });
+      const frame = document.createElement("iframe");
+      frame.src = "http://127.0.0.1:${framePort}/frame";
+      document.body.appendChild(frame);
+      setTimeout(() => done("no answer from the frame"), 5000);`);
+      assert.notEqual(result, "no answer from the frame");
+      assert.equal(result.parentBridge, "blocked");
+      if (typeof result.call === "object") {
+        assert.deepEqual(result.call, {
+          ok: false,
+          value: "Command sidecar_info not allowed by ACL",
+        });
+      } else {
+        assert.equal(result.call, "no handler");
+      }
+    },
+  );
+
+  await check(
+    "the top frame does not leave the app; web links go to the default browser",
+    async () => {
+      await inPage(`const done = arguments[arguments.length - 1];
+      location.href = "https://quillmoor.example/docs"; setTimeout(done, 1500);`);
+      const url = await call("GET", "/url");
+      assert.ok(url.startsWith("quillmoor-app://localhost/"), url);
+      for (let attempt = 0; attempt < 30 && !existsSync(opened); attempt += 1)
+        await sleep(100);
+      assert.equal(
+        readFileSync(opened, "utf8").trim(),
+        "https://quillmoor.example/docs",
+      );
+    },
+  );
+
+  await check("local storage survives a restart", async () => {
+    await inPage(`const done = arguments[arguments.length - 1];
+      localStorage.setItem("quillmoor.window-test", "kept"); done();`);
+    await shellWindow.close();
+    shellWindow = await startWindowSession(executable, env);
+    ({ call, inPage } = shellWindow);
+    const kept = await inPage(`const done = arguments[arguments.length - 1];
+      done(localStorage.getItem("quillmoor.window-test"));`);
+    assert.equal(kept, "kept");
+  });
+} catch (error) {
+  report.failures += 1;
+  console.log(`not ok - window test\n  ${error.stack ?? error}`);
+} finally {
+  await shellWindow?.close();
+  frameServer.close();
+  remove();
+}
+const { failures } = report;
+console.log(
+  failures === 0
+    ? "window: all checks passed"
+    : `window: ${failures} check(s) failed`,
+);
+process.exit(failures === 0 ? 0 : 1);
