@@ -18,7 +18,9 @@ import { useHoldCloseGuard } from "../shell/closeGuard";
 import { confirmAction } from "../shell/dialogs";
 import { AgentPanel } from "./AgentPanel";
 import { AssetsPanel } from "./AssetsPanel";
-import { CodeFileList, CodePane, codeQueryKeys, useCodeFragment } from "./CodePane";
+import { CodeFileList, CodePane } from "./CodePane";
+import { useCodeWorkspace } from "./codeWorkspace";
+import { codeQueryKeys } from "./codeQueries";
 import { CompareArms } from "./CompareArms";
 import { HistoryMenu } from "./HistoryMenu";
 import { PreviewPane, previewUnavailableMessage, type PreviewTarget } from "./PreviewPane";
@@ -113,7 +115,6 @@ export function ProjectWorkspace({ id, initialPanel }: { id: string; initialPane
   const [replay, setReplay] = useState<Record<string, string> | null>(null);
   const [pageError, setPageError] = useState<string | null>(null);
   const [previewError, setPreviewError] = useState<string | null>(null);
-  const [currentFile, setCurrentFile] = useState<string | null>(null);
 
   const loaded = project.data;
   const installing = isInstalling(loaded);
@@ -121,11 +122,18 @@ export function ProjectWorkspace({ id, initialPanel }: { id: string; initialPane
   const inCloud = projectInCloud(loaded);
   const previewAddress: string | null = null;
 
-  const onFragment = useCodeFragment(id);
-  const run = useAgentRun(id, onFragment);
+  const code = useCodeWorkspace({
+    projectId: id,
+    setSelection,
+    // A jump shows the code: Preview becomes Split, and it always counts as a view change.
+    onJump: () => {
+      viewIntents.current++;
+      setViewState((current) => (current === "preview" ? "split" : current));
+    },
+  });
+  const run = useAgentRun(id, code.onFragment, code.beforeStart);
 
-  // The code pane is read-only for now, so there is never unsaved code.
-  const unsaved = false;
+  const unsaved = code.unsaved;
   useHoldCloseGuard(unsaved || run.running);
   const unsavedRef = useRef(unsaved);
   useEffect(() => {
@@ -167,6 +175,7 @@ export function ProjectWorkspace({ id, initialPanel }: { id: string; initialPane
   };
 
   const compare = async (prompt: string) => {
+    await code.beforeStart();
     const taken = selectionRef.current;
     setCompareRequest({ prompt, selection: taken ?? undefined });
     if (selectionRef.current === taken) setSelection(null);
@@ -223,7 +232,7 @@ export function ProjectWorkspace({ id, initialPanel }: { id: string; initialPane
       view === "split" ? (
         <Group orientation="vertical">
           <Panel defaultSize="50" minSize={20}>
-            <CodePane projectId={id} current={currentFile} replay={replay} />
+            <CodePane code={code} replay={replay} onError={setPageError} view={view} />
           </Panel>
           <Separator className="h-px bg-neutral-800 hover:bg-sky-500" />
           <Panel defaultSize="50" minSize={20}>
@@ -235,7 +244,7 @@ export function ProjectWorkspace({ id, initialPanel }: { id: string; initialPane
       );
   } else {
     centreKey = "code";
-    centre = <CodePane projectId={id} current={currentFile} replay={replay} />;
+    centre = <CodePane code={code} replay={replay} onError={setPageError} view={view} />;
   }
 
   useEffect(() => {
@@ -359,7 +368,7 @@ export function ProjectWorkspace({ id, initialPanel }: { id: string; initialPane
               <CapturesPanel project={loaded} />
             ) : (
               <>
-                <CodeFileList projectId={id} current={currentFile} onChoose={setCurrentFile} />
+                <CodeFileList code={code} replay={replay} />
                 <ProjectMemoryPanel id={id} />
               </>
             )}

@@ -1,0 +1,102 @@
+import { redo, undo } from "@codemirror/commands";
+import type { EditorState } from "@codemirror/state";
+import type { EditorView } from "@codemirror/view";
+import { act, cleanup, render } from "@testing-library/react";
+import { afterEach, describe, expect, it, vi } from "vitest";
+import { CodeEditor } from "../../src/runs/CodeEditor";
+import { EditorSessions } from "../../src/runs/editorSessions";
+
+afterEach(cleanup);
+
+function mount(props: { path: string; value: string; sessions?: EditorSessions; onChange?: () => void }) {
+  let view: EditorView | undefined;
+  const onChange = props.onChange ?? vi.fn();
+  const element = (value: string, path = props.path) => (
+    <CodeEditor
+      key={path}
+      path={path}
+      value={value}
+      sessions={props.sessions}
+      onChange={onChange}
+      onCreateEditor={(created) => {
+        view = created;
+      }}
+    />
+  );
+  const result = render(element(props.value));
+  return {
+    get view() {
+      return view!;
+    },
+    onChange,
+    rerender: (value: string, path?: string) => result.rerender(element(value, path)),
+    unmount: result.unmount,
+  };
+}
+
+function type(view: EditorView, at: number, text: string) {
+  act(() => {
+    view.dispatch({ changes: { from: at, insert: text }, userEvent: "input.type" });
+  });
+}
+
+describe("CodeEditor", () => {
+  it("takes a change from outside without undo history and without calling onChange", () => {
+    const editor = mount({ path: "a.js", value: "one" });
+    type(editor.view, 3, " two");
+    expect(editor.onChange).toHaveBeenCalledWith("one two", expect.anything());
+    editor.rerender("one two");
+    editor.rerender("from the agent");
+    expect(editor.view.state.doc.toString()).toBe("from the agent");
+    expect(editor.onChange).toHaveBeenCalledTimes(1);
+    act(() => void undo(editor.view));
+    act(() => void undo(editor.view));
+    expect(editor.view.state.doc.toString()).toBe("from the agent");
+  });
+
+  it("never brings back replaced text with undo", () => {
+    const editor = mount({ path: "a.js", value: "abcdef" });
+    act(() => editor.view.dispatch({ changes: { from: 2, to: 4 }, userEvent: "delete" }));
+    editor.rerender("abef");
+    editor.rerender("XYZ");
+    act(() => void undo(editor.view));
+    expect(editor.view.state.doc.toString()).toBe("XYZ");
+    type(editor.view, 3, "!");
+    act(() => void undo(editor.view));
+    expect(editor.view.state.doc.toString()).toBe("XYZ");
+  });
+
+  it("restores cursor and undo history when the file comes back unchanged, and not when it changed", () => {
+    const sessions = new EditorSessions();
+    const editor = mount({ path: "a.js", value: "hello", sessions });
+    type(editor.view, 5, "!");
+    act(() => editor.view.dispatch({ selection: { anchor: 2 } }));
+    editor.rerender("other file", "b.js");
+    editor.rerender("hello!", "a.js");
+    expect(editor.view.state.selection.main.head).toBe(2);
+    act(() => void undo(editor.view));
+    expect(editor.view.state.doc.toString()).toBe("hello");
+    act(() => void redo(editor.view));
+
+    editor.rerender("other file", "b.js");
+    editor.rerender("changed by the agent", "a.js");
+    expect(editor.view.state.selection.main.head).toBe(0);
+    act(() => void undo(editor.view));
+    expect(editor.view.state.doc.toString()).toBe("changed by the agent");
+  });
+});
+
+describe("EditorSessions", () => {
+  it("forgets the least recently remembered file beyond its limit", () => {
+    const sessions = new EditorSessions();
+    const editor = mount({ path: "f0", value: "text", sessions });
+    const state: EditorState = editor.view.state;
+    for (let i = 0; i < 13; i++) sessions.remember(`f${i}`, state, { top: 0, left: 0 });
+    expect(sessions.files.size).toBe(12);
+    expect(sessions.read("f0", "text")).toBeUndefined();
+    expect(sessions.read("f1", "text")).toBeDefined();
+    expect(sessions.read("f1", "other")).toBeUndefined();
+    sessions.remember("f1", state, { top: 5, left: 0 });
+    expect([...sessions.files.keys()].at(-1)).toBe("f1");
+  });
+});
