@@ -23,7 +23,8 @@ int main() {
   }
   std::size_t bytes = 0;
   for (const auto& body : plain) bytes += body.size();
-  const auto context = quillmoor::manifest::build_context(quillmoor::manifest::embedded_asset_table());
+  const auto context =
+      quillmoor::manifest::build_context(quillmoor::manifest::embedded_asset_table());
 
   constexpr int kRounds = 20;
   std::vector<double> served, copied;

@@ -41,6 +41,7 @@ int main(int argc, char** argv) {
                                       "is-controlled-by-automation", TRUE, NULL));
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
   g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), NULL);
+  g_signal_connect(view, "close", G_CALLBACK(gtk_main_quit), NULL);
   webkit_web_view_load_uri(view, "minimal://localhost/");
   gtk_widget_show_all(window);
   gtk_main();

@@ -7,6 +7,7 @@ import { basename } from "node:path";
 
 import {
   privateHome,
+  sessionBus,
   sleep,
   startWindowSession,
 } from "../../shell/tests/window/webdriver.mjs";
@@ -61,6 +62,7 @@ function launchedBy(driverPid, executable) {
 
 async function measure(executable, { ipc }) {
   const { env, remove } = privateHome("quillmoor-bench-");
+  const bus = await sessionBus(env);
   const started = Date.now();
   const window = await startWindowSession(executable, env);
   try {
@@ -93,6 +95,7 @@ async function measure(executable, { ipc }) {
   } finally {
     await window.close();
     await sleep(500);
+    bus.stop();
     remove();
   }
 }
@@ -116,6 +119,6 @@ console.log(
     `minimal window ${pssMinimal.toFixed(1)} MiB, ratio ${(pssShell / pssMinimal).toFixed(2)}`,
 );
 console.log(
-  `IPC round trip (plugin:app|version, ${trips.length} calls): ` +
+  `IPC round trip (plugin:app|version, ${trips.length} batches of 20 calls): ` +
     `p50 ${median(trips).toFixed(3)} ms, p95 ${percentile(trips, 95).toFixed(3)} ms`,
 );

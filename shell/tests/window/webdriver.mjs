@@ -32,6 +32,8 @@ export function privateHome(prefix) {
     XDG_CACHE_HOME: join(home, "cache"),
     // The test setting that allows automation of the window.
     QUILLMOOR_WEBDRIVER: "1",
+    // No accessibility bus: its daemons would outlive the test.
+    NO_AT_BRIDGE: "1",
   };
   // The web view's helpers may still be writing their caches while they exit.
   const remove = () => {
@@ -47,6 +49,31 @@ export function privateHome(prefix) {
     }
   };
   return { home, env, remove };
+}
+
+/**
+ * A private D-Bus session for the shell and its web view; without one, GLib would autolaunch a
+ * bus that outlives the test. Sets the address in `env`.
+ */
+export async function sessionBus(env) {
+  const daemon = spawn(
+    "dbus-daemon",
+    ["--session", "--nofork", "--print-address=1"],
+    {
+      env,
+      stdio: ["ignore", "pipe", "ignore"],
+    },
+  );
+  const address = await new Promise((done, fail) => {
+    let text = "";
+    daemon.stdout.on("data", (chunk) => {
+      text += chunk;
+      if (text.includes("\n")) done(text.trim());
+    });
+    daemon.once("exit", () => fail(new Error("dbus-daemon did not start")));
+  });
+  env.DBUS_SESSION_BUS_ADDRESS = address;
+  return { stop: () => daemon.kill("SIGTERM") };
 }
 
 const drivers = new Set();

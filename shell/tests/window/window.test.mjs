@@ -9,8 +9,10 @@ import assert from "node:assert/strict";
 import {
   checks,
   privateHome,
+  sessionBus,
   sleep,
   startWindowSession,
+  stopDrivers,
 } from "./webdriver.mjs";
 
 const [executable, artifactsArg] = process.argv.slice(2);
@@ -26,6 +28,7 @@ mkdirSync(artifacts, { recursive: true });
 // A private home with a "default browser" that records what it is asked to open.
 const { home, env, remove } = privateHome("quillmoor-window-");
 const opened = join(home, "opened.txt");
+const bus = await sessionBus(env);
 writeFileSync(
   join(home, "data", "applications", "recording-browser.desktop"),
   `[Desktop Entry]\nType=Application\nName=Recording browser\nExec=/bin/sh -c 'echo "$1" >> ${opened}' sh %u\n` +
@@ -261,6 +264,7 @@ try {
 } finally {
   await shellWindow?.close();
   frameServer.close();
+  bus.stop();
   remove();
 }
 const { failures } = report;

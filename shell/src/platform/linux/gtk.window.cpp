@@ -14,6 +14,11 @@ gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self) {
   return TRUE;
 }
 
+// The page (window.close()) or an automation session asks to close the view: a close request.
+void on_view_close(WebKitWebView*, gpointer self) {
+  static_cast<GtkWebWindow*>(self)->notify_close_requested();
+}
+
 void on_destroy(GtkWidget*, gpointer self) { static_cast<GtkWebWindow*>(self)->on_destroyed(); }
 
 gboolean on_focus_in(GtkWidget*, GdkEvent*, gpointer self) {
@@ -62,6 +67,7 @@ GtkWebWindow::~GtkWebWindow() {
     g_object_unref(content_);
   }
   if (window_) {
+    g_signal_handlers_disconnect_by_data(view_, this);
     g_signal_handlers_disconnect_by_data(window_, this);
     gtk_widget_destroy(window_);
   }
@@ -147,6 +153,7 @@ void GtkWebWindow::build_view(const fw::WindowRecord& record, const fw::WebviewS
     webkit_web_view_set_background_color(view_, &colour);
   }
   guard_web_view(view_);
+  g_signal_connect(view_, "close", G_CALLBACK(on_view_close), this);
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
   webkit_web_view_load_uri(view_, start_uri(record.url).c_str());
 }
