@@ -66,15 +66,17 @@ const TYPES: Record<string, string> = {
 };
 
 const extension = (path: string) => extname(path).slice(1).toLowerCase();
+const lookUp = (table: Record<string, string>, path: string) =>
+  Object.hasOwn(table, extension(path)) ? table[extension(path)] : undefined;
 
 export function mediaType(path: string): string {
-  return TYPES[extension(path)] ?? "application/octet-stream";
+  return lookUp(TYPES, path) ?? "application/octet-stream";
 }
 
 export async function listAssets(files: ProjectFiles, root: string) {
   const assets = [];
   for (const path of await files.list(root)) {
-    const kind = KINDS[extension(path)];
+    const kind = lookUp(KINDS, path);
     if (!kind) continue;
     const info = await stat(await resolveInProject(root, path));
     assets.push({ path, kind, modified: info.mtimeMs, bytes: info.size });

@@ -53,8 +53,12 @@ const MODELS: Record<string, AiModel[]> = {
   custom: [model("llama3.1", "Llama 3.1", 128_000, 0, 0)],
 };
 
+/** The models of a known provider; undefined for any other name. */
+const modelsOf = (provider: string): AiModel[] | undefined =>
+  Object.hasOwn(MODELS, provider) ? MODELS[provider] : undefined;
+
 export function providerModels(provider: string, node: string | null): AiModel[] {
-  const models = MODELS[provider];
+  const models = modelsOf(provider);
   if (!models) throw notFound(`unknown provider ${provider}`);
   if (provider === "routstr" && node !== null) {
     let url: URL;
@@ -141,7 +145,7 @@ export class ProviderSignIns {
   }
 
   private state(provider: string) {
-    if (!MODELS[provider]) throw notFound(`unknown provider ${provider}`);
+    if (!modelsOf(provider)) throw notFound(`unknown provider ${provider}`);
     let state = this.states.get(provider);
     if (!state) this.states.set(provider, (state = { loggedIn: false }));
     return state;
@@ -153,8 +157,8 @@ export function systemOneVerdict(body: { mode?: unknown; providers?: unknown }):
   if (!Array.isArray(body.providers) || body.providers.length === 0)
     throw badRequest("providers must list one provider");
   const judge = body.providers[0] as { provider?: unknown; modelId?: unknown };
-  if (typeof judge?.provider !== "string" || !MODELS[judge.provider]) throw badRequest("unknown provider");
-  const modelId =
-    typeof judge.modelId === "string" && judge.modelId ? judge.modelId : MODELS[judge.provider][0].id;
+  const models = typeof judge?.provider === "string" ? modelsOf(judge.provider) : undefined;
+  if (!models) throw badRequest("unknown provider");
+  const modelId = typeof judge.modelId === "string" && judge.modelId ? judge.modelId : models[0].id;
   return `OK: ${judge.provider}/${modelId} answered the trial question in 412 ms`;
 }

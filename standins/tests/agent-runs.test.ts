@@ -274,6 +274,29 @@ describe("a dropped stream", () => {
   });
 });
 
+describe("a save while a run writes", () => {
+  test("the conditional write and the run's own writes never lose each other's text", async () => {
+    const { id } = await createProject(agent, "Shared file");
+    await agent.call("PUT", `/projects/${id}/file`, { path: "src/main.js", content: "// mine\n" });
+    const runId = await startRun(id, "Touch main.js");
+    const save = agent.call("PATCH", `/projects/${id}/file`, {
+      path: "src/main.js",
+      content: "// saved by hand\n",
+      expected: { content: "// mine\n" },
+    });
+    const [saved, messages] = await Promise.all([save, followRun(runId)]);
+    const firstEdit = messages.find(
+      (message) => message.event === "fragment_update" && message.data.event.filePath === "src/main.js",
+    )!.data.event;
+    if (saved.status === 204) {
+      assert.equal(firstEdit.before, "// saved by hand\n", "the run built on the saved text");
+    } else {
+      assert.equal(saved.body.code, "file_changed");
+      assert.equal(firstEdit.before, "// mine\n", "the run wrote first, so the save was refused");
+    }
+  });
+});
+
 describe("approvals", () => {
   test("the run waits for the answer; a wrong or repeated answer is 409", async () => {
     const { id } = await createProject(agent, "Approvals");

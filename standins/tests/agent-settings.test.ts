@@ -83,7 +83,10 @@ describe("providers and models", () => {
     );
     assert.ok(routstr.body.models.length > 0);
     assert.equal((await agent.call("GET", "/models/routstr?node=not-a-url")).status, 400);
-    assert.equal((await agent.call("GET", "/models/unknown?")).status, 404);
+    for (const name of ["unknown", "constructor", "__proto__", "toString"]) {
+      assert.equal((await agent.call("GET", `/models/${name}?`)).status, 404, name);
+      assert.equal((await agent.call("GET", `/auth/${name}`)).status, 404, name);
+    }
     const hosted = (await agent.call("GET", "/models/quillmoor")).body;
     assert.equal(hosted.available, true);
     assert.equal(hosted.models[0].id, "openai/gpt-6.1-sol");
