@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 
 #include "layer/dump.hpp"
 #include "layer/errors.hpp"
@@ -93,6 +95,26 @@ lines"""
       dumpLayerJson(l).find(
           "\"/P.notANumber\":{\"type\":\"attribute\",\"fields\":{\"default\":{\"double\":null}"),
       std::string::npos);
+}
+
+TEST(TextReader, ReadsDecimalsExactlyAsTheCLibraryDoes) {
+  // The quick path for short decimals must give the same double as strtod, and long or extreme
+  // forms must still be read through strtod.
+  const std::vector<std::string> texts = {
+      "0",     "-0",           "1",         "0.1",         "-2.5e-3",    "123456789012345",
+      "1e22",  "1e23",         "1.5e-22",   "1e-23",       "0.000001",   "9007199254740993",
+      "3.14159265358979", "1234567890123456789", "2.2250738585072014e-308", "17.000000000000001",
+      "1E5",   "+4.25",        "100.",      "6.02214076e23", "0.30000000000000004"};
+  std::string body = "def \"P\" {\n  double[] d = [";
+  for (const auto& t : texts) body += t + ", ";
+  body += "]\n}\n";
+  Layer l = read(body);
+  const auto& got = std::get<std::vector<double>>(field(l, "/P.d", "default").get<Numbers>()->data);
+  ASSERT_EQ(got.size(), texts.size());
+  for (size_t i = 0; i < texts.size(); ++i) {
+    const double want = std::strtod(texts[i].c_str(), nullptr);
+    EXPECT_EQ(std::memcmp(&got[i], &want, sizeof want), 0) << texts[i];
+  }
 }
 
 TEST(TextReader, ReadsListEditsAndArcs) {

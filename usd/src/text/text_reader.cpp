@@ -895,6 +895,40 @@ class TextReader {
     expect(')');
   }
 
+  // Exact when the digits fit in 53 bits and the power of ten is itself exact (one rounding).
+  static bool fastDecimal(std::string_view s, double& out) {
+    static constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                        1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                        1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    size_t i = 0;
+    bool negative = false;
+    if (i < s.size() && (s[i] == '-' || s[i] == '+')) negative = s[i++] == '-';
+    uint64_t mantissa = 0;
+    int exponent = 0, digits = 0;
+    auto digit = [&](char c) {
+      if (mantissa || c != '0') ++digits;
+      mantissa = mantissa * 10 + static_cast<unsigned>(c - '0');
+    };
+    while (i < s.size() && s[i] >= '0' && s[i] <= '9' && digits < 16) digit(s[i++]);
+    if (i < s.size() && s[i] == '.') {
+      ++i;
+      while (i < s.size() && s[i] >= '0' && s[i] <= '9' && digits < 16) digit(s[i++]), --exponent;
+    }
+    if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+      ++i;
+      bool minus = false;
+      if (i < s.size() && (s[i] == '-' || s[i] == '+')) minus = s[i++] == '-';
+      int e = 0;
+      while (i < s.size() && s[i] >= '0' && s[i] <= '9' && e < 1000) e = e * 10 + (s[i++] - '0');
+      exponent += minus ? -e : e;
+    }
+    if (i != s.size() || digits > 15 || exponent < -22 || exponent > 22) return false;
+    double v = static_cast<double>(mantissa);
+    v = exponent < 0 ? v / kPow10[-exponent] : v * kPow10[exponent];
+    out = negative ? -v : v;
+    return true;
+  }
+
   double toDouble(const Token& t) {
     if (t.kind == TokenKind::Identifier && (t.text == "inf" || t.text == "nan")) {
       return t.text == "inf" ? std::numeric_limits<double>::infinity()
@@ -903,6 +937,7 @@ class TextReader {
     if (t.kind != TokenKind::Number) lex_.fail(t, "expected a number, found " + describe(t));
     char buf[80];
     if (t.text.size() >= sizeof buf) lex_.fail(t, "number too long");
+    if (double fast; fastDecimal(t.text, fast)) return fast;
     std::memcpy(buf, t.text.data(), t.text.size());
     buf[t.text.size()] = '\0';
     return std::strtod(buf, nullptr);
