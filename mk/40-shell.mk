@@ -20,3 +20,10 @@ BENCH_TARGETS += bench-shell-tree-kill
 bench-shell-tree-kill: build-shell
 	cmake --build $(SHELL_BUILD) --target shell_tree_kill_bench
 	$(SHELL_BUILD)/tests/core/shell_tree_kill_bench
+
+# A second launch handing its link to the running instance, median over 20 tries.
+.PHONY: bench-deeplink
+BENCH_TARGETS += bench-deeplink
+bench-deeplink:
+	cmake --build $(SHELL_BUILD) --target deeplink_instance
+	node bench/deeplink/second_launch.bench.mjs $(SHELL_BUILD)/tests/deeplink/deeplink_instance

@@ -13,7 +13,7 @@
 #include "framework/app.hpp"
 #include "platform/headless/headless.hpp"
 
-// Shared pieces of the deep-link tests: an application on the headless backend, temporary
+// What the deep-link tests share: an application on the headless backend, temporary
 // folders, and child processes with pipes.
 namespace deeplink_test {
 

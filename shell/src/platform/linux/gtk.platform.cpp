@@ -1,13 +1,11 @@
 // The desktop platform on Linux: the GTK event loop and windows, native dialogs, the opener and
 // the relaunch after a restart; single instance, deep links and child processes are the POSIX and
 // XDG facilities.
-#include <filesystem>
-
-#include "framework/log.hpp"
 #include "platform/headless/headless.hpp"
 #include "platform/linux/desktop_platform.hpp"
 #include "platform/linux/gtk.backend.hpp"
 #include "platform/linux/posix.process.hpp"
+#include "platform/linux/posix.relaunch.hpp"
 #include "platform/linux/posix.single_instance.hpp"
 #include "platform/linux/xdg.deep_link.hpp"
 
@@ -15,32 +13,12 @@ namespace quillmoor::platform {
 
 namespace {
 
-// A new instance with this one's arguments (after the Exit event of a restart).
-void relaunch() {
-  std::error_code error;
-  const auto executable = std::filesystem::read_symlink("/proc/self/exe", error);
-  if (error)
-    return framework::log::error("framework", "failed to restart the application: {}",
-                                 error.message());
-  auto args = posix::own_arguments();
-  std::vector<char*> argv;
-  for (auto& arg : args) argv.push_back(arg.data());
-  argv.push_back(nullptr);
-  if (!argv.empty() && argv.front()) argv.front() = const_cast<char*>(executable.c_str());
-  GError* failure = nullptr;
-  if (!g_spawn_async(nullptr, argv.data(), nullptr, G_SPAWN_DEFAULT, nullptr, nullptr, nullptr,
-                     &failure)) {
-    framework::log::error("framework", "failed to restart the application: {}", failure->message);
-    g_error_free(failure);
-  }
-}
-
 class GtkPlatform final : public framework::Platform {
  public:
   GtkPlatform()
       : runtime_(std::make_shared<gtk::GtkRuntime>()),
         others_([] { return posix::make_child_process(); }) {
-    others_.on_relaunch(relaunch);
+    others_.on_relaunch(posix::relaunch_self);
   }
 
   std::shared_ptr<framework::Runtime> runtime() override { return runtime_; }

@@ -1,0 +1,34 @@
+#include "platform/linux/posix.relaunch.hpp"
+
+#include <spawn.h>
+
+#include <filesystem>
+#include <string>
+
+#include "framework/log.hpp"
+
+extern char** environ;
+
+namespace quillmoor::platform::posix {
+
+void relaunch_self() {
+  std::error_code error;
+  const auto executable = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (error)
+    return framework::log::error("framework", "failed to restart the application: {}",
+                                 error.message());
+  std::string program = executable.string();
+  char* argv[] = {program.data(), nullptr};
+
+  // Only the standard streams go to the new instance; this one's locks and sockets stay behind.
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+  pid_t pid = 0;
+  const int failed = ::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (failed != 0)
+    framework::log::error("framework", "failed to restart the application: error {}", failed);
+}
+
+}  // namespace quillmoor::platform::posix
