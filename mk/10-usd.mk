@@ -51,11 +51,20 @@ usd-fixtures: build-usd-native
 	cd $(USD_FIX)/scene && ../../../../$(USD_BUILD)/usd-fixtures zip scene.usdz scene.usdc=scene.usdc \
 	  layers/lights.usda=layers/lights.usda layers/extra.usda=layers/extra.usda \
 	  assets/tri.usda=assets/tri.usda assets/blue.usda=assets/tri.usda textures/albedo.png=../nested/wood.png
+	$(USD_BUILD)/usd-fixtures crate $(USD_FIX)/edits/edits.usda $(USD_FIX)/edits/edits.usdc
 	$(USD_BUILD)/usd-fixtures crate $(USD_FIX)/nested/inner.usda $(USD_FIX)/nested/inner.usdc
 	cd $(USD_FIX)/nested && ../../../../$(USD_BUILD)/usd-fixtures zip inner.usdz inner.usdc=inner.usdc \
 	  parts/part.usda=parts/part.usda textures/wood.png=wood.png
 	cd $(USD_FIX)/nested && ../../../../$(USD_BUILD)/usd-fixtures zip outer.usdz root.usda=root.usda inner.usdz=inner.usdz
 	rm $(USD_FIX)/nested/inner.usdz $(USD_FIX)/nested/inner.usdc
+
+# Regenerates usd/tests/fixtures/openusd/ with OpenUSD's own WebAssembly build (a test tool in
+# usd/tools/openusd, installed here only): OpenUSD writes our text fixtures as binary layers and
+# reads our binary fixtures back into text. Build and test never run it.
+.PHONY: usd-openusd-fixtures
+usd-openusd-fixtures:
+	cd usd/tools/openusd && npm ci --no-audit --no-fund
+	node usd/tools/openusd/make-fixtures.mjs $(USD_FIX)
 
 # Reading speed of the module (WebAssembly and native) on a generated mesh layer.
 .PHONY: bench-usd

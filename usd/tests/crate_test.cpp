@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -41,6 +42,40 @@ TEST(Crate, TextBinaryAndPackagedFormsReadToTheSameSpecs) {
   EXPECT_EQ(dumpOf("local:///scene/scene.usd", readFixture("scene/scene.usda")), text);
 }
 
+// Binary layers written by OpenUSD (usd/tools/openusd) next to OpenUSD's text form of the same
+// flattened layer: both must read to the same layer.
+class OpenUsdFixtures : public testing::TestWithParam<const char*> {};
+
+TEST_P(OpenUsdFixtures, BinaryFormReadsLikeItsTextForm) {
+  std::string name = std::string("openusd/") + GetParam();
+  std::string text = dumpOf("local:///" + name + ".usda", readFixture(name + ".usda"));
+  EXPECT_EQ(dumpOf("local:///" + name + ".usdc", readFixture(name + ".usdc")), text);
+}
+
+// OpenUSD's text form of a layer lists each prim's properties by name.
+Layer withSortedProperties(Layer l) {
+  for (auto& [path, spec] : l.specs)
+    for (auto& f : spec.fields)
+      if (auto* names = std::get_if<Texts>(&f.value.v); names && f.name == fields::kProperties)
+        std::sort(names->items.begin(), names->items.end());
+  return l;
+}
+
+// OpenUSD read our writer's binary form and wrote its layer, unflattened, as text: list edits,
+// arcs and values must come back as our text form has them.
+TEST_P(OpenUsdFixtures, ReadsOurBinaryFormLikeOurTextForm) {
+  std::string name = GetParam();
+  std::string ours = name + "/" + name;
+  Layer text = readTextLayer(readFixture(ours + ".usda"), ours + ".usda");
+  Layer binary = readCrateLayer(readFixture(ours + ".usdc"), ours + ".usdc");
+  Layer openUsd = readTextLayer(readFixture("openusd/" + name + ".from-ours.usda"), "o.usda");
+  EXPECT_EQ(dumpLayerJson(binary), dumpLayerJson(text));
+  EXPECT_EQ(dumpLayerJson(withSortedProperties(openUsd)),
+            dumpLayerJson(withSortedProperties(text)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Crate, OpenUsdFixtures, testing::Values("scene", "edits"));
+
 TEST(Crate, BinaryValuesKeepTheirKinds) {
   Layer l = readCrateLayer(readFixture("scene/scene.usdc"), "local:///scene.usdc");
   // Quaternions are stored x, y, z, w.
@@ -73,7 +108,8 @@ TEST(Crate, WriterIsDeterministicAndMatchesTheCommittedFixture) {
   Layer text = readTextLayer(readFixture("scene/scene.usda"), "scene.usda");
   std::string written = tools::writeCrateLayer(text);
   EXPECT_EQ(written, readFixture("scene/scene.usdc"));
-  EXPECT_EQ(written.substr(0, 11), std::string("PXR-USDC\0\x08\0", 11));
+  // 0.9.0: the scene holds a time code value.
+  EXPECT_EQ(written.substr(0, 11), std::string("PXR-USDC\0\x09\0", 11));
   uint64_t toc;
   std::memcpy(&toc, written.data() + 16, 8);
   EXPECT_LT(toc, written.size());

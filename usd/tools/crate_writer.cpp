@@ -207,7 +207,8 @@ class CrateWriter {
       put<uint64_t>(size);
     }
     std::memcpy(out_.data(), crate::kMagic, 8);
-    out_[8] = 0, out_[9] = 8, out_[10] = 0;
+    // Time code values need version 0.9.0; without them 0.8.0 is read more widely.
+    out_[8] = 0, out_[9] = holdsTimeCodes_ ? 9 : 8, out_[10] = 0;
     std::memcpy(out_.data() + 16, &toc, 8);
     return std::move(out_);
   }
@@ -363,6 +364,7 @@ class CrateWriter {
     NumericInfo info = numericInfo(n);
     size_t count = n.size();
     unsigned per = componentCount(n.shape);
+    if (n.scalar == Scalar::TimeCode) holdsTimeCodes_ = true;
     if (!n.array) {
       if (auto inlined = inlineNumbers(n, info)) return *inlined;
       uint64_t at = here();
@@ -460,8 +462,9 @@ class CrateWriter {
           if (v > 0xffffffffu) return std::nullopt;
           return ValueRep::make(info.type, true, false, bits32(static_cast<uint32_t>(v)));
         }
-        case Scalar::Double:
-        case Scalar::TimeCode: {
+        case Scalar::TimeCode:
+          return std::nullopt;  // OpenUSD reads time codes from their own bytes only
+        case Scalar::Double: {
           float f = static_cast<float>(d);
           if (static_cast<double>(f) != d && !std::isnan(d)) return std::nullopt;
           return ValueRep::make(info.type, true, false, bits32(f));
@@ -539,9 +542,10 @@ class CrateWriter {
       return ValueRep::make(Type::StringVector, false, false, at);
     }
     if (t.items.empty()) return ValueRep::make(type, true, true, 0);
+    // Array items of asset paths are string indices, where a single asset path is a token.
     uint64_t at = here();
     put<uint64_t>(t.items.size());
-    for (const auto& s : t.items) put<uint32_t>(index(s));
+    for (const auto& s : t.items) put<uint32_t>(t.kind == TextKind::Token ? token(s) : string(s));
     return ValueRep::make(type, false, true, at);
   }
 
@@ -690,6 +694,7 @@ class CrateWriter {
 
   const Layer& layer_;
   std::string out_;
+  bool holdsTimeCodes_ = false;
   std::vector<std::string> tokens_;
   std::map<std::string, uint32_t> tokenIndex_;
   std::vector<uint32_t> strings_;

@@ -358,6 +358,9 @@ class CrateReader {
         const std::string& name = token(fields_[field].name);
         if (auto value = unpack(fields_[field].rep, 0)) spec.set(name, std::move(*value));
       }
+      // OpenUSD leaves out a prim's specifier when it is the fallback, `over`; text always says it.
+      if (spec.type == SpecType::Prim && !spec.field(fields::kSpecifier))
+        spec.set(fields::kSpecifier, Specifier::Over);
     }
     return layer;
   }
@@ -517,6 +520,10 @@ class CrateReader {
       charge(lookup(index).size());
       return Texts{kind, false, {lookup(index)}};
     }
+    // Array items of asset paths are string indices, where a single asset path is a token.
+    auto itemLookup = [&](uint32_t index) -> const std::string& {
+      return kind == TextKind::Token ? token(index) : string(index);
+    };
     Texts out{kind, true, {}};
     if (rep.isInlined()) return out;
     ByteReader r = at(rep.payload());
@@ -525,7 +532,7 @@ class CrateReader {
     charge(n * 32);
     out.items.reserve(static_cast<size_t>(n));
     for (uint64_t i = 0; i < n; ++i) {
-      const std::string& s = lookup(r.read<uint32_t>());
+      const std::string& s = itemLookup(r.read<uint32_t>());
       charge(s.size());
       out.items.push_back(s);
     }

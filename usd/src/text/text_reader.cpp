@@ -404,7 +404,8 @@ class TextReader {
     if (spec.type != SpecType::Relationship)
       lex_.fail(nameTok, "property " + path.text() + " is declared twice");
     if (custom) spec.set(fields::kCustom, boolValue(true));
-    if (variability == Variability::Varying) spec.set(fields::kVariability, Variability::Varying);
+    // A relationship is uniform unless declared varying, and says so, as OpenUSD's layers do.
+    spec.set(fields::kVariability, variability.value_or(Variability::Uniform));
     if (accept('.')) {
       Token s = expectKind(TokenKind::Identifier, "default");
       if (s.text != "default") lex_.fail(s, "unsupported relationship field");
