@@ -60,6 +60,15 @@ const variantsByKind: Record<RevealKind, Variants> = {
   expand: expandVariants,
 };
 
+/**
+ * Reveal and Swap animate to targets rather than variant labels: an element that mounts with a label
+ * into an already-mounted parent sorts every sibling entering with it by document position, which makes
+ * a list of thousands of rows, each holding one, quadratic to open.
+ */
+function target(kind: RevealKind, state: "hidden" | "shown"): TargetAndTransition {
+  return variantsByKind[kind][state] as TargetAndTransition;
+}
+
 /** An expanding element gets its own layout context so inner margins stay inside while it animates. */
 const expandStyle = { display: "flow-root" } as const;
 
@@ -98,10 +107,9 @@ export function Reveal({
         <Element
           key="reveal"
           className={className}
-          variants={{ hidden: variantsByKind[leave].hidden, shown: variantsByKind[enter].shown }}
-          initial={variantsByKind[enter].hidden as TargetAndTransition}
-          animate="shown"
-          exit="hidden"
+          initial={target(enter, "hidden")}
+          animate={target(enter, "shown")}
+          exit={target(leave, "hidden")}
           style={enter === "expand" || leave === "expand" ? expandStyle : undefined}
         >
           {children}
@@ -126,7 +134,13 @@ export function Swap({
   const Element = elements[as];
   return (
     <AnimatePresence mode="wait" initial={false}>
-      <Element key={id} className={className} variants={fadeVariants} {...variantStates}>
+      <Element
+        key={id}
+        className={className}
+        initial={target("fade", "hidden")}
+        animate={target("fade", "shown")}
+        exit={target("fade", "hidden")}
+      >
         {children}
       </Element>
     </AnimatePresence>

@@ -27,7 +27,7 @@ const toneClass: Record<RowTone, string> = {
   amber: "text-amber-400",
 };
 
-export function ThinkingBlock({ text, live }: { text: string; live: boolean }) {
+export const ThinkingBlock = memo(function ThinkingBlock({ text, live }: { text: string; live: boolean }) {
   const [expanded, setExpanded] = useState(false);
   return (
     <div className="text-xs text-neutral-500">
@@ -50,7 +50,7 @@ export function ThinkingBlock({ text, live }: { text: string; live: boolean }) {
       ) : null}
     </div>
   );
-}
+});
 
 export function SmokeShot({
   runId,

@@ -2,7 +2,7 @@ import { act, cleanup, render, screen } from "@testing-library/react";
 import { MotionGlobalConfig } from "motion";
 import { MotionConfig } from "motion/react";
 import { afterAll, afterEach, beforeAll, describe, expect, it, vi } from "vitest";
-import { Collapsible, Reveal } from "../../src/frame/motionPresets";
+import { Collapsible, Reveal, Swap } from "../../src/frame/motionPresets";
 
 beforeAll(() => {
   MotionGlobalConfig.skipAnimations = true;
@@ -48,6 +48,17 @@ describe("Reveal", () => {
       </MotionConfig>,
     );
     expect(screen.getByText("calm").style.display).toBe("");
+  });
+});
+
+describe("Swap", () => {
+  it("replaces its content once the old content has left", async () => {
+    const view = render(<Swap id="copy">{"Copy"}</Swap>);
+    expect(screen.getByText("Copy").style.opacity).toBe("1");
+    view.rerender(<Swap id="copied">{"Copied"}</Swap>);
+    await vi.waitFor(() => expect(screen.getByText("Copied")).toBeTruthy(), { timeout: 5000 });
+    expect(screen.queryByText("Copy")).toBeNull();
+    expect(view.container.childElementCount).toBe(1);
   });
 });
 
