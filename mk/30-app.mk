@@ -20,9 +20,14 @@ endif
 
 ifneq ($(APP_E2E_TESTS),)
 TEST_TARGETS += test-app-e2e
-test-app-e2e: build-app
+# Runs against the built page; builds it only when missing (`make test` has built it already, and
+# rebuilding here would change the files the shell embedded).
+test-app-e2e: app/dist/index.html
 	cd app && node e2e/run.mjs
 endif
+
+app/dist/index.html:
+	cd app && npm run build --silent
 
 # Budgeted agent downloads against a plain fetch (app/src/frame/api).
 .PHONY: bench-app-download
