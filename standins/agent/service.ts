@@ -1,6 +1,7 @@
 // Wires the agent's stores and endpoint groups together.
 import { join } from "node:path";
 import { Router } from "../lib/http.ts";
+import type { AgentContext } from "./context.ts";
 import { EngineCatalog } from "./engines.ts";
 import { GitHubService } from "./github.ts";
 import { HostedSignIn } from "./hosted-signin.ts";
@@ -17,26 +18,6 @@ import { OpenStreams } from "./runs/event-stream.ts";
 import { RunService } from "./runs/service.ts";
 import { RunStore } from "./runs/store.ts";
 import { Worlds } from "./worlds.ts";
-
-/** Everything the endpoint groups share. */
-export interface AgentContext {
-  projects: ProjectStore;
-  files: ProjectFiles;
-  runs: RunStore;
-  runService: RunService;
-  arms: ArmStore;
-  engines: EngineCatalog;
-  providers: ProviderSignIns;
-  hostedSignIn: HostedSignIn;
-  github: GitHubService;
-  worlds: Worlds;
-  publisher: Publisher;
-  streams: OpenStreams;
-  stateDir: string;
-  /** Error reports waiting for the page to take them. */
-  errorReports: Record<string, unknown>[];
-  telemetryOn: boolean;
-}
 
 export interface AgentService {
   router: Router;

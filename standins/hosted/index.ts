@@ -2,7 +2,7 @@
 import { closeServer, listenLoopback } from "../lib/http.ts";
 import { createHostedServer } from "./server.ts";
 import type { HostedOptions } from "./options.ts";
-import type { HostedInbox } from "./webapi.ts";
+import type { HostedInbox } from "./records.ts";
 
 export type { HostedOptions } from "./options.ts";
 

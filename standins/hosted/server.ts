@@ -4,7 +4,8 @@ import { contextFor, HttpError, respond, Router, sendError, sendJson } from "../
 import { sameSecret } from "../lib/secrets.ts";
 import { AuthService } from "./auth.ts";
 import { DEV_PUBLISHABLE_KEY, type HostedOptions } from "./options.ts";
-import { WebApi, type HostedInbox } from "./webapi.ts";
+import type { HostedInbox } from "./records.ts";
+import { createWebApi } from "./webapi.ts";
 
 const ALLOWED_HEADERS =
   "authorization, content-type, apikey, x-client-info, x-supabase-api-version, x-timezone, x-quillmoor-source";
@@ -27,7 +28,7 @@ export function createHostedServer(options: HostedOptions): HostedServer {
     log,
   });
   let siteUrl = "";
-  const webApi = new WebApi({ auth, siteUrl: () => siteUrl, templates: options.templates ?? [] });
+  const webApi = createWebApi({ auth, siteUrl: () => siteUrl, templates: options.templates ?? [] });
   const router = new Router();
   auth.routes(router);
   webApi.routes(router);

@@ -12,7 +12,7 @@ import {
 import { addAsset, listAssets, mediaType } from "../assets.ts";
 import { requireToken } from "../github.ts";
 import { projectGit } from "../git.ts";
-import type { AgentContext } from "../service.ts";
+import type { AgentContext } from "../context.ts";
 
 const VISIBILITIES = new Set(["public", "unlisted", "private"]);
 

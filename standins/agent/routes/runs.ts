@@ -13,7 +13,7 @@ import {
 import { streamRun } from "../runs/event-stream.ts";
 import { SMOKE_PNG } from "../runs/smoke-image.ts";
 import { runTelemetry } from "../runs/telemetry.ts";
-import type { AgentContext } from "../service.ts";
+import type { AgentContext } from "../context.ts";
 
 const RATINGS = new Set(["up", "down", "none"]);
 const MAX_COMMENT = 2000;

@@ -4,7 +4,7 @@ import { badRequest, optionalText, text, type Router } from "../../lib/http.ts";
 import { readJsonFile, writeJsonFile } from "../../lib/files.ts";
 import { hostedAgentModels, providerModels, systemOneVerdict } from "../providers.ts";
 import { usageOf } from "../runs/telemetry.ts";
-import type { AgentContext } from "../service.ts";
+import type { AgentContext } from "../context.ts";
 
 const DEFAULT_SETUP = { engine: "pi", models: {}, by: "app" };
 

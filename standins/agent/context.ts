@@ -1,0 +1,33 @@
+// What the agent's endpoint groups share: its stores, services and a few settings.
+import type { EngineCatalog } from "./engines.ts";
+import type { GitHubService } from "./github.ts";
+import type { HostedSignIn } from "./hosted-signin.ts";
+import type { ProjectFiles } from "./project-files.ts";
+import type { ProjectStore } from "./projects.ts";
+import type { ProviderSignIns } from "./providers.ts";
+import type { Publisher } from "./publishing.ts";
+import type { ArmStore } from "./runs/arms.ts";
+import type { OpenStreams } from "./runs/event-stream.ts";
+import type { RunService } from "./runs/service.ts";
+import type { RunStore } from "./runs/store.ts";
+import type { Worlds } from "./worlds.ts";
+
+/** Everything the endpoint groups share. */
+export interface AgentContext {
+  projects: ProjectStore;
+  files: ProjectFiles;
+  runs: RunStore;
+  runService: RunService;
+  arms: ArmStore;
+  engines: EngineCatalog;
+  providers: ProviderSignIns;
+  hostedSignIn: HostedSignIn;
+  github: GitHubService;
+  worlds: Worlds;
+  publisher: Publisher;
+  streams: OpenStreams;
+  stateDir: string;
+  /** Error reports waiting for the page to take them. */
+  errorReports: Record<string, unknown>[];
+  telemetryOn: boolean;
+}

@@ -1,0 +1,131 @@
+// Teams: members with roles, invitations, and the spending rules the agent checks by signature.
+import { createHmac, randomBytes } from "node:crypto";
+import {
+  badRequest,
+  conflict,
+  HttpError,
+  notFound,
+  text,
+  type RequestContext,
+  type Router,
+} from "../../lib/http.ts";
+import type { WebApiContext } from "../context.ts";
+import type { Team } from "../records.ts";
+
+const MANAGING_ROLES = new Set(["owner", "admin"]);
+
+export function teamRoutes(router: Router, ctx: WebApiContext): void {
+  const teamOf = (userId: string) =>
+    [...ctx.teams.values()].find((team) => team.members.some((member) => member.userId === userId));
+  const managedTeam = (request: RequestContext) => {
+    const me = ctx.user(request);
+    const team = teamOf(me.id);
+    if (!team) throw notFound("You are not in a team.");
+    const role = team.members.find((member) => member.userId === me.id)!.role;
+    if (!MANAGING_ROLES.has(role)) throw new HttpError(403, "Only team admins can do that.");
+    return team;
+  };
+
+  router.get("/api/team", (request) => {
+    const me = ctx.user(request);
+    const team = teamOf(me.id);
+    const invited = [...ctx.teams.values()].flatMap((candidate) =>
+      candidate.invitations
+        .filter((invitation) => invitation.email === me.email)
+        .map((invitation) => ({ id: invitation.id, teamName: candidate.name })),
+    );
+    if (!team) return { invited };
+    return {
+      team: {
+        name: team.name,
+        role: team.members.find((member) => member.userId === me.id)!.role,
+        members: team.members,
+        invitations: team.invitations,
+      },
+      invited,
+    };
+  });
+  router.post("/api/team", async (request) => {
+    const me = ctx.user(request);
+    const name = text((await request.json()).name, "name").trim();
+    if (!name) throw badRequest("Name the team.");
+    const team = teamOf(me.id);
+    if (team) {
+      managedTeam(request).name = name;
+      return;
+    }
+    const id = randomBytes(6).toString("hex");
+    ctx.teams.set(id, {
+      id,
+      name,
+      members: [{ userId: me.id, email: me.email, role: "owner" }],
+      invitations: [],
+      spending: { mode: "off", vendors: [] },
+    });
+  });
+  router.post("/api/team/invitations", async (request) => {
+    const team = managedTeam(request);
+    const email = text((await request.json()).email, "email")
+      .trim()
+      .toLowerCase();
+    if (!/^[^\s@]+@[^\s@]+\.[^\s@]+$/.test(email)) throw badRequest("That is not an e-mail address.");
+    if (team.members.some((member) => member.email === email)) throw conflict("Already a member.");
+    team.invitations.push({ id: randomBytes(6).toString("hex"), email });
+  });
+  router.delete("/api/team/invitations/:id", (request) => {
+    const team = managedTeam(request);
+    team.invitations = team.invitations.filter((invitation) => invitation.id !== request.params.id);
+  });
+  router.post("/api/team/invitations/:id", async (request) => {
+    const me = ctx.user(request);
+    const action = text((await request.json()).action, "action");
+    if (action !== "accept" && action !== "decline") throw badRequest("action must be accept or decline");
+    const team = [...ctx.teams.values()].find((candidate) =>
+      candidate.invitations.some(
+        (invitation) => invitation.id === request.params.id && invitation.email === me.email,
+      ),
+    );
+    if (!team) throw notFound("Invitation not found.");
+    team.invitations = team.invitations.filter((invitation) => invitation.id !== request.params.id);
+    if (action === "accept") {
+      if (teamOf(me.id)) throw conflict("Leave your current team first.");
+      team.members.push({ userId: me.id, email: me.email, role: "member" });
+    }
+  });
+  router.delete("/api/team/members/:id", (request) => {
+    const team = managedTeam(request);
+    if (!team.members.some((member) => member.userId === request.params.id))
+      throw notFound("Member not found.");
+    team.members = team.members.filter((member) => member.userId !== request.params.id);
+  });
+  router.post("/api/team/members/:id", async (request) => {
+    const team = managedTeam(request);
+    const role = text((await request.json()).role, "role");
+    if (role !== "member" && role !== "admin") throw badRequest("role must be member or admin");
+    const member = team.members.find((candidate) => candidate.userId === request.params.id);
+    if (!member) throw notFound("Member not found.");
+    member.role = role;
+  });
+  router.get("/api/team/spending", (request) => {
+    const team = teamOf(ctx.user(request).id);
+    return signedSpending(ctx, team?.spending ?? { mode: "off", vendors: [] }, team?.id ?? null);
+  });
+  router.put("/api/team/spending", async (request) => {
+    const team = managedTeam(request);
+    const body = await request.json();
+    const mode = text(body.mode, "mode");
+    if (!Array.isArray(body.vendors)) throw badRequest("vendors must be a list");
+    const vendors = (body.vendors as Record<string, unknown>[]).map((vendor) => ({
+      host: text(vendor?.host, "host"),
+      state: text(vendor?.state, "state"),
+    }));
+    team.spending = { mode, vendors };
+    return signedSpending(ctx, team.spending, team.id);
+  });
+}
+
+/** The team's spending rules with a signature the agent can check. */
+function signedSpending(ctx: WebApiContext, policy: Team["spending"], teamId: string | null) {
+  const signed = JSON.stringify({ team: teamId, policy, at: Date.now() });
+  return { policy, signed, sig: createHmac("sha256", ctx.signingKey).update(signed).digest("hex") };
+}
