@@ -5,78 +5,75 @@ import { badRequest } from "../lib/http.ts";
 import type { ProjectFiles } from "./project-files.ts";
 import { resolveInProject } from "./paths.ts";
 
-const KINDS: Record<string, string> = {
-  glb: "model",
-  gltf: "model",
-  obj: "model",
-  stl: "model",
-  "3mf": "model",
-  pcd: "model",
-  usd: "model",
-  usda: "model",
-  usdc: "model",
-  usdz: "model",
-  fbx: "model",
-  png: "image",
-  jpg: "image",
-  jpeg: "image",
-  webp: "image",
-  gif: "image",
-  svg: "image",
-  ktx2: "image",
-  hdr: "image",
-  mp3: "audio",
-  wav: "audio",
-  ogg: "audio",
-  m4a: "audio",
-  flac: "audio",
-  mp4: "video",
-  webm: "video",
-  mov: "video",
-  unity: "engine",
-  prefab: "engine",
-  uasset: "engine",
-  umap: "engine",
-};
+const KINDS = new Map<string, string>([
+  ["glb", "model"],
+  ["gltf", "model"],
+  ["obj", "model"],
+  ["stl", "model"],
+  ["3mf", "model"],
+  ["pcd", "model"],
+  ["usd", "model"],
+  ["usda", "model"],
+  ["usdc", "model"],
+  ["usdz", "model"],
+  ["fbx", "model"],
+  ["png", "image"],
+  ["jpg", "image"],
+  ["jpeg", "image"],
+  ["webp", "image"],
+  ["gif", "image"],
+  ["svg", "image"],
+  ["ktx2", "image"],
+  ["hdr", "image"],
+  ["mp3", "audio"],
+  ["wav", "audio"],
+  ["ogg", "audio"],
+  ["m4a", "audio"],
+  ["flac", "audio"],
+  ["mp4", "video"],
+  ["webm", "video"],
+  ["mov", "video"],
+  ["unity", "engine"],
+  ["prefab", "engine"],
+  ["uasset", "engine"],
+  ["umap", "engine"],
+]);
 
-const TYPES: Record<string, string> = {
-  glb: "model/gltf-binary",
-  gltf: "model/gltf+json",
-  obj: "model/obj",
-  stl: "model/stl",
-  usdz: "model/vnd.usdz+zip",
-  png: "image/png",
-  jpg: "image/jpeg",
-  jpeg: "image/jpeg",
-  webp: "image/webp",
-  gif: "image/gif",
-  svg: "image/svg+xml",
-  mp3: "audio/mpeg",
-  wav: "audio/wav",
-  ogg: "audio/ogg",
-  mp4: "video/mp4",
-  webm: "video/webm",
-  mov: "video/quicktime",
-  html: "text/html; charset=utf-8",
-  js: "text/javascript; charset=utf-8",
-  css: "text/css; charset=utf-8",
-  json: "application/json",
-  txt: "text/plain; charset=utf-8",
-  md: "text/markdown; charset=utf-8",
-};
+const TYPES = new Map<string, string>([
+  ["glb", "model/gltf-binary"],
+  ["gltf", "model/gltf+json"],
+  ["obj", "model/obj"],
+  ["stl", "model/stl"],
+  ["usdz", "model/vnd.usdz+zip"],
+  ["png", "image/png"],
+  ["jpg", "image/jpeg"],
+  ["jpeg", "image/jpeg"],
+  ["webp", "image/webp"],
+  ["gif", "image/gif"],
+  ["svg", "image/svg+xml"],
+  ["mp3", "audio/mpeg"],
+  ["wav", "audio/wav"],
+  ["ogg", "audio/ogg"],
+  ["mp4", "video/mp4"],
+  ["webm", "video/webm"],
+  ["mov", "video/quicktime"],
+  ["html", "text/html; charset=utf-8"],
+  ["js", "text/javascript; charset=utf-8"],
+  ["css", "text/css; charset=utf-8"],
+  ["json", "application/json"],
+  ["txt", "text/plain; charset=utf-8"],
+  ["md", "text/markdown; charset=utf-8"],
+]);
 
 const extension = (path: string) => extname(path).slice(1).toLowerCase();
-const lookUp = (table: Record<string, string>, path: string) =>
-  Object.hasOwn(table, extension(path)) ? table[extension(path)] : undefined;
-
 export function mediaType(path: string): string {
-  return lookUp(TYPES, path) ?? "application/octet-stream";
+  return TYPES.get(extension(path)) ?? "application/octet-stream";
 }
 
 export async function listAssets(files: ProjectFiles, root: string) {
   const assets = [];
   for (const path of await files.list(root)) {
-    const kind = lookUp(KINDS, path);
+    const kind = KINDS.get(extension(path));
     if (!kind) continue;
     const info = await stat(await resolveInProject(root, path));
     assets.push({ path, kind, modified: info.mtimeMs, bytes: info.size });

@@ -22,7 +22,7 @@ export class Worlds {
   async list(root: string) {
     const index = await this.index(root);
     const worlds = [];
-    for (const [name, entry] of Object.entries(index)) {
+    for (const [name, entry] of index) {
       const bytes = await this.files.read(root, `${FOLDER}/${entry.file}`);
       if (bytes === null) continue;
       worlds.push({
@@ -47,28 +47,35 @@ export class Worlds {
     const name = worldName(basename(file, extname(file)));
     const index = await this.index(root);
     await this.files.write(root, `${FOLDER}/${name}.${type}`, await readFile(file));
-    index[name] = { file: `${name}.${type}`, yUp, own: true };
-    await this.files.write(root, INDEX, JSON.stringify(index, null, 2) + "\n");
+    index.set(name, { file: `${name}.${type}`, yUp, own: true });
+    await this.saveIndex(root, index);
   }
 
   async remove(root: string, name: string): Promise<void> {
     const index = await this.index(root);
-    const entry = Object.hasOwn(index, name) ? index[name] : undefined;
+    const entry = index.get(name);
     if (!entry) throw notFound(`world not found: ${name}`);
     if (!entry.own) throw badRequest("only your own worlds can be removed");
     await this.files.remove(root, `${FOLDER}/${entry.file}`);
-    delete index[name];
-    await this.files.write(root, INDEX, JSON.stringify(index, null, 2) + "\n");
+    index.delete(name);
+    await this.saveIndex(root, index);
   }
 
-  private async index(root: string): Promise<Record<string, WorldEntry>> {
+  /** The settings file by world name; a missing or unreadable file reads as no worlds. */
+  private async index(root: string): Promise<Map<string, WorldEntry>> {
     const bytes = await this.files.read(root, INDEX);
-    if (bytes === null) return {};
+    if (bytes === null) return new Map();
     try {
-      return JSON.parse(bytes.toString("utf8")) as Record<string, WorldEntry>;
+      const parsed: unknown = JSON.parse(bytes.toString("utf8"));
+      if (typeof parsed !== "object" || parsed === null || Array.isArray(parsed)) return new Map();
+      return new Map(Object.entries(parsed as Record<string, WorldEntry>));
     } catch {
-      return {};
+      return new Map();
     }
+  }
+
+  private saveIndex(root: string, index: Map<string, WorldEntry>) {
+    return this.files.write(root, INDEX, JSON.stringify(Object.fromEntries(index), null, 2) + "\n");
   }
 }
 

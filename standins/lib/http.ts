@@ -84,7 +84,7 @@ export class Router {
 
 function matchSegments(pattern: string[], parts: string[]): Record<string, string> | null {
   if (pattern.length !== parts.length) return null;
-  const params: Record<string, string> = {};
+  const params: Record<string, string> = Object.create(null);
   for (let i = 0; i < pattern.length; i++) {
     const want = pattern[i];
     if (want.startsWith(":")) {
@@ -98,7 +98,7 @@ function matchSegments(pattern: string[], parts: string[]): Record<string, strin
 }
 
 function decodeParams(raw: Record<string, string>): Record<string, string> {
-  const out: Record<string, string> = {};
+  const out: Record<string, string> = Object.create(null);
   for (const [key, value] of Object.entries(raw)) {
     try {
       out[key] = decodeURIComponent(value);

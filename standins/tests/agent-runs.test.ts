@@ -1,5 +1,6 @@
 // Runs: the scripted road with its event stream, resumption, approvals, steering, restarts, undo and arms.
 import assert from "node:assert/strict";
+import { createHash } from "node:crypto";
 import { readFile } from "node:fs/promises";
 import { createServer } from "node:http";
 import { join } from "node:path";
@@ -112,6 +113,17 @@ describe("the default script", () => {
         [2, true],
       ],
     );
+  });
+
+  test("the context names the prompt version by the SHA-256 of its system-prefix pieces", () => {
+    const context = messages.find((message) => message.event === "context")!.data.event;
+    assert.match(context.promptHash, /^[0-9a-f]{64}$/, "a whole digest, its first characters hex");
+    const prefix = context.pieces.filter((piece: { source: string }) =>
+      ["engine", "template"].includes(piece.source),
+    );
+    assert.ok(prefix.length > 0);
+    const digest = createHash("sha256").update(JSON.stringify(prefix)).digest("hex");
+    assert.equal(context.promptHash, digest);
   });
 
   test("file changes carry `before`, one is binary, and the disk holds the last text", async () => {

@@ -1,4 +1,5 @@
 // The scripted work of a run, chosen by a tag in the prompt (see README).
+import { createHash } from "node:crypto";
 import type { ScriptContext, Step, StepOutcome } from "./runner.ts";
 import { SMOKE_PNG } from "./smoke-image.ts";
 
@@ -56,21 +57,22 @@ function usage(ctx: ScriptContext, input: number, output: number) {
   });
 }
 
+/** The pieces every prompt starts with, the same from run to run. */
+const SYSTEM_PREFIX = [
+  { id: "system", source: "engine", label: "Agent instructions", tokens: 1840, reason: "Always given" },
+  { id: "template", source: "template", label: "Template guide", tokens: 620, reason: "Project template" },
+];
+/** The prompt version: SHA-256 of the system prefix, so it changes exactly when the prefix does. */
+const PROMPT_HASH = createHash("sha256").update(JSON.stringify(SYSTEM_PREFIX)).digest("hex");
+
 const opening: Step[] = [
   async (ctx) => {
     ctx.emit({ type: "session", engine: ctx.engine, model: ctx.model, tools: TOOLS });
     ctx.emit({
       type: "context",
-      promptHash: "sha256:5f1c2a9e",
+      promptHash: PROMPT_HASH,
       pieces: [
-        { id: "system", source: "engine", label: "Agent instructions", tokens: 1840, reason: "Always given" },
-        {
-          id: "template",
-          source: "template",
-          label: "Template guide",
-          tokens: 620,
-          reason: "Project template",
-        },
+        ...SYSTEM_PREFIX,
         {
           id: "request",
           source: "user",
