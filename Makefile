@@ -12,6 +12,14 @@ LINT_TARGETS :=
 # One file per component; each adds its build, test, fuzz, bench and lint targets to the lists.
 include $(sort $(wildcard mk/*.mk))
 
+# What `make test`, `fuzz` and `bench` have built just before their suites: no suite builds it again
+# while others read it. Suites that run CTest in one build folder share its records: they take turns.
+BUILT_OPTS = $(foreach t,deps $(BUILD_TARGETS),--old $(t))
+LANES := --lane test-shell,test-window,test-keyring
+# The longest suites start first, so that they do not finish alone at the end.
+LONG_SUITES := test-app-e2e test-app
+TEST_ORDER = $(foreach s,$(LONG_SUITES),$(filter $(s),$(TEST_TARGETS))) $(filter-out $(LONG_SUITES),$(TEST_TARGETS))
+
 .PHONY: deps build test run fuzz bench lint
 deps:
 	@scripts/install-deps
@@ -19,17 +27,19 @@ deps:
 build: deps
 	@for t in $(BUILD_TARGETS); do $(MAKE) --no-print-directory $$t || exit 1; done
 
+# Lint is a suite of the run: it fails the run like any test.
 test: build
-	@scripts/run-suites $(TEST_TARGETS)
+	@scripts/run-suites $(BUILT_OPTS) $(LANES) lint $(TEST_ORDER)
 
 fuzz: build
-	@scripts/run-suites $(FUZZ_TARGETS)
+	@scripts/run-suites $(BUILT_OPTS) $(FUZZ_TARGETS)
 
+# Benchmarks one at a time, so that no two share the machine.
 bench: build
-	@scripts/run-suites $(BENCH_TARGETS)
+	@scripts/run-suites -j 1 $(BUILT_OPTS) $(BENCH_TARGETS)
 
 lint: deps
-	@scripts/run-suites $(LINT_TARGETS)
+	@scripts/run-suites --old deps $(LINT_TARGETS)
 
 run: build
 	@scripts/run-app
