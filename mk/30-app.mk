@@ -29,7 +29,7 @@ endif
 app/dist/index.html:
 	cd app && npm run build --silent
 
-# Budgeted agent downloads against a plain fetch (app/src/frame/api).
+# Budgeted agent downloads against a plain fetch (app/src/agent).
 .PHONY: bench-app-download
 BENCH_TARGETS += bench-app-download
 bench-app-download:

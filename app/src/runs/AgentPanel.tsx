@@ -3,14 +3,14 @@
 import { Columns2, History, Layers, Radio, Send, ShieldAlert, Square, X } from "lucide-react";
 import { motion, AnimatePresence } from "motion/react";
 import { useEffect, useMemo, useRef, useState, type ReactNode } from "react";
-import { Reveal, Swap, transitions } from "../frame/motionPresets";
+import { Reveal, Swap, transitions } from "../ui/motionPresets";
 import { DiffPreview } from "./DiffPreview";
 import { EngineModelPicker } from "./EngineModelPicker";
 import { RunEventList } from "./EventRows";
 import { formatCount, formatRunCost, sanitizeLabel } from "./eventText";
 import { ModelSuggestion } from "./ModelSuggestion";
 import { ConnectedServicesPicker } from "./projectMemory";
-import type { CodeSelection, ContextPiece, RunEventEnvelope } from "./records";
+import type { CodeSelection, ContextPiece, RunEventEnvelope } from "../agent/runs";
 import { contextDigest, costDigest, fileSnapshotAt, ratingsByTarget } from "./runDigest";
 import { RunUndoBar } from "./RunUndoBar";
 import { DictationButton, TalkButton, TalkStatus, useTalkMode } from "./talk";
