@@ -2,6 +2,31 @@ import js from "@eslint/js";
 import tseslint from "typescript-eslint";
 import reactHooks from "eslint-plugin-react-hooks";
 
+// The page's folders, from the top down; imports point down this list only.
+const frame = ["frame"];
+const features = [
+  "workspace",
+  "runs",
+  "code",
+  "preview",
+  "settings",
+  "catalogs",
+  "content3d",
+  "motion",
+  "survey",
+];
+const clients = ["agent", "hosted"];
+
+/** Forbids relative imports of the named top-level folders of src/. */
+function importsNone(folders, why) {
+  return {
+    "no-restricted-imports": [
+      "error",
+      { patterns: [{ regex: `^(\\.\\./)+(${folders.join("|")})(/|$)`, message: why }] },
+    ],
+  };
+}
+
 export default tseslint.config(
   { ignores: ["dist", "node_modules", "test-results", "src/**/*.wasm.js", "public"] },
   js.configs.recommended,
@@ -24,5 +49,34 @@ export default tseslint.config(
       ...reactHooks.configs.recommended.rules,
       "@typescript-eslint/no-unused-vars": ["error", { argsIgnorePattern: "^_", varsIgnorePattern: "^_" }],
     },
+  },
+  {
+    files: [`src/{${features.join(",")}}/**/*.{ts,tsx}`],
+    rules: importsNone(frame, "Features never import the frame; the frame imports them."),
+  },
+  {
+    files: ["src/hosted/**/*.{ts,tsx}"],
+    rules: importsNone([...frame, ...features], "The hosted clients never import the frame or a feature."),
+  },
+  {
+    files: ["src/agent/**/*.{ts,tsx}"],
+    rules: importsNone(
+      [...frame, ...features, "hosted", "ui"],
+      "The agent client imports only the shell bridge and its own modules.",
+    ),
+  },
+  {
+    files: ["src/ui/**/*.{ts,tsx}"],
+    rules: importsNone(
+      [...frame, ...features, ...clients],
+      "Shared ui pieces never import clients or features.",
+    ),
+  },
+  {
+    files: ["src/shell/**/*.{ts,tsx}"],
+    rules: importsNone(
+      [...frame, ...features, ...clients, "ui"],
+      "The shell bridge imports nothing else of the page.",
+    ),
   },
 );

@@ -3,10 +3,23 @@ APP_UNIT_TESTS := $(shell find app/tests -name '*.test.ts' -o -name '*.test.tsx'
 # Browser suites are plain Node modules run by e2e/run.mjs (node:test) against app/dist.
 APP_E2E_TESTS := $(shell find app/e2e -name '*.spec.mjs' 2>/dev/null)
 
+# What the page's build reads. Their content and names are hashed; the page is built only when the
+# hash differs from the last build's, so an unchanged tree leaves app/dist, which the shell embeds,
+# untouched. Content rather than times: other builds copy files into app/src on every run.
+APP_INPUTS := app/src app/public app/index.html app/package.json app/package-lock.json \
+  app/tsconfig.json app/vite.config.ts
+APP_STAMP := build/app-dist.sha1
+
 .PHONY: build-app test-app test-app-e2e lint-app
 BUILD_TARGETS += build-app
 build-app:
-	cd app && npm run build --silent
+	@sum=$$(find $(APP_INPUTS) -type f -print0 | LC_ALL=C sort -z | xargs -0 sha1sum | sha1sum); \
+	if [ -f app/dist/index.html ] && [ "$$sum" = "$$(cat $(APP_STAMP) 2>/dev/null)" ]; then \
+	  echo "build-app: app/dist is up to date"; \
+	else \
+	  rm -f $(APP_STAMP) && (cd app && npm run build --silent) && \
+	  mkdir -p $(dir $(APP_STAMP)) && echo "$$sum" > $(APP_STAMP); \
+	fi
 
 lint-app:
 	cd app && npx eslint . --max-warnings 0 && npx prettier --check src tests
@@ -27,9 +40,9 @@ test-app-e2e: app/dist/index.html
 endif
 
 app/dist/index.html:
-	cd app && npm run build --silent
+	@$(MAKE) --no-print-directory build-app
 
-# Budgeted agent downloads against a plain fetch (app/src/frame/api).
+# Budgeted agent downloads against a plain fetch (app/src/agent).
 .PHONY: bench-app-download
 BENCH_TARGETS += bench-app-download
 bench-app-download:

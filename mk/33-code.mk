@@ -1,4 +1,4 @@
-# Code editing (app/src/runs): the file edit store under typing.
+# Code editing (app/src/code): the file edit store under typing.
 .PHONY: bench-code
 BENCH_TARGETS += bench-code
 bench-code:

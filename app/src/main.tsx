@@ -6,14 +6,14 @@ import { createRoot } from "react-dom/client";
 import "./catalogs/skills";
 import { RouterProvider } from "@tanstack/react-router";
 import { QueryClientProvider } from "@tanstack/react-query";
-import { analytics } from "./frame/analytics";
+import { analytics } from "./hosted/analytics";
 import { handleDeepLinks } from "./frame/deepLinks";
-import { errorReporter } from "./frame/errorReporter";
-import { hostedClient } from "./frame/hosted/hostedClient";
-import { webApi } from "./frame/hosted/webApi";
+import { errorReporter } from "./hosted/errorReporter";
+import { hostedClient } from "./hosted/hostedClient";
+import { webApi } from "./hosted/webApi";
 import { createQueryClient } from "./frame/queryClient";
 import { createAppRouter } from "./frame/router";
-import { telemetryClient } from "./frame/telemetry";
+import { telemetryClient } from "./hosted/telemetry";
 import "./index.css";
 
 hostedClient.onAuthStateChange((_event, session) => {

@@ -2,7 +2,7 @@
 // saved with "\n" and with "\r\n" line ends, against the bare minimum: the editor's document text
 // (which the editor makes on every change anyway) put into a map.
 import { performance } from "node:perf_hooks";
-import { FileEditStore } from "../../app/src/runs/fileEditStore";
+import { FileEditStore } from "../../app/src/code/fileEditStore";
 
 const lines = 5_000;
 const keystrokes = 2_000;

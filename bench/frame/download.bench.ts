@@ -3,7 +3,7 @@
 // passes the budget.
 import { createServer, type Server } from "node:http";
 import { performance } from "node:perf_hooks";
-import { agentBlob, setAgentConnection } from "../../app/src/frame/api";
+import { agentBlob, setAgentConnection } from "../../app/src/agent";
 
 const MiB = 1024 * 1024;
 const budget = 64 * MiB;

@@ -1,7 +1,7 @@
 // Recording a long run's events: the run controller's `record` against the bare minimum (a set lookup
 // and an array append), for events that arrive in order, and with 1 in 100 arriving late.
 import { performance } from "node:perf_hooks";
-import type { RunEvent, RunEventEnvelope } from "../../app/src/runs/records";
+import type { RunEvent, RunEventEnvelope } from "../../app/src/agent/runs";
 import {
   RunController,
   type RunControllerDeps,

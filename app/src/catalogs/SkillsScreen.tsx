@@ -1,5 +1,5 @@
 // The skills directory. Not available yet: a page that leads back home.
-import { PlaceholderScreen } from "../frame/PlaceholderScreen";
+import { PlaceholderScreen } from "../ui/PlaceholderScreen";
 
 export function SkillsScreen() {
   return <PlaceholderScreen title="Skills" />;

@@ -1,6 +1,6 @@
 // The page's one router.
 import { createRouter } from "@tanstack/react-router";
-import { errorReporter } from "./errorReporter";
+import { errorReporter } from "../hosted/errorReporter";
 import { routeTree } from "./routes";
 
 function buildRouter() {

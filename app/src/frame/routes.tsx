@@ -1,11 +1,5 @@
 // The route tree. Each screen lives in a module of its own, loaded on first use.
-import {
-  createRootRoute,
-  createRoute,
-  lazyRouteComponent,
-  type AsyncRouteComponent,
-} from "@tanstack/react-router";
-import type { ComponentType } from "react";
+import { createRootRoute, createRoute, lazyRouteComponent } from "@tanstack/react-router";
 import { RootLayout } from "./RootLayout";
 import {
   validateCommunitySearch,
@@ -43,15 +37,11 @@ export const SkillsRoute = createRoute({
   component: lazyRouteComponent(() => import("../catalogs/SkillsScreen"), "SkillsScreen"),
 });
 
-// The workspace page comes from the runs module once it exists.
-const workspacePages = import.meta.glob<{ ProjectPage: ComponentType }>("../runs/ProjectPage.tsx");
-const loadProjectPage = workspacePages["../runs/ProjectPage.tsx"] ?? (() => import("./ProjectPlaceholder"));
-
 export const ProjectsIdRoute = createRoute({
   getParentRoute: () => rootRoute,
   path: "/projects/$id",
   validateSearch: validateProjectSearch,
-  component: lazyRouteComponent(loadProjectPage, "ProjectPage") as AsyncRouteComponent<object>,
+  component: lazyRouteComponent(() => import("../workspace/ProjectPage"), "ProjectPage"),
 });
 
 export const routeTree = rootRoute.addChildren([

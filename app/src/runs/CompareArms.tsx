@@ -1,5 +1,5 @@
 // Running one prompt in several arms side by side. Not available yet.
-import type { CodeSelection } from "./records";
+import type { CodeSelection } from "../agent/runs";
 
 export function CompareArms(_props: {
   projectId: string;

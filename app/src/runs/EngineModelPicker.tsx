@@ -2,8 +2,9 @@
 import { useQuery } from "@tanstack/react-query";
 import { Link } from "@tanstack/react-router";
 import { useState } from "react";
-import { api } from "../frame/api";
-import { Reveal } from "../frame/motionPresets";
+import { api } from "../agent";
+import { engineKeys } from "../agent/engines";
+import { Reveal } from "../ui/motionPresets";
 import { aiProviders, priceUnit, useAccounts } from "../settings/accounts";
 import { ModelPicker, type PickerModel } from "../settings/ModelPicker";
 import {
@@ -47,13 +48,13 @@ export function EngineModelPicker({
   const account = choice?.engine === "pi" ? accounts.list.find((a) => a.id === choice.accountId) : undefined;
   const baseUrl = account?.provider === "routstr" ? account.baseUrl : undefined;
   const accountModels = useQuery({
-    queryKey: ["models", account?.provider ?? "", baseUrl ?? ""],
+    queryKey: engineKeys.models(account?.provider ?? "", baseUrl ?? ""),
     queryFn: () => api.models(account!.provider, false, baseUrl),
     enabled: !!account,
     staleTime: 10 * 60_000,
   });
   const engines = useQuery({
-    queryKey: ["engines"],
+    queryKey: engineKeys.engines,
     queryFn: () => api.engines(),
     enabled: !!choice && choice.engine !== "pi",
     staleTime: 5 * 60_000,

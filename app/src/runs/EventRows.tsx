@@ -3,10 +3,10 @@
 import { useMutation, useQuery } from "@tanstack/react-query";
 import { Brain } from "lucide-react";
 import { lazy, memo, Suspense, useState } from "react";
-import { api } from "../frame/api";
-import { Swap } from "../frame/motionPresets";
+import { api } from "../agent";
+import { isUserEcho, runKeys, type RunEventEnvelope } from "../agent/runs";
+import { Swap } from "../ui/motionPresets";
 import { rowLine, type RowTone } from "./eventText";
-import { isUserEcho, type RunEventEnvelope } from "./records";
 import { groupEvents, wordCount, type FeedbackEnvelope } from "./runDigest";
 import { ResponseFeedback } from "./ResponseFeedback";
 import "./runs.css";
@@ -62,7 +62,7 @@ export function SmokeShot({
   className?: string;
 }) {
   const { data } = useQuery({
-    queryKey: ["smoke-shot", runId, attempt],
+    queryKey: runKeys.smokeShot(runId, attempt),
     queryFn: () => api.runs.smokeShot(runId, attempt),
     staleTime: Infinity,
   });

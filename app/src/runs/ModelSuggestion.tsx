@@ -1,9 +1,11 @@
 // A model suggestion from the maker's leaderboard, for users of the built-in agent.
 import { useQuery, useQueryClient } from "@tanstack/react-query";
 import { useState } from "react";
-import { api, queryKeys } from "../frame/api";
-import { communityApi } from "../frame/hosted/webApi";
-import { accountStore, useAccounts } from "../settings/accounts";
+import { api } from "../agent";
+import { engineKeys } from "../agent/engines";
+import { projectKeys } from "../agent/projects";
+import { communityApi, communityKeys } from "../hosted/webApi";
+import { accountKeys, accountStore, useAccounts } from "../settings/accounts";
 import { modelKey } from "./engineChoice";
 
 const dismissalKey = (template: string, model: string) =>
@@ -22,19 +24,19 @@ export function ModelSuggestion({ projectId }: { projectId: string }) {
   const accounts = useAccounts();
   const [dismissed, setDismissed] = useState(false);
   const project = useQuery({
-    queryKey: queryKeys.project(projectId),
+    queryKey: projectKeys.project(projectId),
     queryFn: () => api.projects.get(projectId),
   });
   const template = project.data?.template;
   const suggestion = useQuery({
-    queryKey: ["leaderboard", template],
+    queryKey: communityKeys.suggestion(template),
     queryFn: () => communityApi.suggestion(template!),
     enabled: !!template,
     staleTime: 60 * 60_000,
     retry: false,
   });
   const hosted = useQuery({
-    queryKey: ["hosted-agent"],
+    queryKey: engineKeys.hostedAgent,
     queryFn: () => api.hostedAgent(),
     staleTime: 10 * 60_000,
     retry: false,
@@ -64,7 +66,7 @@ export function ModelSuggestion({ projectId }: { projectId: string }) {
             onClick={async () => {
               await accountStore.setModel(active.id, hostedModel.id);
               await accounts.refresh();
-              await client.invalidateQueries({ queryKey: ["accounts"] });
+              await client.invalidateQueries({ queryKey: accountKeys.accounts });
             }}
           >
             Use it

@@ -1,16 +1,16 @@
 // The feedback bar under an agent's answer: read aloud, copy, good and bad response with its form.
 import { Check, Copy, ThumbsDown, ThumbsUp } from "lucide-react";
 import { useEffect, useState } from "react";
-import { api } from "../frame/api";
-import { webApi, type FeedbackDelivery } from "../frame/hosted/webApi";
-import { Reveal, Swap } from "../frame/motionPresets";
+import { api } from "../agent";
+import { webApi, type FeedbackDelivery } from "../hosted/webApi";
+import { Reveal, Swap } from "../ui/motionPresets";
 import {
   feedbackCommentLimit,
   feedbackReasons,
   type FeedbackReason,
   type RatingRecord,
   type RunEventEnvelope,
-} from "./records";
+} from "../agent/runs";
 import type { FeedbackEnvelope } from "./runDigest";
 import { ReadAloudButton } from "./talk";
 

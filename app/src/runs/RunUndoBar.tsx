@@ -1,9 +1,9 @@
 // Undoing a run's file changes, all of them or those after the scrub point.
 import { useMutation } from "@tanstack/react-query";
 import { Undo2 } from "lucide-react";
-import { api } from "../frame/api";
-import { Reveal } from "../frame/motionPresets";
-import type { RevertResult } from "./records";
+import { api } from "../agent";
+import { Reveal } from "../ui/motionPresets";
+import type { RevertResult } from "../agent/runs";
 
 export function revertSummary(result: RevertResult): string {
   const parts = [

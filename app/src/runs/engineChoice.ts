@@ -1,7 +1,7 @@
 // Which engine, AI account and model a project runs on: the per-project choice kept in local
 // storage, the cloud rule, and the resolution into the engine and provider of a run.
 import { accountStore, aiProviders, type AiAccount } from "../settings/accounts";
-import type { ResolvedProvider } from "./records";
+import type { ResolvedProvider } from "../agent/runs";
 
 export interface ProjectAgentChoice {
   engine: string;

@@ -1,5 +1,5 @@
 // Recording a run's events exactly once, in `seq` order.
-import type { RunEventEnvelope } from "./records";
+import type { RunEventEnvelope } from "../agent/runs";
 
 /** The run whose events are accepted and the `seq` numbers already recorded for it. */
 export interface SeenRecord {

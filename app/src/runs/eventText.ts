@@ -1,5 +1,5 @@
 // Texts of the conversation's one-line rows and the cleaning of text that comes from the agent.
-import type { RunEvent } from "./records";
+import type { RunEvent } from "../agent/runs";
 
 // Control characters are exactly what this pattern looks for.
 // eslint-disable-next-line no-control-regex

@@ -1,16 +1,15 @@
 // The run controller of one project page: opens the newest run, follows an open run's event
 // stream, records every event once in `seq` order, keeps the approval that waits, starts and resumes
 // runs, and passes the user's answers on. State lives here; React reads it through `useAgentRun`.
-import { AgentApiError } from "../frame/api/errors";
-import { analytics } from "../frame/analytics";
-import { errorReporter } from "../frame/errorReporter";
-import { telemetryClient } from "../frame/telemetry";
-import { acceptEnvelope, insertInOrder, isStaleFragment, seenRecord, type SeenRecord } from "./eventLog";
+import { assetKeys } from "../agent/assets";
+import { AgentApiError } from "../agent/errors";
+import { fileKeys } from "../agent/files";
 import {
   isTerminalState,
   localErrorEnvelope,
   noPendingApprovalMessage,
   runEventKinds,
+  runKeys,
   type CodeSelection,
   type PendingApproval,
   type Run,
@@ -18,7 +17,11 @@ import {
   type RunRequest,
   type RunState,
   type RunSummary,
-} from "./records";
+} from "../agent/runs";
+import { analytics } from "../hosted/analytics";
+import { errorReporter } from "../hosted/errorReporter";
+import { telemetryClient } from "../hosted/telemetry";
+import { acceptEnvelope, insertInOrder, isStaleFragment, seenRecord, type SeenRecord } from "./eventLog";
 import type { PreparedRun } from "./runOptions";
 
 export const openFailedMessage =
@@ -268,8 +271,8 @@ export class RunController {
         const apply = !event.binary && !staleFragment;
         after = () => {
           if (apply) this.onFragment(event.filePath, event.code);
-          void this.deps.invalidate(["assets", this.projectId]);
-          void this.deps.invalidate(["files", this.projectId]);
+          void this.deps.invalidate(assetKeys.assets(this.projectId));
+          void this.deps.invalidate(fileKeys.files(this.projectId));
         };
         break;
       }
@@ -281,7 +284,7 @@ export class RunController {
 
   private finished(runId: string, state: RunState): void {
     this.closeStream();
-    void this.deps.invalidate(["runs", this.projectId]);
+    void this.deps.invalidate(runKeys.runs(this.projectId));
     void (this.deps.telemetry ?? telemetryClient).flush().catch(() => {});
     void this.reporter.collect().catch(() => {});
     (this.deps.usage ?? analytics).runFinished(state, this.projectId, () => this.deps.runs.telemetry(runId));
@@ -351,7 +354,7 @@ export class RunController {
   private async loadLatest(generation: number, refresh: boolean): Promise<void> {
     try {
       if (refresh) {
-        await this.deps.invalidate(["runs", this.projectId]);
+        await this.deps.invalidate(runKeys.runs(this.projectId));
         if (generation !== this.generation) return;
       }
       const runs = await this.deps.runs.list(this.projectId);
@@ -421,7 +424,7 @@ export class RunController {
       } catch {
         // Usage events never stop a run.
       }
-      void this.deps.invalidate(["runs", this.projectId]);
+      void this.deps.invalidate(runKeys.runs(this.projectId));
       if (generation !== this.generation) return this.settleQueued(runId);
       this.seen = seenRecord(runId);
       this.set({ runId });

@@ -1,6 +1,6 @@
 // What the agent panel derives from a run's events: file texts at a point, the context the model
 // sees, the cost so far, ratings, and the grouping of reasoning into blocks.
-import type { ContextPiece, EventOf, RunEventEnvelope } from "./records";
+import type { ContextPiece, EventOf, RunEventEnvelope } from "../agent/runs";
 
 /** The file texts at a scrub point: newest text up to it, or the text before the first later change. */
 export function fileSnapshotAt(events: readonly RunEventEnvelope[], point: number): Record<string, string> {

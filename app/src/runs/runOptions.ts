@@ -1,7 +1,7 @@
 // The settings of the moment that go with every run start and resume.
-import { api, type Project } from "../frame/api";
-import { hostedClient } from "../frame/hosted/hostedClient";
-import { connectApi, webApi } from "../frame/hosted/webApi";
+import { api, type Project } from "../agent";
+import { hostedClient } from "../hosted/hostedClient";
+import { connectApi, webApi } from "../hosted/webApi";
 import {
   fastMode,
   pluginSecretsForRun,
@@ -12,7 +12,7 @@ import {
 } from "../settings/runSettings";
 import { resolveRunEngine } from "./engineChoice";
 import { githubTokenStore } from "./githubTokenStore";
-import type { RunOptions } from "./records";
+import type { RunOptions } from "../agent/runs";
 
 export interface PreparedRun {
   project: Project | null;

@@ -2,18 +2,20 @@
 // `useSyncExternalStore`, the run history and the earlier runs through the query cache.
 import { useQueries, useQuery, useQueryClient, type QueryClient } from "@tanstack/react-query";
 import { useEffect, useMemo, useState, useSyncExternalStore } from "react";
-import { api } from "../frame/api";
-import { isRunningState, type Run, type RunEventEnvelope, type RunState, type RunSummary } from "./records";
+import { api } from "../agent";
+import {
+  isRunningState,
+  runKeys,
+  type Run,
+  type RunEventEnvelope,
+  type RunState,
+  type RunSummary,
+} from "../agent/runs";
 import { RunController, type RunEventStream } from "./runController";
 import { runOptions } from "./runOptions";
 
 /** How many finished runs are shown above the open one. */
 export const earlierRunsShown = 8;
-
-export const runQueryKeys = {
-  runs: (projectId: string) => ["runs", projectId] as const,
-  run: (runId: string) => ["run", runId] as const,
-};
 
 export interface EarlierRunRecord {
   id: string;
@@ -76,7 +78,7 @@ export function useAgentRun(
   const snapshot = useSyncExternalStore(controller.subscribe, controller.getSnapshot);
 
   const historyQuery = useQuery({
-    queryKey: runQueryKeys.runs(projectId),
+    queryKey: runKeys.runs(projectId),
     queryFn: () => api.runs.list(projectId),
   });
   const history = useMemo(() => newestFirst(historyQuery.data ?? []), [historyQuery.data]);
@@ -87,7 +89,7 @@ export function useAgentRun(
 
   const earlierRecords = useQueries({
     queries: chosen.map((run) => ({
-      queryKey: runQueryKeys.run(run.id),
+      queryKey: runKeys.run(run.id),
       queryFn: () => api.runs.get(run.id),
       staleTime: Infinity,
     })),
@@ -137,7 +139,7 @@ export function useAgentRun(
     cancel: controller.cancel,
     record: controller.record,
     reload: controller.reload,
-    refreshRun: (runId: string) => client.invalidateQueries({ queryKey: runQueryKeys.run(runId) }),
+    refreshRun: (runId: string) => client.invalidateQueries({ queryKey: runKeys.run(runId) }),
   };
 }
 

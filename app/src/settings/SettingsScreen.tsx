@@ -1,5 +1,5 @@
 // The settings screen. Not available yet: a page that leads back home.
-import { PlaceholderScreen } from "../frame/PlaceholderScreen";
+import { PlaceholderScreen } from "../ui/PlaceholderScreen";
 
 export function SettingsScreen() {
   return <PlaceholderScreen title="Settings" />;

@@ -1,7 +1,7 @@
 // AI accounts, their providers and the default engine. Until the settings screen keeps accounts,
 // the stores answer "none": runs start on the default engine without a provider.
 import { useQuery, useQueryClient } from "@tanstack/react-query";
-import type { ResolvedProvider } from "../runs/records";
+import type { ResolvedProvider } from "../agent/runs";
 
 export type AuthKind = "session" | "oauth" | "cli" | "api_key" | "wallet" | "lightning" | "custom";
 
@@ -53,6 +53,10 @@ export function priceUnit(providerId: string): PriceUnit {
   return "usd";
 }
 
+export const accountKeys = {
+  accounts: ["accounts"] as const,
+};
+
 interface AccountsSnapshot {
   list: AiAccount[];
   active: string | null;
@@ -71,12 +75,12 @@ async function loadAccounts(): Promise<AccountsSnapshot> {
 
 export function useAccounts() {
   const client = useQueryClient();
-  const { data } = useQuery({ queryKey: ["accounts"], queryFn: loadAccounts });
+  const { data } = useQuery({ queryKey: accountKeys.accounts, queryFn: loadAccounts });
   return {
     list: data?.list ?? [],
     active: data?.active ?? null,
     engine: data?.engine ?? "pi",
     engineModels: data?.engineModels ?? { "claude-code": null, codex: null },
-    refresh: () => client.invalidateQueries({ queryKey: ["accounts"] }),
+    refresh: () => client.invalidateQueries({ queryKey: accountKeys.accounts }),
   };
 }

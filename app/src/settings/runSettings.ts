@@ -1,6 +1,6 @@
 // The run settings that every run start reads. Until the settings screen stores them, runs go out
 // without a cap, at the default thinking level, with the fast judge assisting and no extras.
-import type { RunBudget, SystemOneConfig } from "../runs/records";
+import type { RunBudget, SystemOneConfig } from "../agent/runs";
 
 function readJson(key: string): unknown {
   try {

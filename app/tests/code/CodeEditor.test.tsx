@@ -3,8 +3,8 @@ import type { EditorState } from "@codemirror/state";
 import type { EditorView } from "@codemirror/view";
 import { act, cleanup, render } from "@testing-library/react";
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { CodeEditor } from "../../src/runs/CodeEditor";
-import { EditorSessions } from "../../src/runs/editorSessions";
+import { CodeEditor } from "../../src/code/CodeEditor";
+import { EditorSessions } from "../../src/code/editorSessions";
 
 afterEach(cleanup);
 

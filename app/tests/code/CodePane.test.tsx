@@ -4,14 +4,14 @@ import { QueryClient, QueryClientProvider } from "@tanstack/react-query";
 import { act, cleanup, fireEvent, render, screen, waitFor } from "@testing-library/react";
 import { useEffect, useState } from "react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { api } from "../../src/frame/api";
-import { CodeFileList, CodePane, shortcutLabel, type ReplaySnapshot } from "../../src/runs/CodePane";
-import { useCodeWorkspace, type CodeWorkspace } from "../../src/runs/codeWorkspace";
-import type { CodeSelection } from "../../src/runs/records";
+import { api } from "../../src/agent";
+import { CodeFileList, CodePane, shortcutLabel, type ReplaySnapshot } from "../../src/code/CodePane";
+import { useCodeWorkspace, type CodeWorkspace } from "../../src/code/codeWorkspace";
+import type { CodeSelection } from "../../src/agent/runs";
 import { confirmAction } from "../../src/shell/dialogs";
 import "./jsdomRanges";
 
-vi.mock("../../src/frame/api", () => ({
+vi.mock("../../src/agent", () => ({
   api: { projects: { files: vi.fn(), readFile: vi.fn(), writeFile: vi.fn() } },
 }));
 vi.mock("../../src/shell/dialogs", () => ({ confirmAction: vi.fn(async () => true) }));

@@ -1,8 +1,8 @@
 import { QueryClient } from "@tanstack/react-query";
 import { describe, expect, it, vi } from "vitest";
-import { codeQueryKeys } from "../../src/runs/codeQueries";
-import { changedWhileSavingMessage, FileEditStore } from "../../src/runs/fileEditStore";
-import { beforeRunStep, projectFileWriter } from "../../src/runs/fileSaving";
+import { fileKeys as codeQueryKeys } from "../../src/agent/files";
+import { changedWhileSavingMessage, FileEditStore } from "../../src/code/fileEditStore";
+import { beforeRunStep, projectFileWriter } from "../../src/code/fileSaving";
 
 /** A write function whose calls wait until the test settles them. */
 function controlledWrite() {

@@ -4,7 +4,7 @@ import { json } from "@codemirror/lang-json";
 import { EditorState, type Extension } from "@codemirror/state";
 import { EditorView } from "@codemirror/view";
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { findNumberAt, numberScrub, scrubValue } from "../../src/runs/numberScrub";
+import { findNumberAt, numberScrub, scrubValue } from "../../src/code/numberScrub";
 import "./jsdomRanges";
 
 describe("scrubValue", () => {

@@ -1,6 +1,6 @@
 import { Text } from "@codemirror/state";
 import { describe, expect, it } from "vitest";
-import { parseSourceLocation, sourceRangeToSelection } from "../../src/runs/sourceLocation";
+import { parseSourceLocation, sourceRangeToSelection } from "../../src/code/sourceLocation";
 
 const range = (file: string, fromLine: number, fromCol: number, toLine: number, toCol: number) => ({
   file,

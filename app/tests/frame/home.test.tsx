@@ -2,7 +2,7 @@ import { QueryClient, QueryClientProvider } from "@tanstack/react-query";
 import { cleanup, render, screen } from "@testing-library/react";
 import type { ReactNode } from "react";
 import { afterEach, describe, expect, it, vi } from "vitest";
-import type { Project } from "../../src/frame/api";
+import type { Project } from "../../src/agent";
 
 vi.mock("@tanstack/react-router", () => ({
   Link: ({ children }: { children: ReactNode }) => <a>{children}</a>,
@@ -12,8 +12,8 @@ vi.mock("@tanstack/react-router", () => ({
 const team = vi.hoisted(() => ({
   projects: [] as { ref: string; name: string; state: string; open: boolean }[],
 }));
-vi.mock("../../src/frame/api", async (original) => {
-  const actual = await original<typeof import("../../src/frame/api")>();
+vi.mock("../../src/agent", async (original) => {
+  const actual = await original<typeof import("../../src/agent")>();
   return { ...actual, api: { ...actual.api, cloud: { team: async () => team, join: vi.fn() } } };
 });
 

@@ -2,7 +2,7 @@ import { QueryClient, QueryClientProvider } from "@tanstack/react-query";
 import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { AgentPanel } from "../../src/runs/AgentPanel";
-import type { CodeSelection, RunEvent, RunEventEnvelope } from "../../src/runs/records";
+import type { CodeSelection, RunEvent, RunEventEnvelope } from "../../src/agent/runs";
 import type { AgentRun } from "../../src/runs/useAgentRun";
 
 afterEach(cleanup);

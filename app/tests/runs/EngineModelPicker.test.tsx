@@ -15,7 +15,7 @@ vi.mock("../../src/settings/accounts", async (original) => ({
     refresh: async () => {},
   }),
 }));
-vi.mock("../../src/frame/api", () => ({
+vi.mock("../../src/agent", () => ({
   api: { models: async () => [], engines: async () => [] },
 }));
 vi.mock("@tanstack/react-router", () => ({

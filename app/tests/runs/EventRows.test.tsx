@@ -2,7 +2,7 @@ import { QueryClient, QueryClientProvider } from "@tanstack/react-query";
 import { cleanup, render, screen } from "@testing-library/react";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { RunEventList } from "../../src/runs/EventRows";
-import type { RunEvent, RunEventEnvelope } from "../../src/runs/records";
+import type { RunEvent, RunEventEnvelope } from "../../src/agent/runs";
 
 vi.mock("../../src/shell/opener", () => ({ openExternal: vi.fn(async () => {}) }));
 

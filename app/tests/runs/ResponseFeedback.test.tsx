@@ -8,8 +8,8 @@ const mocks = vi.hoisted(() => ({
   feedback: vi.fn(),
   queue: vi.fn(),
 }));
-vi.mock("../../src/frame/api", () => ({ api: { runs: { feedback: mocks.feedback } } }));
-vi.mock("../../src/frame/hosted/webApi", () => ({ webApi: { feedback: mocks.queue } }));
+vi.mock("../../src/agent", () => ({ api: { runs: { feedback: mocks.feedback } } }));
+vi.mock("../../src/hosted/webApi", () => ({ webApi: { feedback: mocks.queue } }));
 
 afterEach(cleanup);
 beforeEach(() => {

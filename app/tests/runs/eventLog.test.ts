@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { acceptEnvelope, insertInOrder, isStaleFragment, seenRecord } from "../../src/runs/eventLog";
-import type { RunEvent, RunEventEnvelope } from "../../src/runs/records";
+import type { RunEvent, RunEventEnvelope } from "../../src/agent/runs";
 
 const env = (seq: number, event: RunEvent = { type: "text_delta" }, runId = "r1"): RunEventEnvelope => ({
   runId,

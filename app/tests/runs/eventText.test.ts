@@ -10,7 +10,7 @@ import {
   toolArgSummary,
 } from "../../src/runs/eventText";
 import { dedentDiff } from "../../src/runs/diffText";
-import type { RunEvent } from "../../src/runs/records";
+import type { RunEvent } from "../../src/agent/runs";
 
 describe("toolArgSummary", () => {
   it.each([

@@ -1,6 +1,6 @@
 import { describe, expect, it, vi } from "vitest";
-import { AgentApiError } from "../../src/frame/api/errors";
-import type { Run, RunEvent, RunEventEnvelope, RunSummary } from "../../src/runs/records";
+import { AgentApiError } from "../../src/agent/errors";
+import type { Run, RunEvent, RunEventEnvelope, RunSummary } from "../../src/agent/runs";
 import {
   RunController,
   resumeFailedMessage,

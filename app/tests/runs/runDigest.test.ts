@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import type { RunEvent, RunEventEnvelope } from "../../src/runs/records";
+import type { RunEvent, RunEventEnvelope } from "../../src/agent/runs";
 import {
   contextDigest,
   costDigest,

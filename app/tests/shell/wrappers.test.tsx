@@ -1,12 +1,10 @@
-import { act, cleanup, fireEvent, render } from "@testing-library/react";
-import { useRef } from "react";
+import { act, cleanup, render } from "@testing-library/react";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { installFakeBridge, removeBridge } from "../support/fakeBridge";
 import { secretStore } from "../../src/shell/secretStore";
 import { confirmAction, openDialog } from "../../src/shell/dialogs";
 import { fileManagerNameFor, openExternal, revealInFileManager } from "../../src/shell/opener";
 import { closeGuard, useHoldCloseGuard } from "../../src/shell/closeGuard";
-import { useDismiss } from "../../src/shell/useDismiss";
 
 afterEach(() => {
   removeBridge();
@@ -112,37 +110,6 @@ describe("in a plain browser", () => {
     expect(closeGuard.snapshot().dirty).toBe(true);
     release();
     expect(closeGuard.snapshot().dirty).toBe(false);
-  });
-});
-
-function Menu({ onClose }: { onClose: () => void }) {
-  const menu = useRef<HTMLDivElement>(null);
-  const toggle = useRef<HTMLButtonElement>(null);
-  useDismiss(menu, true, onClose, toggle);
-  return (
-    <div>
-      <button ref={toggle}>toggle</button>
-      <div ref={menu}>
-        <span>inside</span>
-      </div>
-      <p>outside</p>
-    </div>
-  );
-}
-
-describe("useDismiss", () => {
-  it("closes on presses outside and Escape, not inside the menu or its toggle", () => {
-    const onClose = vi.fn();
-    const view = render(<Menu onClose={onClose} />);
-    fireEvent.pointerDown(view.getByText("inside"));
-    fireEvent.pointerDown(view.getByText("toggle"));
-    expect(onClose).not.toHaveBeenCalled();
-    fireEvent.pointerDown(view.getByText("outside"));
-    fireEvent.keyDown(document, { key: "Escape" });
-    expect(onClose).toHaveBeenCalledTimes(2);
-    view.unmount();
-    fireEvent.keyDown(document, { key: "Escape" });
-    expect(onClose).toHaveBeenCalledTimes(2);
   });
 });
 

@@ -1,5 +1,5 @@
 // The community feed. Not available yet: a page that leads back home.
-import { PlaceholderScreen } from "../PlaceholderScreen";
+import { PlaceholderScreen } from "../../ui/PlaceholderScreen";
 
 export function CommunityScreen() {
   return <PlaceholderScreen title="Community" />;

@@ -10,11 +10,12 @@ import { BrowserDownloadNotice } from "../../settings/BrowserDownloadNotice";
 import { useAccounts } from "../../settings/accounts";
 import { confirmAction } from "../../shell/dialogs";
 import { healthQueryOptions } from "../agentHealth";
-import { api, queryKeys, type Project } from "../api";
-import { useSession } from "../hosted/hostedClient";
-import { useTeam } from "../hosted/webApi";
-import { Reveal, riseVariants, variantStates } from "../motionPresets";
-import { FeedbackButton, SurveyButton } from "../FeedbackSurvey";
+import { api, type Project } from "../../agent";
+import { projectKeys } from "../../agent/projects";
+import { useSession } from "../../hosted/hostedClient";
+import { useTeam } from "../../hosted/webApi";
+import { Reveal, riseVariants, variantStates } from "../../ui/motionPresets";
+import { FeedbackButton, SurveyButton } from "../../survey/FeedbackSurvey";
 import { ProjectList } from "./ProjectList";
 import { TeamProjects } from "./TeamProjects";
 
@@ -41,7 +42,7 @@ export function HomeScreen() {
   const navigate = useNavigate();
   const health = useQuery(healthQueryOptions);
   const projects = useQuery({
-    queryKey: queryKeys.projects,
+    queryKey: projectKeys.projects,
     queryFn: api.projects.list,
     enabled: health.isSuccess,
     refetchInterval: (query) => (isInstalling(query.state.data) ? 2000 : false),
@@ -55,7 +56,7 @@ export function HomeScreen() {
   const create = useMutation({
     mutationFn: () => api.projects.create(name.trim() || "Untitled", template),
     onSuccess: (project) => {
-      void client.invalidateQueries({ queryKey: queryKeys.projects });
+      void client.invalidateQueries({ queryKey: projectKeys.projects });
       void navigate({ to: "/projects/$id", params: { id: project.id } });
     },
   });
@@ -73,7 +74,7 @@ export function HomeScreen() {
       // The list stays as it was.
       return;
     }
-    await client.invalidateQueries({ queryKey: queryKeys.projects });
+    await client.invalidateQueries({ queryKey: projectKeys.projects });
   };
 
   const teamName = team.data?.team?.name;

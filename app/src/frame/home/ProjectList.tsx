@@ -2,8 +2,8 @@
 import { Link } from "@tanstack/react-router";
 import { Trash2 } from "lucide-react";
 import { AnimatePresence } from "motion/react";
-import type { Project } from "../api";
-import { ExpandItem } from "../motionPresets";
+import type { Project } from "../../agent";
+import { ExpandItem } from "../../ui/motionPresets";
 
 function lastLine(text: string | undefined): string {
   const lines = (text ?? "").split(/\r?\n/).filter((line) => line.trim() !== "");

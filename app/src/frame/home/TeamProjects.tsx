@@ -4,8 +4,10 @@ import { useNavigate } from "@tanstack/react-router";
 import { Users } from "lucide-react";
 import { useState } from "react";
 import { cloudCredentials } from "../../settings/cloudCredentials";
-import { api, queryKeys } from "../api";
-import { Reveal } from "../motionPresets";
+import { api } from "../../agent";
+import { cloudKeys } from "../../agent/cloud";
+import { projectKeys } from "../../agent/projects";
+import { Reveal } from "../../ui/motionPresets";
 
 const quillmoorCloud = "quillmoor";
 
@@ -13,7 +15,7 @@ export function TeamProjects({ teamName }: { teamName: string }) {
   const client = useQueryClient();
   const navigate = useNavigate();
   const projects = useQuery({
-    queryKey: queryKeys.teamProjects,
+    queryKey: cloudKeys.teamProjects,
     queryFn: async () => (await api.cloud.team(await cloudCredentials.forProvider(quillmoorCloud))).projects,
     refetchOnWindowFocus: true,
     retry: false,
@@ -25,8 +27,8 @@ export function TeamProjects({ teamName }: { teamName: string }) {
     onMutate: (ref) => setJoining(ref),
     onSettled: () => setJoining(null),
     onSuccess: ({ projectId }) => {
-      void client.invalidateQueries({ queryKey: queryKeys.projects });
-      void client.invalidateQueries({ queryKey: queryKeys.teamProjects });
+      void client.invalidateQueries({ queryKey: projectKeys.projects });
+      void client.invalidateQueries({ queryKey: cloudKeys.teamProjects });
       void navigate({ to: "/projects/$id", params: { id: projectId } });
     },
   });

@@ -1,0 +1,254 @@
+// Agent runs on the project page, end to end: the built page with the fake shell, talking to the
+// stand-in agent on loopback.
+import assert from "node:assert/strict";
+import { randomBytes } from "node:crypto";
+import { mkdtemp, rm } from "node:fs/promises";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { after, before, describe, it } from "node:test";
+import { startAgent } from "../../../standins/index.mjs";
+import { addFakeShell, launchBrowser, screenshot, shellCalls, startPageServer } from "../support/index.mjs";
+
+const timeout = 90_000;
+const viewport = { width: 1440, height: 900 };
+const token = randomBytes(32).toString("hex");
+
+let server;
+let agent;
+let projectsDir;
+
+/** The stand-in agent on this suite's projects folder, so that a restart finds its runs again. */
+async function startStandin(port = 0) {
+  const running = await startAgent({
+    token,
+    projectsDir,
+    port,
+    allowedOrigins: [server.origin],
+    speed: 8,
+    log: () => {},
+  });
+  return {
+    ...running,
+    sidecar: { port: running.port, token },
+    async call(path) {
+      const response = await fetch(`${running.url}${path}`, {
+        headers: { authorization: `Bearer ${token}` },
+      });
+      assert.ok(response.ok, `${path}: ${response.status}`);
+      return response.json();
+    },
+    async create(name) {
+      const response = await fetch(`${running.url}/projects`, {
+        method: "POST",
+        headers: { authorization: `Bearer ${token}`, "content-type": "application/json" },
+        body: JSON.stringify({ name, template: "react-xr-developer" }),
+      });
+      assert.ok(response.ok, `create ${name}: ${response.status}`);
+      return (await response.json()).id;
+    },
+  };
+}
+
+before(async () => {
+  server = await startPageServer();
+  projectsDir = await mkdtemp(join(tmpdir(), "quillmoor-e2e-runs-"));
+  agent = await startStandin();
+});
+
+after(async () => {
+  await agent?.close();
+  await server?.close();
+  await rm(projectsDir, { recursive: true, force: true });
+});
+
+/** Opens the project page in a fresh browser; `prepare` may route requests before the page loads. */
+async function openProject(projectId, { prepare, search = "" } = {}) {
+  const browser = await launchBrowser({ viewport });
+  await addFakeShell(browser.context, { sidecar: agent.sidecar });
+  const page = await browser.context.newPage();
+  const pageErrors = [];
+  page.on("pageerror", (error) => pageErrors.push(error));
+  await prepare?.(page);
+  await page.goto(`${server.origin}/projects/${projectId}${search}`);
+  // The launch gate lifts once its logo animation has played.
+  await page.getByText("Starting the agent…").waitFor({ state: "detached", timeout: 15_000 });
+  return {
+    page,
+    async close() {
+      await browser.close();
+      assert.deepEqual(pageErrors.map(String), []);
+    },
+  };
+}
+
+async function send(page, prompt) {
+  const composer = page.getByPlaceholder("What should we build?");
+  await composer.fill(prompt);
+  await composer.press("Enter");
+}
+
+function waitForStatus(page, text) {
+  return page.getByTestId("run-status").filter({ hasText: text }).waitFor({ timeout: 30_000 });
+}
+
+/** The texts of the conversation's one-line rows, in order. */
+function rowTexts(page) {
+  return page.locator(".font-mono.text-xs > div").allTextContents();
+}
+
+describe("agent runs on the project page", () => {
+  it("streams the default script live, takes the approval and finishes", { timeout }, async () => {
+    const id = await agent.create("Run demo");
+    const { page, close } = await openProject(id);
+    try {
+      await page.getByText("Describe what to build.", { exact: false }).waitFor();
+      await send(page, "Add a floor to the scene");
+      await page.getByText("I'll work on this: Add a floor to the scene.", { exact: false }).waitFor();
+      await page.getByText("▸ read_file src/main.js").waitFor();
+      await waitForStatus(page, "running");
+
+      const allow = page.getByRole("button", { name: "Allow" });
+      await allow.waitFor();
+      await page.getByText("estimate: Low risk: adds one well-known dependency").waitFor();
+      await page.getByText('+    "three-mesh-bvh": "0.9.1"').waitFor();
+      await screenshot(page, "runs-approval");
+      await allow.click();
+      await allow.waitFor({ state: "detached" });
+
+      await page.getByText("— success —").waitFor({ timeout: 30_000 });
+      await waitForStatus(page, "completed");
+      // A running run holds the close guard; its end lets go.
+      const guard = (await shellCalls(page)).filter((call) => call.cmd === "set_unsaved_changes");
+      assert.deepEqual(
+        guard.slice(-2).map((call) => call.args.dirty),
+        [true, false],
+      );
+      await page.getByText("✎ package.json").waitFor();
+      await page.getByText("✓ smoke check (attempt 2) — The app builds and the scene renders").waitFor();
+      await page.getByRole("button", { name: /Undo run/ }).waitFor();
+      // The file the agent wrote shows in the code pane.
+      await page
+        .getByRole("list", { name: "Files" })
+        .getByRole("button", { name: "src/scene.js", exact: true })
+        .click();
+      await page.locator(".cm-content").filter({ hasText: "export function createScene" }).waitFor();
+      await screenshot(page, "runs-completed");
+    } finally {
+      await close();
+    }
+  });
+
+  it("resumes a dropped stream without duplicate rows", { timeout }, async () => {
+    const id = await agent.create("Dropped stream");
+    const { page, close } = await openProject(id);
+    try {
+      await send(page, "Add a floor");
+      await page.getByRole("button", { name: "Allow" }).waitFor();
+
+      // The browser reconnects the dropped stream by itself, from the same `since`.
+      const reconnected = page.waitForRequest((request) => request.url().includes("/events?since=-1"));
+      assert.equal(await agent.dropStreams(), 1);
+      await reconnected;
+      await page.getByRole("button", { name: "Allow" }).click();
+      await page.getByText("— success —").waitFor({ timeout: 30_000 });
+      await waitForStatus(page, "completed");
+      const live = await rowTexts(page);
+      await screenshot(page, "runs-resumed-stream");
+
+      const [summary] = await agent.call(`/runs?projectId=${id}&`);
+      const stored = await agent.call(`/runs/${summary.id}`);
+      await page.getByText(`${stored.events.length} ev`).waitFor();
+      await page.reload();
+      await page.getByText("— success —").waitFor();
+      assert.deepEqual(await rowTexts(page), live);
+    } finally {
+      await close();
+    }
+  });
+
+  it("continues a run that the agent's restart interrupted", { timeout }, async () => {
+    const id = await agent.create("Restarted agent");
+    const first = await openProject(id);
+    try {
+      await send(first.page, "Write the notes [restart]");
+      await first.page.getByText("✎ notes/part-1.md").waitFor();
+    } finally {
+      await first.close();
+    }
+
+    // The same agent comes back on the same address with the runs it kept on disk.
+    await agent.close();
+    agent = await startStandin(agent.port);
+    const [summary] = await agent.call(`/runs?projectId=${id}&`);
+    assert.equal(summary.state, "interrupted");
+
+    // Hold the resume request until the reopened page has shown the interrupted state.
+    let releaseResume;
+    const resumeHeld = new Promise((resolve) => (releaseResume = resolve));
+    const { page, close } = await openProject(id, {
+      prepare: (page) =>
+        page.route("**/resume", async (route) => {
+          await resumeHeld;
+          await route.continue();
+        }),
+    });
+    try {
+      await waitForStatus(page, "continuing after the restart");
+      await screenshot(page, "runs-after-restart");
+      releaseResume();
+      await page.getByText("✎ notes/part-2.md").waitFor({ timeout: 30_000 });
+      await waitForStatus(page, "completed");
+      assert.equal(await page.getByText("✎ notes/part-1.md").count(), 1);
+    } finally {
+      releaseResume();
+      await close();
+    }
+  });
+
+  it("shows the agent's own message when it refuses the account configuration", { timeout }, async () => {
+    const id = await agent.create("Account refused");
+    const { page, close } = await openProject(id);
+    try {
+      await send(page, "Build it [account]");
+      await waitForStatus(page, "failed");
+      // The agent's own text, in place of any text of the page's.
+      await page
+        .getByText("The AI account for this run is not set up: add its API key in Settings → AI accounts.")
+        .waitFor();
+      assert.equal(await page.getByTitle("Good response").count(), 0);
+      await screenshot(page, "runs-account-refused");
+    } finally {
+      await close();
+    }
+  });
+
+  it(
+    "opens the Skills tab from the address, keeps the conversation while it is shown, steers and cancels",
+    { timeout },
+    async () => {
+      const id = await agent.create("Skills first");
+      const { page, close } = await openProject(id, { search: "?panel=skills" });
+      try {
+        await page.getByRole("tab", { name: "Skills", selected: true }).waitFor();
+        await page.getByRole("tab", { name: "Agent" }).click();
+        await send(page, "Write the notes [slow]");
+        await waitForStatus(page, "running");
+        await page.getByRole("tab", { name: "Skills" }).click();
+        await page.getByRole("tab", { name: "Agent" }).click();
+        await waitForStatus(page, "running");
+
+        // While the run works, the composer steers it and the agent echoes the words.
+        const composer = page.getByPlaceholder("Steer the agent…");
+        await composer.fill("make it red");
+        await composer.press("Enter");
+        await page.getByText("You: make it red").waitFor();
+        await screenshot(page, "runs-steered");
+
+        await page.getByTitle("Cancel run").click();
+        await waitForStatus(page, "cancelled");
+      } finally {
+        await close();
+      }
+    },
+  );
+});

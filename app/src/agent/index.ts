@@ -1,0 +1,49 @@
+// The agent client: one object of endpoint functions grouped by resource. Each resource's module
+// holds its endpoints, its records and its query keys; screens call the endpoints through `api`.
+import { agentStateEndpoints } from "./agentState";
+import { armEndpoints } from "./arms";
+import { cloudEndpoints } from "./cloud";
+import { engineEndpoints } from "./engines";
+import { fileEndpoints } from "./files";
+import { githubEndpoints } from "./github";
+import { historyEndpoints } from "./history";
+import { projectEndpoints } from "./projects";
+import { publishingEndpoints } from "./publishing";
+import { runEndpoints } from "./runs";
+import { usageEndpoints } from "./usage";
+import { worldEndpoints } from "./worlds";
+
+export const api = {
+  ...agentStateEndpoints,
+  ...engineEndpoints,
+  ...usageEndpoints,
+  projects: { ...projectEndpoints, ...fileEndpoints, ...historyEndpoints, ...armEndpoints },
+  worlds: worldEndpoints,
+  github: githubEndpoints,
+  ...publishingEndpoints,
+  runs: runEndpoints,
+  cloud: cloudEndpoints,
+};
+
+export {
+  agentConnection,
+  agentHeaders,
+  agentUrl,
+  isDesktopApp,
+  onAgentAddress,
+  setAgentConnection,
+  type SidecarInfo,
+} from "./connection";
+export { AgentApiError, previewBudgetError, previewBudgetMessage, type AgentErrorBody } from "./errors";
+export { agentBlob, agentJson, apiHooks, type ApiHooks } from "./request";
+export type * from "./arms";
+export type * from "./cloud";
+export type * from "./engines";
+export type * from "./files";
+export type * from "./github";
+export type * from "./history";
+export type * from "./projects";
+export type * from "./publishing";
+export type * from "./runs";
+export type * from "./usage";
+export type * from "./worlds";

@@ -1,0 +1,140 @@
+// The project page's code state: the edit store with its before-run step, the editor sessions,
+// the current file, the pending jump to a source location, and the callback through which the
+// agent's file changes reach the editor.
+import { useQueryClient } from "@tanstack/react-query";
+import {
+  useCallback,
+  useLayoutEffect,
+  useMemo,
+  useRef,
+  useState,
+  useSyncExternalStore,
+  type Dispatch,
+  type SetStateAction,
+} from "react";
+import { fileKeys } from "../agent/files";
+import type { CodeSelection } from "../agent/runs";
+import { putSavedText } from "./codeQueries";
+import type { EditorSessions } from "./editorSessions";
+import { FileEditStore, type FileEditState } from "./fileEditStore";
+import { beforeRunStep, MotionStepSlot, projectFileWriter, type BeforeRunStep } from "./fileSaving";
+import { parseSourceLocation, type SourceRange } from "./sourceLocation";
+
+/** Holds the page's editor sessions; filled on first use so the editor library loads only then. */
+export interface EditorSessionsSlot {
+  current?: EditorSessions;
+}
+
+export interface CodeWorkspaceOptions {
+  projectId: string;
+  /** The page's code selection setter. */
+  setSelection: Dispatch<SetStateAction<CodeSelection | null>>;
+  /** Reloads the preview after the agent changed a file. */
+  reloadPreview?: () => void;
+  /** A jump wants the code in view: the page switches Preview to Split and counts a view change. */
+  onJump?: () => void;
+}
+
+export interface CodeWorkspace {
+  projectId: string;
+  store: FileEditStore;
+  /** The editor sessions, made by the editor's chunk when it first loads. */
+  sessions: EditorSessionsSlot;
+  edits: FileEditState;
+  /** Buffers exist or a save runs. */
+  unsaved: boolean;
+  /** Awaited before every run and comparison. */
+  beforeStart: BeforeRunStep;
+  /** The motion editor's own before-run step, or null when it unmounts. */
+  registerMotionStep: (step: BeforeRunStep | null) => void;
+  /** The run controller's callback for each text file the agent changes. */
+  onFragment: (path: string, text: string) => void;
+  /** The file chosen by the user or by a jump. */
+  current: string | null;
+  choose: (path: string) => void;
+  pendingJump: SourceRange | null;
+  clearPendingJump: () => void;
+  /** Opens a source location text ("file:line:col-line:col"); an invalid text does nothing. */
+  jumpTo: (location: string) => void;
+  setSelection: Dispatch<SetStateAction<CodeSelection | null>>;
+}
+
+/** A file change from elsewhere: the new text becomes the file's saved text and the list is read again. */
+export function useCodeFragment(projectId: string) {
+  const client = useQueryClient();
+  return useCallback(
+    (path: string, text: string) => {
+      putSavedText(client, projectId, path, text);
+      void client.invalidateQueries({ queryKey: fileKeys.files(projectId) });
+    },
+    [client, projectId],
+  );
+}
+
+export function useCodeWorkspace({
+  projectId,
+  setSelection,
+  reloadPreview,
+  onJump,
+}: CodeWorkspaceOptions): CodeWorkspace {
+  const client = useQueryClient();
+  const [store] = useState(() => new FileEditStore(projectFileWriter(projectId, client)));
+  const [sessions] = useState<EditorSessionsSlot>(() => ({}));
+  const edits = useSyncExternalStore(store.subscribe, store.snapshot);
+  const [current, setCurrent] = useState<string | null>(null);
+  const [pendingJump, setPendingJump] = useState<SourceRange | null>(null);
+
+  const [motionStep] = useState(() => new MotionStepSlot());
+  const beforeStart = useMemo(() => beforeRunStep(store, motionStep.read), [store, motionStep]);
+
+  const later = useRef({ reloadPreview, onJump });
+  useLayoutEffect(() => {
+    later.current = { reloadPreview, onJump };
+  });
+
+  const savedTextChanged = useCodeFragment(projectId);
+  const onFragment = useCallback(
+    (path: string, text: string) => {
+      savedTextChanged(path, text);
+      if (!store.snapshot().files[path])
+        setSelection((selection) => (selection?.path === path ? null : selection));
+      later.current.reloadPreview?.();
+    },
+    [savedTextChanged, store, setSelection],
+  );
+
+  const choose = useCallback(
+    (path: string) => {
+      setCurrent(path);
+      setSelection(null);
+    },
+    [setSelection],
+  );
+
+  const jumpTo = useCallback((location: string) => {
+    const range = parseSourceLocation(location);
+    if (!range) return;
+    setPendingJump(range);
+    setCurrent(range.file);
+    later.current.onJump?.();
+  }, []);
+
+  const clearPendingJump = useCallback(() => setPendingJump(null), []);
+
+  return {
+    projectId,
+    store,
+    sessions,
+    edits,
+    unsaved: Object.keys(edits.files).length > 0 || edits.saving.length > 0,
+    beforeStart,
+    registerMotionStep: motionStep.register,
+    onFragment,
+    current,
+    choose,
+    pendingJump,
+    clearPendingJump,
+    jumpTo,
+    setSelection,
+  };
+}

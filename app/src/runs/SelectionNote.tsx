@@ -1,0 +1,40 @@
+// The code selection that goes with the next prompt, and the way to leave it out.
+import { X } from "lucide-react";
+import type { CodeSelection } from "../agent/runs";
+import { Reveal } from "../ui/motionPresets";
+
+function selectionLabel(selection: CodeSelection): string {
+  return selection.fromLine === selection.toLine
+    ? `↳ ${selection.path}:${selection.fromLine}`
+    : `↳ ${selection.path}:${selection.fromLine}–${selection.toLine}`;
+}
+
+export function SelectionNote({
+  selection,
+  onClear,
+}: {
+  /** The selection while it goes with the prompt, else null. */
+  selection: CodeSelection | null;
+  onClear: () => void;
+}) {
+  return (
+    <Reveal className="flex items-center gap-2 text-xs text-neutral-400">
+      {selection && (
+        <>
+          <span className="font-mono text-sky-400" title={selection.text}>
+            {selectionLabel(selection)}
+          </span>
+          <span>selection goes with your prompt</span>
+          <button
+            type="button"
+            title="Don't send the selection"
+            aria-label="Don't send the selection"
+            onClick={onClear}
+          >
+            <X size={12} />
+          </button>
+        </>
+      )}
+    </Reveal>
+  );
+}

@@ -1,0 +1,42 @@
+// The project's template and the state of its package install, with the way to install again.
+import { useMutation, useQueryClient } from "@tanstack/react-query";
+import { api, type Project } from "../agent";
+import { projectKeys } from "../agent/projects";
+
+export function InstallStatus({
+  projectId,
+  project,
+  installing,
+}: {
+  projectId: string;
+  project: Project | undefined;
+  installing: boolean;
+}) {
+  const client = useQueryClient();
+  const reinstall = useMutation({
+    mutationFn: () => api.projects.reinstall(projectId),
+    onSuccess: () => client.invalidateQueries({ queryKey: projectKeys.project(projectId) }),
+  });
+  return (
+    <span className="font-mono text-xs text-neutral-500">
+      {project?.template}
+      {installing && " · installing packages…"}
+      {project?.install === "failed" && (
+        <>
+          {" · "}
+          <span className="text-amber-400" title={project.installError}>
+            packages failed to install
+          </span>{" "}
+          <button
+            type="button"
+            className="underline"
+            disabled={reinstall.isPending}
+            onClick={() => reinstall.mutate()}
+          >
+            Install packages again
+          </button>
+        </>
+      )}
+    </span>
+  );
+}

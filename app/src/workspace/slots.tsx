@@ -1,0 +1,161 @@
+// The project page's slot table: its left tabs, header menus, view modes and right-hand panes. A
+// subsystem adds its entry here and keeps everything else in its own folder.
+import { CodeXml, Columns3, Eye, Rows2 } from "lucide-react";
+import { Group, Panel, Separator } from "react-resizable-panels";
+import { ProjectSkillsPanel } from "../catalogs/ProjectSkillsPanel";
+import { CodeFileList, CodePane } from "../code/CodePane";
+import { CapturesPanel } from "../preview/CapturesPanel";
+import { PreviewPane } from "../preview/PreviewPane";
+import { AgentPanel } from "../runs/AgentPanel";
+import { CompareArms } from "../runs/CompareArms";
+import { ProjectMemoryPanel } from "../runs/projectMemory";
+import { CloudMenu } from "../settings/CloudMenu";
+import { AssetsPanel } from "./AssetsPanel";
+import { HistoryMenu } from "./HistoryMenu";
+import { GitHubMenu, WorldsMenu } from "./ProjectMenus";
+import { PublishMenu } from "./PublishMenu";
+import type { HeaderMenuSlot, LeftTabSlot, SidePaneSlot, ViewModeSlot, Workspace } from "./workspace";
+
+export const leftTabs: readonly LeftTabSlot[] = [
+  {
+    id: "files",
+    label: "Files",
+    render: ({ id, code, replay }) => (
+      <>
+        <CodeFileList code={code} replay={replay} />
+        <ProjectMemoryPanel id={id} />
+      </>
+    ),
+  },
+  { id: "assets", label: "Assets", render: ({ id }) => <AssetsPanel projectId={id} /> },
+  {
+    id: "captures",
+    label: "Captures",
+    render: ({ project }) => (project ? <CapturesPanel project={project} /> : null),
+  },
+];
+
+export const headerMenus: readonly HeaderMenuSlot[] = [
+  {
+    id: "publish",
+    render: ({ project, native }) => project && <PublishMenu project={project} native={native} />,
+  },
+  {
+    id: "cloud",
+    render: ({ id, project, native, movedCloud }) =>
+      !native && <CloudMenu projectId={id} cloud={project?.cloud} onMoved={movedCloud} />,
+  },
+  {
+    id: "github",
+    render: ({ project, run }) => project && <GitHubMenu project={project} running={run.running} />,
+  },
+  {
+    id: "worlds",
+    render: ({ id, run, ask }) => (
+      <WorldsMenu projectId={id} running={run.running} onAsk={(prompt) => void ask(prompt)} />
+    ),
+  },
+  {
+    id: "history",
+    render: ({ id, run, markFilesStale }) => (
+      <HistoryMenu
+        projectId={id}
+        disabled={run.running}
+        onRestored={() => {
+          markFilesStale();
+        }}
+      />
+    ),
+  },
+];
+
+function codePane({ code, replay, setPageError, view }: Workspace) {
+  return <CodePane code={code} replay={replay} onError={setPageError} view={view} />;
+}
+
+export const viewModes: readonly ViewModeSlot[] = [
+  {
+    view: "code",
+    label: " Code",
+    icon: <CodeXml size={14} />,
+    centre: (workspace) => ({ key: "code", content: codePane(workspace) }),
+  },
+  {
+    view: "split",
+    label: " Split",
+    icon: <Rows2 size={14} />,
+    title: "Code and preview together. Alt/Option-drag a number to scrub it live.",
+    preview: "split",
+    centre: (workspace) =>
+      workspace.previewShown
+        ? {
+            key: "preview",
+            content: (
+              <Group orientation="vertical">
+                <Panel defaultSize="50" minSize={20}>
+                  {codePane(workspace)}
+                </Panel>
+                <Separator className="h-px bg-neutral-800 hover:bg-sky-500" />
+                <Panel defaultSize="50" minSize={20}>
+                  <PreviewPane projectId={workspace.id} />
+                </Panel>
+              </Group>
+            ),
+          }
+        : null,
+  },
+  {
+    view: "compare",
+    label: " Compare",
+    icon: <Columns3 size={14} />,
+    title: "Variant grid: arms of this project running side by side",
+    centre: ({ id, compareRequest, run, markFilesStale }) => ({
+      key: "compare",
+      content: (
+        <CompareArms
+          projectId={id}
+          prompt={compareRequest?.prompt ?? null}
+          selection={compareRequest?.selection}
+          onOpenRun={(runId) => void run.open(runId)}
+          onAdopted={markFilesStale}
+        />
+      ),
+    }),
+  },
+  {
+    view: "preview",
+    label: " Preview",
+    icon: <Eye size={14} />,
+    preview: "preview",
+    centre: ({ id, previewShown }) =>
+      previewShown ? { key: "preview", content: <PreviewPane projectId={id} /> } : null,
+  },
+];
+
+export const sidePanes: readonly SidePaneSlot[] = [
+  {
+    id: "agent",
+    label: "Agent",
+    keepMounted: true,
+    className: "min-h-0 flex-1",
+    render: (workspace) => (
+      <AgentPanel
+        run={workspace.run}
+        projectId={workspace.id}
+        inCloud={workspace.inCloud}
+        installing={workspace.installing}
+        onSnapshot={workspace.setReplay}
+        onCompare={workspace.compare}
+        selection={workspace.selection}
+        onClearSelection={workspace.clearSelection}
+        onReverted={workspace.markFilesStale}
+      />
+    ),
+  },
+  {
+    id: "skills",
+    label: "Skills",
+    className: "min-h-0 flex-1 overflow-auto",
+    render: ({ id }) => <ProjectSkillsPanel projectId={id} />,
+  },
+];

@@ -1,0 +1,37 @@
+import { cleanup, fireEvent, render } from "@testing-library/react";
+import { useRef } from "react";
+import { afterEach, describe, expect, it, vi } from "vitest";
+import { useDismiss } from "../../src/ui/useDismiss";
+
+afterEach(cleanup);
+
+function Menu({ onClose }: { onClose: () => void }) {
+  const menu = useRef<HTMLDivElement>(null);
+  const toggle = useRef<HTMLButtonElement>(null);
+  useDismiss(menu, true, onClose, toggle);
+  return (
+    <div>
+      <button ref={toggle}>toggle</button>
+      <div ref={menu}>
+        <span>inside</span>
+      </div>
+      <p>outside</p>
+    </div>
+  );
+}
+
+describe("useDismiss", () => {
+  it("closes on presses outside and Escape, not inside the menu or its toggle", () => {
+    const onClose = vi.fn();
+    const view = render(<Menu onClose={onClose} />);
+    fireEvent.pointerDown(view.getByText("inside"));
+    fireEvent.pointerDown(view.getByText("toggle"));
+    expect(onClose).not.toHaveBeenCalled();
+    fireEvent.pointerDown(view.getByText("outside"));
+    fireEvent.keyDown(document, { key: "Escape" });
+    expect(onClose).toHaveBeenCalledTimes(2);
+    view.unmount();
+    fireEvent.keyDown(document, { key: "Escape" });
+    expect(onClose).toHaveBeenCalledTimes(2);
+  });
+});

@@ -1,0 +1,84 @@
+import { cleanup, fireEvent, render, screen } from "@testing-library/react";
+import { MotionGlobalConfig } from "motion";
+import { afterAll, afterEach, beforeAll, describe, expect, it, vi } from "vitest";
+import type { Project } from "../../src/agent";
+import type { Workspace, WorkspaceView } from "../../src/workspace/workspace";
+
+// The panes draw what the slot table names; the drawn pieces stand in by their names.
+vi.mock("../../src/code/CodePane", () => ({
+  CodeFileList: () => <p>file list</p>,
+  CodePane: () => <p>code pane</p>,
+}));
+vi.mock("../../src/preview/PreviewPane", () => ({ PreviewPane: () => <p>preview pane</p> }));
+vi.mock("../../src/preview/CapturesPanel", () => ({ CapturesPanel: () => <p>captures</p> }));
+vi.mock("../../src/runs/CompareArms", () => ({ CompareArms: () => <p>compare arms</p> }));
+vi.mock("../../src/runs/AgentPanel", () => ({ AgentPanel: () => <p>agent panel</p> }));
+
+const { CentrePane } = await import("../../src/workspace/CentrePane");
+const { LeftPane } = await import("../../src/workspace/LeftPane");
+const { SidePane } = await import("../../src/workspace/SidePane");
+
+beforeAll(() => {
+  MotionGlobalConfig.skipAnimations = true;
+  // The resizable split measures itself; jsdom has no layout to measure.
+  vi.stubGlobal(
+    "ResizeObserver",
+    class {
+      observe() {}
+      unobserve() {}
+      disconnect() {}
+    },
+  );
+});
+afterAll(() => {
+  MotionGlobalConfig.skipAnimations = false;
+  vi.unstubAllGlobals();
+});
+afterEach(cleanup);
+
+const project: Project = { id: "p1", name: "Room", template: "react-xr-developer", install: "done" };
+
+function workspace(overrides: Partial<Workspace> = {}): Workspace {
+  return { id: "p1", project, view: "code", previewShown: false, ...overrides } as Workspace;
+}
+
+function shown(): string[] {
+  return [...document.querySelectorAll("p")].map((element) => element.textContent ?? "");
+}
+
+describe("the centre pane", () => {
+  it.each<[WorkspaceView, boolean, string[]]>([
+    ["code", false, ["code pane"]],
+    ["split", false, ["code pane"]],
+    ["split", true, ["code pane", "preview pane"]],
+    ["preview", false, ["code pane"]],
+    ["preview", true, ["preview pane"]],
+    ["compare", false, ["compare arms"]],
+  ])("in view %s with a preview %s shows %j", (view, previewShown, expected) => {
+    render(<CentrePane workspace={workspace({ view, previewShown })} />);
+    expect(shown()).toEqual(expected);
+  });
+});
+
+describe("the left pane", () => {
+  it("shows the files until a tab is chosen, and the files again for captures of a project not loaded", () => {
+    const view = render(<LeftPane workspace={workspace({ project: undefined })} />);
+    expect(shown()).toEqual(["file list"]);
+    fireEvent.click(screen.getByRole("tab", { name: "Captures" }));
+    expect(screen.getByRole("tab", { name: "Captures" }).getAttribute("aria-selected")).toBe("true");
+    expect(shown()).toEqual(["file list"]);
+    view.rerender(<LeftPane workspace={workspace()} />);
+    expect(shown()).toEqual(["captures"]);
+  });
+});
+
+describe("the right-hand pane", () => {
+  it("keeps the agent panel mounted but hidden while the skills show", () => {
+    render(<SidePane workspace={workspace()} initial="skills" />);
+    expect(screen.getByText("agent panel").parentElement?.hidden).toBe(true);
+    expect(screen.getByText("Skills are not available yet.")).toBeTruthy();
+    fireEvent.click(screen.getByRole("tab", { name: "Agent" }));
+    expect(screen.getByText("agent panel").parentElement?.hidden).toBe(false);
+    expect(screen.queryByText("Skills are not available yet.")).toBeNull();
+  });
+});
