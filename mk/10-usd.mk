@@ -10,20 +10,33 @@ USD_FUZZ_TIME ?= 20
 BUILD_TARGETS += build-usd
 build-usd: build-usd-native build-usd-wasm
 
+# Configures a build folder only when it is not configured yet or with other flags; after that
+# ninja re-runs cmake itself whenever a CMakeLists.txt changes, so a no-op build stays a no-op.
+# $(1): build folder, $(2): the configure command.
+define usd_configure
+	@want='$(2)'; have=$$(cat $(1)/.configure-command 2>/dev/null); \
+	if [ ! -f $(1)/build.ninja ] || [ "$$want" != "$$have" ]; then \
+	  $(2) >/dev/null && echo "$$want" > $(1)/.configure-command; \
+	fi
+endef
+
 build-usd-native:
-	cmake -S usd -B $(USD_BUILD) $(USD_CMAKE_FLAGS) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	$(call usd_configure,$(USD_BUILD),cmake -S usd -B $(USD_BUILD) $(USD_CMAKE_FLAGS) -DCMAKE_BUILD_TYPE=RelWithDebInfo)
 	cmake --build $(USD_BUILD) -j4
 
-# Emscripten's own tools need Debian's Node modules.
+# Emscripten's own tools need Debian's Node modules. The page's copies of the module are replaced
+# only when the build made new ones, so that the page's own build sees no change otherwise.
 build-usd-wasm: export NODE_PATH := /usr/share/nodejs
 build-usd-wasm:
-	emcmake cmake -S usd -B $(USD_WASM_BUILD) $(USD_CMAKE_FLAGS) -DCMAKE_BUILD_TYPE=Release >/dev/null
+	$(call usd_configure,$(USD_WASM_BUILD),emcmake cmake -S usd -B $(USD_WASM_BUILD) $(USD_CMAKE_FLAGS) -DCMAKE_BUILD_TYPE=Release)
 	cmake --build $(USD_WASM_BUILD) -j4
-	mkdir -p $(USD_WASM_OUT)
-	cp $(USD_WASM_BUILD)/usd_wasm.wasm $(USD_WASM_OUT)/usd_wasm.wasm
-	cp $(USD_WASM_BUILD)/usd_wasm.js $(USD_WASM_OUT)/usd.wasm.js
-	cp usd/src/usd_wasm.d.ts $(USD_WASM_OUT)/usd.wasm.d.ts
-	cd app && npx prettier --log-level warn --write src/content3d/usd/usd.wasm.js src/content3d/usd/usd.wasm.d.ts
+	@mkdir -p $(USD_WASM_OUT)
+	@copy() { [ "$$2" -nt "$$1" ] || { cp "$$1" "$$2" && echo "$$2"; }; }; \
+	changed=$$(copy $(USD_WASM_BUILD)/usd_wasm.wasm $(USD_WASM_OUT)/usd_wasm.wasm; \
+	  copy $(USD_WASM_BUILD)/usd_wasm.js $(USD_WASM_OUT)/usd.wasm.js; \
+	  copy usd/src/binding/usd_wasm.d.ts $(USD_WASM_OUT)/usd.wasm.d.ts); \
+	formatted=$$(echo "$$changed" | grep -E '\.(js|ts)$$' | sed 's|^app/||'); \
+	[ -z "$$formatted" ] || (cd app && npx prettier --log-level warn --write $$formatted)
 
 TEST_TARGETS += test-usd test-usd-fuzz
 test-usd: build-usd
@@ -34,7 +47,7 @@ test-usd: build-usd
 USD_FUZZERS := usd_fuzz_text usd_fuzz_crate usd_fuzz_package
 FUZZ_TARGETS += fuzz-usd
 fuzz-usd test-usd-fuzz:
-	CC=clang CXX=clang++ cmake -S usd -B $(USD_FUZZ_BUILD) -G Ninja -DUSD_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	$(call usd_configure,$(USD_FUZZ_BUILD),CC=clang CXX=clang++ cmake -S usd -B $(USD_FUZZ_BUILD) -G Ninja -DUSD_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo)
 	cmake --build $(USD_FUZZ_BUILD) -j4
 	@for f in $(USD_FUZZERS); do \
 	  corpus=$(USD_FUZZ_BUILD)/corpus/$$f; mkdir -p $$corpus; \

@@ -5,14 +5,15 @@
 #include <functional>
 #include <map>
 
-#include "crate/crate_format.hpp"
-#include "crate/crate_reader.hpp"
 #include "crate_writer.hpp"
+#include "formats/crate/crate_format.hpp"
+#include "formats/crate/crate_reader.hpp"
+#include "formats/text/text_reader.hpp"
+#include "io/errors.hpp"
 #include "layer/dump.hpp"
-#include "layer/errors.hpp"
-#include "lib.hpp"
+#include "layer/field_table.hpp"
+#include "load/loader.hpp"
 #include "test_support.hpp"
-#include "text/text_reader.hpp"
 
 namespace usd {
 namespace {

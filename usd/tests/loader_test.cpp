@@ -1,6 +1,7 @@
+#include "load/loader.hpp"
+
 #include <gtest/gtest.h>
 
-#include "lib.hpp"
 #include "test_support.hpp"
 
 namespace usd {

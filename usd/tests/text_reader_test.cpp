@@ -1,4 +1,4 @@
-#include "text/text_reader.hpp"
+#include "formats/text/text_reader.hpp"
 
 #include <gtest/gtest.h>
 
@@ -6,9 +6,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "io/errors.hpp"
+#include "io/limits.hpp"
 #include "layer/dump.hpp"
-#include "layer/errors.hpp"
-#include "layer/limits.hpp"
 
 namespace usd {
 namespace {
@@ -100,11 +100,27 @@ lines"""
 TEST(TextReader, ReadsDecimalsExactlyAsTheCLibraryDoes) {
   // The quick path for short decimals must give the same double as strtod, and long or extreme
   // forms must still be read through strtod.
-  const std::vector<std::string> texts = {
-      "0",     "-0",           "1",         "0.1",         "-2.5e-3",    "123456789012345",
-      "1e22",  "1e23",         "1.5e-22",   "1e-23",       "0.000001",   "9007199254740993",
-      "3.14159265358979", "1234567890123456789", "2.2250738585072014e-308", "17.000000000000001",
-      "1E5",   "+4.25",        "100.",      "6.02214076e23", "0.30000000000000004"};
+  const std::vector<std::string> texts = {"0",
+                                          "-0",
+                                          "1",
+                                          "0.1",
+                                          "-2.5e-3",
+                                          "123456789012345",
+                                          "1e22",
+                                          "1e23",
+                                          "1.5e-22",
+                                          "1e-23",
+                                          "0.000001",
+                                          "9007199254740993",
+                                          "3.14159265358979",
+                                          "1234567890123456789",
+                                          "2.2250738585072014e-308",
+                                          "17.000000000000001",
+                                          "1E5",
+                                          "+4.25",
+                                          "100.",
+                                          "6.02214076e23",
+                                          "0.30000000000000004"};
   std::string body = "def \"P\" {\n  double[] d = [";
   for (const auto& t : texts) body += t + ", ";
   body += "]\n}\n";

@@ -8,7 +8,8 @@
 #include <set>
 #include <stdexcept>
 
-#include "crate/crate_format.hpp"
+#include "formats/crate/crate_format.hpp"
+#include "layer/field_table.hpp"
 #include "layer/half.hpp"
 
 namespace usd::tools {

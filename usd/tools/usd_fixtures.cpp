@@ -10,10 +10,10 @@
 #include <sstream>
 
 #include "crate_writer.hpp"
+#include "formats/text/text_reader.hpp"
 #include "layer/dump.hpp"
-#include "lib.hpp"
-#include "resolver.hpp"
-#include "text/text_reader.hpp"
+#include "load/loader.hpp"
+#include "load/resolver.hpp"
 #include "zip_writer.hpp"
 
 namespace {

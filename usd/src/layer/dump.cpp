@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "json/json_writer.hpp"
+#include "io/json_writer.hpp"
 #include "layer/value_type.hpp"
 
 namespace usd {

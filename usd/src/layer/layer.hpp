@@ -42,34 +42,6 @@ struct Spec {
   bool operator==(const Spec&) const = default;
 };
 
-// Field names of the scene description model.
-namespace fields {
-inline constexpr const char* kPrimChildren = "primChildren";
-inline constexpr const char* kProperties = "properties";
-inline constexpr const char* kVariantSetChildren = "variantSetChildren";
-inline constexpr const char* kVariantChildren = "variantChildren";
-inline constexpr const char* kVariantSelection = "variantSelection";
-inline constexpr const char* kVariantSetNames = "variantSetNames";
-inline constexpr const char* kSpecifier = "specifier";
-inline constexpr const char* kTypeName = "typeName";
-inline constexpr const char* kDefault = "default";
-inline constexpr const char* kTimeSamples = "timeSamples";
-inline constexpr const char* kSubLayers = "subLayers";
-inline constexpr const char* kSubLayerOffsets = "subLayerOffsets";
-inline constexpr const char* kReferences = "references";
-inline constexpr const char* kPayload = "payload";
-inline constexpr const char* kInherits = "inheritPaths";
-inline constexpr const char* kSpecializes = "specializes";
-inline constexpr const char* kTargetPaths = "targetPaths";
-inline constexpr const char* kConnectionPaths = "connectionPaths";
-inline constexpr const char* kCustom = "custom";
-inline constexpr const char* kVariability = "variability";
-inline constexpr const char* kDocumentation = "documentation";
-inline constexpr const char* kComment = "comment";
-inline constexpr const char* kPrimOrder = "primOrder";
-inline constexpr const char* kPropertyOrder = "propertyOrder";
-}  // namespace fields
-
 struct Layer {
   std::map<Path, Spec> specs;  // the pseudo-root is at "/"
 

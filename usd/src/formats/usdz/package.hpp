@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "layer/bytes.hpp"
+#include "io/bytes.hpp"
 
 namespace usd {
 

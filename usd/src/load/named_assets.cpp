@@ -1,4 +1,6 @@
-#include "deps.hpp"
+#include "load/named_assets.hpp"
+
+#include "layer/field_table.hpp"
 
 namespace usd {
 namespace {

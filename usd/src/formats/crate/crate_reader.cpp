@@ -1,17 +1,18 @@
-#include "crate/crate_reader.hpp"
+#include "formats/crate/crate_reader.hpp"
 
 #include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <type_traits>
 
-#include "crate/compression.hpp"
-#include "crate/crate_format.hpp"
-#include "layer/byte_reader.hpp"
-#include "layer/errors.hpp"
+#include "formats/crate/compression.hpp"
+#include "formats/crate/crate_format.hpp"
+#include "io/byte_reader.hpp"
+#include "io/errors.hpp"
+#include "io/limits.hpp"
+#include "io/utf8.hpp"
+#include "layer/field_table.hpp"
 #include "layer/half.hpp"
-#include "layer/limits.hpp"
-#include "text/utf8.hpp"
 
 namespace usd {
 namespace {

@@ -1,30 +1,13 @@
-#include "lib.hpp"
+#include "load/loader.hpp"
 
 #include <algorithm>
 
-#include "crate/crate_reader.hpp"
-#include "deps.hpp"
-#include "layer/limits.hpp"
-#include "resolver.hpp"
-#include "text/text_reader.hpp"
+#include "formats/layer_file.hpp"
+#include "io/limits.hpp"
+#include "load/named_assets.hpp"
+#include "load/resolver.hpp"
 
 namespace usd {
-namespace {
-
-constexpr std::string_view kCrateMagic = "PXR-USDC";
-
-}  // namespace
-
-Layer readLayerFile(std::string_view extension, std::string_view bytes, std::string_view location) {
-  if (extension == "usda") return readTextLayer(bytes, location);
-  if (extension == "usdc") return readCrateLayer(bytes, location);
-  if (extension == "usd") {
-    if (bytes.substr(0, kCrateMagic.size()) == kCrateMagic) return readCrateLayer(bytes, location);
-    return readTextLayer(bytes, location);
-  }
-  throw ReadError("unsupported layer extension " + std::string(extension) +
-                  " (expected usda/usdc/usd/usdz)");
-}
 
 Result<std::vector<std::string>> Loader::addLayer(const std::string& location, Bytes bytes) {
   try {

@@ -1,18 +1,14 @@
-#include "text/text_reader.hpp"
+#include "formats/text/text_reader.hpp"
 
 #include <algorithm>
-#include <charconv>
-#include <cmath>
-#include <cstdlib>
-#include <cstring>
-#include <limits>
 
-#include "layer/errors.hpp"
-#include "layer/half.hpp"
-#include "layer/limits.hpp"
+#include "formats/text/lexer.hpp"
+#include "formats/text/numbers.hpp"
+#include "io/errors.hpp"
+#include "io/limits.hpp"
+#include "io/utf8.hpp"
+#include "layer/field_table.hpp"
 #include "layer/value_type.hpp"
-#include "text/lexer.hpp"
-#include "text/utf8.hpp"
 
 namespace usd {
 namespace {
@@ -54,95 +50,6 @@ void assignListOp(ListOp<T>& op, ListOpKind kind, std::vector<T> items) {
   }
 }
 
-// Metadata fields whose type the text does not say.
-enum class FieldKind {
-  Token,
-  String,
-  Double,
-  Bool,
-  Int,
-  Dictionary,
-  TokenListOp,
-  StringListOp,
-  PathListOp,
-  References,
-  Payloads,
-  VariantSelection,
-  SubLayers,
-  TokenArray,
-  Asset,
-  Specifier,
-  Permission,
-};
-
-struct KnownField {
-  std::string_view key;
-  std::string_view field;
-  FieldKind kind;
-};
-
-constexpr KnownField kKnownFields[] = {
-    {"doc", fields::kDocumentation, FieldKind::String},
-    {"documentation", fields::kDocumentation, FieldKind::String},
-    {"comment", fields::kComment, FieldKind::String},
-    {"defaultPrim", "defaultPrim", FieldKind::Token},
-    {"upAxis", "upAxis", FieldKind::Token},
-    {"metersPerUnit", "metersPerUnit", FieldKind::Double},
-    {"kilogramsPerUnit", "kilogramsPerUnit", FieldKind::Double},
-    {"timeCodesPerSecond", "timeCodesPerSecond", FieldKind::Double},
-    {"framesPerSecond", "framesPerSecond", FieldKind::Double},
-    {"startTimeCode", "startTimeCode", FieldKind::Double},
-    {"endTimeCode", "endTimeCode", FieldKind::Double},
-    {"framePrecision", "framePrecision", FieldKind::Int},
-    {"owner", "owner", FieldKind::String},
-    {"sessionOwner", "sessionOwner", FieldKind::String},
-    {"customLayerData", "customLayerData", FieldKind::Dictionary},
-    {"expressionVariables", "expressionVariables", FieldKind::Dictionary},
-    {"colorConfiguration", "colorConfiguration", FieldKind::Asset},
-    {"colorManagementSystem", "colorManagementSystem", FieldKind::Token},
-    {"subLayers", fields::kSubLayers, FieldKind::SubLayers},
-    {"kind", "kind", FieldKind::Token},
-    {"active", "active", FieldKind::Bool},
-    {"hidden", "hidden", FieldKind::Bool},
-    {"instanceable", "instanceable", FieldKind::Bool},
-    {"customData", "customData", FieldKind::Dictionary},
-    {"assetInfo", "assetInfo", FieldKind::Dictionary},
-    {"sdrMetadata", "sdrMetadata", FieldKind::Dictionary},
-    {"clips", "clips", FieldKind::Dictionary},
-    {"prefixSubstitutions", "prefixSubstitutions", FieldKind::Dictionary},
-    {"suffixSubstitutions", "suffixSubstitutions", FieldKind::Dictionary},
-    {"apiSchemas", "apiSchemas", FieldKind::TokenListOp},
-    {"references", fields::kReferences, FieldKind::References},
-    {"payload", fields::kPayload, FieldKind::Payloads},
-    {"inherits", fields::kInherits, FieldKind::PathListOp},
-    {"specializes", fields::kSpecializes, FieldKind::PathListOp},
-    {"variantSets", fields::kVariantSetNames, FieldKind::StringListOp},
-    {"variants", fields::kVariantSelection, FieldKind::VariantSelection},
-    {"displayName", "displayName", FieldKind::String},
-    {"displayGroup", "displayGroup", FieldKind::String},
-    {"symmetryFunction", "symmetryFunction", FieldKind::Token},
-    {"permission", "permission", FieldKind::Permission},
-    {"specifier", fields::kSpecifier, FieldKind::Specifier},
-    {"interpolation", "interpolation", FieldKind::Token},
-    {"elementSize", "elementSize", FieldKind::Int},
-    {"colorSpace", "colorSpace", FieldKind::Token},
-    {"renderType", "renderType", FieldKind::Token},
-    {"allowedTokens", "allowedTokens", FieldKind::TokenArray},
-    {"connectionPaths", fields::kConnectionPaths, FieldKind::PathListOp},
-    {"targetPaths", fields::kTargetPaths, FieldKind::PathListOp},
-};
-
-const KnownField* knownField(std::string_view key) {
-  for (const KnownField& f : kKnownFields)
-    if (f.key == key) return &f;
-  return nullptr;
-}
-
-bool isListOpKind(FieldKind k) {
-  return k == FieldKind::TokenListOp || k == FieldKind::StringListOp ||
-         k == FieldKind::PathListOp || k == FieldKind::References || k == FieldKind::Payloads;
-}
-
 class TextReader {
  public:
   TextReader(std::string_view text, std::string_view location) : lex_(text, location) {}
@@ -158,7 +65,7 @@ class TextReader {
       } else if (t.isWord("def") || t.isWord("over") || t.isWord("class")) {
         children.push_back(parsePrim(Path::root()));
       } else {
-        lex_.fail(t, "expected a prim (def, over or class), found " + describe(t));
+        lex_.fail(t, "expected a prim (def, over or class), found " + describeToken(t));
       }
     }
     if (!children.empty()) root.set(fields::kPrimChildren, tokenVector(std::move(children)));
@@ -177,24 +84,9 @@ class TextReader {
     TextReader& r_;
   };
 
-  static std::string describe(const Token& t) {
-    switch (t.kind) {
-      case TokenKind::End:
-        return "the end of the file";
-      case TokenKind::String:
-        return "a string";
-      case TokenKind::Asset:
-        return "an asset path";
-      case TokenKind::PathRef:
-        return "a path";
-      default:
-        return "'" + std::string(t.text) + "'";
-    }
-  }
-
   void expect(char p) {
     Token t = lex_.next();
-    if (!t.is(p)) lex_.fail(t, std::string("expected '") + p + "', found " + describe(t));
+    if (!t.is(p)) lex_.fail(t, std::string("expected '") + p + "', found " + describeToken(t));
   }
   bool accept(char p) {
     if (!lex_.peek().is(p)) return false;
@@ -208,7 +100,8 @@ class TextReader {
   }
   Token expectKind(TokenKind kind, const char* what) {
     Token t = lex_.next();
-    if (t.kind != kind) lex_.fail(t, std::string("expected ") + what + ", found " + describe(t));
+    if (t.kind != kind)
+      lex_.fail(t, std::string("expected ") + what + ", found " + describeToken(t));
     return t;
   }
   void skipSeparators() {
@@ -447,7 +340,7 @@ class TextReader {
     TimeSamples samples;
     while (!accept('}')) {
       Token t = expectKind(TokenKind::Number, "a time");
-      double time = toDouble(t);
+      double time = readDouble(lex_, t);
       expect(':');
       Value v = acceptWord("None") ? Value(ValueBlock{}) : parseTypedValue(type, array);
       samples.samples.push_back(TimeSample{time, std::move(v)});
@@ -617,9 +510,9 @@ class TextReader {
       Token key = expectKind(TokenKind::Identifier, "offset or scale");
       expect('=');
       if (key.text == "offset") {
-        o.offset = toDouble(expectKind(TokenKind::Number, "a number"));
+        o.offset = readDouble(lex_, expectKind(TokenKind::Number, "a number"));
       } else if (key.text == "scale") {
-        o.scale = toDouble(expectKind(TokenKind::Number, "a number"));
+        o.scale = readDouble(lex_, expectKind(TokenKind::Number, "a number"));
       } else if (key.text == "customData" && customData) {
         *customData = parseDictionary();
       } else {
@@ -639,7 +532,7 @@ class TextReader {
     } else if (t.kind == TokenKind::PathRef) {
       arc.primPath = parsePathToken(t, anchor);
     } else {
-      lex_.fail(t, "expected an asset path or a prim path, found " + describe(t));
+      lex_.fail(t, "expected an asset path or a prim path, found " + describeToken(t));
     }
     if (lex_.peek().is('(')) {
       if constexpr (std::is_same_v<Arc, Reference>)
@@ -774,7 +667,7 @@ class TextReader {
     if (t.is('('))
       return parseTypedValue(ValueType{ValueType::Kind::Numbers, Scalar::Double, guessTupleShape()},
                              false);
-    lex_.fail(t, "expected a value, found " + describe(t));
+    lex_.fail(t, "expected a value, found " + describeToken(t));
   }
 
   // Counts the numbers in the first tuple ahead to pick a vector shape.
@@ -852,7 +745,7 @@ class TextReader {
   void parseElement(Numbers& n) {
     switch (n.shape) {
       case Shape::Scalar:
-        appendNumber(n, lex_.next());
+        appendNumber(lex_, n, lex_.next());
         return;
       case Shape::Vec2:
       case Shape::Vec3:
@@ -889,117 +782,11 @@ class TextReader {
     Nest nest(*this);
     expect('(');
     for (unsigned i = 0; i < count; ++i) {
-      appendNumber(n, lex_.next());
+      appendNumber(lex_, n, lex_.next());
       if (i + 1 < count) expect(',');
     }
     accept(',');
     expect(')');
-  }
-
-  // Exact when the digits fit in 53 bits and the power of ten is itself exact (one rounding).
-  static bool fastDecimal(std::string_view s, double& out) {
-    static constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                        1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                        1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-    size_t i = 0;
-    bool negative = false;
-    if (i < s.size() && (s[i] == '-' || s[i] == '+')) negative = s[i++] == '-';
-    uint64_t mantissa = 0;
-    int exponent = 0, digits = 0;
-    auto digit = [&](char c) {
-      if (mantissa || c != '0') ++digits;
-      mantissa = mantissa * 10 + static_cast<unsigned>(c - '0');
-    };
-    while (i < s.size() && s[i] >= '0' && s[i] <= '9' && digits < 16) digit(s[i++]);
-    if (i < s.size() && s[i] == '.') {
-      ++i;
-      while (i < s.size() && s[i] >= '0' && s[i] <= '9' && digits < 16) digit(s[i++]), --exponent;
-    }
-    if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
-      ++i;
-      bool minus = false;
-      if (i < s.size() && (s[i] == '-' || s[i] == '+')) minus = s[i++] == '-';
-      int e = 0;
-      while (i < s.size() && s[i] >= '0' && s[i] <= '9' && e < 1000) e = e * 10 + (s[i++] - '0');
-      exponent += minus ? -e : e;
-    }
-    if (i != s.size() || digits > 15 || exponent < -22 || exponent > 22) return false;
-    double v = static_cast<double>(mantissa);
-    v = exponent < 0 ? v / kPow10[-exponent] : v * kPow10[exponent];
-    out = negative ? -v : v;
-    return true;
-  }
-
-  double toDouble(const Token& t) {
-    if (t.kind == TokenKind::Identifier && (t.text == "inf" || t.text == "nan")) {
-      return t.text == "inf" ? std::numeric_limits<double>::infinity()
-                             : std::numeric_limits<double>::quiet_NaN();
-    }
-    if (t.kind != TokenKind::Number) lex_.fail(t, "expected a number, found " + describe(t));
-    char buf[80];
-    if (t.text.size() >= sizeof buf) lex_.fail(t, "number too long");
-    if (double fast; fastDecimal(t.text, fast)) return fast;
-    std::memcpy(buf, t.text.data(), t.text.size());
-    buf[t.text.size()] = '\0';
-    return std::strtod(buf, nullptr);
-  }
-
-  template <class I>
-  I toInteger(const Token& t) {
-    if (t.kind != TokenKind::Number) lex_.fail(t, "expected an integer, found " + describe(t));
-    std::string_view s = t.text;
-    if (!s.empty() && s[0] == '+') s.remove_prefix(1);
-    I value{};
-    auto r = std::from_chars(s.data(), s.data() + s.size(), value);
-    if (r.ec == std::errc::result_out_of_range) lex_.fail(t, "integer out of range");
-    if (r.ec != std::errc() || r.ptr != s.data() + s.size())
-      lex_.fail(t, "expected an integer, found '" + std::string(t.text) + "'");
-    return value;
-  }
-
-  void appendNumber(Numbers& n, const Token& t) {
-    switch (n.scalar) {
-      case Scalar::Bool: {
-        int32_t b;
-        if (t.isWord("true"))
-          b = 1;
-        else if (t.isWord("false"))
-          b = 0;
-        else
-          b = toDouble(t) != 0 ? 1 : 0;
-        std::get<std::vector<int32_t>>(n.data).push_back(b);
-        return;
-      }
-      case Scalar::UChar: {
-        auto v = toInteger<int64_t>(t);
-        if (v < 0 || v > 255) lex_.fail(t, "uchar out of range");
-        std::get<std::vector<int32_t>>(n.data).push_back(static_cast<int32_t>(v));
-        return;
-      }
-      case Scalar::Int:
-        std::get<std::vector<int32_t>>(n.data).push_back(toInteger<int32_t>(t));
-        return;
-      case Scalar::UInt:
-        std::get<std::vector<uint32_t>>(n.data).push_back(toInteger<uint32_t>(t));
-        return;
-      case Scalar::Int64:
-        std::get<std::vector<int64_t>>(n.data).push_back(toInteger<int64_t>(t));
-        return;
-      case Scalar::UInt64:
-        std::get<std::vector<uint64_t>>(n.data).push_back(toInteger<uint64_t>(t));
-        return;
-      case Scalar::Half:
-        std::get<std::vector<float>>(n.data).push_back(
-            roundToHalf(static_cast<float>(toDouble(t))));
-        return;
-      case Scalar::Float:
-        std::get<std::vector<float>>(n.data).push_back(static_cast<float>(toDouble(t)));
-        return;
-      case Scalar::Double:
-      case Scalar::TimeCode:
-        std::get<std::vector<double>>(n.data).push_back(toDouble(t));
-        return;
-    }
   }
 
   Lexer lex_;

@@ -1,10 +1,10 @@
-#include "usdz/package.hpp"
+#include "formats/usdz/package.hpp"
 
 #include <algorithm>
 
-#include "layer/byte_reader.hpp"
-#include "layer/errors.hpp"
-#include "resolver.hpp"
+#include "formats/layer_file.hpp"
+#include "io/byte_reader.hpp"
+#include "io/errors.hpp"
 
 namespace usd {
 namespace {
@@ -139,10 +139,8 @@ const PackageEntry* Package::find(std::string_view name) const {
 }
 
 const PackageEntry* Package::rootLayer() const {
-  for (const PackageEntry& e : entries_) {
-    std::string ext = resolver::extensionOf(e.name);
-    if (ext == "usd" || ext == "usda" || ext == "usdc") return &e;
-  }
+  for (const PackageEntry& e : entries_)
+    if (isLayerFileExtension(fileExtension(e.name))) return &e;
   return nullptr;
 }
 

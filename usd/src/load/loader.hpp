@@ -8,15 +8,12 @@
 #include <string_view>
 #include <vector>
 
-#include "layer/bytes.hpp"
-#include "layer/errors.hpp"
+#include "formats/usdz/package.hpp"
+#include "io/bytes.hpp"
+#include "io/errors.hpp"
 #include "layer/layer.hpp"
-#include "usdz/package.hpp"
 
 namespace usd {
-
-// Reads one layer file of the kind its extension names ("usda", "usdc", "usd"; not packages).
-Layer readLayerFile(std::string_view extension, std::string_view bytes, std::string_view location);
 
 class Loader {
  public:
