@@ -41,9 +41,10 @@ build-usd-wasm:
 TEST_TARGETS += test-usd test-usd-fuzz
 test-usd: build-usd
 	ctest --test-dir $(USD_BUILD) --output-on-failure -j4
-	USD_WASM_DIR=$(CURDIR)/$(USD_WASM_BUILD) node --test usd/tests/node/
+	USD_WASM_DIR=$(CURDIR)/$(USD_WASM_BUILD) USD_NATIVE_DIR=$(CURDIR)/$(USD_BUILD) node --test usd/tests/node/
 
-# libFuzzer targets with ASan and UBSan (clang), each run briefly; the test fixtures are the seeds.
+# libFuzzer targets with ASan and UBSan (clang), each run briefly; the test fixtures are the seeds
+# (usd/tests/fixtures/seeds holds the shapes made for fuzzing alone).
 USD_FUZZERS := usd_fuzz_text usd_fuzz_crate usd_fuzz_package
 FUZZ_TARGETS += fuzz-usd
 fuzz-usd test-usd-fuzz:
@@ -70,6 +71,9 @@ usd-fixtures: build-usd-native
 	  parts/part.usda=parts/part.usda textures/wood.png=wood.png
 	cd $(USD_FIX)/nested && ../../../../$(USD_BUILD)/usd-fixtures zip outer.usdz root.usda=root.usda inner.usdz=inner.usdz
 	rm $(USD_FIX)/nested/inner.usdz $(USD_FIX)/nested/inner.usdc
+	# Fuzzing seeds of the shapes that once exhausted the stack or took quadratic time.
+	$(USD_BUILD)/usd-fixtures shape deep-dictionary 1025 $(USD_FIX)/seeds/deep-dictionary.usdc
+	$(USD_BUILD)/usd-fixtures shape attributes 1000 $(USD_FIX)/seeds/wide-prim.usda
 
 # Regenerates usd/tests/fixtures/openusd/ with OpenUSD's own WebAssembly build (a test tool in
 # usd/tools/openusd, installed here only): OpenUSD writes our text fixtures as binary layers and

@@ -52,6 +52,7 @@ constexpr KnownField kKnownFields[] = {
     {"allowedTokens", "allowedTokens", FieldKind::TokenArray},
     {"connectionPaths", fields::kConnectionPaths, FieldKind::PathListOp},
     {"targetPaths", fields::kTargetPaths, FieldKind::PathListOp},
+    {"inactiveIds", "inactiveIds", FieldKind::Int64ListOp},
 };
 
 }  // namespace
@@ -64,7 +65,8 @@ const KnownField* knownField(std::string_view key) {
 
 bool isListOpKind(FieldKind k) {
   return k == FieldKind::TokenListOp || k == FieldKind::StringListOp ||
-         k == FieldKind::PathListOp || k == FieldKind::References || k == FieldKind::Payloads;
+         k == FieldKind::PathListOp || k == FieldKind::Int64ListOp || k == FieldKind::References ||
+         k == FieldKind::Payloads;
 }
 
 }  // namespace usd

@@ -43,6 +43,7 @@ enum class FieldKind {
   TokenListOp,
   StringListOp,
   PathListOp,
+  Int64ListOp,
   References,
   Payloads,
   VariantSelection,

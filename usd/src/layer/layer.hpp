@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "io/text_map.hpp"
 #include "layer/path.hpp"
 #include "layer/value.hpp"
 
@@ -33,13 +34,23 @@ struct Field {
   bool operator==(const Field&) const = default;
 };
 
-struct Spec {
+class Spec {
+ public:
   SpecType type = SpecType::Unknown;
-  std::vector<Field> fields;  // in the order they were read
 
+  // In the order they were first set.
+  const std::vector<Field>& fields() const { return fields_; }
   const Value* field(std::string_view name) const;
+  Value* field(std::string_view name);
   void set(std::string name, Value value);
-  bool operator==(const Spec&) const = default;
+  bool operator==(const Spec& o) const { return type == o.type && fields_ == o.fields_; }
+
+ private:
+  size_t position(std::string_view name) const;  // fields_.size() when absent
+
+  std::vector<Field> fields_;
+  // Beside the list once it is long enough that scanning it would make reading quadratic.
+  TextMap<size_t> index_;
 };
 
 struct Layer {
@@ -47,6 +58,7 @@ struct Layer {
 
   const Spec* spec(const Path& path) const;
   Spec& specAt(const Path& path, SpecType type);  // creates it when missing
+  Spec& specAt(const Path& path, SpecType type, bool& created);
   bool operator==(const Layer&) const = default;
 };
 

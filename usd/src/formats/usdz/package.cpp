@@ -126,16 +126,17 @@ Package Package::open(Bytes bytes, std::string_view location) {
     if (compressed > r.remaining()) r.fail("entry " + name + " runs past the end of the file");
     if (method == 0 && !e.encrypted && compressed != uncompressed)
       r.fail("stored entry " + name + " has different packed and unpacked sizes");
-    if (!name.empty() && name.back() != '/') p.entries_.push_back(std::move(e));
+    if (name.empty() || name.back() == '/') continue;
+    p.byName_.try_emplace(name, p.entries_.size());
+    p.entries_.push_back(std::move(e));
   }
   return p;
 }
 
 const PackageEntry* Package::find(std::string_view name) const {
   while (name.substr(0, 2) == "./") name.remove_prefix(2);
-  for (const PackageEntry& e : entries_)
-    if (e.name == name) return &e;
-  return nullptr;
+  auto it = byName_.find(name);
+  return it == byName_.end() ? nullptr : &entries_[it->second];
 }
 
 const PackageEntry* Package::rootLayer() const {
