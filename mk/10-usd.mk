@@ -10,31 +10,45 @@ USD_FUZZ_TIME ?= 20
 BUILD_TARGETS += build-usd
 build-usd: build-usd-native build-usd-wasm
 
+# Configures a build folder only when it is not configured yet or with other flags; after that
+# ninja re-runs cmake itself whenever a CMakeLists.txt changes, so a no-op build stays a no-op.
+# $(1): build folder, $(2): the configure command.
+define usd_configure
+	@want='$(2)'; have=$$(cat $(1)/.configure-command 2>/dev/null); \
+	if [ ! -f $(1)/build.ninja ] || [ "$$want" != "$$have" ]; then \
+	  $(2) >/dev/null && echo "$$want" > $(1)/.configure-command; \
+	fi
+endef
+
 build-usd-native:
-	cmake -S usd -B $(USD_BUILD) $(USD_CMAKE_FLAGS) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	$(call usd_configure,$(USD_BUILD),cmake -S usd -B $(USD_BUILD) $(USD_CMAKE_FLAGS) -DCMAKE_BUILD_TYPE=RelWithDebInfo)
 	cmake --build $(USD_BUILD) -j4
 
-# Emscripten's own tools need Debian's Node modules.
+# Emscripten's own tools need Debian's Node modules. The page's copies of the module are replaced
+# only when the build made new ones, so that the page's own build sees no change otherwise.
 build-usd-wasm: export NODE_PATH := /usr/share/nodejs
 build-usd-wasm:
-	emcmake cmake -S usd -B $(USD_WASM_BUILD) $(USD_CMAKE_FLAGS) -DCMAKE_BUILD_TYPE=Release >/dev/null
+	$(call usd_configure,$(USD_WASM_BUILD),emcmake cmake -S usd -B $(USD_WASM_BUILD) $(USD_CMAKE_FLAGS) -DCMAKE_BUILD_TYPE=Release)
 	cmake --build $(USD_WASM_BUILD) -j4
-	mkdir -p $(USD_WASM_OUT)
-	cp $(USD_WASM_BUILD)/usd_wasm.wasm $(USD_WASM_OUT)/usd_wasm.wasm
-	cp $(USD_WASM_BUILD)/usd_wasm.js $(USD_WASM_OUT)/usd.wasm.js
-	cp usd/src/usd_wasm.d.ts $(USD_WASM_OUT)/usd.wasm.d.ts
-	cd app && npx prettier --log-level warn --write src/content3d/usd/usd.wasm.js src/content3d/usd/usd.wasm.d.ts
+	@mkdir -p $(USD_WASM_OUT)
+	@copy() { [ "$$2" -nt "$$1" ] || { cp "$$1" "$$2" && echo "$$2"; }; }; \
+	changed=$$(copy $(USD_WASM_BUILD)/usd_wasm.wasm $(USD_WASM_OUT)/usd_wasm.wasm; \
+	  copy $(USD_WASM_BUILD)/usd_wasm.js $(USD_WASM_OUT)/usd.wasm.js; \
+	  copy usd/src/binding/usd_wasm.d.ts $(USD_WASM_OUT)/usd.wasm.d.ts); \
+	formatted=$$(echo "$$changed" | grep -E '\.(js|ts)$$' | sed 's|^app/||'); \
+	[ -z "$$formatted" ] || (cd app && npx prettier --log-level warn --write $$formatted)
 
 TEST_TARGETS += test-usd test-usd-fuzz
 test-usd: build-usd
 	ctest --test-dir $(USD_BUILD) --output-on-failure -j4
-	USD_WASM_DIR=$(CURDIR)/$(USD_WASM_BUILD) node --test usd/tests/node/
+	USD_WASM_DIR=$(CURDIR)/$(USD_WASM_BUILD) USD_NATIVE_DIR=$(CURDIR)/$(USD_BUILD) node --test usd/tests/node/
 
-# libFuzzer targets with ASan and UBSan (clang), each run briefly; the test fixtures are the seeds.
+# libFuzzer targets with ASan and UBSan (clang), each run briefly; the test fixtures are the seeds
+# (usd/tests/fixtures/seeds holds the shapes made for fuzzing alone).
 USD_FUZZERS := usd_fuzz_text usd_fuzz_crate usd_fuzz_package
 FUZZ_TARGETS += fuzz-usd
 fuzz-usd test-usd-fuzz:
-	CC=clang CXX=clang++ cmake -S usd -B $(USD_FUZZ_BUILD) -G Ninja -DUSD_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	$(call usd_configure,$(USD_FUZZ_BUILD),CC=clang CXX=clang++ cmake -S usd -B $(USD_FUZZ_BUILD) -G Ninja -DUSD_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo)
 	cmake --build $(USD_FUZZ_BUILD) -j4
 	@for f in $(USD_FUZZERS); do \
 	  corpus=$(USD_FUZZ_BUILD)/corpus/$$f; mkdir -p $$corpus; \
@@ -57,6 +71,9 @@ usd-fixtures: build-usd-native
 	  parts/part.usda=parts/part.usda textures/wood.png=wood.png
 	cd $(USD_FIX)/nested && ../../../../$(USD_BUILD)/usd-fixtures zip outer.usdz root.usda=root.usda inner.usdz=inner.usdz
 	rm $(USD_FIX)/nested/inner.usdz $(USD_FIX)/nested/inner.usdc
+	# Fuzzing seeds of the shapes that once exhausted the stack or took quadratic time.
+	$(USD_BUILD)/usd-fixtures shape deep-dictionary 1025 $(USD_FIX)/seeds/deep-dictionary.usdc
+	$(USD_BUILD)/usd-fixtures shape attributes 1000 $(USD_FIX)/seeds/wide-prim.usda
 
 # Regenerates usd/tests/fixtures/openusd/ with OpenUSD's own WebAssembly build (a test tool in
 # usd/tools/openusd, installed here only): OpenUSD writes our text fixtures as binary layers and

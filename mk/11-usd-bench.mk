@@ -4,3 +4,8 @@
 BENCH_TARGETS += bench-usd-browser
 bench-usd-browser: build-usd
 	node bench/usd-browser/usd-browser.bench.mjs
+# Reading time of the shapes of very large layers (bench/usd/shapes.bench.mjs), at 200,000 each.
+.PHONY: bench-usd-shapes
+BENCH_TARGETS += bench-usd-shapes
+bench-usd-shapes: build-usd
+	node bench/usd/shapes.bench.mjs

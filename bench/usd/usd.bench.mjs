@@ -5,10 +5,8 @@ import { execFileSync } from "node:child_process";
 import { mkdtempSync, readFileSync, writeFileSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
+import { loadWasmModule, nativeReadMs, tool, wasmReadMs } from "./reading.mjs";
 
-const root = path.resolve(import.meta.dirname, "../..");
-const tool = path.join(root, "build/usd/usd-fixtures");
-const wasmDir = path.join(root, "build/usd-wasm");
 const runs = 5;
 const side = Number(process.env.USD_BENCH_SIDE ?? 400); // side² points, about 2·side² triangles
 
@@ -43,32 +41,20 @@ try {
   execFileSync(tool, ["crate", files.usda, files.usdc]);
   execFileSync(tool, ["zip", files.usdz, `grid.usdc=${files.usdc}`]);
 
-  const api = await import(path.join(wasmDir, "usd_wasm.js"));
-  await api.initUsdModule(
-    await WebAssembly.compile(
-      readFileSync(path.join(wasmDir, "usd_wasm.wasm")),
-    ),
-  );
-
+  const api = await loadWasmModule();
   const results = {};
   for (const [kind, file] of Object.entries(files)) {
     const bytes = readFileSync(file);
-    let best = Infinity;
-    for (let run = 0; run < runs; run++) {
-      const loader = new api.UsdLoader();
-      const start = performance.now();
-      loader.addLayer(`local:///grid.${kind}`, bytes);
-      best = Math.min(best, performance.now() - start);
-      loader.free();
-    }
-    const native = Number(
-      execFileSync(tool, ["time", file, String(runs)]).toString(),
-    );
-    results[kind] = { bytes: bytes.length, wasm: best, native };
+    const best = wasmReadMs(api, `local:///grid.${kind}`, bytes, runs);
+    const native = nativeReadMs(file, runs);
+    results[kind] = { bytes: bytes.length, wasm: best, native: native.whole };
     const mb = bytes.length / 1e6;
+    const rate = (ms) => (mb / (ms / 1000)).toFixed(0);
     console.log(
-      `usd ${kind}: ${mb.toFixed(1)} MB, wasm ${best.toFixed(1)} ms (${(mb / (best / 1000)).toFixed(0)} MB/s), ` +
-        `native ${native.toFixed(1)} ms, wasm/native ${(best / native).toFixed(2)}`,
+      `usd ${kind}: ${mb.toFixed(1)} MB, wasm ${best.toFixed(1)} ms (${rate(best)} MB/s), ` +
+        `native ${native.whole.toFixed(1)} ms (${rate(native.whole)} MB/s), ` +
+        `native read alone ${native.read.toFixed(1)} ms (${rate(native.read)} MB/s), ` +
+        `wasm/native ${(best / native.whole).toFixed(2)}`,
     );
   }
   console.log(

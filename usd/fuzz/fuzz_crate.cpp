@@ -3,10 +3,10 @@
 #include <cstdint>
 #include <string_view>
 
-#include "crate/crate_reader.hpp"
-#include "deps.hpp"
+#include "formats/crate/crate_reader.hpp"
+#include "io/errors.hpp"
 #include "layer/dump.hpp"
-#include "layer/errors.hpp"
+#include "load/named_assets.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   try {

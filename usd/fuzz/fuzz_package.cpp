@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "lib.hpp"
+#include "load/loader.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   usd::Loader loader;

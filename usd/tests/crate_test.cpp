@@ -5,14 +5,17 @@
 #include <functional>
 #include <map>
 
-#include "crate/crate_format.hpp"
-#include "crate/crate_reader.hpp"
 #include "crate_writer.hpp"
+#include "formats/crate/crate_format.hpp"
+#include "formats/crate/crate_reader.hpp"
+#include "formats/text/text_reader.hpp"
+#include "io/errors.hpp"
+#include "io/limits.hpp"
 #include "layer/dump.hpp"
-#include "layer/errors.hpp"
-#include "lib.hpp"
+#include "layer/field_table.hpp"
+#include "load/loader.hpp"
+#include "shapes.hpp"
 #include "test_support.hpp"
-#include "text/text_reader.hpp"
 
 namespace usd {
 namespace {
@@ -55,8 +58,8 @@ TEST_P(OpenUsdFixtures, BinaryFormReadsLikeItsTextForm) {
 // OpenUSD's text form of a layer lists each prim's properties by name.
 Layer withSortedProperties(Layer l) {
   for (auto& [path, spec] : l.specs)
-    for (auto& f : spec.fields)
-      if (auto* names = std::get_if<Texts>(&f.value.v); names && f.name == fields::kProperties)
+    if (Value* properties = spec.field(fields::kProperties))
+      if (auto* names = std::get_if<Texts>(&properties->v))
         std::sort(names->items.begin(), names->items.end());
   return l;
 }
@@ -360,20 +363,98 @@ TEST(Crate, EveryTruncationFailsCleanly) {
   }
 }
 
+// The reader's error for the layer in binary form, or "" when it reads, on a small stack.
+std::string limitError(const Layer& layer) {
+  std::string bytes = tools::writeCrateLayer(layer);
+  std::string error;
+  test::onSmallStack(64 * 1024, [&] {
+    try {
+      readCrateLayer(bytes, "deep.usdc");
+    } catch (const ReadError& e) {
+      error = e.what();
+    }
+  });
+  return error;
+}
+
 TEST(Crate, GuardsTheStackAgainstDeepPaths) {
-  Layer deep;
-  Path p = Path::root();
-  deep.specAt(p, SpecType::PseudoRoot);
-  for (int i = 0; i < 1100; ++i) p = p.child("P");
-  deep.specAt(p, SpecType::Prim).set("specifier", Specifier::Def);
-  std::string bytes = tools::writeCrateLayer(deep);
-  try {
-    readCrateLayer(bytes, "deep.usdc");
-    FAIL();
-  } catch (const ReadError& e) {
-    EXPECT_EQ(std::string(e.what()),
-              "resource limit exceeded: paths in deep.usdc nest more than 1024 levels deep");
+  EXPECT_EQ(limitError(tools::shapes::deepPathLayer(1100)),
+            "resource limit exceeded: paths in deep.usdc nest more than 1024 levels deep");
+  EXPECT_EQ(limitError(tools::shapes::deepPathLayer(limits::kPathDepth + 1)),
+            "resource limit exceeded: paths in deep.usdc nest more than 1024 levels deep");
+  // As deep as the text form may nest its prims.
+  EXPECT_EQ(limitError(tools::shapes::deepPathLayer(limits::kPathDepth)), "");
+}
+
+TEST(Crate, ReadsDictionariesNestedUpToTheLimitAndRefusesOneMore) {
+  EXPECT_EQ(limitError(tools::shapes::nestedDictionaryLayer(limits::kValueNesting)), "");
+  EXPECT_EQ(limitError(tools::shapes::nestedDictionaryLayer(limits::kValueNesting + 1)),
+            "resource limit exceeded: values in deep.usdc nest more than 1024 levels deep");
+  Layer deep = readCrateLayer(
+      tools::writeCrateLayer(tools::shapes::nestedDictionaryLayer(limits::kValueNesting)),
+      "d.usdc");
+  const Value* v = deep.spec(Path::root())->field("customLayerData");
+  size_t depth = 0;
+  for (; v && v->get<Dictionary>(); ++depth) {
+    const Dictionary& d = *v->get<Dictionary>();
+    v = d.find(d.find("d") ? "d" : "x");
   }
+  EXPECT_EQ(depth, limits::kValueNesting);
+}
+
+// Inside dictionaries only what text can hold there is kept: no kinds that hold further values.
+TEST(Crate, KeepsNoTimeSamplesOrReferencesInsideDictionaries) {
+  Layer layer;
+  ReferenceListOp refs;
+  refs.prependedItems.push_back(Reference{"a.usda", Path(), {}, {}});
+  TimeSamples samples{{TimeSample{1, doubleValue(2)}}};
+  layer.specAt(Path::root(), SpecType::PseudoRoot)
+      .set("customLayerData", Dictionary{{DictEntry{"refs", refs}, DictEntry{"samples", samples},
+                                          DictEntry{"x", doubleValue(1)}}});
+  Layer read = readCrateLayer(tools::writeCrateLayer(layer), "n.usdc");
+  const auto& entries =
+      read.spec(Path::root())->field("customLayerData")->get<Dictionary>()->entries;
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0].key, "x");
+}
+
+// Sizes at which reading in time that grows with the square of the input would take seconds.
+constexpr size_t kMany = 100000;
+
+TEST(Crate, ReadsASpecWithVeryManyFields) {
+  Layer layer = readTextLayer(tools::shapes::manyMetadata(kMany), "m.usda");
+  Layer read = readCrateLayer(tools::writeCrateLayer(layer), "m.usdc");
+  EXPECT_EQ(read.spec(*Path::parse("/Noted"))->fields().size(), kMany + 1);
+  EXPECT_EQ(dumpLayerJson(read), dumpLayerJson(layer));
+}
+
+TEST(Crate, SortsAVeryLargeDictionaryStoredInDescendingOrder) {
+  Dictionary descending;
+  for (size_t i = kMany; i-- > 0;)
+    descending.entries.push_back(DictEntry{"k" + std::to_string(i), doubleValue(1)});
+  Layer layer;
+  layer.specAt(Path::root(), SpecType::PseudoRoot).set("customLayerData", descending);
+  Layer read = readCrateLayer(tools::writeCrateLayer(layer), "d.usdc");
+  const auto& entries =
+      read.spec(Path::root())->field("customLayerData")->get<Dictionary>()->entries;
+  ASSERT_EQ(entries.size(), kMany);
+  EXPECT_TRUE(std::is_sorted(entries.begin(), entries.end(),
+                             [](const auto& a, const auto& b) { return a.key < b.key; }));
+}
+
+TEST(Crate, InactiveIdsReadAlikeFromTextAndBinary) {
+  std::string text = R"(#usda 1.0
+def PointInstancer "A" (inactiveIds = [12, 9007199254740993]) {}
+def PointInstancer "B" (prepend inactiveIds = [1, 2]) {}
+)";
+  Layer fromText = readTextLayer(text, "i.usda");
+  std::string dump = dumpLayerJson(fromText);
+  EXPECT_NE(
+      dump.find(
+          R"("inactiveIds":{"intListOp":{"explicit":true,"explicitItems":[12,9007199254740993]}})"),
+      std::string::npos)
+      << dump;
+  EXPECT_EQ(dumpLayerJson(readCrateLayer(tools::writeCrateLayer(fromText), "i.usdc")), dump);
 }
 
 }  // namespace

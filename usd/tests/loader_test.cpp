@@ -1,7 +1,13 @@
+#include "load/loader.hpp"
+
 #include <gtest/gtest.h>
 
-#include "lib.hpp"
+#include <algorithm>
+
+#include "load/named_assets.hpp"
+#include "shapes.hpp"
 #include "test_support.hpp"
+#include "zip_writer.hpp"
 
 namespace usd {
 namespace {
@@ -53,6 +59,61 @@ TEST(Loader, ReadsLayersInsideAnAddedPackageFromItsBytes) {
     EXPECT_TRUE(loader.has(inside)) << inside;
   EXPECT_FALSE(loader.has("local:///s/scene.usdz[assets/heavy.usdc]"));
   EXPECT_TRUE(loader.layer("local:///s/scene.usdz[layers/extra.usda]"));
+  // A package's other files are not layers that were added.
+  EXPECT_FALSE(loader.has("local:///s/scene.usdz[textures/albedo.png]"));
+}
+
+// A package whose root names its own sub.usda and, above the last level, inner.usdz: a package
+// of the same shape. Each level's sub.usda names a file that says which level it is.
+std::string nestedPackage(int levels, int level = 1) {
+  std::string root = "#usda 1.0\n( subLayers = [@sub.usda@";
+  if (level < levels) root += ", @inner.usdz@";
+  std::vector<tools::ZipEntry> entries{
+      {"root.usda", root + "] )\n"},
+      {"sub.usda", "#usda 1.0\n( subLayers = [@https://x.example/level" + std::to_string(level) +
+                       ".usda@] )\n"}};
+  if (level < levels) entries.push_back({"inner.usdz", nestedPackage(levels, level + 1)});
+  return tools::writeZip(entries);
+}
+
+struct NestedCase {
+  int levels;
+  const char* innermostSub;  // the deepest sub.usda, in package-relative form
+};
+
+void PrintTo(const NestedCase& c, std::ostream* os) { *os << c.levels << " levels"; }
+
+class NestedPackages : public testing::TestWithParam<NestedCase> {};
+
+TEST_P(NestedPackages, ResolveEachLayerAgainstItsOwnPlace) {
+  Loader loader;
+  Names named = add(loader, "local:///n/p.usdz", nestedPackage(GetParam().levels));
+  std::sort(named.begin(), named.end());
+  Names expected;
+  for (int level = 1; level <= GetParam().levels; ++level)
+    expected.push_back("https://x.example/level" + std::to_string(level) + ".usda");
+  EXPECT_EQ(named, expected);
+  EXPECT_TRUE(loader.has(GetParam().innermostSub));
+  auto sub = loader.layer(GetParam().innermostSub);
+  ASSERT_TRUE(sub);
+  EXPECT_EQ(namedLayerAssets(*sub), Names{expected.back()});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, NestedPackages,
+    testing::Values(NestedCase{1, "local:///n/p.usdz[sub.usda]"},
+                    NestedCase{2, "local:///n/p.usdz[inner.usdz[sub.usda]]"},
+                    NestedCase{3, "local:///n/p.usdz[inner.usdz[inner.usdz[sub.usda]]]"}));
+
+TEST(Loader, AddsAPackageRootOfAnyDepthUnderItsOwnLocation) {
+  Loader loader;
+  add(loader, "local:///n/p.usdz", nestedPackage(3));
+  for (const char* root : {"local:///n/p.usdz[root.usda]", "local:///n/p.usdz[inner.usdz]",
+                           "local:///n/p.usdz[inner.usdz[root.usda]]",
+                           "local:///n/p.usdz[inner.usdz[inner.usdz[root.usda]]]"})
+    EXPECT_TRUE(loader.layer(root)) << root;
+  EXPECT_EQ(loader.layer("local:///n/p.usdz[inner.usdz]"),
+            loader.layer("local:///n/p.usdz[inner.usdz[root.usda]]"));
 }
 
 TEST(Loader, ReadsNestedPackages) {
@@ -80,6 +141,40 @@ TEST(Loader, AnswersDeeplyNestedLocationsWithoutRecursing) {
   std::string text = "#usda 1.0\n( subLayers = [@x.usdz" + std::string(100000, '[') + "a.usda" +
                      std::string(100000, ']') + "@] )\n";
   EXPECT_EQ(add(loader, "local:///deep.usda", text), Names{});
+}
+
+TEST(Loader, RemembersANestedPackageThatCannotBeOpened) {
+  std::string root = "#usda 1.0\n( subLayers = [@bad.usdz[a.usda]@, @bad.usdz[b.usda]@] )\n";
+  Loader loader;
+  add(loader, "local:///p.usdz", tools::writeZip({{"root.usda", root}, {"bad.usdz", "not a zip"}}));
+  std::string why =
+      "USDZ package local:///p.usdz[bad.usdz] is damaged: too short to be a zip archive";
+  EXPECT_EQ(loader.packagedError("local:///p.usdz[bad.usdz[a.usda]]"), why);
+  EXPECT_EQ(loader.packagedError("local:///p.usdz[bad.usdz[b.usda]]"), why);
+  EXPECT_FALSE(loader.has("local:///p.usdz[bad.usdz[a.usda]]"));
+}
+
+// Sizes at which reading in time that grows with the square of the input would take seconds.
+constexpr size_t kMany = 100000;
+
+TEST(Loader, AnswersEveryOneOfVeryManySublayersOnce) {
+  Loader loader;
+  Names named = add(loader, "local:///m/root.usda", tools::shapes::manySublayers(kMany));
+  ASSERT_EQ(named.size(), kMany);
+  EXPECT_EQ(named.front(), "local:///m/layers/l0.usda");
+  EXPECT_EQ(named.back(), "local:///m/layers/l" + std::to_string(kMany - 1) + ".usda");
+  std::string twice = "#usda 1.0\n( subLayers = [@a.usda@, @b.usda@, @./a.usda@, @b.usda@] )\n";
+  EXPECT_EQ(add(loader, "local:///m/twice.usda", twice),
+            (Names{"local:///m/a.usda", "local:///m/b.usda"}));
+}
+
+TEST(Loader, ReadsAPackageOfVeryManyLayers) {
+  Loader loader;
+  EXPECT_EQ(add(loader, "local:///p.usdz", tools::shapes::packagedSublayers(kMany)), Names{});
+  std::string last = "local:///p.usdz[l" + std::to_string(kMany - 1) + ".usda]";
+  EXPECT_TRUE(loader.has(last));
+  EXPECT_TRUE(loader.layer(last));
+  EXPECT_FALSE(loader.has("local:///p.usdz[l" + std::to_string(kMany) + ".usda]"));
 }
 
 TEST(Loader, MarksLayersUnavailable) {

@@ -1,11 +1,11 @@
-#include "usdz/package.hpp"
+#include "formats/usdz/package.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <functional>
 
-#include "layer/errors.hpp"
+#include "io/errors.hpp"
 #include "test_support.hpp"
 #include "zip_writer.hpp"
 

@@ -1,4 +1,4 @@
-#include "resolver.hpp"
+#include "load/resolver.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,14 +1,17 @@
-#include "text/text_reader.hpp"
+#include "formats/text/text_reader.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 
+#include "io/errors.hpp"
+#include "io/limits.hpp"
 #include "layer/dump.hpp"
-#include "layer/errors.hpp"
-#include "layer/limits.hpp"
+#include "shapes.hpp"
+#include "test_support.hpp"
 
 namespace usd {
 namespace {
@@ -100,11 +103,27 @@ lines"""
 TEST(TextReader, ReadsDecimalsExactlyAsTheCLibraryDoes) {
   // The quick path for short decimals must give the same double as strtod, and long or extreme
   // forms must still be read through strtod.
-  const std::vector<std::string> texts = {
-      "0",     "-0",           "1",         "0.1",         "-2.5e-3",    "123456789012345",
-      "1e22",  "1e23",         "1.5e-22",   "1e-23",       "0.000001",   "9007199254740993",
-      "3.14159265358979", "1234567890123456789", "2.2250738585072014e-308", "17.000000000000001",
-      "1E5",   "+4.25",        "100.",      "6.02214076e23", "0.30000000000000004"};
+  const std::vector<std::string> texts = {"0",
+                                          "-0",
+                                          "1",
+                                          "0.1",
+                                          "-2.5e-3",
+                                          "123456789012345",
+                                          "1e22",
+                                          "1e23",
+                                          "1.5e-22",
+                                          "1e-23",
+                                          "0.000001",
+                                          "9007199254740993",
+                                          "3.14159265358979",
+                                          "1234567890123456789",
+                                          "2.2250738585072014e-308",
+                                          "17.000000000000001",
+                                          "1E5",
+                                          "+4.25",
+                                          "100.",
+                                          "6.02214076e23",
+                                          "0.30000000000000004"};
   std::string body = "def \"P\" {\n  double[] d = [";
   for (const auto& t : texts) body += t + ", ";
   body += "]\n}\n";
@@ -243,6 +262,123 @@ TEST(TextReader, GuardsTheStackAgainstDeepNesting) {
   std::string dicts = "#usda 1.0\n( customLayerData = {";
   for (int i = 0; i < 5000; ++i) dicts += " dictionary d = {";
   EXPECT_THROW(readTextLayer(dicts, "local:///b.usda"), ReadError);
+}
+
+struct Nesting {
+  const char* name;
+  std::string (*layer)(size_t levels);
+};
+
+void PrintTo(const Nesting& n, std::ostream* os) { *os << n.name; }
+
+class TextNesting : public testing::TestWithParam<Nesting> {};
+
+// Whatever nests, the limit counts every bracket and body alike, and holds at one past it; and
+// reading as deep as the limit takes no more stack than a little.
+TEST_P(TextNesting, ReadsUpToTheLimitAndRefusesOneLevelMore) {
+  std::string atLimit = GetParam().layer(limits::kTextNesting);
+  EXPECT_NO_THROW(
+      test::onSmallStack(64 * 1024, [&] { readTextLayer(atLimit, "local:///n.usda"); }));
+  try {
+    readTextLayer(GetParam().layer(limits::kTextNesting + 1), "local:///n.usda");
+    FAIL();
+  } catch (const ReadError& e) {
+    EXPECT_EQ(std::string(e.what()),
+              "resource limit exceeded: layer local:///n.usda nests more than 1024 levels deep");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, TextNesting,
+                         testing::Values(Nesting{"Prims", tools::shapes::nestedPrims},
+                                         Nesting{"Dictionaries", tools::shapes::nestedDictionaries},
+                                         Nesting{"Variants", tools::shapes::nestedVariants},
+                                         Nesting{"ReferenceData",
+                                                 tools::shapes::nestedReferenceData}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(TextReader, ListsPropertiesAndVariantSetsDeclaredTwiceOnce) {
+  Layer l = read(R"(
+def "P" {
+  float x = 1
+  rel r
+  float x.timeSamples = { 1: 2 }
+  rel r = </P>
+  variantSet "v" = { "a" {} }
+  variantSet "v" = { "b" {} }
+  float y
+}
+)");
+  EXPECT_EQ(field(l, "/P", "properties").get<Texts>()->items,
+            (std::vector<std::string>{"x", "r", "y"}));
+  EXPECT_EQ(field(l, "/P", "variantSetChildren").get<Texts>()->items,
+            (std::vector<std::string>{"v"}));
+  EXPECT_THROW(read("def \"P\" { float x\n rel x }"), ReadError);
+}
+
+TEST(TextReader, KeepsTheLastOfRepeatedMetadataAndDictionaryKeys) {
+  Layer l = read(R"(
+def "P" (
+  k = 1
+  customData = { int b = 1; int a = 2; int b = 3; dictionary d = { int z = 1 } }
+  k = 2
+) {}
+)");
+  EXPECT_EQ(*numberOf(field(l, "/P", "k")), 2);
+  const auto& d = *field(l, "/P", "customData").get<Dictionary>();
+  std::vector<std::string> keys;
+  for (const auto& e : d.entries) keys.push_back(e.key);
+  EXPECT_EQ(keys, (std::vector<std::string>{"a", "b", "d"}));
+  EXPECT_EQ(*numberOf(*d.find("b")), 3);
+  EXPECT_TRUE(d.find("d")->get<Dictionary>()->find("z"));
+}
+
+// Sizes at which reading in time that grows with the square of the input would take seconds.
+constexpr size_t kMany = 100000;
+
+TEST(TextReader, ReadsAPrimWithVeryManyAttributes) {
+  Layer l = readTextLayer(tools::shapes::wideAttributes(kMany), "local:///w.usda");
+  const auto& names = field(l, "/Wide", "properties").get<Texts>()->items;
+  ASSERT_EQ(names.size(), kMany);
+  EXPECT_EQ(names.back(), "a" + std::to_string(kMany - 1));
+  EXPECT_EQ(l.specs.size(), kMany + 2);
+}
+
+TEST(TextReader, ReadsASpecWithVeryManyMetadataKeys) {
+  Layer l = readTextLayer(tools::shapes::manyMetadata(kMany), "local:///m.usda");
+  const Spec* spec = l.spec(*Path::parse("/Noted"));
+  ASSERT_TRUE(spec);
+  EXPECT_EQ(spec->fields().size(), kMany + 1);  // and the specifier
+  EXPECT_EQ(*numberOf(*spec->field("k" + std::to_string(kMany - 1))), 1);
+  EXPECT_FALSE(spec->field("k" + std::to_string(kMany)));
+}
+
+TEST(TextReader, SortsAVeryLargeDictionaryWrittenInDescendingOrder) {
+  Layer l = readTextLayer(tools::shapes::descendingDictionary(kMany), "local:///d.usda");
+  const auto& entries = field(l, "/", "customLayerData").get<Dictionary>()->entries;
+  ASSERT_EQ(entries.size(), kMany);
+  EXPECT_TRUE(std::is_sorted(entries.begin(), entries.end(),
+                             [](const auto& a, const auto& b) { return a.key < b.key; }));
+}
+
+TEST(TextReader, ReadsInactiveIdsAsAnInt64ListOperation) {
+  Layer l = read(R"(
+def PointInstancer "A" (inactiveIds = [12, 9007199254740993]) {}
+def PointInstancer "B" (
+  prepend inactiveIds = [1, 2]
+  delete inactiveIds = 3
+) {}
+def PointInstancer "C" (inactiveIds = None) {}
+)");
+  auto a = field(l, "/A", "inactiveIds").get<IntListOp>();
+  ASSERT_TRUE(a);
+  EXPECT_TRUE(a->isExplicit);
+  EXPECT_EQ(a->explicitItems, (std::vector<int64_t>{12, 9007199254740993}));
+  auto b = field(l, "/B", "inactiveIds").get<IntListOp>();
+  ASSERT_TRUE(b);
+  EXPECT_EQ(b->prependedItems, (std::vector<int64_t>{1, 2}));
+  EXPECT_EQ(b->deletedItems, (std::vector<int64_t>{3}));
+  EXPECT_TRUE(field(l, "/C", "inactiveIds").get<IntListOp>()->isExplicit);
+  EXPECT_THROW(read("def \"A\" (inactiveIds = [1.5]) {}"), ReadError);
 }
 
 }  // namespace

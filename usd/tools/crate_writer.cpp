@@ -8,7 +8,8 @@
 #include <set>
 #include <stdexcept>
 
-#include "crate/crate_format.hpp"
+#include "formats/crate/crate_format.hpp"
+#include "layer/field_table.hpp"
 #include "layer/half.hpp"
 
 namespace usd::tools {
@@ -147,7 +148,7 @@ class CrateWriter {
     std::vector<uint32_t> specPaths, specSets, specTypes;
     for (const auto& [path, spec] : layer_.specs) {
       std::vector<uint32_t> set;
-      for (const Field& f : spec.fields) set.push_back(field(f.name, pack(f.value, f.name)));
+      for (const Field& f : spec.fields()) set.push_back(field(f.name, pack(f.value, f.name)));
       set.push_back(crate::kFieldSetEnd);
       specPaths.push_back(pathIndex_.at(path.text()));
       specSets.push_back(fieldSet(set));
@@ -306,7 +307,7 @@ class CrateWriter {
     allPaths_.insert(Path::root());
     for (const auto& [p, spec] : layer_.specs) {
       notePath(p);
-      for (const Field& f : spec.fields) noteValuePaths(f.value);
+      for (const Field& f : spec.fields()) noteValuePaths(f.value);
     }
     std::map<Path, std::vector<Path>> children;
     for (const Path& p : allPaths_)

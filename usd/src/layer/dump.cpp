@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "json/json_writer.hpp"
+#include "io/json_writer.hpp"
 #include "layer/value_type.hpp"
 
 namespace usd {
@@ -179,7 +179,7 @@ std::string dumpLayerJson(const Layer& layer) {
   for (const auto& [path, spec] : layer.specs) {
     w.key(path.text()).beginObject().key("type").string(specTypeName(spec.type));
     std::vector<const Field*> sorted;
-    for (const Field& f : spec.fields) sorted.push_back(&f);
+    for (const Field& f : spec.fields()) sorted.push_back(&f);
     std::sort(sorted.begin(), sorted.end(),
               [](const Field* a, const Field* b) { return a->name < b->name; });
     w.key("fields").beginObject();

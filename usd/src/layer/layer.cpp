@@ -32,19 +32,43 @@ const char* specTypeName(SpecType type) {
   return "unknown";
 }
 
+namespace {
+
+// Most specs hold a handful of fields, which a scan finds fastest.
+constexpr size_t kScannedFields = 8;
+
+}  // namespace
+
+size_t Spec::position(std::string_view name) const {
+  if (!index_.empty()) {
+    auto it = index_.find(name);
+    return it == index_.end() ? fields_.size() : it->second;
+  }
+  for (size_t i = 0; i < fields_.size(); ++i)
+    if (fields_[i].name == name) return i;
+  return fields_.size();
+}
+
 const Value* Spec::field(std::string_view name) const {
-  for (const Field& f : fields)
-    if (f.name == name) return &f.value;
-  return nullptr;
+  size_t i = position(name);
+  return i < fields_.size() ? &fields_[i].value : nullptr;
+}
+
+Value* Spec::field(std::string_view name) {
+  size_t i = position(name);
+  return i < fields_.size() ? &fields_[i].value : nullptr;
 }
 
 void Spec::set(std::string name, Value value) {
-  for (Field& f : fields)
-    if (f.name == name) {
-      f.value = std::move(value);
-      return;
-    }
-  fields.push_back(Field{std::move(name), std::move(value)});
+  size_t i = position(name);
+  if (i < fields_.size()) {
+    fields_[i].value = std::move(value);
+    return;
+  }
+  if (index_.empty() && fields_.size() + 1 > kScannedFields)
+    for (size_t k = 0; k < fields_.size(); ++k) index_.emplace(fields_[k].name, k);
+  if (!index_.empty()) index_.emplace(name, i);
+  fields_.push_back(Field{std::move(name), std::move(value)});
 }
 
 const Spec* Layer::spec(const Path& path) const {
@@ -53,8 +77,14 @@ const Spec* Layer::spec(const Path& path) const {
 }
 
 Spec& Layer::specAt(const Path& path, SpecType type) {
+  bool created;
+  return specAt(path, type, created);
+}
+
+Spec& Layer::specAt(const Path& path, SpecType type, bool& created) {
   auto [it, inserted] = specs.try_emplace(path);
   if (inserted) it->second.type = type;
+  created = inserted;
   return it->second;
 }
 

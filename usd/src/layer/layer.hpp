@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "io/text_map.hpp"
 #include "layer/path.hpp"
 #include "layer/value.hpp"
 
@@ -33,48 +34,31 @@ struct Field {
   bool operator==(const Field&) const = default;
 };
 
-struct Spec {
+class Spec {
+ public:
   SpecType type = SpecType::Unknown;
-  std::vector<Field> fields;  // in the order they were read
 
+  // In the order they were first set.
+  const std::vector<Field>& fields() const { return fields_; }
   const Value* field(std::string_view name) const;
+  Value* field(std::string_view name);
   void set(std::string name, Value value);
-  bool operator==(const Spec&) const = default;
-};
+  bool operator==(const Spec& o) const { return type == o.type && fields_ == o.fields_; }
 
-// Field names of the scene description model.
-namespace fields {
-inline constexpr const char* kPrimChildren = "primChildren";
-inline constexpr const char* kProperties = "properties";
-inline constexpr const char* kVariantSetChildren = "variantSetChildren";
-inline constexpr const char* kVariantChildren = "variantChildren";
-inline constexpr const char* kVariantSelection = "variantSelection";
-inline constexpr const char* kVariantSetNames = "variantSetNames";
-inline constexpr const char* kSpecifier = "specifier";
-inline constexpr const char* kTypeName = "typeName";
-inline constexpr const char* kDefault = "default";
-inline constexpr const char* kTimeSamples = "timeSamples";
-inline constexpr const char* kSubLayers = "subLayers";
-inline constexpr const char* kSubLayerOffsets = "subLayerOffsets";
-inline constexpr const char* kReferences = "references";
-inline constexpr const char* kPayload = "payload";
-inline constexpr const char* kInherits = "inheritPaths";
-inline constexpr const char* kSpecializes = "specializes";
-inline constexpr const char* kTargetPaths = "targetPaths";
-inline constexpr const char* kConnectionPaths = "connectionPaths";
-inline constexpr const char* kCustom = "custom";
-inline constexpr const char* kVariability = "variability";
-inline constexpr const char* kDocumentation = "documentation";
-inline constexpr const char* kComment = "comment";
-inline constexpr const char* kPrimOrder = "primOrder";
-inline constexpr const char* kPropertyOrder = "propertyOrder";
-}  // namespace fields
+ private:
+  size_t position(std::string_view name) const;  // fields_.size() when absent
+
+  std::vector<Field> fields_;
+  // Beside the list once it is long enough that scanning it would make reading quadratic.
+  TextMap<size_t> index_;
+};
 
 struct Layer {
   std::map<Path, Spec> specs;  // the pseudo-root is at "/"
 
   const Spec* spec(const Path& path) const;
   Spec& specAt(const Path& path, SpecType type);  // creates it when missing
+  Spec& specAt(const Path& path, SpecType type, bool& created);
   bool operator==(const Layer&) const = default;
 };
 

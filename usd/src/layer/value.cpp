@@ -62,13 +62,39 @@ const Value* Dictionary::find(std::string_view key) const {
   return it != entries.end() && it->key == key ? &it->value : nullptr;
 }
 
-void Dictionary::set(std::string key, Value value) {
-  auto it = std::lower_bound(entries.begin(), entries.end(), key,
-                             [](const DictEntry& e, const std::string& k) { return e.key < k; });
-  if (it != entries.end() && it->key == key)
-    it->value = std::move(value);
-  else
-    entries.insert(it, DictEntry{std::move(key), std::move(value)});
+// One sort rather than an insertion per entry, which keys read in reverse order make quadratic;
+// equal keys are then merged in place.
+Dictionary Dictionary::fromEntries(std::vector<DictEntry> read) {
+  std::stable_sort(read.begin(), read.end(),
+                   [](const DictEntry& a, const DictEntry& b) { return a.key < b.key; });
+  size_t kept = 0;
+  for (size_t i = 0; i < read.size(); ++i) {
+    if (kept > 0 && read[kept - 1].key == read[i].key)
+      read[kept - 1].value = std::move(read[i].value);
+    else if (kept++ != i)
+      read[kept - 1] = std::move(read[i]);
+  }
+  read.erase(read.begin() + static_cast<std::ptrdiff_t>(kept), read.end());
+  return Dictionary(std::move(read));
+}
+
+Dictionary::Dictionary() = default;
+Dictionary::Dictionary(std::vector<DictEntry> sorted) : entries(std::move(sorted)) {}
+Dictionary::Dictionary(const Dictionary&) = default;
+Dictionary::Dictionary(Dictionary&&) noexcept = default;
+Dictionary& Dictionary::operator=(const Dictionary&) = default;
+Dictionary& Dictionary::operator=(Dictionary&&) noexcept = default;
+
+Dictionary::~Dictionary() {
+  std::vector<DictEntry> doomed = std::move(entries);
+  while (!doomed.empty()) {
+    DictEntry last = std::move(doomed.back());
+    doomed.pop_back();
+    if (auto* inner = std::get_if<Dictionary>(&last.value.v)) {
+      for (DictEntry& e : inner->entries) doomed.push_back(std::move(e));
+      inner->entries.clear();
+    }
+  }
 }
 
 bool Dictionary::operator==(const Dictionary& o) const { return entries == o.entries; }

@@ -78,9 +78,21 @@ struct Value;
 struct DictEntry;
 // Entries sorted by key.
 struct Dictionary {
+  // Defined where DictEntry is complete.
+  Dictionary();
+  Dictionary(std::vector<DictEntry> sorted);
+  Dictionary(const Dictionary&);
+  Dictionary(Dictionary&&) noexcept;
+  Dictionary& operator=(const Dictionary&);
+  Dictionary& operator=(Dictionary&&) noexcept;
+  // Takes nested dictionaries apart with a list of its own rather than by recursion, so that
+  // freeing them takes no more stack however deep they nest.
+  ~Dictionary();
+
   std::vector<DictEntry> entries;
+  // From entries in the order they were read; of equal keys the last one read is kept.
+  static Dictionary fromEntries(std::vector<DictEntry> entries);
   const Value* find(std::string_view key) const;
-  void set(std::string key, Value value);
   bool operator==(const Dictionary&) const;
 };
 
@@ -173,13 +185,13 @@ Value tokenVector(std::vector<std::string> tokens);
 std::optional<double> numberOf(const Value& value);
 const std::string* textOf(const Value& value);
 
-// Every item the list operation names, without its deletions.
-template <class T>
-std::vector<T> listOpItems(const ListOp<T>& op) {
-  std::vector<T> out = op.explicitItems;
-  for (auto* list : {&op.addedItems, &op.orderedItems, &op.prependedItems, &op.appendedItems})
-    out.insert(out.end(), list->begin(), list->end());
-  return out;
+// Calls visit for every item the list operation names, without its deletions, in place: items
+// may hold dictionaries as deep as a layer allows, which a copy would walk by recursion.
+template <class T, class Visit>
+void forEachListOpItem(const ListOp<T>& op, Visit visit) {
+  for (auto* list :
+       {&op.explicitItems, &op.addedItems, &op.orderedItems, &op.prependedItems, &op.appendedItems})
+    for (const T& item : *list) visit(item);
 }
 
 }  // namespace usd

@@ -1,13 +1,17 @@
 // Loads the WebAssembly build and drives it through its JavaScript interface.
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { readFile } from "node:fs/promises";
+import { execFileSync } from "node:child_process";
+import { mkdtemp, readFile, rm } from "node:fs/promises";
+import { tmpdir } from "node:os";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const buildDir =
   process.env.USD_WASM_DIR ?? path.resolve(here, "../../../build/usd-wasm");
+const nativeDir =
+  process.env.USD_NATIVE_DIR ?? path.resolve(here, "../../../build/usd");
 const fixtures = path.resolve(here, "../fixtures");
 
 const api = await import(path.join(buildDir, "usd_wasm.js"));
@@ -56,6 +60,7 @@ test("layers inside an added package are read from it and never answered", async
   );
   assert.equal(loader.has(`${base}scene.usdz[layers/lights.usda]`), true);
   assert.equal(loader.has(`${base}scene.usdz[missing.usda]`), false);
+  assert.equal(loader.has(`${base}scene.usdz[textures/albedo.png]`), false);
   const nested = new api.UsdLoader();
   assert.deepEqual(
     nested.addLayer(
@@ -152,4 +157,56 @@ test("deep nesting stops at the reader limit instead of exhausting the stack", (
   });
   assert.equal(api.lastPanic(), undefined);
   loader.free();
+});
+
+// Layers nested to each reader's limit and one level past it, written by the native test tool.
+// They are read on the default stack and on a quarter of it: a reader whose stack use grew with
+// the nesting would run out on the smaller one before its limit.
+test("nesting stops at each reader's limit whatever stack the module runs on", async () => {
+  const dir = await mkdtemp(path.join(tmpdir(), "usd-nesting-"));
+  try {
+    const limit = 1024;
+    // Shape, file kind, and how the reader names what went past its limit.
+    const cases = [
+      ["nested-prims", "usda", "layer", "nests"],
+      ["nested-dictionaries", "usda", "layer", "nests"],
+      ["nested-variants", "usda", "layer", "nests"],
+      ["nested-reference-data", "usda", "layer", "nests"],
+      ["deep-dictionary", "usdc", "values in", "nest"],
+      ["deep-path", "usdc", "paths in", "nest"],
+    ];
+    const files = [];
+    const expected = [];
+    for (const [shape, ext, subject, verb] of cases) {
+      for (const levels of [limit, limit + 1]) {
+        const file = path.join(dir, `${shape}-${levels}.${ext}`);
+        execFileSync(path.join(nativeDir, "usd-fixtures"), [
+          "shape",
+          shape,
+          String(levels),
+          file,
+        ]);
+        files.push(file);
+      }
+      const over = `local:///${shape}-${limit + 1}.${ext}`;
+      expected.push(
+        "read",
+        `resource limit exceeded: ${subject} ${over} ${verb} more than ${limit} levels deep`,
+      );
+    }
+    for (const stack of [[], ["--stack-size=246"]]) {
+      const output = execFileSync(process.execPath, [
+        ...stack,
+        path.join(here, "read_layers.mjs"),
+        buildDir,
+        ...files,
+      ]);
+      assert.deepEqual(JSON.parse(output.toString()), {
+        results: expected,
+        panic: null,
+      });
+    }
+  } finally {
+    await rm(dir, { recursive: true, force: true });
+  }
 });

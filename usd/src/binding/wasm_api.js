@@ -98,7 +98,7 @@ export class UsdLoader {
     return text === "" ? [] : text.split("\0");
   }
 
-  /** True when that layer was added (directly or inside an added package). */
+  /** True when that layer was added, directly or inside an added package (not a package's other files). */
   has(location) {
     const handle = this.#handle();
     return (

@@ -10,6 +10,8 @@ inline constexpr size_t kPrimDepth = 256;
 // Brackets, prims and dictionaries may nest this deep in a text layer (above kPrimDepth, so that
 // deep scenes reach composition's own check with its clearer text).
 inline constexpr size_t kTextNesting = 1024;
+// Dictionaries may nest this deep in a binary layer's values.
+inline constexpr size_t kValueNesting = 1024;
 // Elements in one path of a binary layer's path tree.
 inline constexpr size_t kPathDepth = 1024;
 // Bytes one decompressed section or array may take.

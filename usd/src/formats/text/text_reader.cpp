@@ -1,18 +1,15 @@
-#include "text/text_reader.hpp"
+#include "formats/text/text_reader.hpp"
 
 #include <algorithm>
-#include <charconv>
-#include <cmath>
-#include <cstdlib>
-#include <cstring>
-#include <limits>
+#include <variant>
 
-#include "layer/errors.hpp"
-#include "layer/half.hpp"
-#include "layer/limits.hpp"
+#include "formats/text/lexer.hpp"
+#include "formats/text/numbers.hpp"
+#include "io/errors.hpp"
+#include "io/limits.hpp"
+#include "io/utf8.hpp"
+#include "layer/field_table.hpp"
 #include "layer/value_type.hpp"
-#include "text/lexer.hpp"
-#include "text/utf8.hpp"
 
 namespace usd {
 namespace {
@@ -54,95 +51,6 @@ void assignListOp(ListOp<T>& op, ListOpKind kind, std::vector<T> items) {
   }
 }
 
-// Metadata fields whose type the text does not say.
-enum class FieldKind {
-  Token,
-  String,
-  Double,
-  Bool,
-  Int,
-  Dictionary,
-  TokenListOp,
-  StringListOp,
-  PathListOp,
-  References,
-  Payloads,
-  VariantSelection,
-  SubLayers,
-  TokenArray,
-  Asset,
-  Specifier,
-  Permission,
-};
-
-struct KnownField {
-  std::string_view key;
-  std::string_view field;
-  FieldKind kind;
-};
-
-constexpr KnownField kKnownFields[] = {
-    {"doc", fields::kDocumentation, FieldKind::String},
-    {"documentation", fields::kDocumentation, FieldKind::String},
-    {"comment", fields::kComment, FieldKind::String},
-    {"defaultPrim", "defaultPrim", FieldKind::Token},
-    {"upAxis", "upAxis", FieldKind::Token},
-    {"metersPerUnit", "metersPerUnit", FieldKind::Double},
-    {"kilogramsPerUnit", "kilogramsPerUnit", FieldKind::Double},
-    {"timeCodesPerSecond", "timeCodesPerSecond", FieldKind::Double},
-    {"framesPerSecond", "framesPerSecond", FieldKind::Double},
-    {"startTimeCode", "startTimeCode", FieldKind::Double},
-    {"endTimeCode", "endTimeCode", FieldKind::Double},
-    {"framePrecision", "framePrecision", FieldKind::Int},
-    {"owner", "owner", FieldKind::String},
-    {"sessionOwner", "sessionOwner", FieldKind::String},
-    {"customLayerData", "customLayerData", FieldKind::Dictionary},
-    {"expressionVariables", "expressionVariables", FieldKind::Dictionary},
-    {"colorConfiguration", "colorConfiguration", FieldKind::Asset},
-    {"colorManagementSystem", "colorManagementSystem", FieldKind::Token},
-    {"subLayers", fields::kSubLayers, FieldKind::SubLayers},
-    {"kind", "kind", FieldKind::Token},
-    {"active", "active", FieldKind::Bool},
-    {"hidden", "hidden", FieldKind::Bool},
-    {"instanceable", "instanceable", FieldKind::Bool},
-    {"customData", "customData", FieldKind::Dictionary},
-    {"assetInfo", "assetInfo", FieldKind::Dictionary},
-    {"sdrMetadata", "sdrMetadata", FieldKind::Dictionary},
-    {"clips", "clips", FieldKind::Dictionary},
-    {"prefixSubstitutions", "prefixSubstitutions", FieldKind::Dictionary},
-    {"suffixSubstitutions", "suffixSubstitutions", FieldKind::Dictionary},
-    {"apiSchemas", "apiSchemas", FieldKind::TokenListOp},
-    {"references", fields::kReferences, FieldKind::References},
-    {"payload", fields::kPayload, FieldKind::Payloads},
-    {"inherits", fields::kInherits, FieldKind::PathListOp},
-    {"specializes", fields::kSpecializes, FieldKind::PathListOp},
-    {"variantSets", fields::kVariantSetNames, FieldKind::StringListOp},
-    {"variants", fields::kVariantSelection, FieldKind::VariantSelection},
-    {"displayName", "displayName", FieldKind::String},
-    {"displayGroup", "displayGroup", FieldKind::String},
-    {"symmetryFunction", "symmetryFunction", FieldKind::Token},
-    {"permission", "permission", FieldKind::Permission},
-    {"specifier", fields::kSpecifier, FieldKind::Specifier},
-    {"interpolation", "interpolation", FieldKind::Token},
-    {"elementSize", "elementSize", FieldKind::Int},
-    {"colorSpace", "colorSpace", FieldKind::Token},
-    {"renderType", "renderType", FieldKind::Token},
-    {"allowedTokens", "allowedTokens", FieldKind::TokenArray},
-    {"connectionPaths", fields::kConnectionPaths, FieldKind::PathListOp},
-    {"targetPaths", fields::kTargetPaths, FieldKind::PathListOp},
-};
-
-const KnownField* knownField(std::string_view key) {
-  for (const KnownField& f : kKnownFields)
-    if (f.key == key) return &f;
-  return nullptr;
-}
-
-bool isListOpKind(FieldKind k) {
-  return k == FieldKind::TokenListOp || k == FieldKind::StringListOp ||
-         k == FieldKind::PathListOp || k == FieldKind::References || k == FieldKind::Payloads;
-}
-
 class TextReader {
  public:
   TextReader(std::string_view text, std::string_view location) : lex_(text, location) {}
@@ -158,7 +66,7 @@ class TextReader {
       } else if (t.isWord("def") || t.isWord("over") || t.isWord("class")) {
         children.push_back(parsePrim(Path::root()));
       } else {
-        lex_.fail(t, "expected a prim (def, over or class), found " + describe(t));
+        lex_.fail(t, "expected a prim (def, over or class), found " + describeToken(t));
       }
     }
     if (!children.empty()) root.set(fields::kPrimChildren, tokenVector(std::move(children)));
@@ -166,35 +74,24 @@ class TextReader {
   }
 
  private:
+  // Every bracket, body and dictionary counts one level. Bodies and dictionaries keep their open
+  // levels on stacks of their own rather than on the call stack, so that the limit, not the
+  // stack the module happens to run on, bounds how deep a layer may nest.
+  void enterLevel() {
+    if (++depth_ > limits::kTextNesting)
+      throw ReadError(std::string(kLimitPrefix) + "layer " + std::string(lex_.location()) +
+                      " nests more than " + std::to_string(limits::kTextNesting) + " levels deep");
+  }
+  void leaveLevel() { --depth_; }
   struct Nest {
-    Nest(TextReader& r) : r_(r) {
-      if (++r_.depth_ > limits::kTextNesting)
-        throw ReadError(std::string(kLimitPrefix) + "layer " + std::string(r_.lex_.location()) +
-                        " nests more than " + std::to_string(limits::kTextNesting) +
-                        " levels deep");
-    }
-    ~Nest() { --r_.depth_; }
+    Nest(TextReader& r) : r_(r) { r_.enterLevel(); }
+    ~Nest() { r_.leaveLevel(); }
     TextReader& r_;
   };
 
-  static std::string describe(const Token& t) {
-    switch (t.kind) {
-      case TokenKind::End:
-        return "the end of the file";
-      case TokenKind::String:
-        return "a string";
-      case TokenKind::Asset:
-        return "an asset path";
-      case TokenKind::PathRef:
-        return "a path";
-      default:
-        return "'" + std::string(t.text) + "'";
-    }
-  }
-
   void expect(char p) {
     Token t = lex_.next();
-    if (!t.is(p)) lex_.fail(t, std::string("expected '") + p + "', found " + describe(t));
+    if (!t.is(p)) lex_.fail(t, std::string("expected '") + p + "', found " + describeToken(t));
   }
   bool accept(char p) {
     if (!lex_.peek().is(p)) return false;
@@ -208,8 +105,22 @@ class TextReader {
   }
   Token expectKind(TokenKind kind, const char* what) {
     Token t = lex_.next();
-    if (t.kind != kind) lex_.fail(t, std::string("expected ") + what + ", found " + describe(t));
+    if (t.kind != kind)
+      lex_.fail(t, std::string("expected ") + what + ", found " + describeToken(t));
     return t;
+  }
+  // Reads "[item, item, ...]", a trailing comma allowed, calling readItem for each item.
+  template <class ReadItem>
+  void parseBracketed(ReadItem readItem) {
+    Nest nest(*this);
+    expect('[');
+    while (!accept(']')) {
+      readItem();
+      if (!accept(',')) {
+        expect(']');
+        break;
+      }
+    }
   }
   void skipSeparators() {
     while (accept(';')) {
@@ -224,7 +135,37 @@ class TextReader {
 
   // ---- prims ----
 
+  // An open prim or variant body, and an open variant set, as kept on the stack of open levels.
+  struct Body {
+    Path owner;
+    Spec* spec;
+    // Each name once, in the order first declared.
+    std::vector<std::string> children, properties, variantSets;
+  };
+  struct VariantSetBody {
+    Path prim;
+    std::string name;
+    Spec* spec;
+    bool firstOfItsName;  // the body lists a set written twice once
+    std::vector<std::string> variants;
+  };
+  using Open = std::variant<Body, VariantSetBody>;
+
+  // Reads a prim and all that nests in it; answers its name.
   std::string parsePrim(const Path& parent) {
+    std::vector<Open> open;
+    std::string name = openPrim(parent, open);
+    while (!open.empty()) {
+      if (std::holds_alternative<Body>(open.back()))
+        continueBody(open);
+      else
+        continueVariantSet(open);
+    }
+    return name;
+  }
+
+  // Reads a prim's header and metadata and opens its body.
+  std::string openPrim(const Path& parent, std::vector<Open>& open) {
     Token specTok = lex_.next();
     Specifier specifier = specTok.text == "def"    ? Specifier::Def
                           : specTok.text == "over" ? Specifier::Over
@@ -244,36 +185,90 @@ class TextReader {
     spec.set(fields::kSpecifier, specifier);
     if (!typeName.empty()) spec.set(fields::kTypeName, tokenValue(typeName));
     if (lex_.peek().is('(')) parseMetadata(spec, path);
-    parseBody(path, spec);
+    openBody(std::move(path), spec, open);
     return nameTok.value;
   }
 
-  void parseBody(const Path& owner, Spec& spec) {
-    Nest nest(*this);
+  void openBody(Path owner, Spec& spec, std::vector<Open>& open) {
+    enterLevel();
     expect('{');
-    std::vector<std::string> children, properties, variantSets;
-    while (!accept('}')) {
-      const Token& t = lex_.peek();
-      if (t.kind == TokenKind::End) lex_.fail(t, "unterminated prim body: missing '}'");
-      if (t.isWord("def") || t.isWord("over") || t.isWord("class")) {
-        children.push_back(parsePrim(owner));
-      } else if (t.isWord("variantSet")) {
-        std::string name = parseVariantSet(owner);
-        if (std::find(variantSets.begin(), variantSets.end(), name) == variantSets.end())
-          variantSets.push_back(name);
-      } else if (t.isWord("reorder") && isReorderStatement()) {
-        parseReorder(spec);
-      } else {
-        std::string name = parseProperty(owner);
-        if (std::find(properties.begin(), properties.end(), name) == properties.end())
-          properties.push_back(name);
-      }
+    open.push_back(Body{std::move(owner), &spec, {}, {}, {}});
+  }
+
+  // Reads the next statement of the innermost open body, or closes it.
+  void continueBody(std::vector<Open>& open) {
+    Body& body = std::get<Body>(open.back());
+    if (accept('}')) {
+      if (!body.children.empty())
+        body.spec->set(fields::kPrimChildren, tokenVector(std::move(body.children)));
+      if (!body.properties.empty())
+        body.spec->set(fields::kProperties, tokenVector(std::move(body.properties)));
+      if (!body.variantSets.empty())
+        body.spec->set(fields::kVariantSetChildren, tokenVector(std::move(body.variantSets)));
+      std::string name = body.owner.name();
+      bool isPrim = body.spec->type == SpecType::Prim;
+      open.pop_back();
+      leaveLevel();
+      if (open.empty()) return;
+      if (isPrim) std::get<Body>(open.back()).children.push_back(std::move(name));
       skipSeparators();
+      return;
     }
-    if (!children.empty()) spec.set(fields::kPrimChildren, tokenVector(std::move(children)));
-    if (!properties.empty()) spec.set(fields::kProperties, tokenVector(std::move(properties)));
-    if (!variantSets.empty())
-      spec.set(fields::kVariantSetChildren, tokenVector(std::move(variantSets)));
+    const Token& t = lex_.peek();
+    if (t.kind == TokenKind::End) lex_.fail(t, "unterminated prim body: missing '}'");
+    if (t.isWord("def") || t.isWord("over") || t.isWord("class")) {
+      Path owner = body.owner;
+      openPrim(owner, open);  // the body is read on the next turns
+      return;
+    }
+    if (t.isWord("variantSet")) {
+      Path owner = body.owner;
+      openVariantSet(owner, open);
+      return;
+    }
+    if (t.isWord("reorder") && isReorderStatement()) {
+      parseReorder(*body.spec);
+    } else {
+      Declared property = parseProperty(body.owner);
+      if (property.first) body.properties.push_back(std::move(property.name));
+    }
+    skipSeparators();
+  }
+
+  void openVariantSet(const Path& prim, std::vector<Open>& open) {
+    lex_.next();  // variantSet
+    Token nameTok = expectKind(TokenKind::String, "a variant set name in quotes");
+    if (!isIdentifier(nameTok.value))
+      lex_.fail(nameTok, "invalid variant set name \"" + nameTok.value + "\"");
+    expect('=');
+    enterLevel();
+    expect('{');
+    bool created;
+    Spec& setSpec = layer_.specAt(prim.variantSet(nameTok.value), SpecType::VariantSet, created);
+    open.push_back(VariantSetBody{prim, nameTok.value, &setSpec, created, {}});
+  }
+
+  // Opens the next variant of the innermost open variant set, or closes the set.
+  void continueVariantSet(std::vector<Open>& open) {
+    VariantSetBody& set = std::get<VariantSetBody>(open.back());
+    if (accept('}')) {
+      set.spec->set(fields::kVariantChildren, tokenVector(std::move(set.variants)));
+      std::string name = std::move(set.name);
+      bool first = set.firstOfItsName;
+      open.pop_back();
+      leaveLevel();
+      if (first) std::get<Body>(open.back()).variantSets.push_back(std::move(name));
+      skipSeparators();
+      return;
+    }
+    Token v = expectKind(TokenKind::String, "a variant name in quotes");
+    if (!isVariantName(v.value)) lex_.fail(v, "invalid variant name \"" + v.value + "\"");
+    Path variantPath = set.prim.variant(set.name, v.value);
+    if (layer_.spec(variantPath)) lex_.fail(v, "duplicate variant " + variantPath.text());
+    Spec& variant = layer_.specAt(variantPath, SpecType::Variant);
+    set.variants.push_back(v.value);
+    if (lex_.peek().is('(')) parseMetadata(variant, variantPath);
+    openBody(std::move(variantPath), variant, open);
   }
 
   bool isReorderStatement() {
@@ -299,35 +294,15 @@ class TextReader {
       lex_.fail(what, "expected nameChildren or properties after reorder");
   }
 
-  std::string parseVariantSet(const Path& prim) {
-    lex_.next();  // variantSet
-    Token nameTok = expectKind(TokenKind::String, "a variant set name in quotes");
-    if (!isIdentifier(nameTok.value))
-      lex_.fail(nameTok, "invalid variant set name \"" + nameTok.value + "\"");
-    expect('=');
-    Nest nest(*this);
-    expect('{');
-    Path setPath = prim.variantSet(nameTok.value);
-    Spec& setSpec = layer_.specAt(setPath, SpecType::VariantSet);
-    std::vector<std::string> variants;
-    while (!accept('}')) {
-      Token v = expectKind(TokenKind::String, "a variant name in quotes");
-      if (!isVariantName(v.value)) lex_.fail(v, "invalid variant name \"" + v.value + "\"");
-      Path variantPath = prim.variant(nameTok.value, v.value);
-      if (layer_.spec(variantPath)) lex_.fail(v, "duplicate variant " + variantPath.text());
-      Spec& variant = layer_.specAt(variantPath, SpecType::Variant);
-      if (lex_.peek().is('(')) parseMetadata(variant, variantPath);
-      parseBody(variantPath, variant);
-      variants.push_back(v.value);
-      skipSeparators();
-    }
-    setSpec.set(fields::kVariantChildren, tokenVector(std::move(variants)));
-    return nameTok.value;
-  }
-
   // ---- properties ----
 
-  std::string parseProperty(const Path& owner) {
+  // A property's name, and whether this is its first declaration in the body.
+  struct Declared {
+    std::string name;
+    bool first;
+  };
+
+  Declared parseProperty(const Path& owner) {
     Token first = lex_.peek();
     ListOpKind listOp = ListOpKind::Explicit;
     if (auto k = listOpWord(first)) {
@@ -362,7 +337,8 @@ class TextReader {
     }
     if (owner.isRoot()) lex_.fail(nameTok, "properties need a prim");
     Path path = owner.property(name);
-    Spec& spec = layer_.specAt(path, SpecType::Attribute);
+    bool firstDeclared;
+    Spec& spec = layer_.specAt(path, SpecType::Attribute, firstDeclared);
     if (spec.type != SpecType::Attribute)
       lex_.fail(nameTok, "property " + path.text() + " is declared twice");
     spec.set(fields::kTypeName, tokenValue(std::string(typeTok.text) + (array ? "[]" : "")));
@@ -376,9 +352,7 @@ class TextReader {
       spec.set(fields::kTimeSamples, parseTimeSamples(*type, array));
     } else if (suffix == "connect") {
       expect('=');
-      PathListOp op;
-      if (const Value* old = spec.field(fields::kConnectionPaths))
-        if (auto* o = old->get<PathListOp>()) op = *o;
+      auto op = takeListOp<PathListOp>(spec, fields::kConnectionPaths);
       assignListOp(op, listOp, parsePathTargets(owner));
       spec.set(fields::kConnectionPaths, std::move(op));
     } else if (!suffix.empty()) {
@@ -389,18 +363,19 @@ class TextReader {
       spec.set(fields::kDefault, parseTypedValue(*type, array));
     }
     if (lex_.peek().is('(')) parseMetadata(spec, owner);
-    return name;
+    return {std::move(name), firstDeclared};
   }
 
-  std::string parseRelationship(const Path& owner, ListOpKind listOp, bool custom,
-                                std::optional<Variability> variability) {
+  Declared parseRelationship(const Path& owner, ListOpKind listOp, bool custom,
+                             std::optional<Variability> variability) {
     Token nameTok = expectKind(TokenKind::Identifier, "a relationship name");
     if (!isNamespacedIdentifier(nameTok.text))
       lex_.fail(nameTok, "invalid relationship name '" + std::string(nameTok.text) + "'");
     if (owner.isRoot()) lex_.fail(nameTok, "properties need a prim");
     std::string name(nameTok.text);
     Path path = owner.property(name);
-    Spec& spec = layer_.specAt(path, SpecType::Relationship);
+    bool first;
+    Spec& spec = layer_.specAt(path, SpecType::Relationship, first);
     if (spec.type != SpecType::Relationship)
       lex_.fail(nameTok, "property " + path.text() + " is declared twice");
     if (custom) spec.set(fields::kCustom, boolValue(true));
@@ -412,32 +387,23 @@ class TextReader {
       expect('=');
       parsePathTargets(owner);  // a legacy default target; nothing composes it
     } else if (accept('=')) {
-      PathListOp op;
-      if (const Value* old = spec.field(fields::kTargetPaths))
-        if (auto* o = old->get<PathListOp>()) op = *o;
+      auto op = takeListOp<PathListOp>(spec, fields::kTargetPaths);
       assignListOp(op, listOp, parsePathTargets(owner));
       spec.set(fields::kTargetPaths, std::move(op));
     } else if (listOp != ListOpKind::Explicit) {
       lex_.fail(nameTok, "a list edit needs targets");
     }
     if (lex_.peek().is('(')) parseMetadata(spec, owner);
-    return name;
+    return {std::move(name), first};
   }
 
   // None, one path, or a list of paths.
   std::vector<Path> parsePathTargets(const Path& anchor) {
     if (acceptWord("None")) return {};
     if (lex_.peek().kind == TokenKind::PathRef) return {parsePathToken(lex_.next(), anchor)};
-    Nest nest(*this);
-    expect('[');
     std::vector<Path> out;
-    while (!accept(']')) {
-      out.push_back(parsePathToken(expectKind(TokenKind::PathRef, "a path"), anchor));
-      if (!accept(',')) {
-        expect(']');
-        break;
-      }
-    }
+    parseBracketed(
+        [&] { out.push_back(parsePathToken(expectKind(TokenKind::PathRef, "a path"), anchor)); });
     return out;
   }
 
@@ -447,7 +413,7 @@ class TextReader {
     TimeSamples samples;
     while (!accept('}')) {
       Token t = expectKind(TokenKind::Number, "a time");
-      double time = toDouble(t);
+      double time = readDouble(lex_, t);
       expect(':');
       Value v = acceptWord("None") ? Value(ValueBlock{}) : parseTypedValue(type, array);
       samples.samples.push_back(TimeSample{time, std::move(v)});
@@ -493,10 +459,12 @@ class TextReader {
     }
   }
 
+  // The list operation a field holds so far, taken out to be edited further. Moved, not copied:
+  // references may carry dictionaries as deep as a layer allows, which a copy walks by recursion.
   template <class T>
-  T existingListOp(const Spec& spec, std::string_view field) {
-    if (const Value* v = spec.field(field))
-      if (auto* op = v->get<T>()) return *op;
+  T takeListOp(Spec& spec, std::string_view field) {
+    if (Value* v = spec.field(field))
+      if (auto* op = std::get_if<T>(&v->v)) return std::move(*op);
     return T{};
   }
 
@@ -531,33 +499,39 @@ class TextReader {
         spec.set(field, tokenVector(parseStringList()));
         break;
       case FieldKind::TokenListOp: {
-        auto op = existingListOp<TokenListOp>(spec, field);
+        auto op = takeListOp<TokenListOp>(spec, field);
         assignListOp(op, listOp,
                      acceptWord("None") ? std::vector<std::string>{} : parseStringList());
         spec.set(field, std::move(op));
         break;
       }
       case FieldKind::StringListOp: {
-        auto op = existingListOp<StringListOp>(spec, field);
+        auto op = takeListOp<StringListOp>(spec, field);
         assignListOp<std::string>(
             op, listOp, acceptWord("None") ? std::vector<std::string>{} : parseStringList());
         spec.set(field, std::move(op));
         break;
       }
       case FieldKind::PathListOp: {
-        auto op = existingListOp<PathListOp>(spec, field);
+        auto op = takeListOp<PathListOp>(spec, field);
         assignListOp(op, listOp, parsePathTargets(anchor));
         spec.set(field, std::move(op));
         break;
       }
+      case FieldKind::Int64ListOp: {
+        auto op = takeListOp<IntListOp>(spec, field);
+        assignListOp(op, listOp, parseIntegerList());
+        spec.set(field, std::move(op));
+        break;
+      }
       case FieldKind::References: {
-        auto op = existingListOp<ReferenceListOp>(spec, field);
+        auto op = takeListOp<ReferenceListOp>(spec, field);
         assignListOp(op, listOp, parseArcList<Reference>(anchor));
         spec.set(field, std::move(op));
         break;
       }
       case FieldKind::Payloads: {
-        auto op = existingListOp<PayloadListOp>(spec, field);
+        auto op = takeListOp<PayloadListOp>(spec, field);
         assignListOp(op, listOp, parseArcList<Payload>(anchor));
         spec.set(field, std::move(op));
         break;
@@ -594,16 +568,17 @@ class TextReader {
   // One string or a bracketed list of strings.
   std::vector<std::string> parseStringList() {
     if (lex_.peek().kind == TokenKind::String) return {lex_.next().value};
-    Nest nest(*this);
-    expect('[');
     std::vector<std::string> out;
-    while (!accept(']')) {
-      out.push_back(parseString());
-      if (!accept(',')) {
-        expect(']');
-        break;
-      }
-    }
+    parseBracketed([&] { out.push_back(parseString()); });
+    return out;
+  }
+
+  // None, one integer, or a bracketed list of integers.
+  std::vector<int64_t> parseIntegerList() {
+    if (acceptWord("None")) return {};
+    if (lex_.peek().kind == TokenKind::Number) return {readInteger<int64_t>(lex_, lex_.next())};
+    std::vector<int64_t> out;
+    parseBracketed([&] { out.push_back(readInteger<int64_t>(lex_, lex_.next())); });
     return out;
   }
 
@@ -617,9 +592,9 @@ class TextReader {
       Token key = expectKind(TokenKind::Identifier, "offset or scale");
       expect('=');
       if (key.text == "offset") {
-        o.offset = toDouble(expectKind(TokenKind::Number, "a number"));
+        o.offset = readDouble(lex_, expectKind(TokenKind::Number, "a number"));
       } else if (key.text == "scale") {
-        o.scale = toDouble(expectKind(TokenKind::Number, "a number"));
+        o.scale = readDouble(lex_, expectKind(TokenKind::Number, "a number"));
       } else if (key.text == "customData" && customData) {
         *customData = parseDictionary();
       } else {
@@ -639,7 +614,7 @@ class TextReader {
     } else if (t.kind == TokenKind::PathRef) {
       arc.primPath = parsePathToken(t, anchor);
     } else {
-      lex_.fail(t, "expected an asset path or a prim path, found " + describe(t));
+      lex_.fail(t, "expected an asset path or a prim path, found " + describeToken(t));
     }
     if (lex_.peek().is('(')) {
       if constexpr (std::is_same_v<Arc, Reference>)
@@ -652,35 +627,24 @@ class TextReader {
 
   template <class Arc>
   std::vector<Arc> parseArcList(const Path& anchor) {
-    if (acceptWord("None")) return {};
-    if (!lex_.peek().is('[')) return {parseArc<Arc>(anchor)};
-    Nest nest(*this);
-    expect('[');
     std::vector<Arc> out;
-    while (!accept(']')) {
+    if (acceptWord("None")) return out;
+    // Moved in, never copied from a list: arcs may carry deeply nested custom data.
+    if (!lex_.peek().is('['))
       out.push_back(parseArc<Arc>(anchor));
-      if (!accept(',')) {
-        expect(']');
-        break;
-      }
-    }
+    else
+      parseBracketed([&] { out.push_back(parseArc<Arc>(anchor)); });
     return out;
   }
 
   void parseSubLayers(Spec& spec) {
-    Nest nest(*this);
-    expect('[');
     std::vector<std::string> paths;
     LayerOffsets offsets;
-    while (!accept(']')) {
+    parseBracketed([&] {
       Token t = expectKind(TokenKind::Asset, "a sublayer asset path");
       paths.push_back(t.value);
       offsets.items.push_back(lex_.peek().is('(') ? parseLayerOffset(nullptr) : LayerOffset{});
-      if (!accept(',')) {
-        expect(']');
-        break;
-      }
-    }
+    });
     spec.set(fields::kSubLayers, Texts{TextKind::String, true, std::move(paths)});
     spec.set(fields::kSubLayerOffsets, std::move(offsets));
   }
@@ -703,13 +667,27 @@ class TextReader {
     }
   }
 
+  // Dictionaries nested in dictionaries are kept on a stack of open ones, not the call stack.
   Dictionary parseDictionary() {
-    Nest nest(*this);
+    struct OpenDictionary {
+      std::string key;  // in the dictionary that holds it
+      std::vector<DictEntry> entries;
+    };
+    std::vector<OpenDictionary> open;
+    enterLevel();
     expect('{');
-    Dictionary dict;
+    open.push_back({});
     while (true) {
       skipSeparators();
-      if (accept('}')) return dict;
+      if (accept('}')) {
+        Dictionary done = Dictionary::fromEntries(std::move(open.back().entries));
+        std::string key = std::move(open.back().key);
+        open.pop_back();
+        leaveLevel();
+        if (open.empty()) return done;
+        open.back().entries.push_back(DictEntry{std::move(key), std::move(done)});
+        continue;
+      }
       Token typeTok = expectKind(TokenKind::Identifier, "a value type");
       Token keyTok = lex_.next();
       bool array = false;
@@ -724,13 +702,15 @@ class TextReader {
       expect('=');
       if (typeTok.text == "dictionary") {
         if (array) lex_.fail(typeTok, "dictionary arrays are not supported");
-        dict.set(std::move(key), parseDictionary());
+        enterLevel();
+        expect('{');
+        open.push_back({std::move(key), {}});
         continue;
       }
       auto type = lookupValueType(typeTok.text);
       if (!type) lex_.fail(typeTok, "unknown value type '" + std::string(typeTok.text) + "'");
-      dict.set(std::move(key),
-               acceptWord("None") ? Value(ValueBlock{}) : parseTypedValue(*type, array));
+      Value value = acceptWord("None") ? Value(ValueBlock{}) : parseTypedValue(*type, array);
+      open.back().entries.push_back(DictEntry{std::move(key), std::move(value)});
     }
   }
 
@@ -774,7 +754,7 @@ class TextReader {
     if (t.is('('))
       return parseTypedValue(ValueType{ValueType::Kind::Numbers, Scalar::Double, guessTupleShape()},
                              false);
-    lex_.fail(t, "expected a value, found " + describe(t));
+    lex_.fail(t, "expected a value, found " + describeToken(t));
   }
 
   // Counts the numbers in the first tuple ahead to pick a vector shape.
@@ -819,15 +799,7 @@ class TextReader {
       out.items.push_back(one());
       return out;
     }
-    Nest nest(*this);
-    expect('[');
-    while (!accept(']')) {
-      out.items.push_back(one());
-      if (!accept(',')) {
-        expect(']');
-        break;
-      }
-    }
+    parseBracketed([&] { out.items.push_back(one()); });
     return out;
   }
 
@@ -837,22 +809,14 @@ class TextReader {
       parseElement(n);
       return n;
     }
-    Nest nest(*this);
-    expect('[');
-    while (!accept(']')) {
-      parseElement(n);
-      if (!accept(',')) {
-        expect(']');
-        break;
-      }
-    }
+    parseBracketed([&] { parseElement(n); });
     return n;
   }
 
   void parseElement(Numbers& n) {
     switch (n.shape) {
       case Shape::Scalar:
-        appendNumber(n, lex_.next());
+        appendNumber(lex_, n, lex_.next());
         return;
       case Shape::Vec2:
       case Shape::Vec3:
@@ -889,117 +853,11 @@ class TextReader {
     Nest nest(*this);
     expect('(');
     for (unsigned i = 0; i < count; ++i) {
-      appendNumber(n, lex_.next());
+      appendNumber(lex_, n, lex_.next());
       if (i + 1 < count) expect(',');
     }
     accept(',');
     expect(')');
-  }
-
-  // Exact when the digits fit in 53 bits and the power of ten is itself exact (one rounding).
-  static bool fastDecimal(std::string_view s, double& out) {
-    static constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                        1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                        1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-    size_t i = 0;
-    bool negative = false;
-    if (i < s.size() && (s[i] == '-' || s[i] == '+')) negative = s[i++] == '-';
-    uint64_t mantissa = 0;
-    int exponent = 0, digits = 0;
-    auto digit = [&](char c) {
-      if (mantissa || c != '0') ++digits;
-      mantissa = mantissa * 10 + static_cast<unsigned>(c - '0');
-    };
-    while (i < s.size() && s[i] >= '0' && s[i] <= '9' && digits < 16) digit(s[i++]);
-    if (i < s.size() && s[i] == '.') {
-      ++i;
-      while (i < s.size() && s[i] >= '0' && s[i] <= '9' && digits < 16) digit(s[i++]), --exponent;
-    }
-    if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
-      ++i;
-      bool minus = false;
-      if (i < s.size() && (s[i] == '-' || s[i] == '+')) minus = s[i++] == '-';
-      int e = 0;
-      while (i < s.size() && s[i] >= '0' && s[i] <= '9' && e < 1000) e = e * 10 + (s[i++] - '0');
-      exponent += minus ? -e : e;
-    }
-    if (i != s.size() || digits > 15 || exponent < -22 || exponent > 22) return false;
-    double v = static_cast<double>(mantissa);
-    v = exponent < 0 ? v / kPow10[-exponent] : v * kPow10[exponent];
-    out = negative ? -v : v;
-    return true;
-  }
-
-  double toDouble(const Token& t) {
-    if (t.kind == TokenKind::Identifier && (t.text == "inf" || t.text == "nan")) {
-      return t.text == "inf" ? std::numeric_limits<double>::infinity()
-                             : std::numeric_limits<double>::quiet_NaN();
-    }
-    if (t.kind != TokenKind::Number) lex_.fail(t, "expected a number, found " + describe(t));
-    char buf[80];
-    if (t.text.size() >= sizeof buf) lex_.fail(t, "number too long");
-    if (double fast; fastDecimal(t.text, fast)) return fast;
-    std::memcpy(buf, t.text.data(), t.text.size());
-    buf[t.text.size()] = '\0';
-    return std::strtod(buf, nullptr);
-  }
-
-  template <class I>
-  I toInteger(const Token& t) {
-    if (t.kind != TokenKind::Number) lex_.fail(t, "expected an integer, found " + describe(t));
-    std::string_view s = t.text;
-    if (!s.empty() && s[0] == '+') s.remove_prefix(1);
-    I value{};
-    auto r = std::from_chars(s.data(), s.data() + s.size(), value);
-    if (r.ec == std::errc::result_out_of_range) lex_.fail(t, "integer out of range");
-    if (r.ec != std::errc() || r.ptr != s.data() + s.size())
-      lex_.fail(t, "expected an integer, found '" + std::string(t.text) + "'");
-    return value;
-  }
-
-  void appendNumber(Numbers& n, const Token& t) {
-    switch (n.scalar) {
-      case Scalar::Bool: {
-        int32_t b;
-        if (t.isWord("true"))
-          b = 1;
-        else if (t.isWord("false"))
-          b = 0;
-        else
-          b = toDouble(t) != 0 ? 1 : 0;
-        std::get<std::vector<int32_t>>(n.data).push_back(b);
-        return;
-      }
-      case Scalar::UChar: {
-        auto v = toInteger<int64_t>(t);
-        if (v < 0 || v > 255) lex_.fail(t, "uchar out of range");
-        std::get<std::vector<int32_t>>(n.data).push_back(static_cast<int32_t>(v));
-        return;
-      }
-      case Scalar::Int:
-        std::get<std::vector<int32_t>>(n.data).push_back(toInteger<int32_t>(t));
-        return;
-      case Scalar::UInt:
-        std::get<std::vector<uint32_t>>(n.data).push_back(toInteger<uint32_t>(t));
-        return;
-      case Scalar::Int64:
-        std::get<std::vector<int64_t>>(n.data).push_back(toInteger<int64_t>(t));
-        return;
-      case Scalar::UInt64:
-        std::get<std::vector<uint64_t>>(n.data).push_back(toInteger<uint64_t>(t));
-        return;
-      case Scalar::Half:
-        std::get<std::vector<float>>(n.data).push_back(
-            roundToHalf(static_cast<float>(toDouble(t))));
-        return;
-      case Scalar::Float:
-        std::get<std::vector<float>>(n.data).push_back(static_cast<float>(toDouble(t)));
-        return;
-      case Scalar::Double:
-      case Scalar::TimeCode:
-        std::get<std::vector<double>>(n.data).push_back(toDouble(t));
-        return;
-    }
   }
 
   Lexer lex_;

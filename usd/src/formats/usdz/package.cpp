@@ -1,10 +1,10 @@
-#include "usdz/package.hpp"
+#include "formats/usdz/package.hpp"
 
 #include <algorithm>
 
-#include "layer/byte_reader.hpp"
-#include "layer/errors.hpp"
-#include "resolver.hpp"
+#include "formats/layer_file.hpp"
+#include "io/byte_reader.hpp"
+#include "io/errors.hpp"
 
 namespace usd {
 namespace {
@@ -126,23 +126,22 @@ Package Package::open(Bytes bytes, std::string_view location) {
     if (compressed > r.remaining()) r.fail("entry " + name + " runs past the end of the file");
     if (method == 0 && !e.encrypted && compressed != uncompressed)
       r.fail("stored entry " + name + " has different packed and unpacked sizes");
-    if (!name.empty() && name.back() != '/') p.entries_.push_back(std::move(e));
+    if (name.empty() || name.back() == '/') continue;
+    p.byName_.try_emplace(name, p.entries_.size());
+    p.entries_.push_back(std::move(e));
   }
   return p;
 }
 
 const PackageEntry* Package::find(std::string_view name) const {
   while (name.substr(0, 2) == "./") name.remove_prefix(2);
-  for (const PackageEntry& e : entries_)
-    if (e.name == name) return &e;
-  return nullptr;
+  auto it = byName_.find(name);
+  return it == byName_.end() ? nullptr : &entries_[it->second];
 }
 
 const PackageEntry* Package::rootLayer() const {
-  for (const PackageEntry& e : entries_) {
-    std::string ext = resolver::extensionOf(e.name);
-    if (ext == "usd" || ext == "usda" || ext == "usdc") return &e;
-  }
+  for (const PackageEntry& e : entries_)
+    if (isLayerFileExtension(fileExtension(e.name))) return &e;
   return nullptr;
 }
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "layer/errors.hpp"
+#include "io/errors.hpp"
 
 namespace usd {
 

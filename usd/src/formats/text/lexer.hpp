@@ -19,6 +19,9 @@ struct Token {
   bool isWord(std::string_view word) const { return kind == TokenKind::Identifier && text == word; }
 };
 
+// How messages name a token: "a string", "the end of the file", "'{'".
+std::string describeToken(const Token& t);
+
 class Lexer {
  public:
   Lexer(std::string_view text, std::string_view location);

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "layer/byte_reader.hpp"
+#include "io/byte_reader.hpp"
 
 namespace usd::crate {
 

@@ -1,4 +1,4 @@
-#include "json/json_writer.hpp"
+#include "io/json_writer.hpp"
 
 #include <cmath>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "crate/compression.hpp"
+#include "formats/crate/compression.hpp"
 
 #include <lz4.h>
 
@@ -7,7 +7,7 @@
 #include <cstring>
 #include <type_traits>
 
-#include "layer/limits.hpp"
+#include "io/limits.hpp"
 
 namespace usd::crate {
 

@@ -1,17 +1,18 @@
-#include "crate/crate_reader.hpp"
+#include "formats/crate/crate_reader.hpp"
 
 #include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <type_traits>
 
-#include "crate/compression.hpp"
-#include "crate/crate_format.hpp"
-#include "layer/byte_reader.hpp"
-#include "layer/errors.hpp"
+#include "formats/crate/compression.hpp"
+#include "formats/crate/crate_format.hpp"
+#include "io/byte_reader.hpp"
+#include "io/errors.hpp"
+#include "io/limits.hpp"
+#include "io/utf8.hpp"
+#include "layer/field_table.hpp"
 #include "layer/half.hpp"
-#include "layer/limits.hpp"
-#include "text/utf8.hpp"
 
 namespace usd {
 namespace {
@@ -286,7 +287,7 @@ class CrateReader {
                        : static_cast<uint64_t>(element);
           const std::string& name = token(tokenIndex);
           p = property ? propertyPath(f.parent, name) : elementPath(f.parent, name);
-          if (f.depth + 1 > limits::kPathDepth)
+          if (f.depth > limits::kPathDepth)
             throw ReadError(std::string(kLimitPrefix) + "paths in " + location_ +
                             " nest more than " + std::to_string(limits::kPathDepth) +
                             " levels deep");
@@ -356,7 +357,7 @@ class CrateReader {
         if (field == crate::kFieldSetEnd) break;
         if (field >= fields_.size()) fail("field index out of range");
         const std::string& name = token(fields_[field].name);
-        if (auto value = unpack(fields_[field].rep, 0)) spec.set(name, std::move(*value));
+        if (auto value = unpack(fields_[field].rep)) spec.set(name, std::move(*value));
       }
       // OpenUSD leaves out a prim's specifier when it is the fallback, `over`; text always says it.
       if (spec.type == SpecType::Prim && !spec.field(fields::kSpecifier))
@@ -397,10 +398,14 @@ class CrateReader {
     return ValueRep{r.read<uint64_t>()};
   }
 
-  std::optional<Value> unpack(ValueRep rep, size_t depth) {
-    if (depth > limits::kTextNesting)
-      throw ReadError(std::string(kLimitPrefix) + "values in " + location_ + " nest more than " +
-                      std::to_string(limits::kTextNesting) + " levels deep");
+  // A field's value. Only dictionaries nest without bound, and they are read with a stack of
+  // their own; values inside dictionaries and time samples are read by unpackNested, which keeps
+  // none of the kinds that hold further values (time samples, references with their custom data),
+  // so that no input makes the reader recurse deeper than a few calls.
+  std::optional<Value> unpack(ValueRep rep) { return unpackValue(rep, false); }
+  std::optional<Value> unpackNested(ValueRep rep) { return unpackValue(rep, true); }
+
+  std::optional<Value> unpackValue(ValueRep rep, bool nested) {
     charge(16);
     Type type = rep.type();
     if (auto numeric = numericType(type)) return unpackNumbers(rep, *numeric);
@@ -430,7 +435,7 @@ class CrateReader {
     ByteReader r = at(rep.payload());
     switch (type) {
       case Type::Dictionary:
-        return readDictionary(r, depth);
+        return readDictionary(r);
       case Type::TokenListOp:
         return readListOp<TokenListOp>(r, [&] { return token(r.read<uint32_t>()); });
       case Type::StringListOp:
@@ -438,7 +443,8 @@ class CrateReader {
       case Type::PathListOp:
         return readListOp<PathListOp>(r, [&] { return path(r.read<uint32_t>()); });
       case Type::ReferenceListOp:
-        return readListOp<ReferenceListOp>(r, [&] { return readReference(r, depth); });
+        if (nested) return std::nullopt;
+        return readListOp<ReferenceListOp>(r, [&] { return readReference(r); });
       case Type::PayloadListOp:
         return readListOp<PayloadListOp>(r, [&] { return readPayload(r); });
       case Type::IntListOp:
@@ -486,7 +492,8 @@ class CrateReader {
       case Type::Payload:
         return readPayload(r);
       case Type::TimeSamples:
-        return readTimeSamples(r, depth);
+        if (nested) return std::nullopt;
+        return readTimeSamples(r);
       default:
         return std::nullopt;  // kinds this reader does not keep
     }
@@ -652,14 +659,47 @@ class CrateReader {
       out.push_back(storedScalar<Out>(raw.data() + i * stored, scalar));
   }
 
-  Dictionary readDictionary(ByteReader& r, size_t depth) {
-    Dictionary dict;
-    for (uint64_t n = vectorCount(r, 12); n--;) {
-      std::string key = string(r.read<uint32_t>());
-      ValueRep rep = readIndirectRep(r);
-      if (auto v = unpack(rep, depth + 1)) dict.set(std::move(key), std::move(*v));
+  // Reads the dictionary at the reader's position, and the reader past it.
+  Dictionary readDictionary(ByteReader& r) {
+    struct OpenDictionary {
+      ByteReader reader;
+      uint64_t left;
+      std::string key;  // in the dictionary that holds it
+      std::vector<DictEntry> entries;
+    };
+    std::vector<OpenDictionary> open;
+    uint64_t count = vectorCount(r, 12);
+    open.push_back({r, count, {}, {}});
+    while (true) {
+      OpenDictionary& top = open.back();
+      if (top.left == 0) {
+        Dictionary done = Dictionary::fromEntries(std::move(top.entries));
+        std::string key = std::move(top.key);
+        if (open.size() == 1) {
+          r.seek(top.reader.tell());
+          return done;
+        }
+        open.pop_back();
+        open.back().entries.push_back(DictEntry{std::move(key), std::move(done)});
+        continue;
+      }
+      --top.left;
+      std::string key = string(top.reader.read<uint32_t>());
+      ValueRep rep = readIndirectRep(top.reader);
+      if (rep.type() == Type::Dictionary && !rep.isInlined()) {
+        if (open.size() >= limits::kValueNesting)
+          throw ReadError(std::string(kLimitPrefix) + "values in " + location_ +
+                          " nest more than " + std::to_string(limits::kValueNesting) +
+                          " levels deep");
+        charge(16);
+        ByteReader inner = at(rep.payload());
+        uint64_t innerCount = vectorCount(inner, 12);
+        open.push_back({std::move(inner), innerCount, std::move(key), {}});
+        continue;
+      }
+      if (auto v = unpackNested(rep))
+        top.entries.push_back(DictEntry{std::move(key), std::move(*v)});
     }
-    return dict;
   }
 
   LayerOffset readLayerOffset(ByteReader& r) {
@@ -669,12 +709,12 @@ class CrateReader {
     return o;
   }
 
-  Reference readReference(ByteReader& r, size_t depth) {
+  Reference readReference(ByteReader& r) {
     Reference ref;
     ref.assetPath = string(r.read<uint32_t>());
     ref.primPath = pathOrEmpty(r.read<uint32_t>());
     ref.layerOffset = readLayerOffset(r);
-    ref.customData = readDictionary(r, depth + 1);
+    ref.customData = readDictionary(r);
     return ref;
   }
 
@@ -710,8 +750,8 @@ class CrateReader {
     return op;
   }
 
-  Value readTimeSamples(ByteReader& r, size_t depth) {
-    auto times = unpack(readIndirectRep(r), depth + 1);
+  Value readTimeSamples(ByteReader& r) {
+    auto times = unpackNested(readIndirectRep(r));
     const Numbers* t = times ? times->get<Numbers>() : nullptr;
     if (!t || !std::holds_alternative<std::vector<double>>(t->data))
       fail("time sample times are not doubles");
@@ -726,7 +766,7 @@ class CrateReader {
     TimeSamples out;
     for (uint64_t i = 0; i < count; ++i) {
       ValueRep rep{r.read<uint64_t>()};
-      auto v = unpack(rep, depth + 1);
+      auto v = unpackNested(rep);
       out.samples.push_back(TimeSample{timeList[i], v ? std::move(*v) : Value(ValueBlock{})});
     }
     return out;

@@ -11,7 +11,7 @@ export class UsdLoader {
   constructor();
   /** Reads a layer; answers the locations of the layers it names, to be fetched next. */
   addLayer(location: string, bytes: Uint8Array | ArrayBuffer): string[];
-  /** True when that layer was added (directly, or inside an added package). */
+  /** True when that layer was added, directly or inside an added package (not a package's other files). */
   has(location: string): boolean;
   /** Composition goes on without that layer and does not ask for it again. */
   markUnavailable(location: string): void;

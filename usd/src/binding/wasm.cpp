@@ -6,7 +6,7 @@
 #include <new>
 #include <string>
 
-#include "lib.hpp"
+#include "load/loader.hpp"
 
 namespace {
 

@@ -1,4 +1,6 @@
-#include "deps.hpp"
+#include "load/named_assets.hpp"
+
+#include "layer/field_table.hpp"
 
 namespace usd {
 namespace {
@@ -27,8 +29,9 @@ template <class Arc>
 void collectArcs(const Value* field, std::vector<std::string>& out) {
   if (!field) return;
   if (const auto* op = field->get<ListOp<Arc>>()) {
-    for (const Arc& arc : listOpItems(*op))
+    forEachListOpItem(*op, [&](const Arc& arc) {
       if (!arc.assetPath.empty()) out.push_back(arc.assetPath);
+    });
   } else if constexpr (std::is_same_v<Arc, Payload>) {
     if (const auto* single = field->get<Payload>())
       if (!single->assetPath.empty()) out.push_back(single->assetPath);

@@ -4,7 +4,8 @@
 #include <string_view>
 #include <vector>
 
-#include "layer/bytes.hpp"
+#include "io/bytes.hpp"
+#include "io/text_map.hpp"
 
 namespace usd {
 
@@ -32,6 +33,7 @@ class Package {
   Bytes bytes_;
   std::string location_;
   std::vector<PackageEntry> entries_;
+  TextMap<size_t> byName_;  // the first entry of each name
 };
 
 }  // namespace usd

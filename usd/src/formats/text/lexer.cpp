@@ -1,8 +1,8 @@
-#include "text/lexer.hpp"
+#include "formats/text/lexer.hpp"
 
 #include <cctype>
 
-#include "layer/errors.hpp"
+#include "io/errors.hpp"
 
 namespace usd {
 namespace {
@@ -15,6 +15,21 @@ bool identChar(char c) {
 }
 
 }  // namespace
+
+std::string describeToken(const Token& t) {
+  switch (t.kind) {
+    case TokenKind::End:
+      return "the end of the file";
+    case TokenKind::String:
+      return "a string";
+    case TokenKind::Asset:
+      return "an asset path";
+    case TokenKind::PathRef:
+      return "a path";
+    default:
+      return "'" + std::string(t.text) + "'";
+  }
+}
 
 Lexer::Lexer(std::string_view text, std::string_view location) : text_(text), location_(location) {}
 

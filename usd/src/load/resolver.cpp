@@ -1,10 +1,11 @@
-#include "resolver.hpp"
+#include "load/resolver.hpp"
 
 #include <algorithm>
 #include <cctype>
 #include <vector>
 
-#include "layer/limits.hpp"
+#include "formats/layer_file.hpp"
+#include "io/limits.hpp"
 
 namespace usd::resolver {
 namespace {
@@ -141,13 +142,7 @@ std::string extensionOf(std::string_view location) {
   }
   size_t cut = file.find_first_of("?#");
   if (!isPackageRelative(location) && cut != std::string_view::npos) file = file.substr(0, cut);
-  size_t slash = file.rfind('/');
-  std::string_view name = slash == std::string_view::npos ? file : file.substr(slash + 1);
-  size_t dot = name.rfind('.');
-  if (dot == std::string_view::npos) return "";
-  std::string ext(name.substr(dot + 1));
-  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return ext;
+  return fileExtension(file);
 }
 
 bool isValidPackageRelative(std::string_view location) {
