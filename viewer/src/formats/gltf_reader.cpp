@@ -219,7 +219,7 @@ double component(const uint8_t* at, int componentType, bool normalized) {
 class GltfScene {
  public:
   GltfScene(const tinygltf::Model& model, const FileList& files, Captured& captured)
-      : model_(model), files_(files), captured_(captured), images_(files, scene_) {
+      : model_(model), captured_(captured), images_(files, scene_) {
     for (const auto& buffer : model.buffers) totalBufferBytes_ += buffer.data.size();
   }
 
@@ -575,7 +575,6 @@ class GltfScene {
   }
 
   const tinygltf::Model& model_;
-  const FileList& files_;
   Captured& captured_;
   Scene scene_;
   MaterialImages images_;

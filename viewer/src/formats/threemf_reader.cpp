@@ -6,6 +6,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "formats/readers.hpp"
@@ -102,7 +103,9 @@ Mat4 parseTransform(const pugi::xml_node& node) {
 struct ObjectKey {
   std::string part;
   uint64_t id;
-  auto operator<=>(const ObjectKey&) const = default;
+  bool operator<(const ObjectKey& other) const {
+    return std::tie(part, id) < std::tie(other.part, other.id);
+  }
 };
 
 // One model part: its objects and colour groups by resource id.

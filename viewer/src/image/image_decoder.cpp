@@ -30,7 +30,31 @@ void checkSize(uint64_t width, uint64_t height, std::string_view name) {
                      " × " + std::to_string(height) + " px)");
 }
 
+// stb_image builds each JPEG Huffman table into room for 256 codes without checking that the
+// table's code counts stay within it. Every possible table definition (each FF C4 marker, read the
+// way stb reads one) is checked first; a count can only be over 256 in a corrupt file.
+bool jpegTablesFit(ByteView bytes) {
+  auto at = [&](size_t i) -> int { return i < bytes.size() ? bytes[i] : 0; };
+  for (size_t marker = 0; marker + 1 < bytes.size(); ++marker) {
+    if (bytes[marker] != 0xFF || bytes[marker + 1] != 0xC4) continue;
+    long remaining = (at(marker + 2) << 8 | at(marker + 3)) - 2;
+    size_t table = marker + 4;
+    while (remaining > 0 && table < bytes.size()) {
+      int kind = at(table);
+      if ((kind >> 4) > 1 || (kind & 15) > 3) break;  // stb stops at this table
+      long codes = 0;
+      for (size_t i = 1; i <= 16; ++i) codes += at(table + i);
+      if (codes > 256) return false;
+      table += 17 + static_cast<size_t>(codes);
+      remaining -= 17 + codes;
+    }
+  }
+  return true;
+}
+
 Image decodeWithStb(ByteView bytes, std::string_view name) {
+  if (kindOf(bytes) == Kind::Jpeg && !jpegTablesFit(bytes))
+    throw ModelError(std::string(name) + " could not be decoded: a corrupt JPEG Huffman table");
   int width = 0, height = 0, channels = 0;
   int size = static_cast<int>(bytes.size());
   if (!stbi_info_from_memory(bytes.data(), size, &width, &height, &channels))
