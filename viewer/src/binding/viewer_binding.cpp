@@ -16,25 +16,19 @@
 using emscripten::val;
 
 // Takes the canvas's "webgl2" context and registers it with the GL library; 0 when it has none.
+// clang-format off
 EM_JS(int, viewer_attach_canvas, (void* canvasHandle), {
   const canvas = Emval.toValue(canvasHandle);
   const attributes = {
-    alpha : true,
-    depth : true,
-    stencil : false,
-    antialias : true,
-    premultipliedAlpha : true,
-    preserveDrawingBuffer : false,
-    powerPreference : "default",
-    failIfMajorPerformanceCaveat : false,
-    majorVersion : 2,
-    minorVersion : 0,
-    enableExtensionsByDefault : true
+    alpha: true, depth: true, stencil: false, antialias: true, premultipliedAlpha: true,
+    preserveDrawingBuffer: false, powerPreference: "default", failIfMajorPerformanceCaveat: false,
+    majorVersion: 2, minorVersion: 0, enableExtensionsByDefault: true
   };
   let context = null;
   try {
-    if (canvas&& typeof canvas.getContext == = "function")
+    if (canvas && typeof canvas.getContext === "function") {
       context = canvas.getContext("webgl2", attributes);
+    }
   } catch (error) {
     context = null;
   }
@@ -42,6 +36,7 @@ EM_JS(int, viewer_attach_canvas, (void* canvasHandle), {
 });
 
 EM_JS(void, viewer_throw_text, (const char* text), { throw UTF8ToString(text); });
+// clang-format on
 
 namespace viewer {
 
