@@ -22,7 +22,8 @@ TEST(ObjReader, ReadsFacesWithTheirLibraryAndItsTexture) {
   const Mesh& mesh = scene.meshes[0];
   EXPECT_EQ(mesh.material, 0);
   EXPECT_EQ(mesh.normals.size(), mesh.positions.size());
-  EXPECT_EQ(mesh.texcoords.size(), 12u);
+  EXPECT_EQ(mesh.vertexCount(), 4u);  // the quad's corners, welded
+  EXPECT_EQ(mesh.texcoords.size(), 8u);
   EXPECT_FLOAT_EQ(mesh.texcoords[1], 1);  // v flipped: the image's first row is v = 1
 }
 

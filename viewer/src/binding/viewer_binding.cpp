@@ -20,7 +20,7 @@ using emscripten::val;
 EM_JS(int, viewer_attach_canvas, (void* canvasHandle), {
   const canvas = Emval.toValue(canvasHandle);
   const attributes = {
-    alpha: true, depth: true, stencil: false, antialias: true, premultipliedAlpha: true,
+    alpha: true, depth: true, stencil: false, antialias: false, premultipliedAlpha: true,
     preserveDrawingBuffer: false, powerPreference: "default", failIfMajorPerformanceCaveat: false,
     majorVersion: 2, minorVersion: 0, enableExtensionsByDefault: true
   };

@@ -89,7 +89,6 @@ Material convert(const tinyobj::material_t& from, const std::string& folder,
   } else {  // Phong's specular exponent as a roughness
     material.roughness = std::sqrt(2.0f / (std::max(from.shininess, 0.0f) + 2.0f));
   }
-  material.doubleSided = true;
   auto texture = [&](const std::string& name, TextureRef& slot) {
     if (!name.empty()) slot.image = images.image(folder + name);
   };

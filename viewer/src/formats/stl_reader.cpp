@@ -5,6 +5,7 @@
 #include "formats/readers.hpp"
 #include "model/model_error.hpp"
 #include "model/text_cursor.hpp"
+#include "scene/weld.hpp"
 
 namespace viewer {
 
@@ -22,19 +23,21 @@ bool isBinary(ByteView bytes) {
   return bytes.size() == kHeaderSize + kTriangleSize * count;
 }
 
-Mesh readBinary(ByteView bytes) {
+// Welded straight from the file's records, without a soup in between.
+std::vector<Mesh> readBinary(ByteView bytes) {
   if (bytes.size() < kHeaderSize) throw ModelError("the STL file is too short for its header");
   uint64_t count = readLittle<uint32_t>(bytes.data() + 80);
   if (count > (bytes.size() - kHeaderSize) / kTriangleSize)
     throw ModelError("the STL file is shorter than its " + std::to_string(count) + " triangles");
-  Mesh mesh;
-  mesh.positions.resize(count * 9);
-  float* out = mesh.positions.data();
+  Welder welder(false, false, false, -1);
+  float corners[9];
+  const float* pointers[3] = {corners, corners + 3, corners + 6};
   const uint8_t* in = bytes.data() + kHeaderSize;
-  for (uint64_t i = 0; i < count; ++i, in += kTriangleSize, out += 9) {
-    std::memcpy(out, in + 12, 36);  // the three vertices after the facet normal
+  for (uint64_t i = 0; i < count; ++i, in += kTriangleSize) {
+    std::memcpy(corners, in + 12, 36);  // the three vertices after the facet normal
+    welder.addTriangle(pointers);
   }
-  return mesh;
+  return welder.finish();
 }
 
 [[noreturn]] void asciiFault(const TextCursor& cursor, const char* what) {
@@ -87,9 +90,12 @@ Mesh readAscii(ByteView bytes) {
 }  // namespace
 
 Scene readStl(ByteView bytes) {
-  Mesh mesh = isBinary(bytes) ? readBinary(bytes) : readAscii(bytes);
   Scene scene;
-  scene.addMesh(std::move(mesh));
+  if (isBinary(bytes)) {
+    for (Mesh& mesh : readBinary(bytes)) scene.addMesh(std::move(mesh));
+  } else {
+    scene.addMesh(readAscii(bytes));
+  }
   return scene;
 }
 

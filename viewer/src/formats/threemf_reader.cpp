@@ -14,6 +14,7 @@
 #include "model/model_error.hpp"
 #include "model/text_cursor.hpp"
 #include "pugixml.hpp"
+#include "scene/weld.hpp"
 
 namespace viewer {
 
@@ -200,7 +201,8 @@ class SceneBuilder {
     visiting_.insert(key);
     for (pugi::xml_node child : object.children()) {
       if (named(child, "mesh")) {
-        scene_.instances.push_back({meshOf(key, part, object, child), transform});
+        for (uint32_t mesh : meshesOf(key, part, object, child))
+          scene_.instances.push_back({mesh, transform});
       } else if (named(child, "components")) {
         for (pugi::xml_node component : child.children()) {
           if (!named(component, "component")) continue;
@@ -217,16 +219,19 @@ class SceneBuilder {
   Scene take() { return std::move(scene_); }
 
  private:
-  uint32_t meshOf(const ObjectKey& key, Part& part, pugi::xml_node object,
-                  pugi::xml_node meshNode) {
+  // The scene meshes of an object's mesh, built on first use.
+  const std::vector<uint32_t>& meshesOf(const ObjectKey& key, Part& part, pugi::xml_node object,
+                                        pugi::xml_node meshNode) {
     if (auto it = meshes_.find(key); it != meshes_.end()) return it->second;
     Mesh mesh = buildMesh(part, object, meshNode);
-    mesh.finish();
     if (!mesh.colors.empty()) mesh.material = coloredMaterial();
-    uint32_t index = static_cast<uint32_t>(scene_.meshes.size());
-    scene_.meshes.push_back(std::move(mesh));
-    meshes_.emplace(key, index);
-    return index;
+    std::vector<uint32_t> indices;
+    for (Mesh& welded : weld(std::move(mesh))) {
+      welded.finish();
+      indices.push_back(static_cast<uint32_t>(scene_.meshes.size()));
+      scene_.meshes.push_back(std::move(welded));
+    }
+    return meshes_.emplace(key, std::move(indices)).first->second;
   }
 
   int coloredMaterial() {
@@ -309,7 +314,7 @@ class SceneBuilder {
   Package& package_;
   Scene scene_;
   std::set<ObjectKey> visiting_;
-  std::map<ObjectKey, uint32_t> meshes_;
+  std::map<ObjectKey, std::vector<uint32_t>> meshes_;
   size_t placements_ = 0;
   int coloredMaterial_ = -1;
 };

@@ -19,9 +19,10 @@ constexpr float kLightIntensities[2] = {2.2f, 0.7f};
 constexpr const char* kMapNames[5] = {"uBaseColorMap", "uMetallicRoughnessMap", "uNormalMap",
                                       "uOcclusionMap", "uEmissiveMap"};
 
-GLuint compile(GLenum type, const char* source) {
+GLuint compile(GLenum type, const std::string& source) {
   GLuint shader = glCreateShader(type);
-  glShaderSource(shader, 1, &source, nullptr);
+  const char* text = source.c_str();
+  glShaderSource(shader, 1, &text, nullptr);
   glCompileShader(shader);
   return shader;
 }
@@ -79,34 +80,89 @@ GLenum modeOf(Primitive primitive) {
 
 Renderer::Renderer(EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context) : context_(context) {
   makeCurrent();
-  GLuint vertex = compile(GL_VERTEX_SHADER, kVertexShader);
-  GLuint fragment = compile(GL_FRAGMENT_SHADER, kFragmentShader);
-  program_ = glCreateProgram();
-  glAttachShader(program_, vertex);
-  glAttachShader(program_, fragment);
-  glLinkProgram(program_);
-  glDeleteShader(vertex);
-  glDeleteShader(fragment);
-  glUseProgram(program_);
-  auto at = [&](const char* name) { return glGetUniformLocation(program_, name); };
-  uniforms_ = {at("uModel"),      at("uViewProjection"),  at("uNormalMatrix"),
-               at("uPointSize"),  at("uCamera"),          at("uBaseColor"),
-               at("uMetallic"),   at("uRoughness"),       at("uEmissive"),
-               at("uAlphaMode"),  at("uAlphaCutoff"),     at("uUnlit"),
-               at("uHasNormals"), at("uNormalScale"),     at("uOcclusionStrength"),
-               at("uMaps"),       at("uLightDirections"), at("uLightIntensities"),
-               at("uAmbient")};
-  for (int i = 0; i < 5; ++i) glUniform1i(at(kMapNames[i]), i);
   glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTextureSize_);
   if (maxTextureSize_ < 1) maxTextureSize_ = 4096;
   defaultMaterial_.material = defaultMaterial();
+  // The programs of the commonest meshes (flat-shaded soups, and meshes with normals) compile
+  // while the first model is read.
+  prepareProgram(0);
+  prepareProgram(kHasNormals);
 }
 
 Renderer::~Renderer() {
   makeCurrent();
   releaseScene();
-  glDeleteProgram(program_);
+  for (auto& [features, program] : programs_) glDeleteProgram(program.id);
   emscripten_webgl_destroy_context(context_);
+}
+
+Renderer::Program& Renderer::prepareProgram(int features) {
+  auto [it, added] = programs_.try_emplace(features);
+  Program& program = it->second;
+  if (added) {
+    GLuint vertex = compile(GL_VERTEX_SHADER, vertexShader(features));
+    GLuint fragment = compile(GL_FRAGMENT_SHADER, fragmentShader(features));
+    program.id = glCreateProgram();
+    glAttachShader(program.id, vertex);
+    glAttachShader(program.id, fragment);
+    glLinkProgram(program.id);
+    glDeleteShader(vertex);
+    glDeleteShader(fragment);
+  }
+  return program;
+}
+
+const Renderer::Program& Renderer::useProgram(int features) {
+  Program& program = prepareProgram(features);
+  if (!program.located) {
+    program.located = true;
+    glUseProgram(program.id);
+    auto at = [&](const char* name) { return glGetUniformLocation(program.id, name); };
+    program.model = at("uModel");
+    program.viewProjection = at("uViewProjection");
+    program.normalMatrix = at("uNormalMatrix");
+    program.pointSize = at("uPointSize");
+    program.camera = at("uCamera");
+    program.baseColor = at("uBaseColor");
+    program.metallic = at("uMetallic");
+    program.roughness = at("uRoughness");
+    program.emissive = at("uEmissive");
+    program.alphaMode = at("uAlphaMode");
+    program.alphaCutoff = at("uAlphaCutoff");
+    program.normalScale = at("uNormalScale");
+    program.occlusionStrength = at("uOcclusionStrength");
+    program.lightDirections = at("uLightDirections");
+    program.lightIntensities = at("uLightIntensities");
+    program.ambient = at("uAmbient");
+    for (int i = 0; i < 5; ++i) glUniform1i(at(kMapNames[i]), i);
+  }
+  glUseProgram(program.id);
+  if (program.frame != frame_) {
+    program.frame = frame_;
+    glUniformMatrix4fv(program.viewProjection, 1, GL_FALSE, viewProjection_.m.data());
+    glUniform3f(program.camera, eye_.x, eye_.y, eye_.z);
+    float directions[6];
+    for (int light = 0; light < 2; ++light) {
+      Vec3 d = normalize({kLightDirections[light * 3], kLightDirections[light * 3 + 1],
+                          kLightDirections[light * 3 + 2]});
+      directions[light * 3] = d.x, directions[light * 3 + 1] = d.y, directions[light * 3 + 2] = d.z;
+    }
+    glUniform3fv(program.lightDirections, 2, directions);
+    glUniform1fv(program.lightIntensities, 2, kLightIntensities);
+    glUniform1f(program.ambient, kAmbient);
+    glUniform1f(program.pointSize, pointSize_);
+  }
+  return program;
+}
+
+int Renderer::featuresOf(const GpuMesh& mesh, const GpuMaterial& gpu) {
+  if (gpu.material.unlit || mesh.lines) return kUnlit | (gpu.maps[0].texture ? kBaseColorMap : 0);
+  int features = mesh.hasNormals ? kHasNormals : 0;
+  const int maps[5] = {kBaseColorMap, kMetallicRoughnessMap, kNormalMap, kOcclusionMap,
+                       kEmissiveMap};
+  for (int i = 0; i < 5; ++i)
+    if (gpu.maps[i].texture) features |= maps[i];
+  return features;
 }
 
 void Renderer::makeCurrent() const { emscripten_webgl_make_context_current(context_); }
@@ -216,8 +272,16 @@ Renderer::GpuMesh Renderer::uploadMesh(const Mesh& mesh) {
     glGenBuffers(1, &buffer);
     gpu.buffers.push_back(buffer);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffer);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(mesh.indices.size() * sizeof(uint32_t)),
-                 mesh.indices.data(), GL_STATIC_DRAW);
+    if (mesh.vertexCount() <= 65536) {  // half the bytes to upload, as welded meshes are
+      std::vector<uint16_t> shortIndices(mesh.indices.begin(), mesh.indices.end());
+      glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(shortIndices.size() * 2),
+                   shortIndices.data(), GL_STATIC_DRAW);
+      gpu.indexType = GL_UNSIGNED_SHORT;
+    } else {
+      glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(mesh.indices.size() * 4),
+                   mesh.indices.data(), GL_STATIC_DRAW);
+      gpu.indexType = GL_UNSIGNED_INT;
+    }
     gpu.indexed = true;
     gpu.count = static_cast<GLsizei>(mesh.indices.size());
   } else {
@@ -237,21 +301,11 @@ void Renderer::draw(const OrbitCamera& camera, uint32_t width, uint32_t height) 
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LEQUAL);
-  glUseProgram(program_);
-  Mat4 viewProjection = camera.projection(float(width) / float(height)) * camera.view();
-  glUniformMatrix4fv(uniforms_.viewProjection, 1, GL_FALSE, viewProjection.m.data());
-  Vec3 eye = camera.position();
-  glUniform3f(uniforms_.camera, eye.x, eye.y, eye.z);
-  float directions[6];
-  for (int light = 0; light < 2; ++light) {
-    Vec3 d = normalize({kLightDirections[light * 3], kLightDirections[light * 3 + 1],
-                        kLightDirections[light * 3 + 2]});
-    directions[light * 3] = d.x, directions[light * 3 + 1] = d.y, directions[light * 3 + 2] = d.z;
-  }
-  glUniform3fv(uniforms_.lightDirections, 2, directions);
-  glUniform1fv(uniforms_.lightIntensities, 2, kLightIntensities);
-  glUniform1f(uniforms_.ambient, kAmbient);
-  glUniform1f(uniforms_.pointSize, std::clamp(float(height) / 360.0f, 1.0f, 8.0f));
+  ++frame_;
+  viewProjection_ = camera.projection(float(width) / float(height)) * camera.view();
+  eye_ = camera.position();
+  pointSize_ = std::clamp(float(height) / 360.0f, 1.0f, 8.0f);
+  Vec3 eye = eye_;
 
   // Opaque and masked meshes first, then blended ones from the farthest to the nearest.
   std::vector<std::pair<float, const Instance*>> blended;
@@ -282,28 +336,24 @@ void Renderer::drawInstance(const Instance& instance) {
   if (mesh.count == 0) return;
   const GpuMaterial& gpu = mesh.material >= 0 ? materials_[mesh.material] : defaultMaterial_;
   const Material& material = gpu.material;
-  glUniformMatrix4fv(uniforms_.model, 1, GL_FALSE, instance.transform.m.data());
+  const Program& program = useProgram(featuresOf(mesh, gpu));
+  glUniformMatrix4fv(program.model, 1, GL_FALSE, instance.transform.m.data());
   auto normal = normalMatrix(instance.transform);
-  glUniformMatrix3fv(uniforms_.normalMatrix, 1, GL_FALSE, normal.data());
-  glUniform4fv(uniforms_.baseColor, 1, material.baseColor.data());
-  glUniform1f(uniforms_.metallic, material.metallic);
-  glUniform1f(uniforms_.roughness, material.roughness);
-  glUniform3fv(uniforms_.emissive, 1, material.emissive.data());
-  glUniform1i(uniforms_.alphaMode, static_cast<int>(material.alphaMode));
-  glUniform1f(uniforms_.alphaCutoff, material.alphaCutoff);
-  glUniform1i(uniforms_.unlit, material.unlit || mesh.lines);
-  glUniform1i(uniforms_.hasNormals, mesh.hasNormals);
-  glUniform1f(uniforms_.normalScale, material.normalScale);
-  glUniform1f(uniforms_.occlusionStrength, material.occlusionStrength);
-  int maps = 0;
+  glUniformMatrix3fv(program.normalMatrix, 1, GL_FALSE, normal.data());
+  glUniform4fv(program.baseColor, 1, material.baseColor.data());
+  glUniform1f(program.metallic, material.metallic);
+  glUniform1f(program.roughness, material.roughness);
+  glUniform3fv(program.emissive, 1, material.emissive.data());
+  glUniform1i(program.alphaMode, static_cast<int>(material.alphaMode));
+  glUniform1f(program.alphaCutoff, material.alphaCutoff);
+  glUniform1f(program.normalScale, material.normalScale);
+  glUniform1f(program.occlusionStrength, material.occlusionStrength);
   for (int i = 0; i < 5; ++i) {
     if (!gpu.maps[i].texture) continue;
-    maps |= 1 << i;
     glActiveTexture(GL_TEXTURE0 + i);
     glBindTexture(GL_TEXTURE_2D, gpu.maps[i].texture);
     glBindSampler(i, gpu.maps[i].sampler);
   }
-  glUniform1i(uniforms_.maps, maps);
   if (material.doubleSided || mesh.lines) {
     glDisable(GL_CULL_FACE);
   } else {
@@ -313,7 +363,7 @@ void Renderer::drawInstance(const Instance& instance) {
   }
   glBindVertexArray(mesh.vertexArray);
   if (mesh.indexed) {
-    glDrawElements(mesh.mode, mesh.count, GL_UNSIGNED_INT, nullptr);
+    glDrawElements(mesh.mode, mesh.count, mesh.indexType, nullptr);
   } else {
     glDrawArrays(mesh.mode, 0, mesh.count);
   }

@@ -35,6 +35,7 @@ class Renderer {
     GLenum mode = GL_TRIANGLES;
     GLsizei count = 0;
     bool indexed = false;
+    GLenum indexType = GL_UNSIGNED_INT;
     bool hasNormals = false;
     bool lines = false;  // points and lines are drawn unlit
     int material = -1;
@@ -55,16 +56,27 @@ class Renderer {
   GLuint texture(const Scene& scene, const TextureRef& ref, bool srgb);
   GLuint sampler(const Sampler& sampler);
   void drawInstance(const Instance& instance);
+  static int featuresOf(const GpuMesh& mesh, const GpuMaterial& material);
 
-  struct Uniforms {
+  struct Program {
+    GLuint id = 0;
+    bool located = false;  // uniform locations looked up (which waits for the link)
     GLint model, viewProjection, normalMatrix, pointSize, camera, baseColor, metallic, roughness,
-        emissive, alphaMode, alphaCutoff, unlit, hasNormals, normalScale, occlusionStrength, maps,
-        lightDirections, lightIntensities, ambient;
+        emissive, alphaMode, alphaCutoff, normalScale, occlusionStrength, lightDirections,
+        lightIntensities, ambient;
+    uint64_t frame = 0;  // the last frame whose camera and lights it was given
   };
+  // Starts compiling and linking the program of these features; the GPU does it meanwhile.
+  Program& prepareProgram(int features);
+  // The program of these features, in use and set up for this frame.
+  const Program& useProgram(int features);
 
   EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context_;
-  GLuint program_ = 0;
-  Uniforms uniforms_{};
+  std::map<int, Program> programs_;
+  uint64_t frame_ = 0;
+  Mat4 viewProjection_;
+  Vec3 eye_;
+  float pointSize_ = 1;
   GLint maxTextureSize_ = 4096;
   std::vector<GpuMesh> meshes_;
   std::vector<Instance> instances_;

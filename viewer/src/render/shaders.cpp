@@ -2,7 +2,19 @@
 
 namespace viewer {
 
-const char* const kVertexShader = R"(#version 300 es
+namespace {
+
+std::string header(int features) {
+  std::string out = "#version 300 es\n";
+  const char* names[] = {"HAS_NORMALS", "BASE_COLOR_MAP", "METALLIC_ROUGHNESS_MAP",
+                         "NORMAL_MAP",  "OCCLUSION_MAP",  "EMISSIVE_MAP",
+                         "UNLIT"};
+  for (int bit = 0; bit < 7; ++bit)
+    if (features & (1 << bit)) out += std::string("#define ") + names[bit] + "\n";
+  return out;
+}
+
+const char* const kVertexBody = R"(
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec2 aTexcoord;
@@ -18,7 +30,9 @@ out vec4 vColor;
 void main() {
   vec4 world = uModel * vec4(aPosition, 1.0);
   vWorld = world.xyz;
+#ifdef HAS_NORMALS
   vNormal = uNormalMatrix * aNormal;
+#endif
   vTexcoord = aTexcoord;
   vColor = aColor;
   gl_Position = uViewProjection * world;
@@ -26,9 +40,9 @@ void main() {
 }
 )";
 
-// Lighting follows the usual physically based split: Lambert diffuse over pi and a GGX specular
-// lobe with Smith visibility and Schlick Fresnel; colours are linear until the final sRGB step.
-const char* const kFragmentShader = R"(#version 300 es
+// Lambert diffuse over pi and a GGX specular lobe with Smith visibility and Schlick Fresnel;
+// colours stay linear until the final sRGB step.
+const char* const kFragmentBody = R"(
 precision highp float;
 in vec3 vWorld;
 in vec3 vNormal;
@@ -41,11 +55,8 @@ uniform float uRoughness;
 uniform vec3 uEmissive;
 uniform int uAlphaMode;
 uniform float uAlphaCutoff;
-uniform bool uUnlit;
-uniform bool uHasNormals;
 uniform float uNormalScale;
 uniform float uOcclusionStrength;
-uniform int uMaps;
 uniform sampler2D uBaseColorMap;
 uniform sampler2D uMetallicRoughnessMap;
 uniform sampler2D uNormalMap;
@@ -63,8 +74,25 @@ vec3 toSrgb(vec3 c) {
   return mix(c * 12.92, 1.055 * pow(c, vec3(1.0 / 2.4)) - 0.055, step(0.0031308, c));
 }
 
-// A normal map's frame from screen-space derivatives, for meshes that carry no tangents.
-vec3 perturbNormal(vec3 n, vec3 mapped) {
+void main() {
+  vec4 base = uBaseColor * vColor;
+#ifdef BASE_COLOR_MAP
+  base *= texture(uBaseColorMap, vTexcoord);
+#endif
+  if (uAlphaMode == 1 && base.a < uAlphaCutoff) discard;
+  float alpha = uAlphaMode == 2 ? base.a : 1.0;
+#ifdef UNLIT
+  outColor = vec4(toSrgb(base.rgb), alpha);
+#else
+#ifdef HAS_NORMALS
+  vec3 n = normalize(vNormal);
+  if (!gl_FrontFacing) n = -n;
+#else
+  vec3 n = normalize(cross(dFdx(vWorld), dFdy(vWorld)));  // the face's own, towards the viewer
+#endif
+#ifdef NORMAL_MAP
+  // The map's frame from screen-space derivatives, as meshes carry no tangents here.
+  vec3 mapped = (texture(uNormalMap, vTexcoord).xyz * 2.0 - 1.0) * vec3(uNormalScale, uNormalScale, 1.0);
   vec3 dp1 = dFdx(vWorld);
   vec3 dp2 = dFdy(vWorld);
   vec2 duv1 = dFdx(vTexcoord);
@@ -73,66 +101,54 @@ vec3 perturbNormal(vec3 n, vec3 mapped) {
   vec3 dp1perp = cross(n, dp1);
   vec3 t = dp2perp * duv1.x + dp1perp * duv2.x;
   vec3 b = dp2perp * duv1.y + dp1perp * duv2.y;
-  float scale = inversesqrt(max(max(dot(t, t), dot(b, b)), 1e-20));
-  return normalize(mat3(t * scale, b * scale, n) * mapped);
-}
-
-void main() {
-  vec4 base = uBaseColor * vColor;
-  if ((uMaps & 1) != 0) base *= texture(uBaseColorMap, vTexcoord);
-  if (uAlphaMode == 1 && base.a < uAlphaCutoff) discard;
-  float alpha = uAlphaMode == 2 ? base.a : 1.0;
-  if (uUnlit) {
-    outColor = vec4(toSrgb(base.rgb), alpha);
-    return;
-  }
-  vec3 n;
-  if (uHasNormals) {
-    n = normalize(vNormal);
-    if (!gl_FrontFacing) n = -n;
-  } else {
-    n = normalize(cross(dFdx(vWorld), dFdy(vWorld)));  // the face's own, towards the viewer
-  }
-  if ((uMaps & 4) != 0) {
-    vec3 mapped = texture(uNormalMap, vTexcoord).xyz * 2.0 - 1.0;
-    n = perturbNormal(n, mapped * vec3(uNormalScale, uNormalScale, 1.0));
-  }
+  float frame = inversesqrt(max(max(dot(t, t), dot(b, b)), 1e-20));
+  n = normalize(mat3(t * frame, b * frame, n) * mapped);
+#endif
   float metallic = uMetallic;
   float roughness = uRoughness;
-  if ((uMaps & 2) != 0) {
-    vec4 mr = texture(uMetallicRoughnessMap, vTexcoord);
-    roughness *= mr.g;
-    metallic *= mr.b;
-  }
+#ifdef METALLIC_ROUGHNESS_MAP
+  vec4 mr = texture(uMetallicRoughnessMap, vTexcoord);
+  roughness *= mr.g;
+  metallic *= mr.b;
+#endif
   roughness = clamp(roughness, 0.04, 1.0);
   float a2 = roughness * roughness * roughness * roughness;
-  vec3 diffuse = base.rgb * (1.0 - metallic);
+  vec3 diffuse = base.rgb * (1.0 - metallic) / PI;
   vec3 f0 = mix(vec3(0.04), base.rgb, metallic);
   vec3 v = normalize(uCamera - vWorld);
   float nv = max(dot(n, v), 1e-4);
+  float k = a2 * 0.5;
+  float viewTerm = nv * (1.0 - k) + k;
   vec3 color = vec3(0.0);
   for (int i = 0; i < 2; ++i) {
     vec3 l = -uLightDirections[i];
     float nl = max(dot(n, l), 0.0);
-    if (nl <= 0.0) continue;
     vec3 h = normalize(l + v);
     float nh = max(dot(n, h), 0.0);
-    float vh = max(dot(v, h), 0.0);
-    vec3 fresnel = f0 + (1.0 - f0) * pow(1.0 - vh, 5.0);
-    float d = a2 / (PI * pow(nh * nh * (a2 - 1.0) + 1.0, 2.0));
-    float k = a2 / 2.0;
-    float visibility = 0.25 / ((nl * (1.0 - k) + k) * (nv * (1.0 - k) + k));
-    vec3 specular = fresnel * d * visibility;
-    color += uLightIntensities[i] * nl * ((1.0 - fresnel) * diffuse / PI + specular);
+    float edge = 1.0 - max(dot(v, h), 0.0);
+    float edge2 = edge * edge;
+    vec3 fresnel = f0 + (1.0 - f0) * (edge2 * edge2 * edge);
+    float d = nh * nh * (a2 - 1.0) + 1.0;
+    float specular = a2 / (PI * d * d) * 0.25 / ((nl * (1.0 - k) + k) * viewTerm);
+    color += uLightIntensities[i] * nl * ((1.0 - fresnel) * diffuse + fresnel * specular);
   }
   float occlusion = 1.0;
-  if ((uMaps & 8) != 0) occlusion = 1.0 + uOcclusionStrength * (texture(uOcclusionMap, vTexcoord).r - 1.0);
-  color += uAmbient * (diffuse + f0) / PI * occlusion;
+#ifdef OCCLUSION_MAP
+  occlusion = 1.0 + uOcclusionStrength * (texture(uOcclusionMap, vTexcoord).r - 1.0);
+#endif
+  color += uAmbient * (diffuse + f0 / PI) * occlusion;
   vec3 emissive = uEmissive;
-  if ((uMaps & 16) != 0) emissive *= texture(uEmissiveMap, vTexcoord).rgb;
-  color += emissive;
-  outColor = vec4(toSrgb(color), alpha);
+#ifdef EMISSIVE_MAP
+  emissive *= texture(uEmissiveMap, vTexcoord).rgb;
+#endif
+  outColor = vec4(toSrgb(color + emissive), alpha);
+#endif
 }
 )";
+
+}  // namespace
+
+std::string vertexShader(int features) { return header(features) + kVertexBody; }
+std::string fragmentShader(int features) { return header(features) + kFragmentBody; }
 
 }  // namespace viewer

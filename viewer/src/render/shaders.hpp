@@ -1,19 +1,22 @@
 #pragma once
-// The renderer's one program: metallic-roughness shading under two directional lights and an
-// ambient light, with flat shading where a mesh has no normals.
+// The renderer's programs: metallic-roughness shading under two directional lights and an ambient
+// light. Each combination of features (normals, texture maps, unlit) compiles to a program of its
+// own, so that a software rasterizer runs only the instructions a mesh needs.
+#include <string>
 
 namespace viewer {
 
-extern const char* const kVertexShader;
-extern const char* const kFragmentShader;
-
-// Which material textures are bound, as bits of the uMaps uniform.
-enum MapBit : int {
-  kBaseColorMap = 1,
-  kMetallicRoughnessMap = 2,
-  kNormalMap = 4,
-  kOcclusionMap = 8,
-  kEmissiveMap = 16,
+enum ShaderFeature : int {
+  kHasNormals = 1,  // else faces are shaded flat, from screen-space derivatives
+  kBaseColorMap = 2,
+  kMetallicRoughnessMap = 4,
+  kNormalMap = 8,
+  kOcclusionMap = 16,
+  kEmissiveMap = 32,
+  kUnlit = 64,  // points, lines and unlit materials: the base colour as it is
 };
+
+std::string vertexShader(int features);
+std::string fragmentShader(int features);
 
 }  // namespace viewer

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 
+#include "scene/weld.hpp"
+
 namespace viewer {
 
 Mat4 operator*(const Mat4& a, const Mat4& b) {
@@ -60,7 +62,6 @@ Material defaultMaterial() {
   Material material;
   material.baseColor = {0.8f, 0.8f, 0.8f, 1};
   material.roughness = 0.6f;
-  material.doubleSided = true;
   return material;
 }
 
@@ -77,9 +78,11 @@ void Mesh::finish() {
 }
 
 void Scene::addMesh(Mesh mesh) {
-  mesh.finish();
-  instances.push_back({static_cast<uint32_t>(meshes.size()), Mat4::identity()});
-  meshes.push_back(std::move(mesh));
+  for (Mesh& part : weld(std::move(mesh))) {
+    part.finish();
+    instances.push_back({static_cast<uint32_t>(meshes.size()), Mat4::identity()});
+    meshes.push_back(std::move(part));
+  }
 }
 
 SceneFacts sceneFacts(const Scene& scene) {

@@ -48,7 +48,7 @@ struct Material {
   TextureRef emissiveTexture;
 };
 
-// The grey, two-sided material of models that name none.
+// The grey material of models that name none. Like the formats' own, it shows front faces only.
 Material defaultMaterial();
 
 struct Mesh {
@@ -80,7 +80,7 @@ struct Scene {
   std::vector<Material> materials;
   std::vector<Image> images;
 
-  // Adds a finished mesh placed once, untransformed.
+  // Adds a mesh placed once, untransformed: a triangle soup is welded first (weld.hpp).
   void addMesh(Mesh mesh);
 };
 

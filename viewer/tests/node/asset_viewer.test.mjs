@@ -158,6 +158,7 @@ test("free gives back every GPU object, and the freed viewer refuses further cal
   viewer.render(10, 10);
   viewer.free();
   viewer.free();
+  assert.ok(counts("createProgram") > 0);
   for (const kind of ["Buffer", "VertexArray", "Program", "Texture", "Sampler"]) {
     assert.equal(counts(`delete${kind}`), counts(`create${kind}`), kind);
   }
@@ -171,11 +172,13 @@ test("a viewer dropped without free is released when it is collected", async (t)
   (() => {
     const viewer = new Viewer(canvas);
     viewer.load("cube.stl", [["cube.stl", cubeStl()]]);
+    viewer.render(10, 10);
   })();
   for (let round = 0; round < 100 && counts("deleteProgram") === 0; ++round) {
     globalThis.gc();
     await new Promise((resolve) => setTimeout(resolve, 5));
   }
-  assert.equal(counts("deleteProgram"), 1);
+  assert.equal(counts("deleteProgram"), counts("createProgram"));
+  assert.ok(counts("createBuffer") > 0);
   assert.equal(counts("deleteBuffer"), counts("createBuffer"));
 });
