@@ -67,7 +67,7 @@ function three(kind, bytes) {
   key.position.set(0.6, 1.0, 0.8);
   const fill = new THREE.DirectionalLight(0xffffff, 0.7);
   fill.position.set(-0.8, 0.3, -0.6);
-  scene.add(key, fill, new THREE.AmbientLight(0xffffff, 0.9));
+  scene.add(key, fill, new THREE.AmbientLight(0xffffff, 0.6));
   const box = new THREE.Box3().setFromObject(model);
   const centre = box.getCenter(new THREE.Vector3());
   const distance = Math.max(box.getSize(new THREE.Vector3()).length(), 0.001) * 1.25;

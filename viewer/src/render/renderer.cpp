@@ -12,7 +12,7 @@ namespace viewer {
 
 namespace {
 
-constexpr float kAmbient = 0.9f;
+constexpr float kAmbient = 0.6f;
 // The key light and the fill light, each along the direction its light travels.
 constexpr float kLightDirections[6] = {-0.6f, -1.0f, -0.8f, 0.8f, -0.3f, 0.6f};
 constexpr float kLightIntensities[2] = {2.2f, 0.7f};
