@@ -1,0 +1,51 @@
+# The asset-viewer module: viewer/ (C++20; natively with g++ for tests, with Emscripten for the
+# page, which imports the copies in app/src/content3d/viewer).
+VIEWER_BUILD := build/viewer
+VIEWER_WASM_BUILD := build/viewer-wasm
+VIEWER_FUZZ_BUILD := build/viewer-fuzz
+VIEWER_WASM_OUT := app/src/content3d/viewer
+VIEWER_CMAKE_FLAGS := -G Ninja $(if $(CI),-DQUILLMOOR_WERROR=ON)
+VIEWER_FUZZ_TIME ?= 10
+
+.PHONY: build-viewer build-viewer-native build-viewer-wasm test-viewer test-viewer-fuzz fuzz-viewer
+BUILD_TARGETS += build-viewer
+build-viewer: build-viewer-native build-viewer-wasm
+
+build-viewer-native:
+	cmake -S viewer -B $(VIEWER_BUILD) $(VIEWER_CMAKE_FLAGS) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	cmake --build $(VIEWER_BUILD) -j4
+
+# Emscripten's own tools need Debian's Node modules.
+build-viewer-wasm: export NODE_PATH := /usr/share/nodejs
+build-viewer-wasm:
+	emcmake cmake -S viewer -B $(VIEWER_WASM_BUILD) $(VIEWER_CMAKE_FLAGS) -DCMAKE_BUILD_TYPE=Release >/dev/null
+	cmake --build $(VIEWER_WASM_BUILD) -j4
+	mkdir -p $(VIEWER_WASM_OUT)
+	cp $(VIEWER_WASM_BUILD)/quillmoor_asset_viewer.wasm $(VIEWER_WASM_OUT)/quillmoor_asset_viewer.wasm
+	cp $(VIEWER_WASM_BUILD)/quillmoor_asset_viewer.js $(VIEWER_WASM_OUT)/asset_viewer.wasm.js
+	cp viewer/src/binding/asset_viewer.d.ts $(VIEWER_WASM_OUT)/asset_viewer.wasm.d.ts
+	cd app && npx prettier --log-level warn --write src/content3d/viewer/asset_viewer.wasm.js \
+	  src/content3d/viewer/asset_viewer.wasm.d.ts
+
+TEST_TARGETS += test-viewer test-viewer-fuzz
+test-viewer: build-viewer
+	ctest --test-dir $(VIEWER_BUILD) --output-on-failure -j4
+	VIEWER_WASM_DIR=$(CURDIR)/$(VIEWER_WASM_BUILD) node --expose-gc --test viewer/tests/node/
+
+# libFuzzer targets with ASan and UBSan (clang), one per reader, each run briefly from seeds that
+# the test builders write.
+VIEWER_FUZZERS := stl pcd obj gltf threemf image
+FUZZ_TARGETS += fuzz-viewer
+fuzz-viewer test-viewer-fuzz:
+	CC=clang CXX=clang++ cmake -S viewer -B $(VIEWER_FUZZ_BUILD) -G Ninja -DVIEWER_FUZZ=ON \
+	  -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	cmake --build $(VIEWER_FUZZ_BUILD) -j4
+	$(VIEWER_FUZZ_BUILD)/viewer-seeds $(VIEWER_FUZZ_BUILD)/seeds
+	@for f in $(VIEWER_FUZZERS); do \
+	  corpus=$(VIEWER_FUZZ_BUILD)/corpus/$$f; mkdir -p $$corpus; \
+	  echo "viewer_fuzz_$$f: $(VIEWER_FUZZ_TIME) s"; \
+	  $(VIEWER_FUZZ_BUILD)/viewer_fuzz_$$f -max_total_time=$(VIEWER_FUZZ_TIME) -timeout=10 \
+	    -rss_limit_mb=2048 -print_final_stats=0 -artifact_prefix=$(VIEWER_FUZZ_BUILD)/ \
+	    $$corpus $(VIEWER_FUZZ_BUILD)/seeds/$$f \
+	    2>$(VIEWER_FUZZ_BUILD)/$$f.log || { tail -n 60 $(VIEWER_FUZZ_BUILD)/$$f.log; exit 1; }; \
+	done

@@ -1,0 +1,7 @@
+// The pcd reader on arbitrary bytes.
+#include "formats/readers.hpp"
+#include "fuzz_support.hpp"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  return fuzzReader([&] { return viewer::readPcd(viewer::ByteView(data, size)); });
+}
