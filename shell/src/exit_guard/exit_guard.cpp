@@ -41,15 +41,17 @@ void ExitGuard::decide(const fw::AppHandle& app, const fw::PreventHandle& preven
   dialog.title = kDialogTitle;
   dialog.message = kDialogMessage;
   dialog.kind = fw::DialogKind::Warning;
-  dialog.ok_label = kQuitLabel;
-  dialog.cancel_label = kKeepLabel;
+  dialog.buttons = {kQuitLabel, kKeepLabel};
+  dialog.default_button = 1;  // Enter keeps the work; quitting takes a deliberate choice
   dialog.parent = app.get_window("main");
   auto* dialogs = app.facility<fw::DialogFacility>();
-  auto shown =
-      dialogs != nullptr
-          ? dialogs->show_message(std::move(dialog),
-                                  [this, app](bool confirmed) { on_quit_answer(app, confirmed); })
-          : fw::Result<void>(fw::make_error("no dialog facility"));
+  auto shown = dialogs != nullptr
+                   ? dialogs->show_message(std::move(dialog),
+                                           [this, app](std::optional<std::size_t> pressed) {
+                                             on_quit_answer(
+                                                 app, pressed == std::size_t{0});  // "Quit anyway"
+                                           })
+                   : fw::Result<void>(fw::make_error("no dialog facility"));
   if (!shown) {
     // Without a dialog nobody could ever answer: the next request must be able to ask again.
     {
