@@ -1,9 +1,19 @@
 #include "exit_guard/exit_guard.hpp"
 
-#include "framework/dialog.hpp"
 #include "framework/log.hpp"
 
 namespace app_lib::exit_guard {
+
+fw::MessageDialog quit_dialog(std::shared_ptr<fw::Window> parent) {
+  fw::MessageDialog dialog;
+  dialog.title = kDialogTitle;
+  dialog.message = kDialogMessage;
+  dialog.kind = fw::DialogKind::Warning;
+  dialog.buttons = {kQuitLabel, kKeepLabel};
+  dialog.default_button = 1;  // Enter keeps the work; quitting takes a deliberate choice
+  dialog.parent = std::move(parent);
+  return dialog;
+}
 
 void ExitGuard::set_dirty(bool dirty) {
   std::lock_guard lock(mutex_);
@@ -37,13 +47,7 @@ void ExitGuard::decide(const fw::AppHandle& app, const fw::PreventHandle& preven
   prevent.prevent();
   if (outcome == Outcome::Prevent) return;
 
-  fw::MessageDialog dialog;
-  dialog.title = kDialogTitle;
-  dialog.message = kDialogMessage;
-  dialog.kind = fw::DialogKind::Warning;
-  dialog.buttons = {kQuitLabel, kKeepLabel};
-  dialog.default_button = 1;  // Enter keeps the work; quitting takes a deliberate choice
-  dialog.parent = app.get_window("main");
+  auto dialog = quit_dialog(app.get_window("main"));
   auto* dialogs = app.facility<fw::DialogFacility>();
   auto shown = dialogs != nullptr
                    ? dialogs->show_message(std::move(dialog),
