@@ -22,6 +22,12 @@ test-shell:
 	ctest --test-dir $(SHELL_BUILD) --output-on-failure -j$$(nproc) -LE 'window|keyring'
 endif
 
+# The build with nothing changed: the whole tree and the shell's part.
+.PHONY: bench-shell-build
+BENCH_TARGETS += bench-shell-build
+bench-shell-build:
+	bench/shell-build/noop_build.sh
+
 # Time from the exit's tree kill to the whole agent tree (21 processes) gone.
 .PHONY: bench-shell-tree-kill
 BENCH_TARGETS += bench-shell-tree-kill
