@@ -48,14 +48,12 @@ void ExitGuard::decide(const fw::AppHandle& app, const fw::PreventHandle& preven
   if (outcome == Outcome::Prevent) return;
 
   auto dialog = quit_dialog(app.get_window("main"));
+  auto on_answer = [this, app](std::optional<std::size_t> pressed) {
+    on_quit_answer(app, pressed == std::size_t{0});  // "Quit anyway"
+  };
   auto* dialogs = app.facility<fw::DialogFacility>();
-  auto shown = dialogs != nullptr
-                   ? dialogs->show_message(std::move(dialog),
-                                           [this, app](std::optional<std::size_t> pressed) {
-                                             on_quit_answer(
-                                                 app, pressed == std::size_t{0});  // "Quit anyway"
-                                           })
-                   : fw::Result<void>(fw::make_error("no dialog facility"));
+  auto shown = dialogs != nullptr ? dialogs->show_message(std::move(dialog), std::move(on_answer))
+                                  : fw::Result<void>(fw::make_error("no dialog facility"));
   if (!shown) {
     // Without a dialog nobody could ever answer: the next request must be able to ask again.
     {

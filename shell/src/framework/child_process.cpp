@@ -142,62 +142,68 @@ ChildProcessFacility::ChildProcessFacility()
 ChildProcessFacility::~ChildProcessFacility() = default;
 
 Result<void> ChildProcessFacility::initialize_impl(const AppHandle& app) {
-  app.router().add_facility_command("plugin:shell|spawn", [this](Invoke& invoke) {
-    auto request = read_spawn_request(invoke);
-    if (!request) return invoke.reject(request.error());
-    // Nothing starts unless the grant's scope admits exactly this program and these arguments.
-    const auto& scope = invoke.authorization().command_scope;
-    if (!scope || !spawn_in_scope(*scope, *request))
-      return invoke.reject(
-          fmt::format("program not allowed on the configured shell scope: {}", request->program));
-
-    Command command;
-    if (request->sidecar) {
-      auto resolved = resolve_sidecar(std::filesystem::path(request->program).filename().string());
-      if (!resolved) return invoke.reject(resolved.error());
-      command.program = resolved.value();
-    } else {
-      command.program = request->program;
-    }
-    command.args = request->args;
-    auto spawned = spawn(command);
-    if (!spawned) return invoke.reject(spawned.error());
-
-    const std::int64_t pid = spawned->handle->pid();
-    const ChildHandle* handle = spawned->handle.get();
-    {
-      std::lock_guard lock(page_children_->mutex);
-      page_children_->by_pid[pid] = std::move(spawned->handle);
-    }
-    // Output goes to the page's channel when it gave one; the child leaves the table when its
-    // output has ended.
-    std::thread([app = invoke.app(), label = invoke.origin().window_label,
-                 channel = channel_of(invoke.arguments()), events = spawned->events,
-                 children = page_children_, pid, handle] {
-      while (auto event = events->receive()) {
-        if (!channel) continue;
-        app.run_on_main_thread(
-            [app, label, script = bridge::channel_script(*channel, event_message(*event).dump())] {
-              if (auto window = app.get_window(label)) (void)window->eval(script);
-            });
-      }
-      children->take(pid, handle);
-    }).detach();
-    invoke.resolve(pid);
-  });
-
-  app.router().add_facility_command("plugin:shell|kill", [this](Invoke& invoke) {
-    auto pid = invoke.arg<std::int64_t>("pid");
-    if (!pid) return invoke.reject(pid.error());
-    auto handle = page_children_->take(pid.value());
-    if (!handle)
-      return invoke.reject(
-          fmt::format("no process with pid {} was started by the page", pid.value()));
-    auto killed = handle->kill();
-    if (!killed) return invoke.reject(killed.error());
-    invoke.resolve(nullptr);
-  });
+  app.router().add_facility_command("plugin:shell|spawn",
+                                    [this](Invoke& invoke) { spawn_for_page(invoke); });
+  app.router().add_facility_command("plugin:shell|kill",
+                                    [this](Invoke& invoke) { kill_for_page(invoke); });
   return success();
+}
+
+void ChildProcessFacility::spawn_for_page(Invoke& invoke) {
+  auto request = read_spawn_request(invoke);
+  if (!request) return invoke.reject(request.error());
+  // Nothing starts unless the grant's scope admits exactly this program and these arguments.
+  const auto& scope = invoke.authorization().command_scope;
+  if (!scope || !spawn_in_scope(*scope, *request))
+    return invoke.reject(
+        fmt::format("program not allowed on the configured shell scope: {}", request->program));
+
+  Command command;
+  if (request->sidecar) {
+    auto resolved = resolve_sidecar(std::filesystem::path(request->program).filename().string());
+    if (!resolved) return invoke.reject(resolved.error());
+    command.program = resolved.value();
+  } else {
+    command.program = request->program;
+  }
+  command.args = request->args;
+  auto spawned = spawn(command);
+  if (!spawned) return invoke.reject(spawned.error());
+
+  const std::int64_t pid = spawned->handle->pid();
+  const ChildHandle* handle = spawned->handle.get();
+  {
+    std::lock_guard lock(page_children_->mutex);
+    page_children_->by_pid[pid] = std::move(spawned->handle);
+  }
+  // Output goes to the page's channel when it named one; the child leaves the table once its
+  // output has ended.
+  std::thread([app = invoke.app(), label = invoke.origin().window_label,
+               channel = channel_of(invoke.arguments()), events = spawned->events,
+               children = page_children_, pid, handle] {
+    while (auto event = events->receive()) {
+      if (!channel) continue;
+      auto message =
+          event_message(*event).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+      app.run_on_main_thread([app, label, script = bridge::channel_script(*channel, message)] {
+        if (auto window = app.get_window(label)) (void)window->eval(script);
+      });
+    }
+    children->take(pid, handle);
+  }).detach();
+  invoke.resolve(pid);
+}
+
+void ChildProcessFacility::kill_for_page(Invoke& invoke) {
+  auto pid = invoke.arg<std::int64_t>("pid");
+  if (!pid) return invoke.reject(pid.error());
+  auto handle = page_children_->take(pid.value());
+  if (!handle)
+    return invoke.reject(
+        fmt::format("no process with pid {} was started by the page", pid.value()));
+  auto killed = handle->kill();
+  if (!killed) return invoke.reject(killed.error());
+  invoke.resolve(nullptr);
 }
 
 }  // namespace quillmoor::framework

@@ -15,6 +15,8 @@
 
 namespace quillmoor::framework {
 
+class Invoke;
+
 // The exit record of a child: an exit code, or the signal that ended it.
 struct TerminatedPayload {
   std::optional<std::int32_t> code;
@@ -96,6 +98,9 @@ class ChildProcessFacility : public Facility {
   virtual Result<void> kill_tree_impl(ChildHandle& handle) = 0;
 
  private:
+  void spawn_for_page(Invoke& invoke);
+  void kill_for_page(Invoke& invoke);
+
   struct PageChildren;
   std::shared_ptr<PageChildren> page_children_;
 };
