@@ -14,4 +14,4 @@ bench-window:
 	cmake --build $(SHELL_BUILD) --target asset_bench
 	$(SHELL_BUILD)/manifest/asset_bench
 	xvfb-run -a -s '-screen 0 1280x900x24' node bench/window/window_bench.mjs \
-	  $(SHELL_BUILD)/quillmoor build/bench/minimal_window
+	  $(SHELL_BUILD)/Quillmoor build/bench/minimal_window

@@ -12,7 +12,8 @@ BENCH_TARGETS += bench-vault
 bench-vault:
 	mkdir -p build/bench
 	g++ -std=c++20 -O2 -Ishell/src -Ishell bench/vault/vault_bench.cpp \
-	  $(SHELL_BUILD)/src/vault/libquillmoor_vault.a $$(pkg-config --libs libsecret-1) \
+	  $(SHELL_BUILD)/src/vault/libquillmoor_vault.a \
+	  $(SHELL_BUILD)/src/platform/linux/libquillmoor_credential_store.a $$(pkg-config --libs libsecret-1) \
 	  -o build/bench/vault_bench
 	env -u DISPLAY -u WAYLAND_DISPLAY dbus-run-session -- shell/tests/vault/with-keyring.sh \
 	  build/bench/vault_bench

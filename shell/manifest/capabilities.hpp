@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -65,6 +66,10 @@ std::variant<CapabilitySet, ResolveError> resolve_capabilities(
 // The framework's channel command, over which long-running commands stream to the page.
 inline constexpr const char* kChannelCommand = "plugin:__channel__|fetch";
 
+class AccessControl;
+// The catalogue with the resolved set of `main_capability()`: what the framework consults.
+std::shared_ptr<AccessControl> main_access_control();
+
 // The permission catalogue and the resolved set, deciding every command call from the page.
 class AccessControl final : public framework::AccessControl {
  public:
@@ -82,24 +87,5 @@ class AccessControl final : public framework::AccessControl {
   PermissionCatalogue catalogue_;
   CapabilitySet capabilities_;
 };
-
-// Glob match: "*" stands for any run of characters, "?" for one; everything else, case
-// included, must agree.
-bool glob_match(std::string_view pattern, std::string_view text);
-
-// A spawn the page asks the child-process facility for.
-struct SpawnRequest {
-  std::string program;
-  bool sidecar = false;
-  std::vector<std::string> args;
-};
-
-// The child-process facility's reading of its scope: the named program as a sidecar, with each
-// listed argument matching its validator whole.
-bool spawn_in_scope(const ScopeRules& scope, const SpawnRequest& request);
-
-// The opener's reading of its scope: the link matches one "url" pattern and names no program.
-bool url_in_scope(const ScopeRules& scope, const std::string& url,
-                  const std::optional<std::string>& with);
 
 }  // namespace quillmoor::manifest

@@ -5,8 +5,8 @@
 namespace quillmoor::manifest {
 
 inline constexpr const char* kProductName = "Quillmoor";
-// The configuration names the binary after the product; the Linux build installs it lower-case.
-inline constexpr const char* kMainBinaryName = "quillmoor";
+// The executable is named after the product.
+inline constexpr const char* kMainBinaryName = "Quillmoor";
 inline constexpr const char* kVersion = "0.21.4";
 inline constexpr const char* kIdentifier = "com.quillmoor.desktop";
 inline constexpr const char* kDeepLinkScheme = "quillmoor";

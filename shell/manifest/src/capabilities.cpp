@@ -1,7 +1,8 @@
 #include "capabilities.hpp"
 
-#include <regex>
+#include <stdexcept>
 
+#include "framework/scope.hpp"
 #include "identity.hpp"
 
 namespace quillmoor::manifest {
@@ -112,19 +113,29 @@ std::variant<CapabilitySet, ResolveError> resolve_capabilities(
   return set;
 }
 
+std::shared_ptr<AccessControl> main_access_control() {
+  auto catalogue = permission_catalogue();
+  auto resolved = resolve_capabilities(catalogue, {main_capability()});
+  if (auto* error = std::get_if<ResolveError>(&resolved))
+    throw std::logic_error("the capability set does not resolve: " + error->message);
+  return std::make_shared<AccessControl>(std::move(catalogue),
+                                         std::get<CapabilitySet>(std::move(resolved)));
+}
+
 AccessControl::AccessControl(PermissionCatalogue catalogue, CapabilitySet capabilities)
     : catalogue_(std::move(catalogue)), capabilities_(std::move(capabilities)) {}
 
 bool AccessControl::matches(const CommandGrant& grant,
                             const framework::InvokeOrigin& origin) const {
-  bool context = grant.context.local
-                     ? origin.local
-                     : !origin.local && glob_match(grant.context.remote_url_pattern, origin.url);
+  bool context =
+      grant.context.local
+          ? origin.local
+          : !origin.local && framework::glob_match(grant.context.remote_url_pattern, origin.url);
   if (!context) return false;
   for (const auto& pattern : grant.windows)
-    if (glob_match(pattern, origin.window_label)) return true;
+    if (framework::glob_match(pattern, origin.window_label)) return true;
   for (const auto& pattern : grant.webviews)
-    if (glob_match(pattern, origin.webview_label)) return true;
+    if (framework::glob_match(pattern, origin.webview_label)) return true;
   return false;
 }
 
@@ -155,65 +166,6 @@ framework::Result<framework::Authorization> AccessControl::authorize(
     return authorization;
   }
   return rejected();
-}
-
-bool glob_match(std::string_view pattern, std::string_view text) {
-  std::size_t p = 0, t = 0, star = std::string_view::npos, resume = 0;
-  while (t < text.size()) {
-    if (p < pattern.size() && (pattern[p] == '?' || pattern[p] == text[t])) {
-      ++p;
-      ++t;
-    } else if (p < pattern.size() && pattern[p] == '*') {
-      star = p++;
-      resume = t;
-    } else if (star != std::string_view::npos) {
-      p = star + 1;
-      t = ++resume;
-    } else {
-      return false;
-    }
-  }
-  while (p < pattern.size() && pattern[p] == '*') ++p;
-  return p == pattern.size();
-}
-
-bool spawn_in_scope(const ScopeRules& scope, const SpawnRequest& request) {
-  auto entry_admits = [&](const nlohmann::json& entry) {
-    if (!entry.is_object() || entry.value("name", "") != request.program ||
-        entry.value("sidecar", false) != request.sidecar)
-      return false;
-    const auto validators = entry.value("args", nlohmann::json::array());
-    if (!validators.is_array()) return false;
-    for (std::size_t i = 0; i < validators.size(); ++i) {
-      if (i >= request.args.size()) return false;
-      const auto& validator = validators[i];
-      if (validator.is_string()) {
-        if (validator.get<std::string>() != request.args[i]) return false;
-      } else if (!std::regex_match(request.args[i], std::regex(validator.value("validator", "")))) {
-        return false;
-      }
-    }
-    return true;
-  };
-  for (const auto& entry : scope.deny)
-    if (entry_admits(entry)) return false;
-  for (const auto& entry : scope.allow)
-    if (entry_admits(entry)) return true;
-  return false;
-}
-
-bool url_in_scope(const ScopeRules& scope, const std::string& url,
-                  const std::optional<std::string>& with) {
-  auto entry_matches = [&](const nlohmann::json& entry) {
-    return entry.is_object() && entry.contains("url") && entry["url"].is_string() &&
-           glob_match(entry["url"].get<std::string>(), url);
-  };
-  for (const auto& entry : scope.deny)
-    if (entry_matches(entry)) return false;
-  for (const auto& entry : scope.allow)
-    if (entry_matches(entry) && (!with || with->empty() || entry.value("app", "") == *with))
-      return true;
-  return false;
 }
 
 }  // namespace quillmoor::manifest

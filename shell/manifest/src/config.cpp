@@ -129,7 +129,7 @@ SecurityPolicy content_security_policy() {
 AppConfig app_config() {
   AppConfig config;
   config.product_name = kProductName;
-  config.main_binary_name = kProductName;
+  config.main_binary_name = kMainBinaryName;
   config.version = kVersion;
   config.identifier = kIdentifier;
   config.app.windows = {main_window_settings()};

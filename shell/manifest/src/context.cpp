@@ -1,13 +1,12 @@
 #include "context.hpp"
 
 #include <memory>
-#include <stdexcept>
 
 #include "capabilities.hpp"
 #include "config.hpp"
 #include "framework/asset_protocol.hpp"
 #include "framework/log.hpp"
-#include "permissions.hpp"
+#include "identity.hpp"
 #include "window_icon.hpp"
 
 namespace quillmoor::manifest {
@@ -103,6 +102,7 @@ framework::Context build_context(AssetTable assets) {
   context.config.main_binary_name = config.main_binary_name;
   context.config.version = config.version;
   context.config.identifier = config.identifier;
+  context.config.app_scheme = kAppScheme;
   for (const auto& window : config.app.windows)
     context.config.windows.push_back(window_record(window));
   context.config.security_policy = policy;
@@ -118,12 +118,7 @@ framework::Context build_context(AssetTable assets) {
       framework::PackageInfo{package.name, version_text(package.version), package.authors,
                              package.internal_name, package.description};
 
-  auto catalogue = permission_catalogue();
-  auto resolved = resolve_capabilities(catalogue, {main_capability()});
-  if (auto* error = std::get_if<ResolveError>(&resolved))
-    throw std::logic_error("the capability set does not resolve: " + error->message);
-  context.access_control = std::make_shared<AccessControl>(
-      std::move(catalogue), std::get<CapabilitySet>(std::move(resolved)));
+  context.access_control = main_access_control();
   return context;
 }
 

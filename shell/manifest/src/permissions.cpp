@@ -29,12 +29,6 @@ Permission allowing(const std::string& identifier, std::vector<std::string> allo
   return permission;
 }
 
-std::vector<std::string> allow_all(const std::vector<std::string>& commands) {
-  std::vector<std::string> out;
-  for (const auto& command : commands) out.push_back("allow-" + hyphenated(command));
-  return out;
-}
-
 std::vector<AreaSpec> areas() {
   const std::vector<std::string> menu = {"append",
                                          "create_default",
@@ -261,7 +255,10 @@ std::vector<AreaSpec> areas() {
        {default_urls}},
       {"process", {"exit", "restart"}, {"allow-exit", "allow-restart"}, {}},
       {"shell", {"execute", "kill", "open", "spawn", "stdin_write"}, {"allow-open"}, {}},
-      {"updater", updater, allow_all(updater), {}},
+      {"updater",
+       updater,
+       {"allow-check", "allow-download", "allow-install", "allow-download-and-install"},
+       {}},
   };
 }
 

@@ -1,5 +1,8 @@
 // Build step: turns the page's build output into the generated asset table.
 //   embed_assets <dist folder> <output .cpp>
+//   embed_assets --digest <dist folder> <digest file>
+// The digest (BLAKE2b of every file's path and bytes) changes only when the page's files do; the
+// build embeds again only then, since the page's build rewrites unchanged files.
 // Every file becomes one Brotli stream (22-bit window) under "/" + its relative path; every
 // JavaScript file's SHA-256 becomes a script hash of the policy; every HTML page gets the hashes
 // of its inline scripts. Both maps are perfect-hash maps (see perfect_hash.hpp).
@@ -13,6 +16,7 @@
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "perfect_hash.hpp"
@@ -102,22 +106,62 @@ void write_displacements(std::ostream& out, const char* name, const PerfectMap& 
   out << "};\n";
 }
 
+// Every file of the folder as "/" + its relative path, sorted.
+std::vector<std::string> files_of(const fs::path& dist) {
+  std::vector<std::string> paths;
+  for (const auto& item : fs::recursive_directory_iterator(dist))
+    if (item.is_regular_file())
+      paths.push_back("/" + fs::relative(item.path(), dist).generic_string());
+  std::sort(paths.begin(), paths.end());
+  if (paths.empty()) throw std::runtime_error("no files in " + dist.string());
+  return paths;
+}
+
+// Replaces the file only when its text changes, so the build sees no change otherwise.
+void write_if_changed(const fs::path& target, const std::string& text) {
+  if (fs::exists(target) && read_file(target) == text) return;
+  std::ofstream file(target, std::ios::binary | std::ios::trunc);
+  file << text;
+  if (!file) throw std::runtime_error("cannot write " + target.string());
+}
+
+std::string digest_of(const fs::path& dist, const std::vector<std::string>& paths) {
+  crypto_generichash_state state;
+  crypto_generichash_init(&state, nullptr, 0, crypto_generichash_BYTES);
+  auto add = [&](const std::string& bytes) {
+    const std::uint64_t size = bytes.size();
+    crypto_generichash_update(&state, reinterpret_cast<const unsigned char*>(&size), sizeof size);
+    crypto_generichash_update(&state, reinterpret_cast<const unsigned char*>(bytes.data()),
+                              bytes.size());
+  };
+  for (const auto& path : paths) {
+    add(path);
+    add(read_file(dist / path.substr(1)));
+  }
+  unsigned char digest[crypto_generichash_BYTES];
+  crypto_generichash_final(&state, digest, sizeof digest);
+  char hex[crypto_generichash_BYTES * 2 + 1];
+  sodium_bin2hex(hex, sizeof hex, digest, sizeof digest);
+  return std::string(hex) + "\n";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::cerr << "usage: embed_assets <dist folder> <output .cpp>\n";
+  const bool digest_only = argc == 4 && std::string_view(argv[1]) == "--digest";
+  if (argc != 3 && !digest_only) {
+    std::cerr << "usage: embed_assets [--digest] <dist folder> <output>\n";
     return 2;
   }
   try {
     if (sodium_init() < 0) throw std::runtime_error("libsodium failed to start");
+    if (digest_only) {
+      const fs::path dist = argv[2];
+      write_if_changed(argv[3], digest_of(dist, files_of(dist)));
+      return 0;
+    }
     const fs::path dist = argv[1];
-    std::vector<std::string> paths;
-    for (const auto& item : fs::recursive_directory_iterator(dist))
-      if (item.is_regular_file())
-        paths.push_back("/" + fs::relative(item.path(), dist).generic_string());
-    std::sort(paths.begin(), paths.end());
-    if (paths.empty()) throw std::runtime_error("no files in " + dist.string());
+    const std::vector<std::string> paths = files_of(dist);
 
     std::vector<std::string> bodies, script_hashes, pages;
     std::vector<std::vector<std::string>> page_hashes;
@@ -181,13 +225,7 @@ int main(int argc, char** argv) {
         << "}\n\n}  // namespace quillmoor::manifest\n";
 
     // Write only on change, so an unchanged page does not rebuild the shell.
-    const fs::path target = argv[2];
-    std::string text = out.str();
-    if (!fs::exists(target) || read_file(target) != text) {
-      std::ofstream file(target, std::ios::binary | std::ios::trunc);
-      file << text;
-      if (!file) throw std::runtime_error("cannot write " + target.string());
-    }
+    write_if_changed(argv[2], out.str());
     std::cout << "embed_assets: " << paths.size() << " files, " << script_hashes.size()
               << " script hashes\n";
     return 0;

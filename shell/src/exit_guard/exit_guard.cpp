@@ -1,9 +1,19 @@
 #include "exit_guard/exit_guard.hpp"
 
-#include "framework/dialog.hpp"
 #include "framework/log.hpp"
 
 namespace app_lib::exit_guard {
+
+fw::MessageDialog quit_dialog(std::shared_ptr<fw::Window> parent) {
+  fw::MessageDialog dialog;
+  dialog.title = kDialogTitle;
+  dialog.message = kDialogMessage;
+  dialog.kind = fw::DialogKind::Warning;
+  dialog.buttons = {kQuitLabel, kKeepLabel};
+  dialog.default_button = 1;  // Enter keeps the work; quitting takes a deliberate choice
+  dialog.parent = std::move(parent);
+  return dialog;
+}
 
 void ExitGuard::set_dirty(bool dirty) {
   std::lock_guard lock(mutex_);
@@ -37,19 +47,13 @@ void ExitGuard::decide(const fw::AppHandle& app, const fw::PreventHandle& preven
   prevent.prevent();
   if (outcome == Outcome::Prevent) return;
 
-  fw::MessageDialog dialog;
-  dialog.title = kDialogTitle;
-  dialog.message = kDialogMessage;
-  dialog.kind = fw::DialogKind::Warning;
-  dialog.ok_label = kQuitLabel;
-  dialog.cancel_label = kKeepLabel;
-  dialog.parent = app.get_window("main");
+  auto dialog = quit_dialog(app.get_window("main"));
+  auto on_answer = [this, app](std::optional<std::size_t> pressed) {
+    on_quit_answer(app, pressed == std::size_t{0});  // "Quit anyway"
+  };
   auto* dialogs = app.facility<fw::DialogFacility>();
-  auto shown =
-      dialogs != nullptr
-          ? dialogs->show_message(std::move(dialog),
-                                  [this, app](bool confirmed) { on_quit_answer(app, confirmed); })
-          : fw::Result<void>(fw::make_error("no dialog facility"));
+  auto shown = dialogs != nullptr ? dialogs->show_message(std::move(dialog), std::move(on_answer))
+                                  : fw::Result<void>(fw::make_error("no dialog facility"));
   if (!shown) {
     // Without a dialog nobody could ever answer: the next request must be able to ask again.
     {

@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "framework/app.hpp"
+#include "framework/dialog.hpp"
 
 // The quit guard: holds back closing and exiting while the page reports unsaved work, and asks.
 namespace app_lib::exit_guard {
@@ -14,6 +15,10 @@ inline constexpr const char* kDialogMessage =
     "You have unsaved edits or work in progress. Quit Quillmoor anyway?";
 inline constexpr const char* kQuitLabel = "Quit anyway";
 inline constexpr const char* kKeepLabel = "Keep editing";
+
+// The question, built anew for each request that asks: "Quit anyway" confirms, "Keep editing" is
+// the default button. `parent` may be null.
+fw::MessageDialog quit_dialog(std::shared_ptr<fw::Window> parent);
 
 class ExitGuard {
  public:

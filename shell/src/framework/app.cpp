@@ -13,7 +13,15 @@
 namespace quillmoor::framework {
 namespace {
 constexpr const char* kTarget = "framework";
+
+// Logged, and said on standard error for whoever started the program.
+void report_failure(const std::string& what) {
+  log::error(kTarget, "{}", what);
+  log::flush();
+  std::fprintf(stderr, "%s\n", what.c_str());
+  std::fflush(stderr);
 }
+}  // namespace
 
 // ---- AppCore ----
 
@@ -39,10 +47,7 @@ void AppCore::deliver_to_pages(const std::string& label, const Event& event) {
 }
 
 void AppCore::fail(const std::string& what) {
-  log::error(kTarget, "{}", what);
-  log::flush();
-  std::fprintf(stderr, "%s\n", what.c_str());
-  std::fflush(stderr);
+  report_failure(what);
   if (exiting) return;
   exiting = true;
   exit_code = 1;
@@ -55,8 +60,12 @@ void AppCore::start() {
   WebviewSetup setup;
   setup.host = this;
   setup.assets = context.assets;
+  setup.app_scheme = context.config.app_scheme;
   setup.app_identifier = context.config.identifier;
+  setup.product_name = context.config.product_name;
+  setup.version = context.config.version;
   setup.security_policy = context.config.security_policy;
+  setup.icon = context.default_window_icon;
   for (Facility* facility : facility_list) {
     for (auto& script : facility->page_scripts()) setup.page_scripts.push_back(std::move(script));
   }
@@ -172,8 +181,12 @@ int App::run_return(RunEventCallback callback) {
   core_->running.store(true);
   auto core = core_;
   core_->runtime->post([core] { core->start(); });
-  core_->runtime->run();
+  auto ran = core_->runtime->run();
   core_->running.store(false);
+  if (!ran) {
+    report_failure(ran.error());  // nothing was shown, so this is the only word the user gets
+    return 1;
+  }
   if (core_->restart) {
     if (auto* control = handle().facility<ProcessControlFacility>()) {
       if (auto relaunched = control->relaunch(); !relaunched)

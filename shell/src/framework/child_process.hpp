@@ -15,6 +15,8 @@
 
 namespace quillmoor::framework {
 
+class Invoke;
+
 // The exit record of a child: an exit code, or the signal that ended it.
 struct TerminatedPayload {
   std::optional<std::int32_t> code;
@@ -70,9 +72,13 @@ struct SpawnedChild {
   std::unique_ptr<ChildHandle> handle;
 };
 
-// The child-process facility ("shell").
+// The child-process facility ("shell"). The front registers the page's `spawn` (within the
+// command scope of its grant) and `kill`, which reaches only the children the page started; a
+// backend starts and stops processes.
 class ChildProcessFacility : public Facility {
  public:
+  ~ChildProcessFacility() override;
+
   // A program installed beside the executable: `<exe dir>/<name>` plus the platform's suffix.
   Result<std::filesystem::path> resolve_sidecar(const std::string& name) const {
     return resolve_sidecar_impl(name);
@@ -84,10 +90,19 @@ class ChildProcessFacility : public Facility {
   Result<void> kill_tree(ChildHandle& handle) { return kill_tree_impl(handle); }
 
  protected:
-  ChildProcessFacility() : Facility("shell") {}
+  ChildProcessFacility();
+  // Registers the page's commands; a backend that overrides it calls it first.
+  Result<void> initialize_impl(const AppHandle& app) override;
   virtual Result<std::filesystem::path> resolve_sidecar_impl(const std::string& name) const = 0;
   virtual Result<SpawnedChild> spawn_impl(const Command& command) = 0;
   virtual Result<void> kill_tree_impl(ChildHandle& handle) = 0;
+
+ private:
+  void spawn_for_page(Invoke& invoke);
+  void kill_for_page(Invoke& invoke);
+
+  struct PageChildren;
+  std::shared_ptr<PageChildren> page_children_;
 };
 
 }  // namespace quillmoor::framework

@@ -36,6 +36,7 @@ struct AppConfig {
   std::string main_binary_name;
   std::string version;
   std::string identifier;
+  std::string app_scheme;  // the web view's custom scheme that serves the embedded front end
   std::vector<WindowRecord> windows;
   std::string security_policy;  // content security policy text of the page
   // One JSON value per facility, keyed by the facility's name ("deep-link", "updater").

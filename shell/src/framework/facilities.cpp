@@ -1,56 +1,10 @@
-#include <fmt/format.h>
-
 #include "framework/app.hpp"
-#include "framework/child_process.hpp"
 #include "framework/deep_link.hpp"
-#include "framework/opener.hpp"
 #include "framework/process_control.hpp"
 #include "framework/single_instance.hpp"
 #include "framework/url.hpp"
 
 namespace quillmoor::framework {
-namespace {
-std::string optional_number(const std::optional<std::int32_t>& value) {
-  return value ? fmt::format("Some({})", *value) : std::string("None");
-}
-}  // namespace
-
-std::string debug_text(const TerminatedPayload& payload) {
-  return fmt::format("TerminatedPayload {{ code: {}, signal: {} }}", optional_number(payload.code),
-                     optional_number(payload.signal));
-}
-
-// ---- CommandEvents ----
-
-void CommandEvents::push(CommandEvent event) {
-  {
-    std::lock_guard lock(mutex_);
-    queue_.push_back(std::move(event));
-  }
-  ready_.notify_one();
-}
-
-void CommandEvents::add_producer() {
-  std::lock_guard lock(mutex_);
-  ++producers_;
-}
-
-void CommandEvents::producer_done() {
-  {
-    std::lock_guard lock(mutex_);
-    --producers_;
-  }
-  ready_.notify_all();
-}
-
-std::optional<CommandEvent> CommandEvents::receive() {
-  std::unique_lock lock(mutex_);
-  ready_.wait(lock, [this] { return !queue_.empty() || producers_ <= 0; });
-  if (queue_.empty()) return std::nullopt;
-  CommandEvent event = std::move(queue_.front());
-  queue_.pop_front();
-  return event;
-}
 
 // ---- DeepLinkFacility ----
 
@@ -66,6 +20,11 @@ Result<void> DeepLinkFacility::initialize_impl(const AppHandle& app) {
       }
     }
   }
+  // The page asks for the links the application was started with (and the later ones since).
+  app.router().add_facility_command("plugin:deep-link|get_current", [this](Invoke& invoke) {
+    auto links = current();
+    invoke.resolve(links.empty() ? nlohmann::json() : nlohmann::json(links));
+  });
   handle_arguments(app, start_arguments_impl());
   return success();
 }
@@ -102,28 +61,6 @@ void SingleInstanceFacility::deliver_second_launch(const AppHandle& app,
   if (callback_) callback_(app, args, cwd);
 }
 
-// ---- OpenerFacility ----
-
-std::vector<std::string> OpenerFacility::page_scripts_impl() const {
-  if (!options_.open_links_on_click) return {};
-  // Primary-button clicks without Meta/Alt on a _blank link (or any link with Ctrl/Shift) whose
-  // scheme is http(s), mailto or tel open in the system's handler instead of the page.
-  return {R"JS((function () {
-  if (window !== window.top) return;
-  document.addEventListener("click", function (event) {
-    if (event.defaultPrevented || event.button !== 0 || event.metaKey || event.altKey) return;
-    const link = event.composedPath().find(function (node) { return node instanceof HTMLAnchorElement; });
-    if (!link || !link.href) return;
-    if (!(link.target === "_blank" || event.ctrlKey || event.shiftKey)) return;
-    const url = new URL(link.href);
-    if (!["http:", "https:", "mailto:", "tel:"].includes(url.protocol)) return;
-    event.preventDefault();
-    window.__QUILLMOOR__ && window.__QUILLMOOR__.invoke("plugin:opener|open_url", { url: url.toString() });
-  });
-})();
-)JS"};
-}
-
 // ---- ProcessControlFacility ----
 
 Result<void> ProcessControlFacility::initialize_impl(const AppHandle& app) {
@@ -137,6 +74,25 @@ Result<void> ProcessControlFacility::initialize_impl(const AppHandle& app) {
     invoke.app().exit(code ? code.value() : 0);
   });
   return success();
+}
+
+namespace {
+class RelaunchingProcessControl final : public ProcessControlFacility {
+ public:
+  explicit RelaunchingProcessControl(std::function<Result<void>()> relaunch)
+      : relaunch_(std::move(relaunch)) {}
+
+ protected:
+  Result<void> relaunch_impl() override { return relaunch_(); }
+
+ private:
+  std::function<Result<void>()> relaunch_;
+};
+}  // namespace
+
+std::unique_ptr<ProcessControlFacility> make_process_control(
+    std::function<Result<void>()> relaunch) {
+  return std::make_unique<RelaunchingProcessControl>(std::move(relaunch));
 }
 
 }  // namespace quillmoor::framework

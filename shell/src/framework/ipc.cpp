@@ -66,6 +66,12 @@ Invoke::Invoke(const AppHandle& app, IpcRequest request, Authorization authoriza
 
 Invoke::~Invoke() = default;
 
+const nlohmann::json& Invoke::arguments() const {
+  static const nlohmann::json empty = nlohmann::json::object();
+  const auto* json = std::get_if<nlohmann::json>(&request_.body);
+  return json && json->is_object() ? *json : empty;
+}
+
 void Invoke::resolve(nlohmann::json value) {
   if (answered_) return;
   answered_ = true;

@@ -83,6 +83,8 @@ class Invoke {
 
   const std::string& command() const { return request_.command; }
   const InvokeBody& body() const { return request_.body; }
+  // The arguments object; empty when the call sent none (or a bytes payload).
+  const nlohmann::json& arguments() const;
   const InvokeOrigin& origin() const { return request_.origin; }
   const Authorization& authorization() const { return authorization_; }
   const AppHandle& app() const { return *app_; }

@@ -11,7 +11,8 @@ struct OpenerOptions {
   bool open_links_on_click = true;  // page clicks on external links open in the default browser
 };
 
-// The opener ("opener").
+// The opener ("opener"). The front registers the page's `open_url` (within the link scope) and
+// `reveal_item_in_dir`; a backend hands links and files to the system.
 class OpenerFacility : public Facility {
  public:
   Result<void> open_url(const std::string& url,
@@ -23,6 +24,7 @@ class OpenerFacility : public Facility {
 
  protected:
   explicit OpenerFacility(OpenerOptions options) : Facility("opener"), options_(options) {}
+  Result<void> initialize_impl(const AppHandle& app) override;  // registers the page's commands
   // The link-click script when `open_links_on_click` (it calls "plugin:opener|open_url").
   std::vector<std::string> page_scripts_impl() const override;
   virtual Result<void> open_url_impl(const std::string& url,

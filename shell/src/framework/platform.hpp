@@ -27,8 +27,12 @@ class Platform {
   virtual std::unique_ptr<ChildProcessFacility> child_process() = 0;
   virtual std::unique_ptr<ProcessControlFacility> process_control() = 0;
   virtual std::unique_ptr<DialogFacility> dialog() = 0;
-  // Settings: the configuration's "updater" plug-in value. An error when no updater can be made.
-  virtual Result<std::unique_ptr<UpdaterFacility>> updater(const nlohmann::json& settings) = 0;
+  // Settings: the configuration's "updater" plug-in value. An error when no updater can be made;
+  // a platform without an updater keeps this answer.
+  virtual Result<std::unique_ptr<UpdaterFacility>> updater(const nlohmann::json& settings) {
+    (void)settings;
+    return make_error("no updater on this platform");
+  }
 };
 
 }  // namespace quillmoor::framework

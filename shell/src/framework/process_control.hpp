@@ -1,5 +1,8 @@
 #pragma once
 
+#include <functional>
+#include <memory>
+
 #include "framework/facility.hpp"
 
 namespace quillmoor::framework {
@@ -7,7 +10,7 @@ namespace quillmoor::framework {
 // Process control ("process"): restart and exit for the page; the relaunch after a restart.
 class ProcessControlFacility : public Facility {
  public:
-  // Starts a new instance of this program with the same arguments (called after the Exit event).
+  // Starts a new instance of this program (called after the Exit event of a restart).
   Result<void> relaunch() { return relaunch_impl(); }
 
  protected:
@@ -15,5 +18,9 @@ class ProcessControlFacility : public Facility {
   Result<void> initialize_impl(const AppHandle& app) override;  // registers restart and exit
   virtual Result<void> relaunch_impl() = 0;
 };
+
+// Process control whose relaunch is `relaunch` (the platform's way to start this program again).
+std::unique_ptr<ProcessControlFacility> make_process_control(
+    std::function<Result<void>()> relaunch);
 
 }  // namespace quillmoor::framework

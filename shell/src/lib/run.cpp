@@ -11,12 +11,10 @@
 #include "framework/log.hpp"
 #include "lib/app_lib.hpp"
 #include "lib/sidecar.hpp"
+#include "manifest/context.hpp"
 #include "manifest/identity.hpp"
 #include "platform/linux/desktop_platform.hpp"
 #include "vault/vault.hpp"
-#ifdef QUILLMOOR_HAVE_MANIFEST
-#include "manifest/context.hpp"
-#endif
 
 namespace app_lib {
 namespace {
@@ -87,6 +85,7 @@ fw::Context minimal_context() {
   context.config.main_binary_name = manifest::kMainBinaryName;
   context.config.version = manifest::kVersion;
   context.config.identifier = manifest::kIdentifier;
+  context.config.app_scheme = manifest::kAppScheme;
   fw::WindowRecord main_window;
   main_window.label = "main";
   main_window.title = manifest::kProductName;
@@ -138,11 +137,7 @@ int run_with(RunOptions options) {
 void run() {
   RunOptions options;
   options.platform = quillmoor::platform::make_desktop_platform();
-#ifdef QUILLMOOR_HAVE_MANIFEST
   options.build_context = [] { return manifest::build_context(manifest::embedded_asset_table()); };
-#else
-  options.build_context = minimal_context;
-#endif
   options.secret_store = quillmoor::vault::make_keychain_store;
   int code = run_with(std::move(options));
   fw::log::flush();

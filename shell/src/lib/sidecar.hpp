@@ -40,12 +40,6 @@ std::string make_token();
 // The rest of a readiness line after "PORT=": an optional '+', then ASCII digits, 0..65535.
 std::optional<std::uint16_t> parse_port(std::string_view digits);
 
-// Decodes output bytes as UTF-8, each invalid sequence becoming U+FFFD.
-std::string decode_lossy(std::string_view bytes);
-// Unicode white space off both ends / off the end.
-std::string_view trim(std::string_view text);
-std::string_view trim_end(std::string_view text);
-
 fw::Result<void> start_sidecar(const fw::AppHandle& app);
 void watch_sidecar_output(fw::AppHandle app, std::shared_ptr<fw::CommandEvents> events,
                           std::string token);

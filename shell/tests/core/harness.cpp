@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "manifest/capabilities.hpp"
 #include "platform/linux/posix.process.hpp"
 #include "vault/keychain_store.hpp"
 
@@ -66,7 +67,7 @@ Shell::Shell(std::optional<std::string> agent_body)
   auto bin = temp_.path / "bin";
   std::filesystem::create_directories(bin);
   std::filesystem::create_directories(temp_.path / "resources");
-  platform_->headless_runtime().set_executable_path(bin / "quillmoor");
+  platform_->headless_runtime().set_executable_path(bin / "Quillmoor");
   platform_->headless_runtime().set_data_home(temp_.path / "data");
   ::setenv(fw::kResourceDirOverride, (temp_.path / "resources").c_str(), 1);
   if (agent_body) {
@@ -88,7 +89,11 @@ bool Shell::start() {
   std::packaged_task<int()> task([this] {
     app_lib::RunOptions options;
     options.platform = platform_;
-    options.build_context = app_lib::minimal_context;
+    options.build_context = [capabilities = capabilities_] {
+      auto context = app_lib::minimal_context();
+      if (capabilities) context.access_control = quillmoor::manifest::main_access_control();
+      return context;
+    };
     auto credentials = credentials_;
     options.secret_store = [credentials] {
       return std::make_unique<quillmoor::vault::KeychainStore>(credentials);

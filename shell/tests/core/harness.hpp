@@ -57,6 +57,9 @@ class Shell {
  public:
   // `agent_body`: the script's lines after "#!/bin/sh"; nothing: no agent program at all.
   explicit Shell(std::optional<std::string> agent_body);
+  // Before `start`: the page holds the application's capability set, as in a real start (without
+  // it the page may call only the shell's own commands).
+  void grant_capabilities() { capabilities_ = true; }
   ~Shell();
 
   // Runs the application on a thread of its own (its main thread); waits for Ready. False when
@@ -91,6 +94,7 @@ class Shell {
   std::future<int> exit_code_;
   std::thread thread_;
   std::optional<int> code_;
+  bool capabilities_ = false;
 };
 
 // An agent script body that starts 20 descendants (plain children, grandchildren, one in a new

@@ -49,11 +49,10 @@ TEST_F(QuitGuard, TwoClosesOpenOneDialogAndKeepEditingAsksAgainNextTime) {
   EXPECT_EQ(dialog.title, "Keep your work?");
   EXPECT_EQ(dialog.message, "You have unsaved edits or work in progress. Quit Quillmoor anyway?");
   EXPECT_EQ(dialog.kind, fw::DialogKind::Warning);
-  EXPECT_EQ(dialog.ok_label, "Quit anyway");
-  EXPECT_EQ(dialog.cancel_label, "Keep editing");
+  EXPECT_EQ(dialog.buttons, (std::vector<std::string>{"Quit anyway", "Keep editing"}));
   EXPECT_EQ(dialog.parent.get(), shell.main_window().get());
 
-  dialogs().answer(false);  // "Keep editing"
+  dialogs().press(1);  // "Keep editing"
   EXPECT_EQ(state(), State::Dirty);
   EXPECT_TRUE(main_open());
   EXPECT_FALSE(shell.ended());
@@ -63,6 +62,24 @@ TEST_F(QuitGuard, TwoClosesOpenOneDialogAndKeepEditingAsksAgainNextTime) {
   dialogs().answer(true);  // "Quit anyway"
   EXPECT_EQ(shell.wait_exit(), 0);
   EXPECT_TRUE(process_gone(agent));
+}
+
+TEST_F(QuitGuard, EnterKeepsEditingAndEscapeDoesToo) {
+  set_dirty(true);
+  shell.main_window()->request_close();
+  ASSERT_EQ(dialogs().shown().size(), 1u);
+  const auto dialog = dialogs().shown()[0];
+  ASSERT_LT(dialog.default_button, dialog.buttons.size());
+  EXPECT_EQ(dialog.buttons[dialog.default_button], "Keep editing");
+  dialogs().press(dialog.default_button);  // what Enter does
+  EXPECT_EQ(state(), State::Dirty);
+  EXPECT_TRUE(main_open());
+
+  shell.main_window()->request_close();
+  dialogs().press(std::nullopt);  // Escape or the title bar's close button
+  EXPECT_EQ(state(), State::Dirty);
+  EXPECT_TRUE(main_open());
+  EXPECT_FALSE(shell.ended());
 }
 
 TEST_F(QuitGuard, WorkSavedWhileAskingLetsTheNextClosePass) {

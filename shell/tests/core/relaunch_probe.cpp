@@ -7,8 +7,7 @@
 
 int main(int argc, char** argv) {
   if (argc > 1) {
-    quillmoor::platform::posix::relaunch_self();
-    return 0;
+    return quillmoor::platform::posix::relaunch_self() ? 0 : 1;
   }
   const char* out = std::getenv("QUILLMOOR_RELAUNCH_PROBE_OUT");
   if (!out) return 1;

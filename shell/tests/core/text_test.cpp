@@ -1,4 +1,6 @@
 // The pure pieces under the agent handshake: line splitting, the port rule, decoding, the token.
+#include "framework/text.hpp"
+
 #include <gtest/gtest.h>
 
 #include <set>
@@ -8,6 +10,7 @@
 
 namespace {
 
+namespace fw = quillmoor::framework;
 using quillmoor::platform::posix::LineSplitter;
 
 std::vector<std::string> split_all(std::initializer_list<std::string_view> chunks) {
@@ -60,18 +63,18 @@ TEST(PortRule, AcceptsExactlyAnUnsigned16BitDecimal) {
 }
 
 TEST(OutputText, DecodesLossilyAndTrimsUnicodeWhiteSpace) {
-  EXPECT_EQ(app_lib::decode_lossy("ok \xC3\xA9"), "ok \xC3\xA9");
-  EXPECT_EQ(app_lib::decode_lossy("a\xFF"
-                                  "b"),
+  EXPECT_EQ(fw::decode_lossy("ok \xC3\xA9"), "ok \xC3\xA9");
+  EXPECT_EQ(fw::decode_lossy("a\xFF"
+                             "b"),
             "a\xEF\xBF\xBD"
             "b");
-  EXPECT_EQ(app_lib::decode_lossy("\xE2\x82"), "\xEF\xBF\xBD");  // truncated sequence: one U+FFFD
-  EXPECT_EQ(app_lib::decode_lossy("\xED\xA0\x80"),
+  EXPECT_EQ(fw::decode_lossy("\xE2\x82"), "\xEF\xBF\xBD");  // truncated sequence: one U+FFFD
+  EXPECT_EQ(fw::decode_lossy("\xED\xA0\x80"),
             "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD");  // surrogate
-  EXPECT_EQ(app_lib::trim(" \t PORT=1 \r\n"), "PORT=1");
-  EXPECT_EQ(app_lib::trim("\xC2\xA0x\xE3\x80\x80"), "x");  // no-break space, ideographic space
-  EXPECT_EQ(app_lib::trim_end("  kept at start \r\n"), "  kept at start");
-  EXPECT_EQ(app_lib::trim("\r\n"), "");
+  EXPECT_EQ(fw::trim(" \t PORT=1 \r\n"), "PORT=1");
+  EXPECT_EQ(fw::trim("\xC2\xA0x\xE3\x80\x80"), "x");  // no-break space, ideographic space
+  EXPECT_EQ(fw::trim_end("  kept at start \r\n"), "  kept at start");
+  EXPECT_EQ(fw::trim("\r\n"), "");
 }
 
 TEST(Token, Is64LowercaseHexDigitsAndNewEachTime) {

@@ -86,7 +86,7 @@ try {
     async () => {
       await waitFor("the desktop entry", () => existsSync(desktopEntry));
       const entry = readFileSync(desktopEntry, "utf8");
-      assert.match(entry, /^Exec=.*quillmoor %u$/m);
+      assert.match(entry, /^Exec=.*\/Quillmoor %u$/m);
       assert.match(entry, /^MimeType=x-scheme-handler\/quillmoor;$/m);
       await waitFor(
         "the default handler",

@@ -4,6 +4,8 @@
 
 #include <map>
 
+#include "framework/scope.hpp"
+
 namespace quillmoor::manifest {
 namespace {
 
@@ -135,13 +137,14 @@ TEST(Capabilities, AdmittedCallsCarryTheirScopes) {
 TEST(Capabilities, SpawnScopeAdmitsOnlyTheAgentWithAPort) {
   const auto scope = resolved().command_scopes.at(1);
   struct Case {
-    SpawnRequest request;
+    framework::SpawnRequest request;
     bool allowed;
   };
   const Case cases[] = {
       {{"binaries/quillmoor-agent", true, {"--port", "0"}}, true},
       {{"binaries/quillmoor-agent", true, {"--port", "41234"}}, true},
-      {{"binaries/quillmoor-agent", true, {"--port", "12", "extra"}}, true},
+      // Only the listed arguments: nothing more reaches the agent.
+      {{"binaries/quillmoor-agent", true, {"--port", "12", "extra"}}, false},
       {{"binaries/quillmoor-agent", true, {"--port", "abc"}}, false},
       {{"binaries/quillmoor-agent", true, {"--port", ""}}, false},
       {{"binaries/quillmoor-agent", true, {"--port", "1 2"}}, false},
@@ -153,7 +156,7 @@ TEST(Capabilities, SpawnScopeAdmitsOnlyTheAgentWithAPort) {
       {{"sh", false, {"-c", "id"}}, false},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(spawn_in_scope(scope, c.request), c.allowed)
+    EXPECT_EQ(framework::spawn_in_scope(scope, c.request), c.allowed)
         << c.request.program << " " << c.request.args.size();
 }
 
@@ -176,7 +179,8 @@ TEST(Capabilities, LinkScopeAdmitsWebMailAndPhoneLinks) {
       {"quillmoor://skills/x", std::nullopt, false},
       {"https://quillmoor.example", std::string("firefox"), false},
   };
-  for (const auto& c : cases) EXPECT_EQ(url_in_scope(scope, c.url, c.with), c.allowed) << c.url;
+  for (const auto& c : cases)
+    EXPECT_EQ(framework::url_in_scope(scope, c.url, c.with), c.allowed) << c.url;
 }
 
 TEST(Capabilities, GlobPatterns) {
@@ -192,7 +196,7 @@ TEST(Capabilities, GlobPatterns) {
       {"a*b*c", "aXbYc", true}, {"a*b*c", "aXbY", false}, {"tel:*", "tel:", true},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(glob_match(c.pattern, c.text), c.matches) << c.pattern << " " << c.text;
+    EXPECT_EQ(framework::glob_match(c.pattern, c.text), c.matches) << c.pattern << " " << c.text;
 }
 
 TEST(Capabilities, UnknownPermissionDoesNotResolve) {

@@ -123,6 +123,21 @@ TEST(Catalogue, RowsOutsideTheNamingRule) {
                 "core:resources:default", "core:menu:default", "core:tray:default"}));
 }
 
+TEST(Catalogue, DefaultSetsKeepTheirStoredOrder) {
+  const auto catalogue = permission_catalogue();
+  using Members = std::vector<std::string>;
+  const std::pair<const char*, Members> expected[] = {
+      {"updater", {"allow-check", "allow-download", "allow-install", "allow-download-and-install"}},
+      {"dialog", {"allow-message", "allow-save", "allow-open"}},
+      {"opener", {"allow-open-url", "allow-reveal-item-in-dir", "allow-default-urls"}},
+      {"process", {"allow-exit", "allow-restart"}},
+      {"shell", {"allow-open"}},
+      {"deep-link", {"allow-get-current"}},
+  };
+  for (const auto& [area, members] : expected)
+    EXPECT_EQ(catalogue.at(area).default_set->members, members) << area;
+}
+
 TEST(Catalogue, CommandKeys) {
   EXPECT_EQ(command_key("core:app", "version"), "plugin:app|version");
   EXPECT_EQ(command_key("dialog", "open"), "plugin:dialog|open");

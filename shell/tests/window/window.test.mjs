@@ -2,8 +2,10 @@
 // checks from the page what the window promises. Run under a virtual display (xvfb-run -a).
 //   node window.test.mjs <path of the quillmoor executable> <artifacts folder>
 import { createServer } from "node:http";
+import { execFile } from "node:child_process";
 import { existsSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import { join, resolve } from "node:path";
+import { promisify } from "node:util";
 import assert from "node:assert/strict";
 
 import {
@@ -15,6 +17,7 @@ import {
   stopDrivers,
 } from "./webdriver.mjs";
 
+const run = promisify(execFile);
 const [executable, artifactsArg] = process.argv.slice(2);
 if (!executable || !existsSync(executable)) {
   console.error(
@@ -191,9 +194,70 @@ try {
       "0.21.4",
       "Quillmoor",
       "refused: Command plugin:log|log not allowed by ACL",
-      "refused: plugin:shell|spawn is not available in this build",
+      "refused: program not allowed on the configured shell scope: binaries/quillmoor-agent",
       "refused: Command no_such_command not found",
     ]);
+  });
+
+  await check(
+    "the page starts and stops the agent program only as the spawn scope allows",
+    async () => {
+      const result = await inPage(`const done = arguments[arguments.length - 1];
+      const q = window.__QUILLMOOR__;
+      const agent = (args, options = { sidecar: true }) =>
+        ({ program: "binaries/quillmoor-agent", args, options });
+      const refused = (call) => q.invoke("plugin:shell|spawn", call).then(() => "started", String);
+      const events = [];
+      const onEvent = q.channel((message) => events.push(message.event));
+      (async () => {
+        const refusals = [await refused(agent(["--port", "8080x"])),
+                          await refused(agent(["--port", "0"], {})),
+                          await refused({ program: "/bin/sh", args: ["-c", "true"], options: {} })];
+        const pid = await q.invoke("plugin:shell|spawn", { ...agent(["--port", "0"]), onEvent });
+        const killed = await q.invoke("plugin:shell|kill", { cmd: "killChild", pid });
+        const again = await q.invoke("plugin:shell|kill", { cmd: "killChild", pid }).catch(String);
+        const wait = (left) => events.includes("Terminated") || left === 0
+          ? done({ refusals, pid: typeof pid, killed, again, events })
+          : setTimeout(() => wait(left - 1), 100);
+        wait(100);
+      })().catch((e) => done("failed: " + e));`);
+      assert.equal(typeof result, "object", String(result));
+      assert.deepEqual(result.refusals, [
+        "program not allowed on the configured shell scope: binaries/quillmoor-agent",
+        "program not allowed on the configured shell scope: binaries/quillmoor-agent",
+        "program not allowed on the configured shell scope: /bin/sh",
+      ]);
+      assert.equal(result.pid, "number");
+      assert.equal(result.killed, null);
+      assert.match(
+        result.again,
+        /^no process with pid \d+ was started by the page$/,
+      );
+      assert.ok(
+        result.events.includes("Terminated"),
+        JSON.stringify(result.events),
+      );
+    },
+  );
+
+  await check("the window shows the application icon", async () => {
+    // GTK's hidden leader window carries the program's name too; only the real window has an icon.
+    const { stdout: tree } = await run("xwininfo", ["-root", "-tree"]);
+    const ids = [...tree.matchAll(/^\s*(0x[0-9a-f]+) "Quillmoor": /gm)].map(
+      (m) => m[1],
+    );
+    assert.ok(ids.length > 0, tree);
+    const icons = [];
+    for (const id of ids) {
+      const { stdout } = await run("xprop", ["-id", id, "_NET_WM_ICON"]);
+      icons.push(stdout.split("\n")[0]);
+    }
+    assert.ok(
+      icons.some((line) =>
+        /^_NET_WM_ICON\(CARDINAL\) = \s*Icon \(32 x 32\):/.test(line),
+      ),
+      icons.join("\n"),
+    );
   });
 
   await check(

@@ -31,7 +31,7 @@ bool HeadlessRuntime::on_main_thread_impl() const {
   return running_.load() && std::this_thread::get_id() == main_thread_;
 }
 
-void HeadlessRuntime::run_impl() {
+fw::Result<void> HeadlessRuntime::run_impl() {
   {
     std::lock_guard lock(mutex_);
     main_thread_ = std::this_thread::get_id();
@@ -53,6 +53,7 @@ void HeadlessRuntime::run_impl() {
   }
   running_.store(false);
   ready_.notify_all();
+  return fw::success();
 }
 
 void HeadlessRuntime::quit_impl() {
@@ -207,8 +208,13 @@ void HeadlessDialog::fail_next(std::string error) {
   fail_next_ = std::move(error);
 }
 
+std::vector<fw::FilePicker> HeadlessDialog::pickers() const {
+  std::lock_guard lock(mutex_);
+  return pickers_;
+}
+
 fw::Result<void> HeadlessDialog::show_message_impl(fw::MessageDialog dialog,
-                                                   std::function<void(bool)> on_answer) {
+                                                   fw::MessageAnswer on_answer) {
   std::lock_guard lock(mutex_);
   if (fail_next_) {
     auto error = std::move(*fail_next_);
@@ -220,25 +226,37 @@ fw::Result<void> HeadlessDialog::show_message_impl(fw::MessageDialog dialog,
   return fw::success();
 }
 
-void HeadlessDialog::answer(bool confirmed) {
-  std::function<void(bool)> on_answer;
+fw::Result<void> HeadlessDialog::pick_files_impl(fw::FilePicker picker, fw::PickedFiles on_picked) {
+  std::lock_guard lock(mutex_);
+  pickers_.push_back(std::move(picker));
+  pending_pickers_.push_back(std::move(on_picked));
+  return fw::success();
+}
+
+void HeadlessDialog::press(std::optional<std::size_t> button) {
+  fw::MessageAnswer on_answer;
   {
     std::lock_guard lock(mutex_);
     if (pending_.empty()) return;
     on_answer = std::move(pending_.front());
     pending_.pop_front();
   }
-  std::thread dialog_thread(
-      [on_answer = std::move(on_answer), confirmed] { on_answer(confirmed); });
+  std::thread dialog_thread([on_answer = std::move(on_answer), button] { on_answer(button); });
   dialog_thread.join();
 }
 
-// ---- the other facilities ----
-
-fw::Result<void> HeadlessProcessControl::relaunch_impl() {
-  if (on_relaunch_) on_relaunch_();
-  return fw::success();
+void HeadlessDialog::pick(std::optional<std::vector<std::string>> paths) {
+  fw::PickedFiles on_picked;
+  {
+    std::lock_guard lock(mutex_);
+    if (pending_pickers_.empty()) return;
+    on_picked = std::move(pending_pickers_.front());
+    pending_pickers_.pop_front();
+  }
+  on_picked(std::move(paths));
 }
+
+// ---- the other facilities ----
 
 std::vector<std::string> HeadlessDeepLink::registered() const {
   std::lock_guard lock(mutex_);
@@ -287,7 +305,9 @@ std::unique_ptr<fw::DeepLinkFacility> HeadlessPlatform::deep_link() {
 }
 
 std::unique_ptr<fw::OpenerFacility> HeadlessPlatform::opener(fw::OpenerOptions options) {
-  return std::make_unique<HeadlessOpener>(options);
+  auto facility = std::make_unique<HeadlessOpener>(options);
+  opener_ = facility.get();
+  return facility;
 }
 
 std::unique_ptr<fw::ChildProcessFacility> HeadlessPlatform::child_process() {
@@ -295,9 +315,10 @@ std::unique_ptr<fw::ChildProcessFacility> HeadlessPlatform::child_process() {
 }
 
 std::unique_ptr<fw::ProcessControlFacility> HeadlessPlatform::process_control() {
-  return std::make_unique<HeadlessProcessControl>([this] {
+  return fw::make_process_control([this] {
     relaunches_.fetch_add(1);
     if (on_relaunch_) on_relaunch_();
+    return fw::success();
   });
 }
 
@@ -305,10 +326,6 @@ std::unique_ptr<fw::DialogFacility> HeadlessPlatform::dialog() {
   auto facility = std::make_unique<HeadlessDialog>();
   dialog_ = facility.get();
   return facility;
-}
-
-fw::Result<std::unique_ptr<fw::UpdaterFacility>> HeadlessPlatform::updater(const nlohmann::json&) {
-  return fw::make_error("no updater on this platform");
 }
 
 }  // namespace quillmoor::platform::headless

@@ -41,7 +41,7 @@ class HeadlessRuntime final : public fw::Runtime {
  protected:
   void post_impl(fw::Task task) override;
   bool on_main_thread_impl() const override;
-  void run_impl() override;
+  fw::Result<void> run_impl() override;
   void quit_impl() override;
   fw::Result<std::shared_ptr<fw::Window>> create_window_impl(
       const fw::WindowRecord& record, const fw::WebviewSetup& setup) override;
@@ -92,43 +92,35 @@ class HeadlessWindow final : public fw::Window {
   int focus_count_ = 0;
 };
 
-// Message dialogs wait for the test's answer.
+// Message dialogs and file pickers wait for the test's answer.
 class HeadlessDialog final : public fw::DialogFacility {
  public:
-  struct Shown {
-    fw::MessageDialog dialog;
-    std::function<void(bool)> on_answer;
-  };
-  // Dialogs shown so far.
+  // Dialogs and pickers shown so far.
   std::vector<fw::MessageDialog> shown() const;
+  std::vector<fw::FilePicker> pickers() const;
   std::size_t pending() const;
   // Answers the oldest pending dialog on a thread of its own (as a dialog thread would); waits for
-  // the answer callback to return.
-  void answer(bool confirmed);
+  // the answer callback to return. `answer(true)` presses the confirming (first) button,
+  // `answer(false)` closes the dialog without one.
+  void press(std::optional<std::size_t> button);
+  void answer(bool confirmed) { press(confirmed ? std::optional<std::size_t>(0) : std::nullopt); }
+  // Answers the oldest pending picker.
+  void pick(std::optional<std::vector<std::string>> paths);
   // Makes the next show_message fail with `error`.
   void fail_next(std::string error);
 
  protected:
   fw::Result<void> show_message_impl(fw::MessageDialog dialog,
-                                     std::function<void(bool)> on_answer) override;
+                                     fw::MessageAnswer on_answer) override;
+  fw::Result<void> pick_files_impl(fw::FilePicker picker, fw::PickedFiles on_picked) override;
 
  private:
   mutable std::mutex mutex_;
   std::vector<fw::MessageDialog> shown_;
-  std::deque<std::function<void(bool)>> pending_;
+  std::deque<fw::MessageAnswer> pending_;
+  std::vector<fw::FilePicker> pickers_;
+  std::deque<fw::PickedFiles> pending_pickers_;
   std::optional<std::string> fail_next_;
-};
-
-class HeadlessProcessControl final : public fw::ProcessControlFacility {
- public:
-  explicit HeadlessProcessControl(std::function<void()> on_relaunch)
-      : on_relaunch_(std::move(on_relaunch)) {}
-
- protected:
-  fw::Result<void> relaunch_impl() override;
-
- private:
-  std::function<void()> on_relaunch_;
 };
 
 class HeadlessDeepLink final : public fw::DeepLinkFacility {
@@ -183,11 +175,11 @@ class HeadlessPlatform final : public fw::Platform {
   std::unique_ptr<fw::ChildProcessFacility> child_process() override;
   std::unique_ptr<fw::ProcessControlFacility> process_control() override;
   std::unique_ptr<fw::DialogFacility> dialog() override;
-  fw::Result<std::unique_ptr<fw::UpdaterFacility>> updater(const nlohmann::json& settings) override;
 
   HeadlessRuntime& headless_runtime() { return *runtime_; }
   HeadlessDialog* dialogs() const { return dialog_; }
   HeadlessDeepLink* deep_links() const { return deep_link_; }
+  HeadlessOpener* openers() const { return opener_; }
   // Called (after the Exit event) when the application relaunches itself.
   void on_relaunch(std::function<void()> callback) { on_relaunch_ = std::move(callback); }
   int relaunch_count() const { return relaunches_.load(); }
@@ -197,6 +189,7 @@ class HeadlessPlatform final : public fw::Platform {
   ChildProcessMaker child_process_maker_;
   HeadlessDialog* dialog_ = nullptr;
   HeadlessDeepLink* deep_link_ = nullptr;
+  HeadlessOpener* opener_ = nullptr;
   std::function<void()> on_relaunch_;
   std::atomic<int> relaunches_{0};
 };

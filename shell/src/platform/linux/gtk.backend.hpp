@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 
 #include "framework/dialog.hpp"
@@ -19,6 +20,22 @@ namespace quillmoor::platform::gtk {
 
 namespace fw = quillmoor::framework;
 
+// The page's origin: the app's custom scheme on the host "localhost".
+class AppOrigin {
+ public:
+  explicit AppOrigin(std::string scheme)
+      : scheme_(std::move(scheme)), origin_(scheme_ + "://localhost") {}
+  const std::string& scheme() const { return scheme_; }
+  // Whether a URI belongs to this origin.
+  bool contains(std::string_view uri) const;
+  // The URI the window opens for a page of the embedded assets (or an absolute URL as given).
+  std::string page_uri(const std::string& page) const;
+
+ private:
+  std::string scheme_;
+  std::string origin_;
+};
+
 // The event loop on the GTK main thread, and the one web context every window shares.
 class GtkRuntime final : public fw::Runtime {
  public:
@@ -26,15 +43,16 @@ class GtkRuntime final : public fw::Runtime {
   ~GtkRuntime() override;
 
   // The shared web context: persistent data folder, the app's custom scheme, automation when a
-  // test asks for it. Made with the first window.
+  // test asks for it. Made with the first window, which also fixes the app's origin.
   WebKitWebContext* web_context(const fw::WebviewSetup& setup);
+  const AppOrigin& origin() const { return *origin_; }
   const std::string& nonce() const { return nonce_; }
   bool automation() const { return automation_; }
 
  protected:
   void post_impl(fw::Task task) override;
   bool on_main_thread_impl() const override;
-  void run_impl() override;
+  fw::Result<void> run_impl() override;
   void quit_impl() override;
   fw::Result<std::shared_ptr<fw::Window>> create_window_impl(
       const fw::WindowRecord& record, const fw::WebviewSetup& setup) override;
@@ -48,6 +66,7 @@ class GtkRuntime final : public fw::Runtime {
   std::string nonce_;
   bool automation_ = false;
   WebKitWebContext* context_ = nullptr;
+  std::optional<AppOrigin> origin_;
   std::weak_ptr<fw::Window> automated_window_;
 };
 
@@ -74,7 +93,7 @@ class GtkWebWindow final : public fw::Window {
   fw::Result<void> destroy_impl() override;
 
  private:
-  void build_window(const fw::WindowRecord& record);
+  void build_window(const fw::WindowRecord& record, const std::optional<fw::Image>& icon);
   void build_view(const fw::WindowRecord& record, const fw::WebviewSetup& setup);
 
   GtkRuntime& runtime_;
@@ -83,16 +102,13 @@ class GtkWebWindow final : public fw::Window {
   WebKitUserContentManager* content_ = nullptr;
 };
 
-// The custom scheme that serves the embedded front end ("quillmoor-app://localhost/...").
-void register_app_scheme(WebKitWebContext* context,
+// The custom scheme that serves the embedded front end ("<scheme>://localhost/...").
+void register_app_scheme(WebKitWebContext* context, const AppOrigin& origin,
                          std::shared_ptr<const fw::AssetProvider> assets);
-// Whether a URI belongs to the app's own origin.
-bool is_app_uri(std::string_view uri);
-// The URI the window opens for a page of the embedded assets (or an absolute URL as given).
-std::string start_uri(const std::string& page);
 
 // Keeps the top frame on the app's origin and answers permission requests (see webkit.policy.cpp).
-void guard_web_view(WebKitWebView* view);
+// `origin` must outlive the view.
+void guard_web_view(WebKitWebView* view, const AppOrigin* origin);
 
 // The system's default handler for a URI (the browser for web links).
 fw::Result<void> open_with_default_handler(const std::string& uri);
@@ -102,6 +118,8 @@ std::unique_ptr<fw::OpenerFacility> make_opener(fw::OpenerOptions options);
 
 // Automation (WebDriver) is allowed only when the test setting QUILLMOOR_WEBDRIVER=1 asks for it.
 bool automation_requested();
-void allow_automation(WebKitWebContext* context, std::function<WebKitWebView*()> automated_view);
+// The session names the application by `setup`'s product name and version.
+void allow_automation(WebKitWebContext* context, const fw::WebviewSetup& setup,
+                      std::function<WebKitWebView*()> automated_view);
 
 }  // namespace quillmoor::platform::gtk

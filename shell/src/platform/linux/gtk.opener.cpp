@@ -1,11 +1,9 @@
-// The opener: links in the system's default handler (within the link scope of the capability
-// set) and files shown selected in the file manager.
+// The opener: links in the system's default handler and files shown selected in the file manager.
+// The framework reads the page's arguments and applies the link scope.
 #include <gio/gio.h>
 
 #include <filesystem>
 
-#include "framework/app.hpp"
-#include "manifest/capabilities.hpp"
 #include "platform/linux/gtk.backend.hpp"
 
 namespace quillmoor::platform::gtk {
@@ -52,40 +50,6 @@ class GtkOpener final : public fw::OpenerFacility {
   explicit GtkOpener(fw::OpenerOptions options) : OpenerFacility(options) {}
 
  protected:
-  fw::Result<void> initialize_impl(const fw::AppHandle& app) override {
-    app.router().add_facility_command("plugin:opener|open_url", [this](fw::Invoke& invoke) {
-      auto url = invoke.arg<std::string>("url");
-      if (!url) return invoke.reject(url.error());
-      const auto& body = std::get<nlohmann::json>(invoke.body());
-      std::optional<std::string> with;
-      if (auto found = body.find("with"); found != body.end() && found->is_string())
-        with = found->get<std::string>();
-      const auto& scope = invoke.authorization().global_scope;
-      if (!scope || !manifest::url_in_scope(*scope, url.value(), with))
-        return invoke.reject("Not allowed to open url " + url.value());
-      auto opened = open_url(url.value(), with);
-      if (!opened) return invoke.reject(opened.error());
-      invoke.resolve(nullptr);
-    });
-    app.router().add_facility_command("plugin:opener|reveal_item_in_dir", [this](
-                                                                              fw::Invoke& invoke) {
-      auto paths = invoke.arg<nlohmann::json>("paths");
-      if (!paths) return invoke.reject(paths.error());
-      if (!paths.value().is_array() || paths.value().empty())
-        return invoke.reject(
-            "invalid args `paths` for command `reveal_item_in_dir`: expected a list of paths");
-      for (const auto& path : paths.value()) {
-        if (!path.is_string())
-          return invoke.reject(
-              "invalid args `paths` for command `reveal_item_in_dir`: expected a list of paths");
-        auto shown = reveal_item_in_dir(path.get<std::string>());
-        if (!shown) return invoke.reject(shown.error());
-      }
-      invoke.resolve(nullptr);
-    });
-    return fw::success();
-  }
-
   fw::Result<void> open_url_impl(const std::string& url,
                                  const std::optional<std::string>& with) override {
     if (with && !with->empty())

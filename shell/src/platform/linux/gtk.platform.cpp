@@ -1,7 +1,6 @@
 // The desktop platform on Linux: the GTK event loop and windows, native dialogs, the opener and
 // the relaunch after a restart; single instance, deep links and child processes are the POSIX and
-// XDG facilities.
-#include "platform/headless/headless.hpp"
+// XDG facilities. It has no updater yet.
 #include "platform/linux/desktop_platform.hpp"
 #include "platform/linux/gtk.backend.hpp"
 #include "platform/linux/posix.process.hpp"
@@ -15,11 +14,7 @@ namespace {
 
 class GtkPlatform final : public framework::Platform {
  public:
-  GtkPlatform()
-      : runtime_(std::make_shared<gtk::GtkRuntime>()),
-        others_([] { return posix::make_child_process(); }) {
-    others_.on_relaunch(posix::relaunch_self);
-  }
+  GtkPlatform() : runtime_(std::make_shared<gtk::GtkRuntime>()) {}
 
   std::shared_ptr<framework::Runtime> runtime() override { return runtime_; }
   std::unique_ptr<framework::SingleInstanceFacility> single_instance(
@@ -33,20 +28,15 @@ class GtkPlatform final : public framework::Platform {
     return gtk::make_opener(options);
   }
   std::unique_ptr<framework::ChildProcessFacility> child_process() override {
-    return others_.child_process();
+    return posix::make_child_process();
   }
   std::unique_ptr<framework::ProcessControlFacility> process_control() override {
-    return others_.process_control();
+    return framework::make_process_control(posix::relaunch_self);
   }
   std::unique_ptr<framework::DialogFacility> dialog() override { return gtk::make_dialog(); }
-  framework::Result<std::unique_ptr<framework::UpdaterFacility>> updater(
-      const nlohmann::json& settings) override {
-    return others_.updater(settings);
-  }
 
  private:
   std::shared_ptr<gtk::GtkRuntime> runtime_;
-  headless::HeadlessPlatform others_;
 };
 
 }  // namespace

@@ -3,14 +3,11 @@
 #include <filesystem>
 
 #include "framework/bridge.hpp"
-#include "framework/log.hpp"
 #include "platform/linux/gtk.backend.hpp"
 
 namespace quillmoor::platform::gtk {
 
 namespace {
-
-constexpr const char* kTarget = "window";
 
 gboolean run_task(gpointer data) {
   auto* task = static_cast<fw::Task*>(data);
@@ -40,16 +37,16 @@ void GtkRuntime::post_impl(fw::Task task) { post_to_main(std::move(task)); }
 
 bool GtkRuntime::on_main_thread_impl() const { return std::this_thread::get_id() == main_thread_; }
 
-void GtkRuntime::run_impl() {
+fw::Result<void> GtkRuntime::run_impl() {
   main_thread_ = std::this_thread::get_id();
-  if (!gtk_init_check(nullptr, nullptr)) {
-    fw::log::error(kTarget, "cannot open the display: no window can be shown");
-    return;
-  }
-  if (quit_asked_) return;
+  if (!gtk_init_check(nullptr, nullptr))
+    return fw::make_error(
+        "cannot open the display: no window can be shown (is DISPLAY or WAYLAND_DISPLAY set?)");
+  if (quit_asked_) return fw::success();
   running_ = true;
   gtk_main();
   running_ = false;
+  return fw::success();
 }
 
 void GtkRuntime::quit_impl() {
@@ -82,9 +79,10 @@ WebKitWebContext* GtkRuntime::web_context(const fw::WebviewSetup& setup) {
   context_ = webkit_web_context_new_with_website_data_manager(data);
   g_object_unref(data);
   webkit_web_context_set_cache_model(context_, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
-  register_app_scheme(context_, setup.assets);
+  origin_.emplace(setup.app_scheme);
+  register_app_scheme(context_, *origin_, setup.assets);
   if (automation_) {
-    allow_automation(context_, [this]() -> WebKitWebView* {
+    allow_automation(context_, setup, [this]() -> WebKitWebView* {
       auto window = std::dynamic_pointer_cast<GtkWebWindow>(automated_window_.lock());
       return window ? window->web_view() : nullptr;
     });
@@ -95,6 +93,7 @@ WebKitWebContext* GtkRuntime::web_context(const fw::WebviewSetup& setup) {
 fw::Result<std::shared_ptr<fw::Window>> GtkRuntime::create_window_impl(
     const fw::WindowRecord& record, const fw::WebviewSetup& setup) {
   if (!setup.host) return fw::make_error("a window needs a host");
+  if (setup.app_scheme.empty()) return fw::make_error("a window needs the app's scheme");
   auto window = std::make_shared<GtkWebWindow>(record, setup, *this);
   if (!window->web_view()) return fw::make_error("the web view could not be created");
   if (automation_ && automated_window_.expired()) automated_window_ = window;

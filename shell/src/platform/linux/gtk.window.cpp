@@ -42,6 +42,20 @@ GdkRGBA to_gdk(const fw::Rgba& colour) {
                  colour.alpha / 255.0};
 }
 
+// The window's icon from RGBA pixels; the pixbuf keeps its own copy.
+void set_icon(GtkWindow* window, const fw::Image& icon) {
+  if (icon.width == 0 || icon.height == 0 ||
+      icon.rgba.size() != std::size_t{icon.width} * icon.height * 4)
+    return;
+  GBytes* bytes = g_bytes_new(icon.rgba.data(), icon.rgba.size());
+  GdkPixbuf* pixbuf =
+      gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(icon.width),
+                                static_cast<int>(icon.height), static_cast<int>(icon.width * 4));
+  g_bytes_unref(bytes);
+  gtk_window_set_icon(window, pixbuf);
+  g_object_unref(pixbuf);
+}
+
 void add_user_script(WebKitUserContentManager* content, const std::string& source) {
   WebKitUserScript* script =
       webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
@@ -55,7 +69,7 @@ void add_user_script(WebKitUserContentManager* content, const std::string& sourc
 GtkWebWindow::GtkWebWindow(const fw::WindowRecord& record, const fw::WebviewSetup& setup,
                            GtkRuntime& runtime)
     : Window(record.label, *setup.host), runtime_(runtime) {
-  build_window(record);
+  build_window(record, setup.icon);
   build_view(record, setup);
   if (record.visible) gtk_widget_show_all(window_);
   if (record.focus && record.visible) gtk_window_present(GTK_WINDOW(window_));
@@ -73,10 +87,12 @@ GtkWebWindow::~GtkWebWindow() {
   }
 }
 
-void GtkWebWindow::build_window(const fw::WindowRecord& record) {
+void GtkWebWindow::build_window(const fw::WindowRecord& record,
+                                const std::optional<fw::Image>& icon) {
   window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   GtkWindow* window = GTK_WINDOW(window_);
   gtk_window_set_title(window, record.title.c_str());
+  if (icon) set_icon(window, *icon);
   gtk_window_set_default_size(window, static_cast<int>(record.width),
                               static_cast<int>(record.height));
   gtk_window_set_resizable(window, record.resizable);
@@ -152,10 +168,10 @@ void GtkWebWindow::build_view(const fw::WindowRecord& record, const fw::WebviewS
     GdkRGBA colour = to_gdk(*record.background_color);
     webkit_web_view_set_background_color(view_, &colour);
   }
-  guard_web_view(view_);
+  guard_web_view(view_, &runtime_.origin());
   g_signal_connect(view_, "close", G_CALLBACK(on_view_close), this);
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
-  webkit_web_view_load_uri(view_, start_uri(record.url).c_str());
+  webkit_web_view_load_uri(view_, runtime_.origin().page_uri(record.url).c_str());
 }
 
 void GtkWebWindow::on_destroyed() {

@@ -211,7 +211,7 @@ class PosixChildProcess final : public fw::ChildProcessFacility {
  protected:
   fw::Result<void> initialize_impl(const fw::AppHandle& app) override {
     paths_ = &app.path();
-    return fw::success();
+    return ChildProcessFacility::initialize_impl(app);
   }
 
   fw::Result<std::filesystem::path> resolve_sidecar_impl(const std::string& name) const override {

@@ -2,21 +2,18 @@
 
 #include <spawn.h>
 
+#include <cstring>
 #include <filesystem>
 #include <string>
-
-#include "framework/log.hpp"
 
 extern char** environ;
 
 namespace quillmoor::platform::posix {
 
-void relaunch_self() {
+framework::Result<void> relaunch_self() {
   std::error_code error;
   const auto executable = std::filesystem::read_symlink("/proc/self/exe", error);
-  if (error)
-    return framework::log::error("framework", "failed to restart the application: {}",
-                                 error.message());
+  if (error) return framework::make_error(error.message());
   std::string program = executable.string();
   char* argv[] = {program.data(), nullptr};
 
@@ -27,8 +24,8 @@ void relaunch_self() {
   pid_t pid = 0;
   const int failed = ::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ);
   posix_spawn_file_actions_destroy(&actions);
-  if (failed != 0)
-    framework::log::error("framework", "failed to restart the application: error {}", failed);
+  if (failed != 0) return framework::make_error(std::strerror(failed));
+  return framework::success();
 }
 
 }  // namespace quillmoor::platform::posix

@@ -51,7 +51,7 @@ void GtkWebWindow::on_script_message(JSCValue* value, WebKitScriptMessageReply* 
   const char* uri = webkit_web_view_get_uri(view_);
   fw::InvokeOrigin origin;
   origin.url = uri ? uri : "";
-  origin.local = is_app_uri(origin.url);
+  origin.local = runtime_.origin().contains(origin.url);
   std::uint64_t id = 0;
   auto request = fw::bridge::parse_request(message, runtime_.nonce(), std::move(origin), &id);
   if (!request) {

@@ -32,7 +32,8 @@ void hand_to_browser(const std::string& uri) {
 }
 
 gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
-                          WebKitPolicyDecisionType type, gpointer) {
+                          WebKitPolicyDecisionType type, gpointer data) {
+  const auto& origin = *static_cast<const AppOrigin*>(data);
   if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
   auto* navigation = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
   WebKitNavigationAction* action =
@@ -44,8 +45,8 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
     hand_to_browser(uri);
     return TRUE;
   }
-  if (is_app_uri(uri) || may_be_a_frame(uri) || uri == "about:blank" || uri.starts_with("blob:") ||
-      uri.starts_with("data:") || uri.starts_with("about:srcdoc")) {
+  if (origin.contains(uri) || may_be_a_frame(uri) || uri == "about:blank" ||
+      uri.starts_with("blob:") || uri.starts_with("data:") || uri.starts_with("about:srcdoc")) {
     webkit_policy_decision_use(decision);
     return TRUE;
   }
@@ -56,18 +57,21 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
 
 // A top-frame load that leaves the app's origin (a loopback address got past the policy above,
 // since it may be a frame) is stopped before it commits.
-void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
+void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
+  const auto& origin = *static_cast<const AppOrigin*>(data);
   if (event != WEBKIT_LOAD_STARTED && event != WEBKIT_LOAD_REDIRECTED) return;
   const char* raw = webkit_web_view_get_uri(view);
   const std::string uri = raw ? raw : "";
-  if (uri.empty() || is_app_uri(uri) || uri == "about:blank") return;
+  if (uri.empty() || origin.contains(uri) || uri == "about:blank") return;
   webkit_web_view_stop_loading(view);
   hand_to_browser(uri);
 }
 
-gboolean on_permission_request(WebKitWebView* view, WebKitPermissionRequest* request, gpointer) {
+gboolean on_permission_request(WebKitWebView* view, WebKitPermissionRequest* request,
+                               gpointer data) {
+  const auto& origin = *static_cast<const AppOrigin*>(data);
   const char* raw = webkit_web_view_get_uri(view);
-  const bool app_page = raw && is_app_uri(raw);
+  const bool app_page = raw && origin.contains(raw);
   bool allow = false;
   if (WEBKIT_IS_USER_MEDIA_PERMISSION_REQUEST(request)) {
     auto* media = WEBKIT_USER_MEDIA_PERMISSION_REQUEST(request);
@@ -92,10 +96,11 @@ GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction* action, gpointer) {
 
 }  // namespace
 
-void guard_web_view(WebKitWebView* view) {
-  g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
-  g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), nullptr);
-  g_signal_connect(view, "permission-request", G_CALLBACK(on_permission_request), nullptr);
+void guard_web_view(WebKitWebView* view, const AppOrigin* origin) {
+  auto* data = const_cast<AppOrigin*>(origin);
+  g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), data);
+  g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), data);
+  g_signal_connect(view, "permission-request", G_CALLBACK(on_permission_request), data);
   g_signal_connect(view, "create", G_CALLBACK(on_create), nullptr);
 }
 

@@ -1,8 +1,7 @@
-// The app's custom scheme: every request of "quillmoor-app://localhost/..." is answered from the
+// The app's custom scheme: every request of "<scheme>://localhost/..." is answered from the
 // embedded front end through the framework's asset protocol.
 #include <libsoup/soup.h>
 
-#include "manifest/identity.hpp"
 #include "platform/linux/gtk.backend.hpp"
 
 namespace quillmoor::platform::gtk {
@@ -62,24 +61,24 @@ void on_request(WebKitURISchemeRequest* request, gpointer user_data) {
 
 }  // namespace
 
-void register_app_scheme(WebKitWebContext* context,
+void register_app_scheme(WebKitWebContext* context, const AppOrigin& origin,
                          std::shared_ptr<const fw::AssetProvider> assets) {
+  const char* scheme = origin.scheme().c_str();
   webkit_web_context_register_uri_scheme(
-      context, manifest::kAppScheme, on_request, new SchemeData{std::move(assets)},
+      context, scheme, on_request, new SchemeData{std::move(assets)},
       [](gpointer data) { delete static_cast<SchemeData*>(data); });
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
-  webkit_security_manager_register_uri_scheme_as_secure(security, manifest::kAppScheme);
-  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, manifest::kAppScheme);
+  webkit_security_manager_register_uri_scheme_as_secure(security, scheme);
+  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme);
 }
 
-bool is_app_uri(std::string_view uri) {
-  const std::string origin = manifest::kAppOrigin;
-  return uri.starts_with(origin) && (uri.size() == origin.size() || uri[origin.size()] == '/');
+bool AppOrigin::contains(std::string_view uri) const {
+  return uri.starts_with(origin_) && (uri.size() == origin_.size() || uri[origin_.size()] == '/');
 }
 
-std::string start_uri(const std::string& page) {
+std::string AppOrigin::page_uri(const std::string& page) const {
   if (page.find("://") != std::string::npos) return page;
-  std::string uri = manifest::kAppOrigin;
+  std::string uri = origin_;
   uri.append("/");
   uri.append(page, page.starts_with("/") ? 1 : 0);
   return uri;

@@ -130,11 +130,6 @@ class XdgDeepLink final : public fw::DeepLinkFacility {
       auto data_home = app.core().runtime->data_home();
       if (data_home) applications_ = data_home.value() / "applications";
     }
-    // The page asks for the links the application was started with (and the later ones since).
-    app.router().add_facility_command("plugin:deep-link|get_current", [this](fw::Invoke& invoke) {
-      auto links = current();
-      invoke.resolve(links.empty() ? nlohmann::json() : nlohmann::json(links));
-    });
     return DeepLinkFacility::initialize_impl(app);
   }
 
