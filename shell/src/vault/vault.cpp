@@ -47,7 +47,39 @@ std::variant<SecretMap*, std::string> Vault::ensure_loaded() {
 }
 
 std::optional<std::string> Vault::get(std::string_view name) {
-  std::lock_guard guard{lock_};
+  {
+    std::unique_lock guard{lock_, std::try_to_lock};
+    if (guard && !std::holds_alternative<NotLoaded>(state_) && operations_.idle()) {
+      return get_locked(name);
+    }
+  }
+  std::optional<std::string> value;
+  operations_.run([&] {
+    std::lock_guard guard{lock_};
+    value = get_locked(name);
+  });
+  return value;
+}
+
+Status Vault::set(std::string_view name, std::string_view value) {
+  auto status = Status::done();
+  operations_.run([&] {
+    std::lock_guard guard{lock_};
+    status = set_locked(name, value);
+  });
+  return status;
+}
+
+Status Vault::remove(std::string_view name) {
+  auto status = Status::done();
+  operations_.run([&] {
+    std::lock_guard guard{lock_};
+    status = remove_locked(name);
+  });
+  return status;
+}
+
+std::optional<std::string> Vault::get_locked(std::string_view name) {
   auto loaded = ensure_loaded();
   auto** secrets = std::get_if<SecretMap*>(&loaded);
   if (!secrets) return std::nullopt;
@@ -55,8 +87,7 @@ std::optional<std::string> Vault::get(std::string_view name) {
   return std::nullopt;
 }
 
-Status Vault::set(std::string_view name, std::string_view value) {
-  std::lock_guard guard{lock_};
+Status Vault::set_locked(std::string_view name, std::string_view value) {
   auto loaded = ensure_loaded();
   if (auto* error = std::get_if<std::string>(&loaded)) return Status::failure(std::move(*error));
   const SecretMap& secrets = *std::get<SecretMap*>(loaded);
@@ -68,8 +99,7 @@ Status Vault::set(std::string_view name, std::string_view value) {
   return save(std::move(next));
 }
 
-Status Vault::remove(std::string_view name) {
-  std::lock_guard guard{lock_};
+Status Vault::remove_locked(std::string_view name) {
   auto loaded = ensure_loaded();
   if (auto* error = std::get_if<std::string>(&loaded)) return Status::failure(std::move(*error));
   const SecretMap& secrets = *std::get<SecretMap*>(loaded);
