@@ -267,7 +267,8 @@ class LibsecretCredentialStore final : public CredentialStore {
               VariantPtr boxed{g_variant_get_child_value(reply.get(), 0)};
               VariantPtr item_attributes{g_variant_get_variant(boxed.get())};
               const gchar* account = nullptr;
-              if (g_variant_lookup(item_attributes.get(), "account", "&s", &account)) {
+              if (g_variant_is_of_type(item_attributes.get(), G_VARIANT_TYPE("a{ss}")) &&
+                  g_variant_lookup(item_attributes.get(), "account", "&s", &account)) {
                 answer.text = account;
               }
             },

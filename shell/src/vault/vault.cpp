@@ -46,6 +46,16 @@ std::variant<SecretMap*, std::string> Vault::ensure_loaded() {
   return load_failure_text(std::get<Failed>(state_).message);
 }
 
+template <typename Operation>
+auto Vault::serially(Operation operation) {
+  std::optional<decltype(operation())> result;
+  operations_.run([&] {
+    std::lock_guard guard{lock_};
+    result.emplace(operation());
+  });
+  return std::move(*result);
+}
+
 std::optional<std::string> Vault::get(std::string_view name) {
   {
     std::unique_lock guard{lock_, std::try_to_lock};
@@ -53,30 +63,15 @@ std::optional<std::string> Vault::get(std::string_view name) {
       return get_locked(name);
     }
   }
-  std::optional<std::string> value;
-  operations_.run([&] {
-    std::lock_guard guard{lock_};
-    value = get_locked(name);
-  });
-  return value;
+  return serially([&] { return get_locked(name); });
 }
 
 Status Vault::set(std::string_view name, std::string_view value) {
-  auto status = Status::done();
-  operations_.run([&] {
-    std::lock_guard guard{lock_};
-    status = set_locked(name, value);
-  });
-  return status;
+  return serially([&] { return set_locked(name, value); });
 }
 
 Status Vault::remove(std::string_view name) {
-  auto status = Status::done();
-  operations_.run([&] {
-    std::lock_guard guard{lock_};
-    status = remove_locked(name);
-  });
-  return status;
+  return serially([&] { return remove_locked(name); });
 }
 
 std::optional<std::string> Vault::get_locked(std::string_view name) {

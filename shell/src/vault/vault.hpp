@@ -51,6 +51,9 @@ class Vault {
   [[nodiscard]] Status remove(std::string_view name);
 
  private:
+  // Runs the operation on the vault's thread, under the lock, after those asked for before it.
+  template <typename Operation>
+  auto serially(Operation operation);
   // The operations, run under the lock.
   std::optional<std::string> get_locked(std::string_view name);
   Status set_locked(std::string_view name, std::string_view value);
