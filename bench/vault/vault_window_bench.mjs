@@ -45,7 +45,10 @@ async function probe(finished) {
 }
 
 try {
-  execFileSync(vaultBench, ["--plant"], { env, stdio: ["ignore", "inherit", "inherit"] });
+  execFileSync(vaultBench, ["--plant"], {
+    env,
+    stdio: ["ignore", "inherit", "inherit"],
+  });
   window = await startWindowSession(shell, env);
   await window.inPage(`const done = arguments[arguments.length - 1];
     window.__QUILLMOOR__.invoke("secret_get", { name: "account.00.key" }).then(done, done);`);
@@ -81,7 +84,9 @@ try {
     );
     let outcome = null;
     const stalls = await probe(async () => {
-      outcome = await window.inPage(`arguments[arguments.length - 1](window.__vaultSave);`);
+      outcome = await window.inPage(
+        `arguments[arguments.length - 1](window.__vaultSave);`,
+      );
       return outcome !== null;
     });
     if (!outcome.ok) throw new Error(`secret_set failed: ${outcome.error}`);
