@@ -52,6 +52,23 @@ std::string chunk_entry(std::uint64_t generation, std::uint64_t index) {
   return std::string{kHeaderEntry} + '.' + std::to_string(generation) + '.' + std::to_string(index);
 }
 
+std::optional<ChunkEntry> parse_chunk_entry(std::string_view account) {
+  const std::string prefix = std::string{kHeaderEntry} + '.';
+  if (!account.starts_with(prefix)) return std::nullopt;
+  const auto numbers = account.substr(prefix.size());
+  const auto dot = numbers.find('.');
+  if (dot == std::string_view::npos) return std::nullopt;
+  const auto generation = parse_u64(numbers.substr(0, dot));
+  const auto index = parse_u64(numbers.substr(dot + 1));
+  // Only the spelling chunk_entry writes: no sign, no leading zeros.
+  if (!generation || !index || chunk_entry(*generation, *index) != account) return std::nullopt;
+  return ChunkEntry{*generation, *index};
+}
+
+bool header_names(VaultHeader header, ChunkEntry chunk) {
+  return chunk.generation == header.generation && chunk.index < header.count;
+}
+
 std::vector<std::string_view> split_chunks(std::string_view text) {
   std::vector<std::string_view> chunks;
   std::size_t start = 0;

@@ -44,6 +44,17 @@ bool is_single_entry_form(std::string_view header_text);
 // "vault.<generation>.<index>"
 std::string chunk_entry(std::uint64_t generation, std::uint64_t index);
 
+struct ChunkEntry {
+  std::uint64_t generation = 0;
+  std::uint64_t index = 0;
+  bool operator==(const ChunkEntry&) const = default;
+};
+// The generation and index of an entry name exactly as chunk_entry writes it; nothing for any
+// other name.
+std::optional<ChunkEntry> parse_chunk_entry(std::string_view account);
+// True when the header names the chunk: its generation, and an index below its count.
+bool header_names(VaultHeader header, ChunkEntry chunk);
+
 // Consecutive runs of kChunkLength code points of UTF-8 text; the last holds the rest. Empty
 // text gives no chunks.
 std::vector<std::string_view> split_chunks(std::string_view text);

@@ -1,6 +1,9 @@
 #include "vault/keychain_store.hpp"
 
+#include <set>
+#include <string>
 #include <utility>
+#include <vector>
 
 namespace quillmoor::vault {
 namespace {
@@ -59,23 +62,46 @@ Status KeychainStore::save(std::string_view json) {
   const std::uint64_t generation = previous ? previous->generation + 1 : 0;
 
   const auto chunks = split_chunks(json);
+  std::vector<std::string> accounts;
+  std::vector<EntryWrite> writes;
   for (std::size_t index = 0; index < chunks.size(); ++index) {
-    if (auto written = write_entry(chunk_entry(generation, index), chunks[index]); !written) {
-      return written;
-    }
+    accounts.push_back(chunk_entry(generation, index));
   }
+  for (std::size_t index = 0; index < chunks.size(); ++index) {
+    writes.push_back({accounts[index], chunks[index]});
+  }
+  // Every chunk is stored before the header names it.
+  if (auto written = credentials_->write_all(writes); !written) return written;
   // The commit point: from here on the new generation is the stored vault.
-  if (auto written = write_entry(kHeaderEntry, format_header({generation, chunks.size()}));
-      !written) {
-    return written;
-  }
+  const VaultHeader current{generation, chunks.size()};
+  if (auto written = write_entry(kHeaderEntry, format_header(current)); !written) return written;
+  remove_unnamed_chunks(current, previous);
+  return Status::done();
+}
+
+// The previous generation's chunks by name, and every other chunk entry a search of the service
+// finds that the header does not name: what interrupted saves left behind would otherwise stay for
+// good and slow every later call. A failure leaves entries that are never read.
+void KeychainStore::remove_unnamed_chunks(VaultHeader current, const VaultHeader* previous) {
+  std::vector<std::string> unnamed;
+  std::set<std::string, std::less<>> seen;
+  const auto add = [&](std::string account) {
+    if (seen.insert(account).second) unnamed.push_back(std::move(account));
+  };
   if (previous) {
     for (std::uint64_t index = 0; index < previous->count; ++index) {
-      // Left-over chunks of an old generation are never read again.
-      (void)credentials_->erase(chunk_entry(previous->generation, index));
+      add(chunk_entry(previous->generation, index));
     }
   }
-  return Status::done();
+  auto listed = credentials_->list();
+  if (auto* accounts = std::get_if<std::vector<std::string>>(&listed)) {
+    for (auto& account : *accounts) {
+      if (auto chunk = parse_chunk_entry(account); chunk && !header_names(current, *chunk)) {
+        add(std::move(account));
+      }
+    }
+  }
+  if (!unnamed.empty()) (void)credentials_->erase_all(unnamed);
 }
 
 }  // namespace quillmoor::vault

@@ -26,6 +26,8 @@ class KeychainStore final : public SecretStore {
   HeaderRead read_header();
 
  private:
+  void remove_unnamed_chunks(VaultHeader current, const VaultHeader* previous);
+
   std::shared_ptr<CredentialStore> credentials_;
 };
 

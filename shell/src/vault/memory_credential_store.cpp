@@ -35,6 +35,23 @@ Status MemoryCredentialStore::erase(std::string_view account) {
   return Status::done();
 }
 
+Status MemoryCredentialStore::write_all(std::span<const EntryWrite> writes) {
+  steps_.push_back({calls_.size(), writes.size()});
+  return CredentialStore::write_all(writes);
+}
+
+Status MemoryCredentialStore::erase_all(std::span<const std::string> accounts) {
+  steps_.push_back({calls_.size(), accounts.size()});
+  return CredentialStore::erase_all(accounts);
+}
+
+EntryList MemoryCredentialStore::list() {
+  if (auto failure = record(Operation::List, {})) return EntryError{std::move(*failure)};
+  std::vector<std::string> accounts;
+  for (const auto& [account, secret] : entries_) accounts.push_back(account);
+  return accounts;
+}
+
 void MemoryCredentialStore::put(std::string account, std::string secret) {
   entries_.insert_or_assign(std::move(account), std::move(secret));
 }
@@ -55,6 +72,7 @@ void MemoryCredentialStore::fail_all(std::optional<std::string> message) {
 void MemoryCredentialStore::forget_calls() {
   calls_before_ += calls_.size();
   calls_.clear();
+  steps_.clear();
 }
 
 }  // namespace quillmoor::vault

@@ -46,8 +46,35 @@ std::variant<SecretMap*, std::string> Vault::ensure_loaded() {
   return load_failure_text(std::get<Failed>(state_).message);
 }
 
+template <typename Operation>
+auto Vault::serially(Operation operation) {
+  std::optional<decltype(operation())> result;
+  operations_.run([&] {
+    std::lock_guard guard{lock_};
+    result.emplace(operation());
+  });
+  return std::move(*result);
+}
+
 std::optional<std::string> Vault::get(std::string_view name) {
-  std::lock_guard guard{lock_};
+  {
+    std::unique_lock guard{lock_, std::try_to_lock};
+    if (guard && !std::holds_alternative<NotLoaded>(state_) && operations_.idle()) {
+      return get_locked(name);
+    }
+  }
+  return serially([&] { return get_locked(name); });
+}
+
+Status Vault::set(std::string_view name, std::string_view value) {
+  return serially([&] { return set_locked(name, value); });
+}
+
+Status Vault::remove(std::string_view name) {
+  return serially([&] { return remove_locked(name); });
+}
+
+std::optional<std::string> Vault::get_locked(std::string_view name) {
   auto loaded = ensure_loaded();
   auto** secrets = std::get_if<SecretMap*>(&loaded);
   if (!secrets) return std::nullopt;
@@ -55,8 +82,7 @@ std::optional<std::string> Vault::get(std::string_view name) {
   return std::nullopt;
 }
 
-Status Vault::set(std::string_view name, std::string_view value) {
-  std::lock_guard guard{lock_};
+Status Vault::set_locked(std::string_view name, std::string_view value) {
   auto loaded = ensure_loaded();
   if (auto* error = std::get_if<std::string>(&loaded)) return Status::failure(std::move(*error));
   const SecretMap& secrets = *std::get<SecretMap*>(loaded);
@@ -68,8 +94,7 @@ Status Vault::set(std::string_view name, std::string_view value) {
   return save(std::move(next));
 }
 
-Status Vault::remove(std::string_view name) {
-  std::lock_guard guard{lock_};
+Status Vault::remove_locked(std::string_view name) {
   auto loaded = ensure_loaded();
   if (auto* error = std::get_if<std::string>(&loaded)) return Status::failure(std::move(*error));
   const SecretMap& secrets = *std::get<SecretMap*>(loaded);

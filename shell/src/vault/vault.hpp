@@ -9,6 +9,7 @@
 #include <variant>
 
 #include "vault/format.hpp"
+#include "vault/operation_queue.hpp"
 #include "vault/secret_store.hpp"
 #include "vault/status.hpp"
 
@@ -31,6 +32,9 @@ using VaultState = std::variant<NotLoaded, Loaded, Failed>;
 
 // The user's named secrets: read from the store once, on first use, and written back whole on
 // every change. Every operation holds the vault's mutex for its whole run, store calls included.
+// Operations that may call the store run on the vault's own thread, one after another in the order
+// asked, while the asking thread's main loop keeps running (see OperationQueue); a read that the
+// cache can answer, with nothing queued before it, is answered on the asking thread.
 class Vault {
  public:
   explicit Vault(std::unique_ptr<SecretStore> store, WarningSink warn = {});
@@ -47,6 +51,13 @@ class Vault {
   [[nodiscard]] Status remove(std::string_view name);
 
  private:
+  // Runs the operation on the vault's thread, under the lock, after those asked for before it.
+  template <typename Operation>
+  auto serially(Operation operation);
+  // The operations, run under the lock.
+  std::optional<std::string> get_locked(std::string_view name);
+  Status set_locked(std::string_view name, std::string_view value);
+  Status remove_locked(std::string_view name);
   // Loads on first use; answers the cached map or the load-failure error text.
   std::variant<SecretMap*, std::string> ensure_loaded();
   Status save(SecretMap next);
@@ -55,6 +66,7 @@ class Vault {
   std::unique_ptr<SecretStore> store_;
   WarningSink warn_;
   VaultState state_;
+  OperationQueue operations_;  // last: its thread stops before the state goes
 };
 
 // The credential-store vault of this application: `KeychainStore` over the operating system's

@@ -92,11 +92,14 @@ TEST_F(KeychainStoreTest, FirstSaveWritesGenerationZeroThenTheHeader) {
   ASSERT_TRUE(store.save("{}").ok());
   EXPECT_EQ(memory->calls(), (std::vector<Call>{{Operation::Read, "vault"},
                                                 {Operation::Write, "vault.0.0"},
-                                                {Operation::Write, "vault"}}));
+                                                {Operation::Write, "vault"},
+                                                {Operation::List, ""}}));
   EXPECT_EQ(memory->peek("vault"), "0:1");
   EXPECT_EQ(memory->peek("vault.0.0"), "{}");
 }
 
+// The chunks go as one step of calls that may run together, the header alone after them, and the
+// deletions as one step after the header.
 TEST_F(KeychainStoreTest, SaveWritesNewChunksThenCommitsThenDeletesTheOld) {
   memory->put("vault", "4:2");
   memory->put("vault.4.0", std::string(600, 'a'));
@@ -108,8 +111,11 @@ TEST_F(KeychainStoreTest, SaveWritesNewChunksThenCommitsThenDeletesTheOld) {
                                                 {Operation::Write, "vault.5.1"},
                                                 {Operation::Write, "vault.5.2"},
                                                 {Operation::Write, "vault"},
+                                                {Operation::List, ""},
                                                 {Operation::Erase, "vault.4.0"},
                                                 {Operation::Erase, "vault.4.1"}}));
+  using Step = MemoryCredentialStore::Step;
+  EXPECT_EQ(memory->steps(), (std::vector<Step>{{1, 3}, {6, 2}}));
   EXPECT_EQ(memory->entries(),
             (std::map<std::string, std::string, std::less<>>{{"vault", "5:3"},
                                                              {"vault.5.0", json.substr(0, 600)},
@@ -123,7 +129,8 @@ TEST_F(KeychainStoreTest, SingleEntryFormMigratesToGenerationZeroDeletingNothing
   ASSERT_TRUE(store.save("{\"a\":\"2\"}").ok());
   EXPECT_EQ(memory->calls(), (std::vector<Call>{{Operation::Read, "vault"},
                                                 {Operation::Write, "vault.0.0"},
-                                                {Operation::Write, "vault"}}));
+                                                {Operation::Write, "vault"},
+                                                {Operation::List, ""}}));
   EXPECT_EQ(memory->peek("vault"), "0:1");
   EXPECT_EQ(load_text(), "{\"a\":\"2\"}");
 }
@@ -147,11 +154,97 @@ TEST_F(KeychainStoreTest, UnreadableHeaderStopsASaveBeforeAnyWrite) {
 TEST_F(KeychainStoreTest, FailuresWhileDeletingOldChunksAreIgnored) {
   memory->put("vault", "2:2");
   memory->put("vault.2.0", "{}");         // vault.2.1 already gone
-  memory->fail_call(3, "access denied");  // the erase of vault.2.0
+  memory->put("vault.9.0", "{}");         // left by an interrupted save
+  memory->fail_call(4, "access denied");  // the erase of vault.2.0
   EXPECT_TRUE(store.save("{}").ok());
+  EXPECT_EQ(memory->calls().back(), (Call{Operation::Erase, "vault.9.0"}));
   EXPECT_EQ(memory->peek("vault"), "3:1");
   EXPECT_EQ(memory->peek("vault.2.0"), "{}");
+  EXPECT_EQ(memory->peek("vault.9.0"), std::nullopt);
   EXPECT_EQ(load_text(), "{}");
+}
+
+// Interrupted saves leave chunks of generations no header names, and of indexes past a count;
+// the next save that commits removes them all, and only chunk entries.
+TEST_F(KeychainStoreTest, ASaveRemovesEveryChunkEntryTheNewHeaderDoesNotName) {
+  const std::map<std::string, std::string, std::less<>> unrelated{
+      {"vault.05.0", "x"},  {"vault.+5.1", "x"}, {"vault.5", "x"},
+      {"vault.5.0.1", "x"}, {"vault.x.1", "x"},  {"vault.5.-1", "x"},
+      {"vaults.5.0", "x"},  {"other", "x"},      {"vault..0", "x"},
+      {"vault.5.", "x"},    {"Vault.3.0", "x"},  {"vault.18446744073709551616.0", "x"}};
+  for (const auto& [account, secret] : unrelated) memory->put(account, secret);
+  memory->put("vault", "4:2");
+  memory->put("vault.4.0", "{\"a\":");
+  memory->put("vault.4.1", "\"1\"}");
+  for (const char* stray : {"vault.3.0", "vault.4.2", "vault.4.17", "vault.5.0", "vault.5.1",
+                            "vault.5.2", "vault.6.0", "vault.18446744073709551615.3"}) {
+    memory->put(stray, "left over");
+  }
+  EXPECT_EQ(load_text(), "{\"a\":\"1\"}");  // loading deletes nothing
+
+  memory->forget_calls();
+  const std::string json = "{\"k\":\"" + std::string(700, 'v') + "\"}";  // two chunks
+  ASSERT_TRUE(store.save(json).ok());
+
+  auto expected = unrelated;
+  expected.insert(
+      {{"vault", "5:2"}, {"vault.5.0", json.substr(0, 600)}, {"vault.5.1", json.substr(600)}});
+  EXPECT_EQ(memory->entries(), expected);
+  // The previous generation by name first, then what the search found, each once.
+  std::vector<Call> erased(memory->calls().begin() + 5, memory->calls().end());
+  EXPECT_EQ(erased, (std::vector<Call>{{Operation::Erase, "vault.4.0"},
+                                       {Operation::Erase, "vault.4.1"},
+                                       {Operation::Erase, "vault.18446744073709551615.3"},
+                                       {Operation::Erase, "vault.3.0"},
+                                       {Operation::Erase, "vault.4.17"},
+                                       {Operation::Erase, "vault.4.2"},
+                                       {Operation::Erase, "vault.5.2"},
+                                       {Operation::Erase, "vault.6.0"}}));
+  EXPECT_EQ(load_text(), json);
+}
+
+// A save that fails before its header is written deletes nothing: the strays and the chunks it
+// wrote stay until a save commits.
+TEST_F(KeychainStoreTest, AFailedSaveDeletesNothing) {
+  const std::string json = "{\"k\":\"" + std::string(700, 'v') + "\"}";
+  // read header, write vault.2.0 and vault.2.1 (one step), write header
+  for (std::size_t call = 0; call < 4; ++call) {
+    SCOPED_TRACE(call);
+    memory = std::make_shared<MemoryCredentialStore>();
+    store = KeychainStore{memory};
+    memory->put("vault", "1:1");
+    memory->put("vault.1.0", "{}");
+    memory->put("vault.0.0", "left over");
+    memory->put("vault.1.1", "left over");
+    const auto before = memory->entries();
+    memory->fail_call(call, "the keyring is locked");
+
+    EXPECT_EQ(store.save(json).error(), "the keyring is locked");
+    for (const auto& performed : memory->calls()) {
+      EXPECT_NE(performed.operation, Operation::Erase) << performed.account;
+      EXPECT_NE(performed.operation, Operation::List);
+    }
+    for (const auto& [account, secret] : before) EXPECT_EQ(memory->peek(account), secret);
+    EXPECT_EQ(load_text(), "{}");
+
+    ASSERT_TRUE(store.save(json).ok());
+    EXPECT_EQ(memory->entries(),
+              (std::map<std::string, std::string, std::less<>>{{"vault", "2:2"},
+                                                               {"vault.2.0", json.substr(0, 600)},
+                                                               {"vault.2.1", json.substr(600)}}));
+  }
+}
+
+TEST_F(KeychainStoreTest, WhenTheSearchFailsThePreviousGenerationStillGoes) {
+  memory->put("vault", "1:2");
+  memory->put("vault.1.0", "{");
+  memory->put("vault.1.1", "}");
+  memory->put("vault.0.0", "left over");
+  memory->fail_call(3, "the search failed");  // read, write vault.2.0, write header, list
+  ASSERT_TRUE(store.save("{}").ok());
+  EXPECT_EQ(memory->entries(),
+            (std::map<std::string, std::string, std::less<>>{
+                {"vault", "2:1"}, {"vault.0.0", "left over"}, {"vault.2.0", "{}"}}));
 }
 
 TEST_F(KeychainStoreTest, AFailedSaveIsRetriedUnderTheSameGeneration) {

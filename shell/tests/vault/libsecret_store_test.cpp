@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 #include <libsecret/secret.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "manifest/identity.hpp"
 #include "vault/credential_store.hpp"
@@ -58,22 +60,33 @@ void unlock_keyring() {
   secret_service_disconnect();  // the next store connects to the new daemon
 }
 
+// The service's entries, sorted.
+std::vector<std::string> service_entries() {
+  auto listed = open_system_credential_store(manifest::kIdentifier)->list();
+  if (auto* error = std::get_if<EntryError>(&listed)) {
+    ADD_FAILURE() << error->message;
+    return {};
+  }
+  auto accounts = std::get<std::vector<std::string>>(std::move(listed));
+  std::sort(accounts.begin(), accounts.end());
+  return accounts;
+}
+
 class KeyringTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_NE(std::getenv("DBUS_SESSION_BUS_ADDRESS"), nullptr) << "run through make test-keyring";
-    // Each test starts from an empty vault.
+    remove_every_entry();
+  }
+
+  // Each test starts with no entry of the service.
+  void remove_every_entry() {
     auto credentials = open_system_credential_store(manifest::kIdentifier);
     auto header = credentials->read("vault");
     ASSERT_FALSE(std::holds_alternative<EntryError>(header))
         << std::get<EntryError>(header).message;
-    if (auto* text = std::get_if<std::string>(&header)) {
-      if (auto parsed = parse_header(*text)) {
-        for (std::uint64_t i = 0; i < parsed->count; ++i) {
-          (void)credentials->erase(chunk_entry(parsed->generation, i));
-        }
-      }
-      ASSERT_TRUE(credentials->erase("vault").ok());
+    for (const auto& account : service_entries()) {
+      ASSERT_TRUE(credentials->erase(account).ok()) << account;
     }
   }
 
@@ -149,6 +162,98 @@ TEST_F(KeyringTest, ALockedKeyringIsAnErrorNotAnEmptyVault) {
   EXPECT_EQ(secret_tool_lookup("vault"), "0:1");
   EXPECT_EQ(open()->get("supabase.session"), "session-1");
   EXPECT_EQ(open()->get("engine.active"), std::nullopt);
+}
+
+// Interrupted saves leave chunks of generations no header names and of indexes past a count;
+// loading leaves them be, and the next save that commits removes them all.
+TEST_F(KeyringTest, ASaveLeavesOnlyTheChunksItsHeaderNames) {
+  auto credentials = open_system_credential_store(manifest::kIdentifier);
+  ASSERT_TRUE(open()->set("github.token", "ghp_abc").ok());  // generation 0, one chunk
+  const std::vector<std::string> strays{"vault.1.0", "vault.1.1", "vault.1.5", "vault.7.0",
+                                        "vault.0.3"};
+  for (const auto& stray : strays) ASSERT_TRUE(credentials->write(stray, "left over").ok());
+  ASSERT_TRUE(credentials->write("vault.test.entry", "not a chunk").ok());
+
+  auto vault = open();
+  EXPECT_EQ(vault->get("github.token"), "ghp_abc");
+  for (const auto& stray : strays) EXPECT_EQ(secret_tool_lookup(stray), "left over") << stray;
+
+  const std::string long_value(1300, 'k');  // generation 1, three chunks
+  ASSERT_TRUE(vault->set("account.1.key", long_value).ok());
+  EXPECT_EQ(service_entries(), (std::vector<std::string>{"vault", "vault.1.0", "vault.1.1",
+                                                         "vault.1.2", "vault.test.entry"}));
+  EXPECT_EQ(secret_tool_lookup("vault"), "1:3");
+  EXPECT_EQ(open()->get("account.1.key"), long_value);
+  EXPECT_EQ(open()->get("github.token"), "ghp_abc");
+}
+
+// The keyring's own store with one step of a save failing once armed, as a keyring that fails
+// part-way would: reading the header, writing the chunks (the first of them is written) or
+// writing the header.
+class FailingStep final : public CredentialStore {
+ public:
+  enum class Step { ReadHeader, WriteChunks, WriteHeader };
+  static constexpr std::string_view kFailure = "the keyring failed";
+
+  explicit FailingStep(Step step)
+      : real_{open_system_credential_store(manifest::kIdentifier)}, step_{step} {}
+  void arm() { armed_ = true; }
+
+  EntryRead read(std::string_view account) override {
+    if (fails(Step::ReadHeader) && account == "vault") return EntryError{std::string{kFailure}};
+    return real_->read(account);
+  }
+  Status write(std::string_view account, std::string_view secret) override {
+    if (fails(Step::WriteHeader) && account == "vault") return failure();
+    return real_->write(account, secret);
+  }
+  Status write_all(std::span<const EntryWrite> writes) override {
+    if (!fails(Step::WriteChunks)) return real_->write_all(writes);
+    (void)real_->write_all(writes.first(1));
+    return failure();
+  }
+  Status erase(std::string_view account) override { return real_->erase(account); }
+  Status erase_all(std::span<const std::string> accounts) override {
+    return real_->erase_all(accounts);
+  }
+  EntryList list() override { return real_->list(); }
+
+ private:
+  bool fails(Step step) const { return armed_ && step_ == step; }
+  static Status failure() { return Status::failure(std::string{kFailure}); }
+
+  std::unique_ptr<CredentialStore> real_;
+  Step step_;
+  bool armed_ = false;
+};
+
+// A save that fails at any step deletes nothing: the old vault reads as before and the strays stay
+// until a save commits.
+TEST_F(KeyringTest, AFailedSaveLeavesTheStraysAndTheOldVault) {
+  using Step = FailingStep::Step;
+  const std::string old_value(700, 'o');  // two chunks
+  const std::vector<std::string> strays{"vault.5.0", "vault.0.2"};
+  for (auto step : {Step::ReadHeader, Step::WriteChunks, Step::WriteHeader}) {
+    SCOPED_TRACE(static_cast<int>(step));
+    remove_every_entry();
+    ASSERT_TRUE(open()->set("supabase.session", old_value).ok());
+    auto credentials = open_system_credential_store(manifest::kIdentifier);
+    for (const auto& stray : strays) ASSERT_TRUE(credentials->write(stray, "left over").ok());
+
+    auto failing = std::make_shared<FailingStep>(step);
+    Vault vault{std::make_unique<KeychainStore>(failing)};
+    ASSERT_EQ(vault.get("supabase.session"), old_value);
+    failing->arm();
+    EXPECT_EQ(vault.set("supabase.session", std::string(1300, 'n')).error(), FailingStep::kFailure);
+
+    EXPECT_EQ(secret_tool_lookup("vault"), "0:2");
+    for (const auto& stray : strays) EXPECT_EQ(secret_tool_lookup(stray), "left over") << stray;
+    EXPECT_EQ(open()->get("supabase.session"), old_value);
+
+    ASSERT_TRUE(open()->set("supabase.session", "session-2").ok());
+    EXPECT_EQ(service_entries(), (std::vector<std::string>{"vault", "vault.1.0"}));
+    EXPECT_EQ(open()->get("supabase.session"), "session-2");
+  }
 }
 
 }  // namespace

@@ -1,6 +1,11 @@
 #include "vault/vault.hpp"
 
+#include <glib.h>
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <future>
+#include <thread>
 
 #include "vault/keychain_store.hpp"
 #include "vault/memory_credential_store.hpp"
@@ -45,7 +50,8 @@ TEST_F(VaultTest, EmptyStoreAnswersNothingAndTheFirstSetWritesGenerationZero) {
   ASSERT_TRUE(vault->set("github.token", "ghp_1").ok());
   EXPECT_EQ(memory->calls(), (std::vector<Call>{{Operation::Read, "vault"},
                                                 {Operation::Write, "vault.0.0"},
-                                                {Operation::Write, "vault"}}));
+                                                {Operation::Write, "vault"},
+                                                {Operation::List, ""}}));
   EXPECT_EQ(memory->peek("vault.0.0"), "{\"github.token\":\"ghp_1\"}");
   EXPECT_EQ(memory->peek("vault"), "0:1");
   EXPECT_EQ(vault->get("github.token"), "ghp_1");
@@ -90,32 +96,45 @@ TEST_F(VaultTest, SetAndRemoveRewriteTheWholeMap) {
 }
 
 // A save fails at each store call in turn: before the header is written nothing changes, after
-// it the new contents stand.
+// it the new contents stand. Chunks left by an interrupted save go only once a save commits.
 TEST_F(VaultTest, AFailureAtEachStepOfASaveKeepsTheOldOrCommitsTheNew) {
   const SecretMap before{{"key", std::string(700, 'o')}};  // two chunks
   const std::string after(1200, 'n');                      // three chunks
-  // read header, write vault.5.0 .. 5.2, write header, erase vault.4.0, vault.4.1
-  constexpr std::size_t kCalls = 7;
+  // read header, write vault.5.0 .. 5.2 (one step), write header, list, erase vault.4.0,
+  // vault.4.1 and the stray vault.2.0 (one step)
+  constexpr std::size_t kCalls = 9;
   constexpr std::size_t kCommit = 4;
+  constexpr std::size_t kList = 5;  // failing, it leaves only the stray it would have found
   for (std::size_t step = 0; step < kCalls; ++step) {
     SCOPED_TRACE(step);
     memory = std::make_shared<MemoryCredentialStore>();
     store(before);
+    memory->put("vault.2.0", "left over");
     auto vault = open();
     ASSERT_EQ(vault->get("key"), before.at("key"));
     memory->forget_calls();
     memory->fail_call(step, "store failure");
 
     const Status saved = vault->set("key", after);
-    ASSERT_EQ(memory->calls().size(), step <= kCommit ? step + 1 : kCalls);
+    // Every call of a step is made, even after one fails.
+    std::size_t calls = kCalls;
+    if (step == 0) calls = 1;
+    if (step > 0 && step < kCommit) calls = kCommit;
+    if (step == kCommit) calls = kCommit + 1;
+    if (step == kList) calls = kCalls - 1;
+    ASSERT_EQ(memory->calls().size(), calls);
     if (step <= kCommit) {
       EXPECT_EQ(saved.error(), "store failure");
       EXPECT_EQ(vault->get("key"), before.at("key"));
       EXPECT_EQ(open()->get("key"), before.at("key"));
+      EXPECT_EQ(memory->peek("vault.2.0"), "left over");
     } else {
       EXPECT_TRUE(saved.ok());
       EXPECT_EQ(vault->get("key"), after);
       EXPECT_EQ(open()->get("key"), after);
+      const bool stray_kept = step == kList || step == kCalls - 1;
+      EXPECT_EQ(memory->peek("vault.2.0"),
+                stray_kept ? std::optional<std::string>{"left over"} : std::nullopt);
     }
   }
 }
@@ -254,6 +273,99 @@ TEST_F(VaultTest, ValuesAcrossChunkBoundariesRoundTrip) {
   auto reopened = open();
   EXPECT_EQ(reopened->get("emoji"), emoji_value);
   EXPECT_EQ(reopened->get("escaped"), escaped);
+}
+
+// The real store over the test's entries, holding the first chunk writes until let go.
+class HeldStore final : public CredentialStore {
+ public:
+  explicit HeldStore(std::shared_ptr<MemoryCredentialStore> memory) : memory_{std::move(memory)} {}
+
+  EntryRead read(std::string_view account) override { return memory_->read(account); }
+  Status write(std::string_view account, std::string_view secret) override {
+    return memory_->write(account, secret);
+  }
+  Status erase(std::string_view account) override { return memory_->erase(account); }
+  Status erase_all(std::span<const std::string> accounts) override {
+    return memory_->erase_all(accounts);
+  }
+  EntryList list() override { return memory_->list(); }
+  Status write_all(std::span<const EntryWrite> writes) override {
+    if (!held_) return memory_->write_all(writes);
+    held_ = false;
+    // Not a time limit of the test: it only turns a hang into a failure.
+    if (release_.get_future().wait_for(std::chrono::minutes{1}) != std::future_status::ready) {
+      return Status::failure("never let go");
+    }
+    return memory_->write_all(writes);
+  }
+  void let_go() { release_.set_value(); }
+
+ private:
+  std::shared_ptr<MemoryCredentialStore> memory_;
+  bool held_ = true;
+  std::promise<void> release_;
+};
+
+// The page may send a request while a save is under way; the caller's main loop keeps running
+// meanwhile, and the request is answered after the save, with what it stored.
+TEST_F(VaultTest, ARequestDuringASaveIsAnsweredAfterItWhileTheMainLoopRuns) {
+  store({{"a", "1"}});
+  auto held = std::make_shared<HeldStore>(memory);
+  Vault vault{std::make_unique<KeychainStore>(held)};
+  ASSERT_EQ(vault.get("a"), "1");
+
+  struct During {
+    Vault& vault;
+    HeldStore& held;
+    std::optional<std::string> seen;
+    std::optional<Status> saved;
+  } during{vault, *held, std::nullopt, std::nullopt};
+  // Dispatched only if the save below keeps this thread's main context running.
+  g_idle_add(
+      [](gpointer data) -> gboolean {
+        auto& during = *static_cast<During*>(data);
+        during.held.let_go();
+        during.seen = during.vault.get("a");
+        during.saved = during.vault.set("b", "2");
+        return G_SOURCE_REMOVE;
+      },
+      &during);
+
+  ASSERT_TRUE(vault.set("a", "new").ok());
+  EXPECT_EQ(during.seen, "new");
+  ASSERT_TRUE(during.saved.has_value());
+  EXPECT_TRUE(during.saved->ok()) << during.saved->error();
+  EXPECT_EQ(memory->peek("vault"), "6:1");  // two saves, one after the other
+  EXPECT_EQ(open()->get("a"), "new");
+  EXPECT_EQ(open()->get("b"), "2");
+}
+
+// A caller whose thread's main context is run by another thread cannot dispatch it, so it waits
+// without it.
+TEST_F(VaultTest, ACallerOnAThreadWithoutItsOwnMainLoopIsAnswered) {
+  auto vault = open();
+  struct Call {
+    Vault& vault;
+    GMainLoop* loop;
+    std::optional<Status> saved;
+    std::thread caller;
+  } call{*vault, g_main_loop_new(nullptr, FALSE), std::nullopt, {}};
+  g_idle_add(
+      [](gpointer data) -> gboolean {
+        auto& call = *static_cast<Call*>(data);
+        call.caller = std::thread{[&call] {
+          call.saved = call.vault.set("a", "1");
+          g_main_loop_quit(call.loop);
+        }};
+        return G_SOURCE_REMOVE;
+      },
+      &call);
+  g_main_loop_run(call.loop);  // this thread owns the default main context meanwhile
+  call.caller.join();
+  g_main_loop_unref(call.loop);
+  ASSERT_TRUE(call.saved.has_value());
+  EXPECT_TRUE(call.saved->ok());
+  EXPECT_EQ(open()->get("a"), "1");
 }
 
 }  // namespace

@@ -3,8 +3,12 @@
 
 #include <libsecret/secret.h>
 
+#include <deque>
 #include <memory>
+#include <optional>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "vault/credential_store.hpp"
 
@@ -39,6 +43,9 @@ struct ItemsFree {
 struct ValueUnref {
   void operator()(SecretValue* value) const { secret_value_unref(value); }
 };
+struct VariantUnref {
+  void operator()(GVariant* variant) const { g_variant_unref(variant); }
+};
 struct ObjectUnref {
   void operator()(gpointer object) const { g_object_unref(object); }
 };
@@ -46,12 +53,64 @@ using ErrorPtr = std::unique_ptr<GError, ErrorFree>;
 using AttributesPtr = std::unique_ptr<GHashTable, TableUnref>;
 using ItemsPtr = std::unique_ptr<GList, ItemsFree>;
 using ValuePtr = std::unique_ptr<SecretValue, ValueUnref>;
+using VariantPtr = std::unique_ptr<GVariant, VariantUnref>;
 template <typename T>
 using ObjectPtr = std::unique_ptr<T, ObjectUnref>;
 
 std::string describe(const GError* error) {
   return error && error->message ? error->message : "the keyring failed without a reason";
 }
+
+// Asynchronous calls started together and waited for as one step. Their answers arrive on a main
+// context of the step's own, pushed on the calling thread for its lifetime, so waiting dispatches
+// nothing else of that thread.
+class CallStep {
+ public:
+  CallStep() : context_{g_main_context_new()} { g_main_context_push_thread_default(context_); }
+  ~CallStep() {
+    g_main_context_pop_thread_default(context_);
+    g_main_context_unref(context_);
+  }
+  CallStep(const CallStep&) = delete;
+  CallStep& operator=(const CallStep&) = delete;
+
+  // One call's answer; its address is the call's user data.
+  struct Answer {
+    CallStep* step;
+    std::optional<std::string> failure;
+    std::optional<std::string> text;  // for a call that reads
+  };
+  Answer* start() {
+    ++pending_;
+    return &answers_.emplace_back(Answer{this, std::nullopt, std::nullopt});
+  }
+  // Called once from each call's callback with what its finish function gave.
+  static Answer& finish(gpointer data, bool done, GError* raw_error, std::string_view not_done) {
+    auto& answer = *static_cast<Answer*>(data);
+    ErrorPtr error{raw_error};
+    if (error) {
+      answer.failure = describe(error.get());
+    } else if (!done) {
+      answer.failure = std::string{not_done};
+    }
+    --answer.step->pending_;
+    return answer;
+  }
+  // Waits for every call; answers the first failure in the order the calls were started.
+  Status wait() {
+    while (pending_ > 0) g_main_context_iteration(context_, TRUE);
+    for (const auto& answer : answers_) {
+      if (answer.failure) return Status::failure(*answer.failure);
+    }
+    return Status::done();
+  }
+  const std::deque<Answer>& answers() const { return answers_; }
+
+ private:
+  GMainContext* context_;
+  std::deque<Answer> answers_;  // stable addresses
+  std::size_t pending_ = 0;
+};
 
 class LibsecretCredentialStore final : public CredentialStore {
  public:
@@ -117,6 +176,113 @@ class LibsecretCredentialStore final : public CredentialStore {
     if (ErrorPtr error{raw_error}) return Status::failure(describe(error.get()));
     if (!cleared) return Status::failure("no such entry");
     return Status::done();
+  }
+
+  Status write_all(std::span<const EntryWrite> writes) override {
+    if (writes.empty()) return Status::done();
+    // The first alone: it may have to create or unlock the default collection, with the desktop's
+    // prompt, and the others then find it ready instead of each asking.
+    if (auto first = write(writes.front().account, writes.front().secret); !first) return first;
+
+    GError* raw_error = nullptr;
+    auto* service = connect(&raw_error);
+    if (!service) return Status::failure(describe(ErrorPtr{raw_error}.get()));
+    CallStep step;
+    for (const auto& [account, secret] : writes.subspan(1)) {
+      auto attributes = attributes_for(account);
+      ValuePtr value{
+          secret_value_new(secret.data(), static_cast<gssize>(secret.size()), "text/plain")};
+      const std::string label = std::string{account} + " (" + service_ + ")";
+      secret_service_store(
+          service, &kSchema, attributes.get(), SECRET_COLLECTION_DEFAULT, label.c_str(),
+          value.get(), nullptr,
+          [](GObject* source, GAsyncResult* result, gpointer answer) {
+            GError* error = nullptr;
+            const bool stored = secret_service_store_finish(SECRET_SERVICE(source), result, &error);
+            CallStep::finish(answer, stored, error, "the keyring did not store the secret");
+          },
+          step.start());
+    }
+    return step.wait();
+  }
+
+  Status erase_all(std::span<const std::string> accounts) override {
+    GError* raw_error = nullptr;
+    auto* service = connect(&raw_error);
+    if (!service) return Status::failure(describe(ErrorPtr{raw_error}.get()));
+
+    CallStep step;
+    for (const auto& account : accounts) {
+      auto attributes = attributes_for(account);
+      secret_service_clear(
+          service, &kSchema, attributes.get(), nullptr,
+          [](GObject* source, GAsyncResult* result, gpointer answer) {
+            GError* error = nullptr;
+            const bool cleared =
+                secret_service_clear_finish(SECRET_SERVICE(source), result, &error);
+            CallStep::finish(answer, cleared, error, "no such entry");
+          },
+          step.start());
+    }
+    return step.wait();
+  }
+
+  // Plain D-Bus calls: libsecret's own search would set up an object proxy for every item, one
+  // after the other, only to read one attribute.
+  EntryList list() override {
+    GError* raw_error = nullptr;
+    auto* service = connect(&raw_error);
+    if (!service) return EntryError{describe(ErrorPtr{raw_error}.get())};
+    auto* proxy = G_DBUS_PROXY(service);
+    auto* connection = g_dbus_proxy_get_connection(proxy);
+    const char* bus_name = g_dbus_proxy_get_name(proxy);
+
+    GVariantBuilder attributes;
+    g_variant_builder_init(&attributes, G_VARIANT_TYPE("a{ss}"));
+    g_variant_builder_add(&attributes, "{ss}", "service", service_.c_str());
+    VariantPtr found{g_dbus_connection_call_sync(
+        connection, bus_name, g_dbus_proxy_get_object_path(proxy), "org.freedesktop.Secret.Service",
+        "SearchItems", g_variant_new("(a{ss})", &attributes), G_VARIANT_TYPE("(aoao)"),
+        G_DBUS_CALL_FLAGS_NONE, -1, nullptr, &raw_error)};
+    if (ErrorPtr error{raw_error}) return EntryError{describe(error.get())};
+
+    // Attributes can be read without unlocking, so no prompt is shown.
+    CallStep step;
+    GVariantIter* unlocked = nullptr;
+    GVariantIter* locked = nullptr;
+    g_variant_get(found.get(), "(aoao)", &unlocked, &locked);
+    for (GVariantIter* paths : {unlocked, locked}) {
+      const gchar* path = nullptr;
+      while (g_variant_iter_next(paths, "&o", &path)) {
+        g_dbus_connection_call(
+            connection, bus_name, path, "org.freedesktop.DBus.Properties", "Get",
+            g_variant_new("(ss)", "org.freedesktop.Secret.Item", "Attributes"),
+            G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr,
+            [](GObject* source, GAsyncResult* result, gpointer data) {
+              GError* error = nullptr;
+              VariantPtr reply{
+                  g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error)};
+              auto& answer = CallStep::finish(data, reply != nullptr, error, "no attributes");
+              if (!reply) return;
+              VariantPtr boxed{g_variant_get_child_value(reply.get(), 0)};
+              VariantPtr item_attributes{g_variant_get_variant(boxed.get())};
+              const gchar* account = nullptr;
+              if (g_variant_is_of_type(item_attributes.get(), G_VARIANT_TYPE("a{ss}")) &&
+                  g_variant_lookup(item_attributes.get(), "account", "&s", &account)) {
+                answer.text = account;
+              }
+            },
+            step.start());
+      }
+      g_variant_iter_free(paths);
+    }
+    // An item that went away since the search has no account to list.
+    (void)step.wait();
+    std::vector<std::string> accounts;
+    for (const auto& answer : step.answers()) {
+      if (answer.text) accounts.push_back(*answer.text);
+    }
+    return accounts;
   }
 
  private:
