@@ -11,8 +11,9 @@ export function SettingsScreen() {
   return (
     <motion.div className="mx-auto flex max-w-5xl gap-8 px-6 py-8" variants={riseVariants} {...variantStates}>
       <nav aria-label="Settings" className="sticky top-8 flex w-52 shrink-0 flex-col gap-4 self-start">
-        <Link to="/" className="flex items-center gap-2 text-xl font-semibold">
-          <ArrowLeft size={18} /> Settings
+        <Link to="/" title="Projects" className="flex items-center gap-2">
+          <ArrowLeft size={18} />
+          <h1 className="text-xl font-semibold">Settings</h1>
         </Link>
         {settingsSections.map((group) => {
           const items = visibleItems(group);

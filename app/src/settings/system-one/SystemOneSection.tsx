@@ -197,7 +197,7 @@ export function SystemOneSection() {
         <select
           value={mode}
           onChange={(event) => void quietly(() => systemOneStore.setMode(event.target.value), refresh)}
-          className={control}
+          className={`${control} min-w-0 flex-1`}
         >
           {systemOneModes.map((entry) => (
             <option key={entry.mode} value={entry.mode}>
