@@ -98,7 +98,12 @@ describe("providers and models", () => {
   test("run starts and resumes are kept in memory with their bodies", async () => {
     const { id } = await createProject(agent, "Bodies");
     const before = agent.runBodies.length;
-    const body = { prompt: "hello", projectId: id, engine: "pi", provider: { provider: "openai", apiKey: "sk-x" } };
+    const body = {
+      prompt: "hello",
+      projectId: id,
+      engine: "pi",
+      provider: { provider: "openai", apiKey: "sk-x" },
+    };
     const runId = (await agent.call("POST", "/runs", body)).body.runId;
     await agent.call("POST", `/runs/${runId}/resume`, { budget: { maxTokens: 5 } });
     assert.deepEqual(agent.runBodies.slice(before), [
@@ -139,8 +144,9 @@ describe("providers and models", () => {
     const refused = await tested({ kind: "tarn", apiKey: "bad", model: "m" });
     assert.equal(refused.status, 400);
     assert.match(refused.body.error, /refused the key/);
-    const silent = (await tested({ kind: "openai-compatible", baseUrl: "http://judge.invalid/v1", model: "m" }))
-      .body;
+    const silent = (
+      await tested({ kind: "openai-compatible", baseUrl: "http://judge.invalid/v1", model: "m" })
+    ).body;
     assert.equal(silent.answered, false);
     assert.equal(
       (await agent.call("POST", "/system-one/test", { mode: "assist", providers: [] })).status,
