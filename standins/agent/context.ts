@@ -4,7 +4,7 @@ import type { GitHubService } from "./github.ts";
 import type { HostedSignIn } from "./hosted-signin.ts";
 import type { ProjectFiles } from "./project-files.ts";
 import type { ProjectStore } from "./projects.ts";
-import type { ProviderSignIns } from "./providers.ts";
+import type { HostedAgent, ProviderSignIns } from "./providers.ts";
 import type { Publisher } from "./publishing.ts";
 import type { ArmStore } from "./runs/arms.ts";
 import type { OpenStreams } from "./runs/event-stream.ts";
@@ -30,4 +30,12 @@ export interface AgentContext {
   /** Error reports waiting for the page to take them. */
   errorReports: Record<string, unknown>[];
   telemetryOn: boolean;
+  hostedAgent: HostedAgent;
+  /** Bodies of run starts and resumes, kept in memory only: they carry keys. */
+  runBodies: RunBody[];
+}
+
+export interface RunBody {
+  path: string;
+  body: Record<string, unknown>;
 }

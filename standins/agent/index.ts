@@ -3,6 +3,7 @@ import { mkdtemp, rm } from "node:fs/promises";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { closeServer, listenLoopback } from "../lib/http.ts";
+import type { RunBody } from "./context.ts";
 import { createAgentService } from "./service.ts";
 import { createAgentServer } from "./server.ts";
 import { APP_ORIGIN, type AgentOptions } from "./options.ts";
@@ -16,6 +17,10 @@ export interface RunningAgent {
   projectsDir: string;
   /** Cuts every open run event stream as a dropped connection would; the runs go on. Answers how many. */
   dropStreams(): number;
+  /** Bodies of run starts and resumes in arrival order; never written to disk. */
+  runBodies: RunBody[];
+  /** Makes the hosted agent available or not. */
+  setHostedAgentAvailable(available: boolean): void;
   close(): Promise<void>;
 }
 
@@ -39,6 +44,10 @@ export async function startAgent(options: AgentOptions): Promise<RunningAgent> {
     token: options.token,
     projectsDir,
     dropStreams: () => service.dropStreams(),
+    runBodies: service.runBodies,
+    setHostedAgentAvailable: (available: boolean) => {
+      service.hostedAgent.available = available;
+    },
     async close() {
       await service.stop();
       await closeServer(server);

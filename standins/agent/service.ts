@@ -1,14 +1,14 @@
 // Wires the agent's stores and endpoint groups together.
 import { join } from "node:path";
 import { Router } from "../lib/http.ts";
-import type { AgentContext } from "./context.ts";
+import type { AgentContext, RunBody } from "./context.ts";
 import { EngineCatalog } from "./engines.ts";
 import { GitHubService } from "./github.ts";
 import { HostedSignIn } from "./hosted-signin.ts";
 import type { AgentOptions } from "./options.ts";
 import { ProjectFiles } from "./project-files.ts";
 import { ProjectStore } from "./projects.ts";
-import { ProviderSignIns } from "./providers.ts";
+import { HostedAgent, ProviderSignIns } from "./providers.ts";
 import { Publisher } from "./publishing.ts";
 import { projectRoutes } from "./routes/projects.ts";
 import { runRoutes } from "./routes/runs.ts";
@@ -21,6 +21,8 @@ import { Worlds } from "./worlds.ts";
 
 export interface AgentService {
   router: Router;
+  hostedAgent: HostedAgent;
+  runBodies: RunBody[];
   /** Cuts every open run event stream (for tests of reconnection); answers how many. */
   dropStreams(): number;
   stop(): Promise<void>;
@@ -71,6 +73,8 @@ export async function createAgentService(
     stateDir,
     errorReports,
     telemetryOn: true,
+    hostedAgent: new HostedAgent(),
+    runBodies: [],
   };
 
   const router = new Router();
@@ -80,6 +84,8 @@ export async function createAgentService(
 
   return {
     router,
+    hostedAgent: ctx.hostedAgent,
+    runBodies: ctx.runBodies,
     dropStreams: () => ctx.streams.dropAll(),
     async stop() {
       await runService.stop();

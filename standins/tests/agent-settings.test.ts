@@ -90,6 +90,26 @@ describe("providers and models", () => {
     const hosted = (await agent.call("GET", "/models/quillmoor")).body;
     assert.equal(hosted.available, true);
     assert.equal(hosted.models[0].id, "openai/gpt-6.1-sol");
+    agent.setHostedAgentAvailable(false);
+    assert.deepEqual((await agent.call("GET", "/models/quillmoor")).body, { available: false, models: [] });
+    agent.setHostedAgentAvailable(true);
+  });
+
+  test("run starts and resumes are kept in memory with their bodies", async () => {
+    const { id } = await createProject(agent, "Bodies");
+    const before = agent.runBodies.length;
+    const body = {
+      prompt: "hello",
+      projectId: id,
+      engine: "pi",
+      provider: { provider: "openai", apiKey: "sk-x" },
+    };
+    const runId = (await agent.call("POST", "/runs", body)).body.runId;
+    await agent.call("POST", `/runs/${runId}/resume`, { budget: { maxTokens: 5 } });
+    assert.deepEqual(agent.runBodies.slice(before), [
+      { path: "/runs", body },
+      { path: `/runs/${runId}/resume`, body: { budget: { maxTokens: 5 } } },
+    ]);
   });
 
   test("a provider sign-in held by the agent, by browser and by device code", async () => {
@@ -112,21 +132,31 @@ describe("providers and models", () => {
     );
   });
 
-  test("the fast judge test answers a verdict text", async () => {
-    const verdict = await agent.call("POST", "/system-one/test", {
-      mode: "assist",
-      providers: [{ provider: "groq", modelId: "llama-3.3-70b-versatile" }],
-    });
-    assert.equal(typeof verdict.body, "string");
-    assert.match(verdict.body, /groq/);
+  test("the fast judge test answers its trial results; a bad key is refused; an unreachable base is not answered", async () => {
+    const tested = (spec: Record<string, unknown>) =>
+      agent.call("POST", "/system-one/test", { mode: "assist", providers: [spec] });
+    const answer = (await tested({ kind: "tarn", apiKey: "k", model: "tarn-latest" })).body;
+    assert.equal(answer.answered, true);
+    assert.deepEqual(
+      answer.results.map((result: { action: string }) => result.action),
+      ["auto_approve", "ask"],
+    );
+    const refused = await tested({ kind: "tarn", apiKey: "bad", model: "m" });
+    assert.equal(refused.status, 400);
+    assert.match(refused.body.error, /refused the key/);
+    const silent = (
+      await tested({ kind: "openai-compatible", baseUrl: "http://judge.invalid/v1", model: "m" })
+    ).body;
+    assert.equal(silent.answered, false);
     assert.equal(
       (await agent.call("POST", "/system-one/test", { mode: "assist", providers: [] })).status,
       400,
     );
   });
 
-  test("the setup record is kept as given", async () => {
-    assert.equal((await agent.call("GET", "/setup")).body.engine, "pi");
+  test("the setup record: none stored answers 204; a record is kept as given", async () => {
+    const none = await agent.call("GET", "/setup");
+    assert.equal(none.status, 204);
     const record = { engine: "codex", models: { codex: "gpt-5.5" }, account: "a1b2c3d4", by: "quill" };
     assert.equal((await agent.call("PUT", "/setup", record)).status, 204);
     assert.deepEqual((await agent.call("GET", "/setup")).body, record);

@@ -27,7 +27,7 @@ export const SettingsRoute = createRoute({
   getParentRoute: () => rootRoute,
   path: "/settings",
   validateSearch: validateSettingsSearch,
-  component: lazyRouteComponent(() => import("../settings/SettingsScreen"), "SettingsScreen"),
+  component: lazyRouteComponent(() => import("../settings/screen"), "SettingsScreen"),
 });
 
 export const SkillsRoute = createRoute({

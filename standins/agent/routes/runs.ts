@@ -36,6 +36,7 @@ export function runRoutes(router: Router, ctx: AgentContext): void {
 
   router.post("/runs", async ({ json }) => {
     const body = await json();
+    ctx.runBodies.push({ path: "/runs", body });
     const prompt = text(body.prompt, "prompt").trim();
     if (!prompt) throw badRequest("prompt is required");
     const projectId = text(body.projectId, "projectId");
@@ -89,7 +90,8 @@ export function runRoutes(router: Router, ctx: AgentContext): void {
   });
 
   router.post("/runs/:run/resume", async ({ params, json }) => {
-    await json(); // run options: nothing in them changes a scripted run
+    // Nothing in the run options changes a scripted run; tests read them.
+    ctx.runBodies.push({ path: `/runs/${params.run}/resume`, body: await json() });
     runService.resume(params.run);
   });
 

@@ -2,11 +2,9 @@
 import { join } from "node:path";
 import { badRequest, optionalText, text, type Router } from "../../lib/http.ts";
 import { readJsonFile, writeJsonFile } from "../../lib/files.ts";
-import { hostedAgentModels, providerModels, systemOneVerdict } from "../providers.ts";
+import { providerModels, systemOneVerdict } from "../providers.ts";
 import { usageOf } from "../runs/telemetry.ts";
 import type { AgentContext } from "../context.ts";
-
-const DEFAULT_SETUP = { engine: "pi", models: {}, by: "app" };
 
 export function settingsRoutes(router: Router, ctx: AgentContext): void {
   const { engines, providers } = ctx;
@@ -24,7 +22,7 @@ export function settingsRoutes(router: Router, ctx: AgentContext): void {
   router.get("/claude-subscription/status", () => engines.claudeSubscription());
 
   // The hosted agent's own route comes first: it is not a provider's model list.
-  router.get("/models/quillmoor", () => hostedAgentModels());
+  router.get("/models/quillmoor", () => ctx.hostedAgent.answer());
   router.get("/models/:provider", ({ params, query }) => ({
     models: providerModels(params.provider, query.get("node")),
   }));
@@ -44,7 +42,8 @@ export function settingsRoutes(router: Router, ctx: AgentContext): void {
 
   router.post("/system-one/test", async ({ json }) => systemOneVerdict(await json()));
 
-  router.get("/setup", async () => (await readJsonFile(setupFile)) ?? DEFAULT_SETUP);
+  // No stored record answers 204.
+  router.get("/setup", () => readJsonFile(setupFile));
   router.put("/setup", async ({ json }) => {
     const record = await json();
     if (typeof record !== "object" || record === null || Array.isArray(record))

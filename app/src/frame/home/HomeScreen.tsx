@@ -102,7 +102,7 @@ export function HomeScreen() {
       </header>
 
       <Reveal kind="expand">
-        {accounts.engine === "pi" && accounts.list.length === 0 && (
+        {accounts.loaded && accounts.engine === "pi" && accounts.list.length === 0 && (
           <p className="rounded-md border border-amber-500/30 bg-amber-500/10 px-3 py-2 text-sm text-amber-200">
             No model account yet — add an API key in{" "}
             <Link to="/settings" className="underline">

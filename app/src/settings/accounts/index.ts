@@ -1,0 +1,15 @@
+// AI accounts, their providers and the default engine.
+export { accountStore, vaultNames, type AiAccount } from "./accountStore";
+export { hostedAgentKey } from "./hostedAgentKey";
+export { accountKeys, loadAccounts, useAccounts } from "./loadAccounts";
+export {
+  aiProviders,
+  engineIds,
+  engineLabels,
+  priceUnit,
+  providerOf,
+  type AiProvider,
+  type AuthKind,
+  type PriceUnit,
+} from "./providers";
+export type { AccountsSnapshot } from "./snapshot";

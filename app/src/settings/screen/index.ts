@@ -1,0 +1,2 @@
+export { settingsSections, type SettingsGroup, type SettingsItem } from "./settingsSections";
+export { SettingsScreen } from "./SettingsScreen";
