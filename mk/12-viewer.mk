@@ -12,20 +12,18 @@ BUILD_TARGETS += build-viewer
 build-viewer: build-viewer-native build-viewer-wasm
 
 build-viewer-native:
-	cmake -S viewer -B $(VIEWER_BUILD) $(VIEWER_CMAKE_FLAGS) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	$(call cmake_configure,$(VIEWER_BUILD),cmake -S viewer -B $(VIEWER_BUILD) $(VIEWER_CMAKE_FLAGS) -DCMAKE_BUILD_TYPE=RelWithDebInfo)
 	cmake --build $(VIEWER_BUILD) -j4
 
 # Emscripten's own tools need Debian's Node modules.
 build-viewer-wasm: export NODE_PATH := /usr/share/nodejs
 build-viewer-wasm:
-	emcmake cmake -S viewer -B $(VIEWER_WASM_BUILD) $(VIEWER_CMAKE_FLAGS) -DCMAKE_BUILD_TYPE=Release >/dev/null
+	$(call cmake_configure,$(VIEWER_WASM_BUILD),emcmake cmake -S viewer -B $(VIEWER_WASM_BUILD) $(VIEWER_CMAKE_FLAGS) -DCMAKE_BUILD_TYPE=Release)
 	cmake --build $(VIEWER_WASM_BUILD) -j4
-	mkdir -p $(VIEWER_WASM_OUT)
-	cp $(VIEWER_WASM_BUILD)/quillmoor_asset_viewer.wasm $(VIEWER_WASM_OUT)/quillmoor_asset_viewer.wasm
-	cp $(VIEWER_WASM_BUILD)/quillmoor_asset_viewer.js $(VIEWER_WASM_OUT)/asset_viewer.wasm.js
-	cp viewer/src/binding/asset_viewer.d.ts $(VIEWER_WASM_OUT)/asset_viewer.wasm.d.ts
-	cd app && npx prettier --log-level warn --write src/content3d/viewer/asset_viewer.wasm.js \
-	  src/content3d/viewer/asset_viewer.wasm.d.ts
+	$(call copy_module_files,\
+	  $(VIEWER_WASM_BUILD)/quillmoor_asset_viewer.wasm $(VIEWER_WASM_OUT)/quillmoor_asset_viewer.wasm \
+	  $(VIEWER_WASM_BUILD)/quillmoor_asset_viewer.js $(VIEWER_WASM_OUT)/asset_viewer.wasm.js \
+	  viewer/src/binding/asset_viewer.d.ts $(VIEWER_WASM_OUT)/asset_viewer.wasm.d.ts)
 
 TEST_TARGETS += test-viewer test-viewer-fuzz
 test-viewer: build-viewer

@@ -3,8 +3,12 @@ STANDINS_TESTS := $(shell find standins/tests -name '*.test.ts' 2>/dev/null | so
 
 .PHONY: build-standins test-standins lint-standins
 BUILD_TARGETS += build-standins
-build-standins:
+# Type-checked again only when a source or the configuration changed since the last clean check.
+STANDINS_SOURCES := $(shell find standins -name node_modules -prune -o \( -name '*.ts' -o -name '*.mjs' -o -name '*.json' \) -print 2>/dev/null)
+build-standins: build/standins.checked
+build/standins.checked: $(STANDINS_SOURCES)
 	cd standins && npx tsc -p . --noEmit
+	@mkdir -p build && touch $@
 
 # Formatting and lint rules are the page's (app/ holds their configuration and tools).
 LINT_TARGETS += lint-standins

@@ -1,0 +1,22 @@
+# Helpers shared by the component makefiles.
+
+# Configures a CMake build folder only when it is not configured yet or with other flags; after
+# that ninja re-runs cmake itself whenever a CMakeLists.txt changes, so a no-op build stays a no-op.
+# $(1): build folder, $(2): the configure command.
+define cmake_configure
+	@want='$(2)'; have=$$(cat $(1)/.configure-command 2>/dev/null); \
+	if [ ! -f $(1)/build.ninja ] || [ "$$want" != "$$have" ]; then \
+	  $(2) >/dev/null && echo "$$want" > $(1)/.configure-command; \
+	fi
+endef
+
+# Copies a WebAssembly module's build output into the page only when the build made new files, and
+# formats the copied glue, so that the page's own build sees no change otherwise.
+# $(1): "source destination" pairs separated by spaces, in order.
+define copy_module_files
+	@copy() { [ "$$2" -nt "$$1" ] || { mkdir -p "$$(dirname "$$2")" && cp "$$1" "$$2" && echo "$$2"; }; }; \
+	set -- $(1); changed=""; \
+	while [ $$# -ge 2 ]; do changed="$$changed $$(copy "$$1" "$$2")"; shift 2; done; \
+	formatted=$$(printf '%s\n' $$changed | grep -E '\.(js|ts)$$' | sed 's|^app/||'); \
+	[ -z "$$formatted" ] || (cd app && npx prettier --log-level warn --write $$formatted)
+endef
