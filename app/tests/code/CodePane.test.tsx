@@ -234,11 +234,8 @@ describe("the code pane", () => {
 
   it("shows a replay holding files named like an object's members, and only those", async () => {
     const replay: Record<string, string> = Object.create(null);
-    for (const name of builtInNames.slice(1)) {
-      disk[name] = "live\n";
-      replay[name] = `${name} then\n`;
-    }
-    disk.constructor = "live\n";
+    for (const name of builtInNames) disk[name] = "live\n";
+    for (const name of builtInNames.slice(1)) replay[name] = `${name} then\n`;
     mountPane({ replay });
     await screen.findByRole("button", { name: "__proto__ ◆" });
     screen.getByRole("button", { name: "toString ◆" });
