@@ -71,11 +71,15 @@ function mountPane({ replay = null, frame }: { replay?: ReplaySnapshot; frame?: 
 
 async function editorShowing(text: string): Promise<EditorView> {
   let view: EditorView | null = null;
-  await waitFor(() => {
-    const dom = document.querySelector<HTMLElement>(".cm-editor");
-    view = dom && EditorView.findFromDOM(dom);
-    expect(view?.state.doc.toString()).toBe(text);
-  });
+  // The first editor loads the editor's chunk, which takes a while on a busy machine.
+  await waitFor(
+    () => {
+      const dom = document.querySelector<HTMLElement>(".cm-editor");
+      view = dom && EditorView.findFromDOM(dom);
+      expect(view?.state.doc.toString()).toBe(text);
+    },
+    { timeout: 10_000 },
+  );
   return view!;
 }
 

@@ -1,9 +1,10 @@
 import { javascript } from "@codemirror/lang-javascript";
 import { css } from "@codemirror/lang-css";
 import { json } from "@codemirror/lang-json";
+import { ensureSyntaxTree } from "@codemirror/language";
 import { EditorState, type Extension } from "@codemirror/state";
 import { EditorView } from "@codemirror/view";
-import { afterEach, describe, expect, it, vi } from "vitest";
+import { afterEach, beforeAll, describe, expect, it, vi } from "vitest";
 import { findNumberAt, numberScrub, scrubValue } from "../../src/code/numberScrub";
 import "./jsdomRanges";
 
@@ -37,6 +38,14 @@ function hitIn(text: string, language: Extension, at: string) {
   const state = EditorState.create({ doc: text, extensions: [language] });
   return findNumberAt(state, text.indexOf(at));
 }
+
+// A press parses within a small time budget; the parser's first run, cold, can exceed it.
+beforeAll(() => {
+  for (const language of [javascript(), css(), json()]) {
+    const state = EditorState.create({ doc: "f(-1, 2.5);", extensions: [language] });
+    ensureSyntaxTree(state, state.doc.length, Infinity);
+  }
+});
 
 describe("findNumberAt", () => {
   it.each([
