@@ -73,6 +73,23 @@ export default tseslint.config(
     ),
   },
   {
+    // Paths, ids and names come from files, the agent and the user: `toString` is a file name too.
+    files: ["src/code/**/*.{ts,tsx}"],
+    rules: {
+      "no-restricted-syntax": [
+        "error",
+        {
+          selector: "BinaryExpression[operator='in']",
+          message: "Look outside names up in a Map, or with Object.hasOwn; `in` finds inherited members.",
+        },
+        {
+          selector: "TSTypeReference[typeName.name='Record']",
+          message: "Keep data keyed by outside names in a Map; a plain record inherits `constructor`.",
+        },
+      ],
+    },
+  },
+  {
     files: ["src/shell/**/*.{ts,tsx}"],
     rules: importsNone(
       [...frame, ...features, ...clients, "ui"],

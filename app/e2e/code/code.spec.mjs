@@ -227,4 +227,43 @@ describe("editing project files", () => {
       assert.match(await page.locator(".cm-content").innerText(), /PerspectiveCamera\(80, /);
     });
   });
+
+  it("opens, edits and saves files named like an object's own members", { timeout }, async () => {
+    const names = ["constructor", "toString", "valueOf", "__proto__"];
+    const id = await createProject("Built-in names");
+    for (const path of names)
+      await agent.call(`/projects/${id}/file`, {
+        method: "PUT",
+        body: JSON.stringify({ path, content: `// ${path}\nexport const size = 5;\n` }),
+      });
+    const { page, close } = await openProject(id);
+    try {
+      for (const path of names) {
+        await openFile(page, path);
+        await page.locator(".cm-line", { hasText: `// ${path}` }).waitFor();
+        assert.equal(await header(page).innerText(), path);
+        assert.equal(await page.getByRole("button", { name: /^Save / }).isDisabled(), true);
+      }
+      assert.equal(await page.getByText("The saved file changed.").count(), 0);
+
+      for (const path of ["constructor", "__proto__"]) {
+        await openFile(page, path);
+        await typeAtEndOf(page, "export const size = 5;", " // edited");
+        await header(page)
+          .filter({ hasText: `${path} (unsaved)` })
+          .waitFor();
+        await page.getByRole("button", { name: `${path} •`, exact: true }).waitFor();
+        await page.keyboard.press("Control+s");
+        await header(page)
+          .filter({ hasText: new RegExp(`^${path}$`) })
+          .waitFor();
+        assert.equal(await diskText(id, path), `// ${path}\nexport const size = 5; // edited\n`);
+      }
+      await screenshot(page, "code-built-in-names");
+      for (const path of ["toString", "valueOf"])
+        assert.equal(await diskText(id, path), `// ${path}\nexport const size = 5;\n`);
+    } finally {
+      await close();
+    }
+  });
 });

@@ -20,7 +20,15 @@ export const replaceQuestion =
   "Replace the saved file with your code edits? The saved version has changed since you started editing.";
 export const conflictNotice = "The saved file changed. Your edits are kept here.";
 
-export type ReplaySnapshot = Record<string, string> | null;
+/** Path to text at the point the user scrubbed a run to, as the agent panel builds it. */
+// eslint-disable-next-line no-restricted-syntax -- read only through `replayText`.
+export type ReplaySnapshot = Readonly<Record<string, string>> | null;
+
+/** A file's text in the replay: own members only, so `constructor` or `toString` is just a file. */
+export function replayText(replay: ReplaySnapshot, path: string): string | undefined {
+  const text = replay !== null && Object.hasOwn(replay, path) ? replay[path] : undefined;
+  return typeof text === "string" ? text : undefined;
+}
 
 const defaultFile = /App\.(jsx|tsx)$/;
 
@@ -61,7 +69,7 @@ export function CodeFileList({ code, replay }: { code: CodeWorkspace; replay: Re
             onClick={() => code.choose(path)}
           >
             {path}
-            {replay && path in replay ? " ◆" : code.edits.files[path] ? " •" : ""}
+            {replayText(replay, path) !== undefined ? " ◆" : code.edits.files.has(path) ? " •" : ""}
           </button>
         </li>
       ))}
@@ -88,13 +96,14 @@ export function CodePane({ code, replay, onError, previewFrame, view }: CodePane
   const saved = useQuery({ ...savedFileQuery(projectId, path ?? ""), enabled: path !== null });
   const savedText = saved.data?.content;
 
-  const replaying = path !== null && replay !== null && path in replay;
-  const buffer = path !== null && !replaying ? edits.files[path] : undefined;
+  const replayed = path !== null ? replayText(replay, path) : undefined;
+  const replaying = replayed !== undefined;
+  const buffer = path !== null && !replaying ? edits.files.get(path) : undefined;
   const unsaved = buffer !== undefined;
   const conflict = unsaved && savedText !== undefined && buffer.base !== savedText;
   const saving = path !== null && edits.saving.includes(path);
   const text = replaying
-    ? editorText(replay[path])
+    ? editorText(replayed)
     : (buffer?.content ?? (savedText !== undefined ? editorText(savedText) : ""));
 
   const saveFile = useMutation({
@@ -122,7 +131,7 @@ export function CodePane({ code, replay, onError, previewFrame, view }: CodePane
         if (!(await confirmAction(replaceQuestion))) return;
         store.rebase(path, fresh.content);
       }
-      const latest = store.snapshot().files[path];
+      const latest = store.snapshot().files.get(path);
       if (latest) saveFile.mutate({ file: path, content: latest.content });
     } catch (error) {
       onError(messageOf(error));

@@ -96,7 +96,7 @@ export function useCodeWorkspace({
   const onFragment = useCallback(
     (path: string, text: string) => {
       savedTextChanged(path, text);
-      if (!store.snapshot().files[path])
+      if (!store.snapshot().files.has(path))
         setSelection((selection) => (selection?.path === path ? null : selection));
       later.current.reloadPreview?.();
     },
@@ -126,7 +126,7 @@ export function useCodeWorkspace({
     store,
     sessions,
     edits,
-    unsaved: Object.keys(edits.files).length > 0 || edits.saving.length > 0,
+    unsaved: edits.files.size > 0 || edits.saving.length > 0,
     beforeStart,
     registerMotionStep: motionStep.register,
     onFragment,

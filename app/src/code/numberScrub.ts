@@ -1,6 +1,7 @@
 // Alt/Option-drag a number literal sideways to change it live, like a design tool's number field.
 // The value is always computed from the number as it was when the drag began and the distance
-// travelled, so rounding never accumulates.
+// travelled, so rounding never accumulates. The agent may rewrite the file at any time: the number
+// is read again at the first move, and a drag whose document changed from elsewhere stops.
 import { ensureSyntaxTree, syntaxTree } from "@codemirror/language";
 import { RangeSetBuilder, type EditorState, type Extension } from "@codemirror/state";
 import {
@@ -79,6 +80,12 @@ export function findNumberAt(state: EditorState, pos: number): ScrubHit | null {
   return null;
 }
 
+/** The scrubbable number under a point of the window, or null. */
+function numberUnder(view: EditorView, x: number, y: number): ScrubHit | null {
+  const pos = view.posAtCoords({ x, y });
+  return pos === null ? null : findNumberAt(view.state, pos);
+}
+
 const numberMark = Decoration.mark({ class: "cm-scrub-number" });
 
 function numberMarks(view: EditorView): DecorationSet {
@@ -122,10 +129,14 @@ export function numberScrub(onChange: (documentText: string, final: boolean) => 
       this.endDrag?.();
     }
 
-    startDrag(event: MouseEvent, hit: ScrubHit) {
+    startDrag(event: MouseEvent) {
       const view = this.view;
-      const startX = event.clientX;
-      let current = view.state.sliceDoc(hit.from, hit.to);
+      const { clientX: startX, clientY: startY } = event;
+      // Read at the first move: between the press and the move the agent may have moved the number.
+      let hit: ScrubHit | null = null;
+      let current = "";
+      // The document as this drag last saw it.
+      let doc = view.state.doc;
       let changed = false;
       let lastSave = -Infinity;
       let timer: ReturnType<typeof setTimeout> | undefined;
@@ -135,9 +146,15 @@ export function numberScrub(onChange: (documentText: string, final: boolean) => 
       const save = () => {
         timer = undefined;
         lastSave = performance.now();
-        onChange(view.state.doc.toString(), false);
+        if (view.state.doc === doc) onChange(view.state.doc.toString(), false);
       };
       const move = (moveEvent: MouseEvent) => {
+        if (!hit) {
+          hit = numberUnder(view, startX, startY);
+          if (!hit) return stop();
+          current = view.state.sliceDoc(hit.from, hit.to);
+          doc = view.state.doc;
+        } else if (view.state.doc !== doc) return stop();
         const next = scrubValue(hit.text, moveEvent.clientX - startX, {
           allowNegative: hit.allowNegative,
           fine: moveEvent.shiftKey,
@@ -148,18 +165,23 @@ export function numberScrub(onChange: (documentText: string, final: boolean) => 
           userEvent: "input.scrub",
         });
         current = next;
+        doc = view.state.doc;
         changed = true;
         clearTimeout(timer);
         timer = setTimeout(save, Math.max(0, lastSave + saveInterval - performance.now()));
       };
-      const end = () => {
+      // Ends the drag without saving what is now in the editor.
+      const stop = () => {
         window.removeEventListener("mousemove", move);
         window.removeEventListener("mouseup", end);
         document.body.style.cursor = bodyCursor;
         clearTimeout(timer);
         this.endDrag = null;
+      };
+      const end = () => {
+        stop();
         // Also after a drag that came back to its start: it may have saved another value on the way.
-        if (changed) onChange(view.state.doc.toString(), true);
+        if (changed && view.state.doc === doc) onChange(view.state.doc.toString(), true);
       };
       window.addEventListener("mousemove", move);
       window.addEventListener("mouseup", end);
@@ -180,11 +202,9 @@ export function numberScrub(onChange: (documentText: string, final: boolean) => 
       },
       mousedown(event) {
         if (!event.altKey || event.button !== 0) return false;
-        const pos = this.view.posAtCoords({ x: event.clientX, y: event.clientY });
-        const hit = pos === null ? null : findNumberAt(this.view.state, pos);
-        if (!hit) return false;
+        if (!numberUnder(this.view, event.clientX, event.clientY)) return false;
         event.preventDefault();
-        this.startDrag(event, hit);
+        this.startDrag(event);
         return true;
       },
     },

@@ -17,15 +17,19 @@ vi.mock("../../src/agent", () => ({
 vi.mock("../../src/shell/dialogs", () => ({ confirmAction: vi.fn(async () => true) }));
 
 const projects = vi.mocked(api.projects);
+/** File names that are also members every plain object inherits. */
+const builtInNames = ["constructor", "toString", "valueOf", "__proto__"];
+
 let disk: Record<string, string>;
 
 beforeEach(() => {
   vi.clearAllMocks();
-  disk = {
+  // Prototype-free, so a file named `__proto__` is a file here too.
+  disk = Object.assign(Object.create(null), {
     "README.md": "# Readme\n",
     "src/App.tsx": "const size = 5;\nexport {};\n",
     "src/util.js": "a\nb\nc\n",
-  };
+  });
   projects.files.mockImplementation(async () => Object.keys(disk));
   projects.readFile.mockImplementation(async (_id, path) => ({ path, content: disk[path] }));
   projects.writeFile.mockImplementation(async (_id, path, content) => {
@@ -67,11 +71,15 @@ function mountPane({ replay = null, frame }: { replay?: ReplaySnapshot; frame?: 
 
 async function editorShowing(text: string): Promise<EditorView> {
   let view: EditorView | null = null;
-  await waitFor(() => {
-    const dom = document.querySelector<HTMLElement>(".cm-editor");
-    view = dom && EditorView.findFromDOM(dom);
-    expect(view?.state.doc.toString()).toBe(text);
-  });
+  // The first editor loads the editor's chunk, which takes a while on a busy machine.
+  await waitFor(
+    () => {
+      const dom = document.querySelector<HTMLElement>(".cm-editor");
+      view = dom && EditorView.findFromDOM(dom);
+      expect(view?.state.doc.toString()).toBe(text);
+    },
+    { timeout: 10_000 },
+  );
   return view!;
 }
 
@@ -199,5 +207,49 @@ describe("the code pane", () => {
     act(() => view.dispatch({ selection: { anchor: 0, head: 3 } }));
     expect(page.selection).toBeNull();
     expect(document.querySelector(".cm-scrub-number")).toBeNull();
+  });
+
+  it.each(builtInNames)("opens, edits, saves and follows the agent in a file named %s", async (name) => {
+    disk[name] = "let n = 1;\n";
+    const page = mountPane();
+    await editorShowing(disk["src/App.tsx"]);
+    fireEvent.click(await screen.findByRole("button", { name }));
+    const view = await editorShowing("let n = 1;\n");
+    expect(header().textContent).toBe(name);
+    expect(screen.queryByRole("status")).toBeNull();
+    expect(screen.getByRole("button", { name: /^Save / })).toHaveProperty("disabled", true);
+
+    type(view, "// ");
+    expect(header().textContent).toBe(`${name} (unsaved)`);
+    screen.getByRole("button", { name: `${name} •` });
+    expect(page.code.unsaved).toBe(true);
+    fireEvent.keyDown(screen.getByTestId("code-text"), { key: "s", ctrlKey: true });
+    await waitFor(() => expect(header().textContent).toBe(name));
+    expect(disk[name]).toBe("// let n = 1;\n");
+    expect(projects.writeFile).toHaveBeenCalledWith("p1", name, "// let n = 1;\n", {
+      content: "let n = 1;\n",
+    });
+
+    act(() => page.code.onFragment(name, "let n = 2;\n"));
+    await editorShowing("let n = 2;\n");
+    expect(header().textContent).toBe(name);
+    expect(page.error).toBeNull();
+  });
+
+  it("shows a replay holding files named like an object's members, and only those", async () => {
+    const replay: Record<string, string> = Object.create(null);
+    for (const name of builtInNames) disk[name] = "live\n";
+    for (const name of builtInNames.slice(1)) replay[name] = `${name} then\n`;
+    mountPane({ replay });
+    await screen.findByRole("button", { name: "__proto__ ◆" });
+    screen.getByRole("button", { name: "toString ◆" });
+    screen.getByRole("button", { name: "valueOf ◆" });
+    // A plain record inherits `constructor`; that is no file of the replay.
+    fireEvent.click(screen.getByRole("button", { name: "constructor" }));
+    await editorShowing("live\n");
+    expect(header().textContent).toBe("constructor");
+    fireEvent.click(screen.getByRole("button", { name: "__proto__ ◆" }));
+    await editorShowing("__proto__ then\n");
+    expect(header().textContent).toBe("__proto__ · replay");
   });
 });

@@ -31,12 +31,12 @@ describe("FileEditStore", () => {
     store.subscribe(listener);
     const first = store.snapshot();
     store.edit("a.js", "x1", "x");
-    expect(store.snapshot().files["a.js"]).toEqual({ content: "x1", base: "x" });
+    expect(store.snapshot().files.get("a.js")).toEqual({ content: "x1", base: "x" });
     expect(store.snapshot()).not.toBe(first);
     store.edit("a.js", "x1", "x");
     expect(listener).toHaveBeenCalledTimes(1);
     store.edit("a.js", "x", "x");
-    expect(store.snapshot().files).toEqual({});
+    expect(store.snapshot().files).toEqual(new Map());
   });
 
   it("turns three saves issued during a write into two writes: the first text and the newest", async () => {
@@ -60,7 +60,7 @@ describe("FileEditStore", () => {
     ]);
     calls[1].done();
     await loop;
-    expect(store.snapshot()).toEqual({ files: {}, saving: [] });
+    expect(store.snapshot()).toEqual({ files: new Map(), saving: [] });
   });
 
   it("leaves typing during a write unsaved on the written text, and ignores discard and rebase meanwhile", async () => {
@@ -72,15 +72,18 @@ describe("FileEditStore", () => {
     store.discard("a.js");
     store.rebase("a.js", "elsewhere");
     store.edit("a.js", "v2", "v0");
-    expect(store.snapshot().files["a.js"]).toEqual({ content: "v2", base: "v0" });
+    expect(store.snapshot().files.get("a.js")).toEqual({ content: "v2", base: "v0" });
     calls[0].done();
     await loop;
-    expect(store.snapshot()).toEqual({ files: { "a.js": { content: "v2", base: "v1" } }, saving: [] });
+    expect(store.snapshot()).toEqual({
+      files: new Map([["a.js", { content: "v2", base: "v1" }]]),
+      saving: [],
+    });
     // After the loop, discard and rebase work again.
     store.rebase("a.js", "v1b");
-    expect(store.snapshot().files["a.js"].base).toBe("v1b");
+    expect(store.snapshot().files.get("a.js")?.base).toBe("v1b");
     store.discard("a.js");
-    expect(store.snapshot().files).toEqual({});
+    expect(store.snapshot().files).toEqual(new Map());
   });
 
   it("keeps an edit back to the base while saving, as an edit of the text then written", async () => {
@@ -90,11 +93,11 @@ describe("FileEditStore", () => {
     const loop = store.save("a.js", "v1");
     await tick();
     store.edit("a.js", "v0", "v0");
-    expect(store.snapshot().files["a.js"]).toEqual({ content: "v0", base: "v0" });
+    expect(store.snapshot().files.get("a.js")).toEqual({ content: "v0", base: "v0" });
     calls[0].done();
     await loop;
     // The written text is now saved; the editor's text differs from it, so it stays an edit.
-    expect(store.snapshot().files["a.js"]).toEqual({ content: "v0", base: "v1" });
+    expect(store.snapshot().files.get("a.js")).toEqual({ content: "v0", base: "v1" });
   });
 
   it("resolves a save of a clean file at once without writing", async () => {
@@ -108,14 +111,50 @@ describe("FileEditStore", () => {
     const { write, calls } = controlledWrite();
     const store = new FileEditStore(write);
     store.edit("a.js", "a\nb", "a\r\nb");
-    expect(store.snapshot().files).toEqual({});
+    expect(store.snapshot().files).toEqual(new Map());
     store.edit("a.js", "a\nc", "a\r\nb");
     const loop = store.save("a.js", "a\nc");
     await tick();
     expect(calls[0]).toMatchObject({ content: "a\r\nc", base: "a\r\nb" });
     calls[0].done();
     await loop;
-    expect(store.snapshot().files).toEqual({});
+    expect(store.snapshot().files).toEqual(new Map());
+  });
+});
+
+describe("files named like an object's own members", () => {
+  const names = ["constructor", "toString", "valueOf", "__proto__"];
+
+  it.each(names)("%s is clean until edited, then saved and clean again", async (name) => {
+    const { write, calls } = controlledWrite();
+    const store = new FileEditStore(write);
+    await store.save(name, "text");
+    expect(write).not.toHaveBeenCalled();
+    expect(() => store.assertClean()).not.toThrow();
+
+    store.edit(name, "mine", "saved");
+    expect([...store.snapshot().files]).toEqual([[name, { content: "mine", base: "saved" }]]);
+    store.rebase(name, "newer");
+    const loop = store.save(name, "mine");
+    await tick();
+    expect(store.snapshot().saving).toEqual([name]);
+    expect(calls[0]).toMatchObject({ path: name, content: "mine", base: "newer" });
+    calls[0].done();
+    await loop;
+    expect(store.snapshot()).toEqual({ files: new Map(), saving: [] });
+
+    store.edit(name, "again", "mine");
+    store.discard(name);
+    expect(store.snapshot().files).toEqual(new Map());
+  });
+
+  it("flushes all of them before a run", async () => {
+    const written: string[] = [];
+    const store = new FileEditStore(async (path) => void written.push(path));
+    for (const name of names) store.edit(name, `${name} 1`, `${name} 0`);
+    await beforeRunStep(store, () => null)();
+    expect(written).toEqual(names);
+    expect(store.snapshot().files).toEqual(new Map());
   });
 });
 
@@ -141,7 +180,10 @@ describe("the page's write function", () => {
     );
     store.edit("a.js", "mine", "old");
     await expect(store.save("a.js", "mine")).rejects.toThrow("Could not save a.js: the file changed on disk");
-    expect(store.snapshot()).toEqual({ files: { "a.js": { content: "mine", base: "old" } }, saving: [] });
+    expect(store.snapshot()).toEqual({
+      files: new Map([["a.js", { content: "mine", base: "old" }]]),
+      saving: [],
+    });
     expect(client.getQueryState(codeQueryKeys.file("p1", "a.js"))?.isInvalidated).toBe(true);
   });
 
@@ -159,7 +201,7 @@ describe("the before-run step", () => {
     store.edit("b.js", "b1", "b0");
     await beforeRunStep(store, () => async () => void order.push("motion"))();
     expect(order).toEqual(["write a.js", "write b.js", "motion"]);
-    expect(store.snapshot().files).toEqual({});
+    expect(store.snapshot().files).toEqual(new Map());
   });
 
   it("refuses when something is typed while the motion step runs", async () => {
@@ -185,7 +227,7 @@ describe("the before-run step", () => {
     failing.edit("b.js", "b1", "b0");
     const motion = vi.fn();
     await expect(beforeRunStep(failing, () => motion)()).rejects.toThrow("Could not save a.js: refused");
-    expect(Object.keys(failing.snapshot().files)).toEqual(["a.js", "b.js"]);
+    expect([...failing.snapshot().files.keys()]).toEqual(["a.js", "b.js"]);
     expect(motion).not.toHaveBeenCalled();
   });
 });

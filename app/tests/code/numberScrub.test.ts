@@ -1,9 +1,10 @@
 import { javascript } from "@codemirror/lang-javascript";
 import { css } from "@codemirror/lang-css";
 import { json } from "@codemirror/lang-json";
+import { ensureSyntaxTree } from "@codemirror/language";
 import { EditorState, type Extension } from "@codemirror/state";
 import { EditorView } from "@codemirror/view";
-import { afterEach, describe, expect, it, vi } from "vitest";
+import { afterEach, beforeAll, describe, expect, it, vi } from "vitest";
 import { findNumberAt, numberScrub, scrubValue } from "../../src/code/numberScrub";
 import "./jsdomRanges";
 
@@ -37,6 +38,14 @@ function hitIn(text: string, language: Extension, at: string) {
   const state = EditorState.create({ doc: text, extensions: [language] });
   return findNumberAt(state, text.indexOf(at));
 }
+
+// A press parses within a small time budget; the parser's first run, cold, can exceed it.
+beforeAll(() => {
+  for (const language of [javascript(), css(), json()]) {
+    const state = EditorState.create({ doc: "f(-1, 2.5);", extensions: [language] });
+    ensureSyntaxTree(state, state.doc.length, Infinity);
+  }
+});
 
 describe("findNumberAt", () => {
   it.each([
@@ -121,6 +130,54 @@ describe("dragging a number", () => {
       ["f(15);", false],
       ["f(5);", true],
     ]);
+    view.destroy();
+  });
+
+  /** A change from elsewhere, as the agent's rewrite of the file reaches the editor. */
+  const rewrite = (view: EditorView, text: string) =>
+    view.dispatch({ changes: { from: 0, to: view.state.doc.length, insert: text } });
+
+  it("reads the number again at the first move, after the agent moved it since the press", () => {
+    const saves: [string, boolean][] = [];
+    const view = editorWith("f(5);", (doc, final) => saves.push([doc, final]));
+    press(view);
+    rewrite(view, "let a = 1;\nf(5);");
+    // The pointer has not moved: it is over the number where the new text put it.
+    view.posAtCoords = () => view.state.doc.toString().indexOf("5");
+    moveTo(110);
+    release();
+    expect(view.state.doc.toString()).toBe("let a = 1;\nf(8);");
+    expect(saves.at(-1)).toEqual(["let a = 1;\nf(8);", true]);
+    view.destroy();
+  });
+
+  it("changes nothing when the number under the pointer is gone by the first move", () => {
+    const onChange = vi.fn();
+    const view = editorWith("f(5);", onChange);
+    press(view);
+    rewrite(view, "f(x);");
+    view.posAtCoords = () => 2;
+    moveTo(140);
+    release();
+    expect(view.state.doc.toString()).toBe("f(x);");
+    expect(onChange).not.toHaveBeenCalled();
+    view.destroy();
+  });
+
+  it("stops, saving nothing more, when the agent rewrites the file during the drag", () => {
+    vi.useFakeTimers();
+    const saves: [string, boolean][] = [];
+    const view = editorWith("f(5);", (doc, final) => saves.push([doc, final]));
+    press(view);
+    moveTo(110);
+    vi.advanceTimersByTime(0);
+    moveTo(120);
+    rewrite(view, "g(5, 6);");
+    vi.advanceTimersByTime(200);
+    moveTo(140);
+    release();
+    expect(view.state.doc.toString()).toBe("g(5, 6);");
+    expect(saves).toEqual([["f(8);", false]]);
     view.destroy();
   });
 

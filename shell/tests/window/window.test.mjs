@@ -2,7 +2,7 @@
 // checks from the page what the window promises. Run under a virtual display (xvfb-run -a).
 //   node window.test.mjs <path of the quillmoor executable> <artifacts folder>
 import { createServer } from "node:http";
-import { execFile } from "node:child_process";
+import { execFile, execFileSync } from "node:child_process";
 import { existsSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import { join, resolve } from "node:path";
 import { promisify } from "node:util";
@@ -115,6 +115,97 @@ try {
     writeFileSync(
       join(artifacts, "window-screenshot.png"),
       Buffer.from(png, "base64"),
+    );
+  });
+
+  // WebKitGTK draws a native select with the desktop theme's face unless the page says otherwise:
+  // light on a light theme, with the page's near-white text, so it looked empty.
+  const selectsRead = async (where) => {
+    const rects = await inPage(`const done = arguments[arguments.length - 1];
+      done([...document.querySelectorAll("select")].map((select) => {
+        const { x, y, width, height } = select.getBoundingClientRect();
+        return [x, y, width, height].map((n) => Math.round(n * devicePixelRatio));
+      }));`);
+    assert.ok(rects.length > 0, `no select on ${where}`);
+    const shot = join(home, "selects.png");
+    writeFileSync(
+      shot,
+      Buffer.from(await call("GET", "/screenshot"), "base64"),
+    );
+    for (const [x, y, width, height] of rects) {
+      const [mean, brightest] = execFileSync("convert", [
+        shot,
+        "-crop",
+        `${width}x${height}+${x}+${y}`,
+        "-colorspace",
+        "Gray",
+        "-format",
+        "%[fx:mean] %[fx:maxima]",
+        "info:",
+      ])
+        .toString()
+        .split(" ")
+        .map(Number);
+      assert.ok(
+        mean < 0.35 && brightest > 0.6,
+        `a select on ${where} is not light text on a dark face: mean ${mean}, brightest ${brightest}`,
+      );
+    }
+  };
+
+  await check("the home screen's select reads on the dark page", () =>
+    selectsRead("the home screen"),
+  );
+
+  await check("the project page's selects read on the dark page", async () => {
+    const projectId =
+      await inPage(`const done = arguments[arguments.length - 1];
+      (async () => {
+        const { port, token } = await window.__QUILLMOOR__.invoke("sidecar_info");
+        const response = await fetch("http://127.0.0.1:" + port + "/projects", {
+          method: "POST",
+          headers: { authorization: "Bearer " + token, "content-type": "application/json" },
+          body: JSON.stringify({ name: "Window", template: "react-xr-developer" }),
+        });
+        done((await response.json()).id);
+      })().catch((e) => done("failed: " + e));`);
+    assert.match(projectId, /^[\w-]+$/);
+    await inPage(
+      `const done = arguments[arguments.length - 1];
+      history.pushState({}, "", "/projects/" + arguments[0]);
+      dispatchEvent(new PopStateEvent("popstate"));
+      const wait = (left) => document.querySelector("select") || left === 0
+        ? setTimeout(done, 800) : setTimeout(() => wait(left - 1), 200);
+      wait(75);`,
+      projectId,
+    );
+    writeFileSync(
+      join(artifacts, "window-project.png"),
+      Buffer.from(await call("GET", "/screenshot"), "base64"),
+    );
+    await selectsRead("the project page");
+  });
+
+  await check("the marks run rows use are drawn in colour", async () => {
+    // A missing glyph draws as a box in the text's own colour; the emoji font draws in colour.
+    const coloured = await inPage(`const done = arguments[arguments.length - 1];
+      done(["\u{1F9E0}", "\u{1F512}"].map((mark) => {
+        const canvas = document.createElement("canvas");
+        canvas.width = canvas.height = 40;
+        const context = canvas.getContext("2d");
+        context.font = "28px monospace";
+        context.fillStyle = "#fff";
+        context.fillText(mark, 4, 32);
+        const pixels = context.getImageData(0, 0, 40, 40).data;
+        let count = 0;
+        for (let i = 0; i < pixels.length; i += 4)
+          if (Math.max(pixels[i], pixels[i + 1], pixels[i + 2]) -
+              Math.min(pixels[i], pixels[i + 1], pixels[i + 2]) > 60) count += 1;
+        return count;
+      }));`);
+    assert.ok(
+      coloured.every((count) => count > 20),
+      JSON.stringify(coloured),
     );
   });
 
