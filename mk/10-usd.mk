@@ -70,6 +70,14 @@ usd-fixtures: build-usd-native
 	  parts/part.usda=parts/part.usda textures/wood.png=wood.png
 	cd $(USD_FIX)/nested && ../../../../$(USD_BUILD)/usd-fixtures zip outer.usdz root.usda=root.usda inner.usdz=inner.usdz
 	rm $(USD_FIX)/nested/inner.usdz $(USD_FIX)/nested/inner.usdc
+	# Each scene's binary form, and a package of it with the scene's other files.
+	@for dir in $(USD_FIX)/scenes/*/; do \
+	  [ -f $$dir/scene.usda ] || continue; \
+	  $(USD_BUILD)/usd-fixtures crate $$dir/scene.usda $$dir/scene.usdc || exit 1; \
+	  others=$$(cd $$dir && find . -type f ! -name 'scene.*' ! -name '*.json' ! -name 'openusd.*' \
+	    | sed 's|^\./||' | LC_ALL=C sort | sed 's|.*|&=&|'); \
+	  (cd $$dir && $(CURDIR)/$(USD_BUILD)/usd-fixtures zip scene.usdz scene.usdc=scene.usdc $$others) || exit 1; \
+	done
 
 # Regenerates usd/tests/fixtures/openusd/ with OpenUSD's own WebAssembly build (a test tool in
 # usd/tools/openusd, installed here only): OpenUSD writes our text fixtures as binary layers and
