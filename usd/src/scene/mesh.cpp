@@ -80,10 +80,27 @@ void normalizeAll(std::vector<float>& n) {
 }  // namespace
 
 Box meshBounds(const Stage& stage, uint32_t prim) {
+  // The points that drawn faces use; a face naming a missing point is left to readMesh.
   auto points = arrayOf<float>(stage.attribute(prim, "points"), Shape::Vec3);
+  auto counts = arrayOf<int32_t>(stage.attribute(prim, "faceVertexCounts"), Shape::Scalar);
+  auto indices = arrayOf<int32_t>(stage.attribute(prim, "faceVertexIndices"), Shape::Scalar);
+  auto holes = arrayOf<int32_t>(stage.attribute(prim, "holeIndices"), Shape::Scalar);
+  std::vector<bool> hole(counts.size(), false);
+  for (size_t i = 0; i < holes.size(); ++i)
+    if (holes[i] >= 0 && static_cast<size_t>(holes[i]) < hole.size()) hole[holes[i]] = true;
+  size_t pointCount = points.size() / 3;
   Box box;
-  for (size_t i = 0; i + 2 < points.size(); i += 3)
-    box.add(Vec3{points[i], points[i + 1], points[i + 2]});
+  for (size_t f = 0, corner = 0; f < counts.size(); ++f) {
+    int32_t c = counts[f];
+    if (c < 0 || corner + static_cast<size_t>(c) > indices.size()) break;
+    if (c >= 3 && !hole[f])
+      for (int32_t k = 0; k < c; ++k) {
+        int32_t p = indices[corner + k];
+        if (p >= 0 && static_cast<size_t>(p) < pointCount)
+          box.add(Vec3{points[p * 3], points[p * 3 + 1], points[p * 3 + 2]});
+      }
+    corner += static_cast<size_t>(c);
+  }
   return box;
 }
 

@@ -51,8 +51,12 @@ function check(scene, expected, form, { oracle = false } = {}) {
   assertClose(meta, want, `${form} meta`);
   const reads = readAll(scene, expected);
   for (const [index, wantRead] of Object.entries(expected.reads ?? {})) {
+    // Only the answers worked out: large shapes list their counts and box alone.
     const { budget, ...answers } = wantRead;
-    assertClose(reads[index], answers, `${form} read ${index}`);
+    const got = Object.fromEntries(
+      Object.keys(answers).map((key) => [key, reads[index][key]]),
+    );
+    assertClose(got, answers, `${form} read ${index}`);
   }
   scene.finish();
   scene.free();
