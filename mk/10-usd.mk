@@ -81,7 +81,8 @@ usd-fixtures: build-usd-native
 
 # Regenerates usd/tests/fixtures/openusd/ with OpenUSD's own WebAssembly build (a test tool in
 # usd/tools/openusd, installed here only): OpenUSD writes our text fixtures as binary layers and
-# reads our binary fixtures back into text. Build and test never run it.
+# reads our binary fixtures back into text, and flattens each test scene (scenes/*/openusd.usda).
+# Build and test never run it.
 .PHONY: usd-openusd-fixtures
 usd-openusd-fixtures:
 	cd usd/tools/openusd && npm ci --no-audit --no-fund

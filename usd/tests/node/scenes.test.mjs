@@ -36,8 +36,12 @@ function readAll(scene, expected) {
   return reads;
 }
 
-function check(scene, expected, form, { oracle = false } = {}) {
-  let meta = JSON.parse(unpackaged(scene.meta()));
+function check(scene, expected, form, { oracle } = {}) {
+  // The flattened export names assets by where OpenUSD found them (/scenes/<name>/...).
+  const located = oracle
+    ? (text) => text.replaceAll(`local:///scenes/${oracle}/`, "local:///")
+    : unpackaged;
+  let meta = JSON.parse(located(scene.meta()));
   let want = expected.meta;
   if (oracle) {
     // Flattening keeps the drawn scene, not how it was composed.
@@ -79,6 +83,6 @@ for (const name of readdirSync(scenes).sort()) {
   if (existsSync(path.join(folder, "openusd.usda")))
     test(`${name} (OpenUSD's flattened export)`, async () => {
       const { scene } = await composeScene("openusd.usda", options);
-      check(scene, expected, "openusd", { oracle: true });
+      check(scene, expected, "openusd", { oracle: name });
     });
 }
