@@ -44,7 +44,7 @@ test-usd: build-usd
 	USD_WASM_DIR=$(CURDIR)/$(USD_WASM_BUILD) node --test usd/tests/node/
 
 # libFuzzer targets with ASan and UBSan (clang), each run briefly; the test fixtures are the seeds.
-USD_FUZZERS := usd_fuzz_text usd_fuzz_crate usd_fuzz_package
+USD_FUZZERS := usd_fuzz_text usd_fuzz_crate usd_fuzz_package usd_fuzz_scene
 FUZZ_TARGETS += fuzz-usd
 fuzz-usd test-usd-fuzz:
 	$(call usd_configure,$(USD_FUZZ_BUILD),CC=clang CXX=clang++ cmake -S usd -B $(USD_FUZZ_BUILD) -G Ninja -DUSD_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo)

@@ -4,3 +4,9 @@
 BENCH_TARGETS += bench-usd-browser
 bench-usd-browser: build-usd
 	node bench/usd-browser/usd-browser.bench.mjs
+# Scene speed of the USD module in Node: composition over many layers, the metadata of many
+# instances, and every array of a million triangles (bench/usd/scene.bench.mjs).
+.PHONY: bench-usd-scene
+BENCH_TARGETS += bench-usd-scene
+bench-usd-scene: build-usd
+	node bench/usd/scene.bench.mjs

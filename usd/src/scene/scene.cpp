@@ -25,9 +25,7 @@ void text(JsonWriter& json, std::string_view s) {
 
 template <class Numbers>
 void numbers(JsonWriter& json, const Numbers& values) {
-  json.beginArray();
-  for (double v : values) json.number(v);
-  json.endArray();
+  json.numbers(values.data(), values.size());
 }
 
 void box(JsonWriter& json, const Box& b) {
@@ -98,6 +96,8 @@ void material(JsonWriter& json, const Material& m) {
 
 std::string Scene::meta() const {
   JsonWriter json;
+  // An instance takes about this much.
+  json.reserve(4096 + instances_.size() * 160);
   json.beginObject();
   json.key("upAxis").string(stage_->upAxis());
   json.key("metersPerUnit").number(stage_->metersPerUnit());
