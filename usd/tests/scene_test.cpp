@@ -115,6 +115,26 @@ TEST(Scene, NumbersThatAreNotFiniteBecomeNull) {
   EXPECT_EQ(scene->current()->bounds.max.x, INFINITY);
 }
 
+TEST(Scene, InstancersInsideTheirOwnPrototypesStop) {
+  auto scene = sceneOf("local:///a.usda", std::string(R"(#usda 1.0
+def Xform "World" {
+  def PointInstancer "Outer" {
+    rel prototypes = [</World>, </World/Outer/Inner>]
+    int[] protoIndices = [0, 1]
+    point3f[] positions = [(0, 0, 0), (5, 0, 0)]
+    def PointInstancer "Inner" {
+      rel prototypes = </World/Outer>
+      int[] protoIndices = [0]
+      point3f[] positions = [(1, 0, 0)]
+    }
+  }
+  def Mesh "M" {)") + kTriangle + "  point3f[] points = [(0, 0, 0), (1, 0, 0), (0, 1, 0)]\n}\n}\n");
+  std::vector<std::string> paths;
+  for (const SceneInstance& in : scene->instances()) paths.push_back(in.path);
+  // The world again inside the outer instancer; the instancers inside themselves place nothing.
+  EXPECT_EQ(paths, (std::vector<std::string>{"/World/Outer[0]/M", "/World/M"}));
+}
+
 TEST(Scene, IllFormedTextIsReplacedForJson) {
   EXPECT_EQ(withReplacementCharacters("plain \xC3\xA9"), "plain \xC3\xA9");
   EXPECT_EQ(withReplacementCharacters("a\xE9"

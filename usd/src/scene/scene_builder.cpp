@@ -12,6 +12,11 @@ namespace usd {
 namespace {
 
 enum class PrimKind : uint8_t { Other, Mesh, Implicit, Instancer, Unsupported };
+
+// Point-instancer entries the walk visits at most: this many per instance it may place, and
+// this many more.
+constexpr uint64_t kEntriesPerInstance = 16;
+constexpr uint64_t kEntries = 1'000'000;
 enum class Purpose : uint8_t { Default, Render, Proxy, Guide };
 
 // Geometry types the module does not draw, counted by `prim-unsupported`.
@@ -103,6 +108,7 @@ class SceneBuilder {
   std::unordered_map<uint32_t, uint32_t> geometryByPrim_, materialByPrim_;
   std::string firstUnplaced_;
   bool limitReached_ = false;
+  uint64_t entriesVisited_ = 0;
   size_t fallbackMaterials_ = 0;
   std::string firstFallback_;
   std::vector<std::pair<std::string, std::pair<size_t, std::string>>> unsupported_;
@@ -186,6 +192,9 @@ void SceneBuilder::visitPrim(Visit& v, std::vector<Visit>& todo) {
       if (drawn) place(v.prim, pi, v.path, world);
       break;
     case PrimKind::Instancer: {
+      // An instancer inside its own prototypes would place itself without end.
+      for (size_t a = 0; a + 1 < ancestors_.size(); ++a)
+        if (ancestors_[a].prim == v.prim) return;
       auto instancer = readInstancer(v.prim, v.depth, v.path, world);
       if (instancer->count) todo.push_back({kNoPrim, v.depth, "", Mat4(), false, instancer, 0});
       return;  // its prototypes are drawn through its instances only
@@ -233,7 +242,14 @@ std::shared_ptr<const Instancer> SceneBuilder::readInstancer(uint32_t prim, size
 void SceneBuilder::visitEntry(Visit& v, std::vector<Visit>& todo) {
   const Instancer& in = *v.instancer;
   size_t i = v.entry;
-  if (limitReached_) return;
+  // Entries that place nothing (hidden ones, nested instancers of empty prototypes) still take
+  // time; past a generous multiple of maxInstances the rest are left out as over the limit.
+  if (limitReached_ ||
+      ++entriesVisited_ > kEntriesPerInstance * uint64_t{maxInstances_} + kEntries) {
+    if (!limitReached_) firstUnplaced_ = in.path + "[" + std::to_string(i) + "]";
+    limitReached_ = true;
+    return;
+  }
   if (i + 1 < in.count) todo.push_back({kNoPrim, v.depth, "", Mat4(), false, v.instancer, i + 1});
   int32_t proto = in.protoIndices[i];
   if (proto < 0 || static_cast<size_t>(proto) >= in.prototypes.size() ||
