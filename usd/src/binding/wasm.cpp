@@ -161,9 +161,11 @@ __attribute__((export_name("usd_scene_array"))) const void* usd_scene_array(usd:
       g_result = "no geometry to read: call read() first";
       return nullptr;
     }
+    // An empty array still gets an address, aligned for any element type.
+    alignas(16) static const char kEmpty[16] = {};
     auto hand = [](const auto& v) -> const void* {
       g_count = v.size();
-      return v.data() ? static_cast<const void*>(v.data()) : "";
+      return v.empty() ? static_cast<const void*>(kEmpty) : static_cast<const void*>(v.data());
     };
     switch (which) {
       case 0:

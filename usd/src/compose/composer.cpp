@@ -317,7 +317,9 @@ void Composer::addReferenceArc(Expansion& x, uint32_t n, const SourcedItem<Arc>&
   const LayerStack& here = *stage_->stacks_[node.stack];
   const StackLayer& authoring = here.layers()[item.source];
   const std::string& asset = item.item.assetPath;
-  const std::string where = " introduced by @" + authoring.anchor + "@<" + node.path.text() + ">";
+  auto where = [&] {
+    return " introduced by @" + authoring.anchor + "@<" + node.path.text() + ">";
+  };
   uint32_t target = node.stack;
   if (!asset.empty()) {
     auto resolved = resolver::resolve(authoring.anchor, asset);
@@ -331,7 +333,7 @@ void Composer::addReferenceArc(Expansion& x, uint32_t n, const SourcedItem<Arc>&
     if (!found.layer) {
       if (!found.missing.empty())
         diagnostics_.add("missing:" + *resolved,
-                         std::string("unresolved ") + arcName(arc) + " @" + asset + "@" + where);
+                         std::string("unresolved ") + arcName(arc) + " @" + asset + "@" + where());
       return;
     }
     target = stackFor(*resolved, found);
@@ -344,9 +346,9 @@ void Composer::addReferenceArc(Expansion& x, uint32_t n, const SourcedItem<Arc>&
     const std::string* name = field ? textOf(*field) : nullptr;
     auto parsed = name ? Path::parse(*name) : std::nullopt;
     if (!parsed || parsed->isRoot() || parsed->isProperty()) {
-      diagnostics_.add("default:" + there.location() + where,
+      diagnostics_.add("default:" + there.location() + where(),
                        std::string("unresolved ") + arcName(arc) + " @" + asset +
-                           "@: its layer names no default prim" + "," + where);
+                           "@: its layer names no default prim," + where());
       return;
     }
     targetPath = *parsed;
@@ -354,13 +356,13 @@ void Composer::addReferenceArc(Expansion& x, uint32_t n, const SourcedItem<Arc>&
   if (targetPath.isRoot() || targetPath.isProperty() || !there.specs(targetPath.text())) {
     diagnostics_.add("prim:" + there.location() + "\n" + targetPath.text(),
                      std::string("unresolved ") + arcName(arc) + " prim path @" + asset + "@<" +
-                         targetPath.text() + ">" + where);
+                         targetPath.text() + ">" + where());
     return;
   }
   if (x.active.related(target, targetPath.text())) {
     diagnostics_.add("cycle:" + there.location() + "\n" + targetPath.text(),
                      std::string("composition cycle: ") + arcName(arc) + " @" + asset + "@<" +
-                         targetPath.text() + ">" + where + " leads back into itself");
+                         targetPath.text() + ">" + where() + " leads back into itself");
     return;
   }
   IndexNode child;
