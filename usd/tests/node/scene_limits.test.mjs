@@ -53,6 +53,22 @@ test("a reference chain 10,000 layers long composes without exhausting the stack
   scene.free();
 });
 
+test("a sublayer chain 2,000 layers deep composes, strongest first", async () => {
+  const files = {};
+  for (let i = 0; i < 2000; i++)
+    files[`${i}.usda`] = text(
+      `(\n subLayers = [@${i + 1}.usda@]\n)\nover "T" { double3 xformOp:translate = (${i}, 0, 0) }`,
+    );
+  files["2000.usda"] = text(
+    `def Mesh "T" {\n${triangle()} uniform token[] xformOpOrder = ["xformOp:translate"]\n}`,
+  );
+  const { scene } = await composeScene("0.usda", { files });
+  const [instance] = JSON.parse(scene.meta()).instances;
+  assert.equal(instance.path, "/T");
+  assert.equal(instance.matrix[12], 0);
+  scene.free();
+});
+
 test("operations out of order answer with their texts", async () => {
   const loader = new api.UsdLoader();
   assert.throws(() => loader.takeScene(), {
