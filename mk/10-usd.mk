@@ -10,33 +10,19 @@ USD_FUZZ_TIME ?= 20
 BUILD_TARGETS += build-usd
 build-usd: build-usd-native build-usd-wasm
 
-# Configures a build folder only when it is not configured yet or with other flags; after that
-# ninja re-runs cmake itself whenever a CMakeLists.txt changes, so a no-op build stays a no-op.
-# $(1): build folder, $(2): the configure command.
-define usd_configure
-	@want='$(2)'; have=$$(cat $(1)/.configure-command 2>/dev/null); \
-	if [ ! -f $(1)/build.ninja ] || [ "$$want" != "$$have" ]; then \
-	  $(2) >/dev/null && echo "$$want" > $(1)/.configure-command; \
-	fi
-endef
-
 build-usd-native:
-	$(call usd_configure,$(USD_BUILD),cmake -S usd -B $(USD_BUILD) $(USD_CMAKE_FLAGS) -DCMAKE_BUILD_TYPE=RelWithDebInfo)
+	$(call cmake_configure,$(USD_BUILD),cmake -S usd -B $(USD_BUILD) $(USD_CMAKE_FLAGS) -DCMAKE_BUILD_TYPE=RelWithDebInfo)
 	cmake --build $(USD_BUILD) -j4
 
-# Emscripten's own tools need Debian's Node modules. The page's copies of the module are replaced
-# only when the build made new ones, so that the page's own build sees no change otherwise.
+# Emscripten's own tools need Debian's Node modules.
 build-usd-wasm: export NODE_PATH := /usr/share/nodejs
 build-usd-wasm:
-	$(call usd_configure,$(USD_WASM_BUILD),emcmake cmake -S usd -B $(USD_WASM_BUILD) $(USD_CMAKE_FLAGS) -DCMAKE_BUILD_TYPE=Release)
+	$(call cmake_configure,$(USD_WASM_BUILD),emcmake cmake -S usd -B $(USD_WASM_BUILD) $(USD_CMAKE_FLAGS) -DCMAKE_BUILD_TYPE=Release)
 	cmake --build $(USD_WASM_BUILD) -j4
-	@mkdir -p $(USD_WASM_OUT)
-	@copy() { [ "$$2" -nt "$$1" ] || { cp "$$1" "$$2" && echo "$$2"; }; }; \
-	changed=$$(copy $(USD_WASM_BUILD)/usd_wasm.wasm $(USD_WASM_OUT)/usd_wasm.wasm; \
-	  copy $(USD_WASM_BUILD)/usd_wasm.js $(USD_WASM_OUT)/usd.wasm.js; \
-	  copy usd/src/binding/usd_wasm.d.ts $(USD_WASM_OUT)/usd.wasm.d.ts); \
-	formatted=$$(echo "$$changed" | grep -E '\.(js|ts)$$' | sed 's|^app/||'); \
-	[ -z "$$formatted" ] || (cd app && npx prettier --log-level warn --write $$formatted)
+	$(call copy_module_files,\
+	  $(USD_WASM_BUILD)/usd_wasm.wasm $(USD_WASM_OUT)/usd_wasm.wasm \
+	  $(USD_WASM_BUILD)/usd_wasm.js $(USD_WASM_OUT)/usd.wasm.js \
+	  usd/src/binding/usd_wasm.d.ts $(USD_WASM_OUT)/usd.wasm.d.ts)
 
 TEST_TARGETS += test-usd test-usd-fuzz
 test-usd: build-usd
@@ -45,10 +31,10 @@ test-usd: build-usd
 
 # libFuzzer targets with ASan and UBSan (clang), each run briefly; the test fixtures are the seeds
 # (usd/tests/fixtures/seeds holds the shapes made for fuzzing alone).
-USD_FUZZERS := usd_fuzz_text usd_fuzz_crate usd_fuzz_package
+USD_FUZZERS := usd_fuzz_text usd_fuzz_crate usd_fuzz_package usd_fuzz_scene
 FUZZ_TARGETS += fuzz-usd
 fuzz-usd test-usd-fuzz:
-	$(call usd_configure,$(USD_FUZZ_BUILD),CC=clang CXX=clang++ cmake -S usd -B $(USD_FUZZ_BUILD) -G Ninja -DUSD_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo)
+	$(call cmake_configure,$(USD_FUZZ_BUILD),CC=clang CXX=clang++ cmake -S usd -B $(USD_FUZZ_BUILD) -G Ninja -DUSD_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo)
 	cmake --build $(USD_FUZZ_BUILD) -j4
 	@for f in $(USD_FUZZERS); do \
 	  corpus=$(USD_FUZZ_BUILD)/corpus/$$f; mkdir -p $$corpus; \
@@ -74,10 +60,19 @@ usd-fixtures: build-usd-native
 	# Fuzzing seeds of the shapes that once exhausted the stack or took quadratic time.
 	$(USD_BUILD)/usd-fixtures shape deep-dictionary 1025 $(USD_FIX)/seeds/deep-dictionary.usdc
 	$(USD_BUILD)/usd-fixtures shape attributes 1000 $(USD_FIX)/seeds/wide-prim.usda
+	# Each scene's binary form, and a package of it with the scene's other files.
+	@for dir in $(USD_FIX)/scenes/*/; do \
+	  [ -f $$dir/scene.usda ] || continue; \
+	  $(USD_BUILD)/usd-fixtures crate $$dir/scene.usda $$dir/scene.usdc || exit 1; \
+	  others=$$(cd $$dir && find . -type f ! -name 'scene.*' ! -name '*.json' ! -name 'openusd.*' \
+	    | sed 's|^\./||' | LC_ALL=C sort | sed 's|.*|&=&|'); \
+	  (cd $$dir && $(CURDIR)/$(USD_BUILD)/usd-fixtures zip scene.usdz scene.usdc=scene.usdc $$others) || exit 1; \
+	done
 
 # Regenerates usd/tests/fixtures/openusd/ with OpenUSD's own WebAssembly build (a test tool in
 # usd/tools/openusd, installed here only): OpenUSD writes our text fixtures as binary layers and
-# reads our binary fixtures back into text. Build and test never run it.
+# reads our binary fixtures back into text, and flattens each test scene (scenes/*/openusd.usda).
+# Build and test never run it.
 .PHONY: usd-openusd-fixtures
 usd-openusd-fixtures:
 	cd usd/tools/openusd && npm ci --no-audit --no-fund

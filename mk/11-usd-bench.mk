@@ -9,3 +9,9 @@ bench-usd-browser: build-usd
 BENCH_TARGETS += bench-usd-shapes
 bench-usd-shapes: build-usd
 	node bench/usd/shapes.bench.mjs
+# Scene speed of the USD module in Node: composition over many layers, the metadata of many
+# instances, and every array of a million triangles (bench/usd/scene.bench.mjs).
+.PHONY: bench-usd-scene
+BENCH_TARGETS += bench-usd-scene
+bench-usd-scene: build-usd
+	node bench/usd/scene.bench.mjs

@@ -15,6 +15,30 @@ export class UsdLoader {
   has(location: string): boolean;
   /** Composition goes on without that layer and does not ask for it again. */
   markUnavailable(location: string): void;
+  /** Composes the stage; answers the layers still needed, none once the scene is composed. */
+  compose(root: string, maxInstances: number): string[];
+  /** The composed scene, once compose has answered no more layers. */
+  takeScene(): UsdScene;
+  free(): void;
+}
+
+/** The composed scene: its metadata, then one geometry's arrays at a time, then packaged files. Call free when done. */
+export class UsdScene {
+  private constructor();
+  /** JSON text of the scene's metadata. */
+  meta(): string;
+  /** JSON text of one geometry's read, the over-budget record, or undefined when it draws nothing. */
+  read(geometry: number, triangleBudget: number): string | undefined;
+  positions(): Float32Array;
+  normals(): Float32Array;
+  uvs(set: number): Float32Array;
+  colors(): Float32Array;
+  indices(): Uint32Array;
+  indices16(): Uint16Array;
+  /** Reading is over: the arrays are released; meta and packagedFile still work. */
+  finish(): void;
+  /** The bytes of a file inside a package of the scene, or undefined when it has no such file. */
+  packagedFile(location: string, byteBudget: number): Uint8Array | undefined;
   free(): void;
 }
 

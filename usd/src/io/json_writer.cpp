@@ -1,5 +1,7 @@
 #include "io/json_writer.hpp"
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -9,7 +11,12 @@ namespace usd {
 
 void appendJsonString(std::string& out, std::string_view s) {
   out += '"';
-  for (unsigned char c : s) {
+  size_t plain = 0;  // start of the run of characters copied as they are
+  for (size_t i = 0; i < s.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(s[i]);
+    if (c >= 0x20 && c != '"' && c != '\\') continue;
+    out.append(s, plain, i - plain);
+    plain = i + 1;
     switch (c) {
       case '"':
         out += "\\\"";
@@ -26,16 +33,14 @@ void appendJsonString(std::string& out, std::string_view s) {
       case '\t':
         out += "\\t";
         break;
-      default:
-        if (c < 0x20) {
-          char buf[8];
-          std::snprintf(buf, sizeof buf, "\\u%04x", c);
-          out += buf;
-        } else {
-          out += static_cast<char>(c);
-        }
+      default: {
+        char buf[8];
+        std::snprintf(buf, sizeof buf, "\\u%04x", c);
+        out += buf;
+      }
     }
   }
+  out.append(s, plain, s.size() - plain);
   out += '"';
 }
 
@@ -84,27 +89,59 @@ JsonWriter& JsonWriter::string(std::string_view s) {
   appendJsonString(out_, s);
   return *this;
 }
+namespace {
+
+// Longest text formatNumber writes.
+constexpr size_t kNumberText = 32;
+
+// Writes a number's shortest form that reads back as the same double ("null" when it is not
+// finite) and returns its end.
+char* formatNumber(char* at, double d) {
+  // Whole numbers need no search for their shortest form.
+  if (d == std::trunc(d) && std::fabs(d) < 1e15)
+    return std::to_chars(at, at + kNumberText, static_cast<int64_t>(d)).ptr;
+  if (!std::isfinite(d)) return std::copy_n("null", 4, at);
+  // The shorter of 15 or 17 significant digits that reads back as the same double.
+  int n = std::snprintf(at, kNumberText, "%.15g", d);
+  if (std::strtod(at, nullptr) != d) n = std::snprintf(at, kNumberText, "%.17g", d);
+  return at + n;
+}
+
+}  // namespace
+
 JsonWriter& JsonWriter::number(double d) {
   separate();
-  if (!std::isfinite(d)) {
-    out_ += "null";
-    return *this;
+  char buf[kNumberText];
+  out_.append(buf, formatNumber(buf, d));
+  return *this;
+}
+JsonWriter& JsonWriter::numbers(const double* values, size_t count) {
+  separate();
+  char buf[16 * (kNumberText + 1) + 2];
+  char* at = buf;
+  *at++ = '[';
+  for (size_t i = 0; i < count; ++i) {
+    if (at + kNumberText + 2 > buf + sizeof buf) {
+      out_.append(buf, at);
+      at = buf;
+    }
+    if (i) *at++ = ',';
+    at = formatNumber(at, values[i]);
   }
-  // The shortest of 15 or 17 significant digits that reads back as the same double.
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%.15g", d);
-  if (std::strtod(buf, nullptr) != d) std::snprintf(buf, sizeof buf, "%.17g", d);
-  out_ += buf;
+  *at++ = ']';
+  out_.append(buf, at);
   return *this;
 }
 JsonWriter& JsonWriter::integer(int64_t i) {
   separate();
-  out_ += std::to_string(i);
+  char buf[24];
+  out_.append(buf, std::to_chars(buf, buf + sizeof buf, i).ptr);
   return *this;
 }
 JsonWriter& JsonWriter::unsignedInteger(uint64_t u) {
   separate();
-  out_ += std::to_string(u);
+  char buf[24];
+  out_.append(buf, std::to_chars(buf, buf + sizeof buf, u).ptr);
   return *this;
 }
 JsonWriter& JsonWriter::boolean(bool b) {

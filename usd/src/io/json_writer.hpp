@@ -1,5 +1,6 @@
 #pragma once
 // A small streaming JSON writer; numbers that are not finite are written as null.
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,6 +20,10 @@ class JsonWriter {
   JsonWriter& unsignedInteger(uint64_t u);
   JsonWriter& boolean(bool b);
   JsonWriter& null();
+  // An array of numbers, written in one go (long lists of them are most of a large text).
+  JsonWriter& numbers(const double* values, size_t count);
+  // Room for a text of about this many bytes.
+  void reserve(size_t bytes) { out_.reserve(bytes); }
 
   const std::string& text() const { return out_; }
   std::string take() { return std::move(out_); }

@@ -5,6 +5,8 @@
 // - OpenUSD reads our own writer's binary fixture and writes its root layer, unflattened, as
 //   text: `<name>.from-ours.usda`. That keeps list edits and composition arcs, which flattening
 //   removes.
+// - OpenUSD composes each scene under `scenes/` and writes the flattened stage beside it as
+//   `openusd.usda`: the drawn scene composed by OpenUSD, read back by our reader.
 // Usage: node make-fixtures.mjs <fixtures folder>
 import fs from "node:fs";
 import path from "node:path";
@@ -66,6 +68,22 @@ async function main() {
     const ourStage = openStage(usd, `/fixtures/${folder}/${ours}`);
     write(`${name}.from-ours.usda`, ourStage.GetRootLayer().ExportToString());
     ourStage.delete();
+  }
+  const scenes = path.join(fixtures, "scenes");
+  copyIntoModule(usd, scenes, "/scenes");
+  for (const name of fs.readdirSync(scenes).sort()) {
+    if (!fs.existsSync(path.join(scenes, name, "scene.usda"))) continue;
+    const stage = openStage(usd, `/scenes/${name}/scene.usda`);
+    const exported = `/tmp/export/${name}.flat.usda`;
+    stage.Export(exported, false);
+    stage.delete();
+    if (!usd.FS.analyzePath(exported).exists)
+      throw new Error(`OpenUSD wrote no flattened ${name}`);
+    fs.writeFileSync(
+      path.join(scenes, name, "openusd.usda"),
+      usd.FS.readFile(exported),
+    );
+    console.log(`wrote ${path.join(scenes, name, "openusd.usda")}`);
   }
 }
 

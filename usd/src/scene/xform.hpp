@@ -1,0 +1,17 @@
+#pragma once
+// A prim's own transform from its ordered transform operations.
+#include <cstdint>
+
+#include "compose/stage.hpp"
+#include "scene/matrix.hpp"
+
+namespace usd {
+
+struct LocalTransform {
+  Mat4 matrix;
+  bool resetsStack = false;  // the parent's transform does not apply
+};
+
+LocalTransform localTransform(const Stage& stage, uint32_t prim);
+
+}  // namespace usd
