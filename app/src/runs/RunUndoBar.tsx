@@ -14,6 +14,13 @@ export function revertSummary(result: RevertResult): string {
   return parts.length > 0 ? parts.join(" · ") : "nothing to undo";
 }
 
+/** One undo request; the forced retry repeats the refused one exactly, whatever the panel shows since. */
+interface RevertAsk {
+  runId: string;
+  afterSeq?: number;
+  force: boolean;
+}
+
 export function RunUndoBar({
   runId,
   afterSeq,
@@ -24,12 +31,13 @@ export function RunUndoBar({
   onReverted: () => void;
 }) {
   const revert = useMutation({
-    mutationFn: (force: boolean) => api.runs.revert(runId, afterSeq, force),
+    mutationFn: (ask: RevertAsk) => api.runs.revert(ask.runId, ask.afterSeq, ask.force),
     onSuccess: (result) => {
       if (result.restored.length > 0 || result.deleted.length > 0) onReverted();
     },
   });
   const result = revert.data;
+  const refused = revert.variables;
   return (
     <div className="flex flex-wrap items-center gap-2 border-b border-neutral-800 px-3 py-1.5 text-xs">
       <button
@@ -41,7 +49,7 @@ export function RunUndoBar({
             ? "Put every file this run changed back to how it was before the run"
             : "Put the files back to how they were at this point of the run"
         }
-        onClick={() => revert.mutate(false)}
+        onClick={() => revert.mutate({ runId, afterSeq, force: false })}
       >
         <Undo2 size={13} />
         {afterSeq === undefined ? "Undo run" : "Undo after here"}
@@ -49,14 +57,14 @@ export function RunUndoBar({
       <Reveal as="span" className="text-neutral-400">
         {result ? revertSummary(result) : null}
       </Reveal>
-      {result && result.conflicts.length > 0 && (
+      {result && refused && result.conflicts.length > 0 && (
         <span className="text-amber-400">
           <span title={result.conflicts.join("\n")}>{`${result.conflicts.length} changed since — `}</span>
           <button
             type="button"
             className="underline"
             disabled={revert.isPending}
-            onClick={() => revert.mutate(true)}
+            onClick={() => revert.mutate({ ...refused, force: true })}
           >
             overwrite them too
           </button>
