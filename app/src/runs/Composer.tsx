@@ -98,7 +98,7 @@ export function Composer({
       <SelectionNote selection={run.running ? null : selection} onClear={() => onClearSelection()} />
       <TalkStatus conversation={conversation} />
       {(sendError || conversation.error) && (
-        <div role="alert" className="text-xs text-rose-400">
+        <div role="alert" className="max-h-24 overflow-auto text-xs wrap-anywhere text-rose-400">
           {sendError ?? conversation.error}
         </div>
       )}

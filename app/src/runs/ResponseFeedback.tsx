@@ -52,7 +52,7 @@ export function ResponseFeedback({
     setNote(null);
     try {
       const answer = await api.runs.feedback(runId, { targetSeq: seq, ...record });
-      onRecorded(answer.event);
+      if (answer.event) onRecorded(answer.event);
       const delivery = await webApi.feedback(answer.payload);
       if (record.rating !== "none") setNote(deliveryNotes[delivery] ?? deliveryNotes.failed);
     } catch (error) {

@@ -3,6 +3,7 @@ import { useMutation } from "@tanstack/react-query";
 import { Undo2 } from "lucide-react";
 import { api } from "../agent";
 import { Reveal } from "../ui/motionPresets";
+import { sanitizeText } from "../ui/outsideText";
 import type { RevertResult } from "../agent/runs";
 
 export function revertSummary(result: RevertResult): string {
@@ -59,7 +60,9 @@ export function RunUndoBar({
       </Reveal>
       {result && refused && result.conflicts.length > 0 && (
         <span className="text-amber-400">
-          <span title={result.conflicts.join("\n")}>{`${result.conflicts.length} changed since — `}</span>
+          <span
+            title={result.conflicts.map(sanitizeText).join("\n")}
+          >{`${result.conflicts.length} changed since — `}</span>
           <button
             type="button"
             className="underline"
@@ -70,7 +73,7 @@ export function RunUndoBar({
           </button>
         </span>
       )}
-      {revert.error && <span className="text-rose-400">{revert.error.message}</span>}
+      {revert.error && <span className="wrap-anywhere text-rose-400">{revert.error.message}</span>}
     </div>
   );
 }

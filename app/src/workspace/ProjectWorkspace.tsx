@@ -6,6 +6,7 @@ import { Group, Panel, Separator } from "react-resizable-panels";
 import { Reveal, transitions } from "../ui/motionPresets";
 import { CentrePane } from "./CentrePane";
 import { LeftPane } from "./LeftPane";
+import { PaneBoundary } from "./PaneBoundary";
 import { SidePane } from "./SidePane";
 import { useWorkspace } from "./useWorkspace";
 import { WorkspaceHeader } from "./WorkspaceHeader";
@@ -24,7 +25,9 @@ export function ProjectWorkspace({ id, initialPanel }: { id: string; initialPane
       initial={{ opacity: 0 }}
       animate={{ opacity: 1, transition: transitions.base }}
     >
-      <WorkspaceHeader workspace={workspace} />
+      <PaneBoundary where="header">
+        <WorkspaceHeader workspace={workspace} />
+      </PaneBoundary>
 
       <Reveal className="border-b border-neutral-800 px-3 py-1 text-xs text-amber-400">{previewError}</Reveal>
       {pageError && (

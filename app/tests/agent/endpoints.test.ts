@@ -134,4 +134,87 @@ describe("run streams and shots", () => {
     stubFetch(() => new Response(new Uint8Array([1, 2, 3]), { headers: { "content-type": "image/png" } }));
     await expect(api.runs.smokeShot("r1", 2)).resolves.toBe("data:image/png;base64,AQID");
   });
+
+  it.each([
+    ["image/png", "data:image/png;base64,AQID"],
+    ["IMAGE/JPEG; charset=binary", "data:image/jpeg;base64,AQID"],
+    ["image/webp", "data:image/webp;base64,AQID"],
+    ["image/gif", "data:image/gif;base64,AQID"],
+    ["text/html", null],
+    ["image/svg+xml", null],
+    ["", null],
+  ])("draws a smoke shot of type %j only when it is a picture", async (type, expected) => {
+    stubFetch(() => new Response(new Uint8Array([1, 2, 3]), { headers: { "content-type": type } }));
+    await expect(api.runs.smokeShot("r1", 2)).resolves.toBe(expected);
+  });
+});
+
+describe("reading what the agent answers", () => {
+  it("opens a stored run with bad events, keeping every event it can place", async () => {
+    stubFetch(() =>
+      json({
+        id: "r1",
+        state: "completed",
+        events: [
+          { runId: "r1", seq: 0, ts: 0, event: { type: "memory_recalled" } },
+          { runId: "r1", seq: 1, ts: 1, event: { type: "text", text: { nested: true } } },
+          { runId: "r1", ts: 2, event: { type: "text", text: "no seq" } },
+          { runId: "r1", seq: 3, ts: 3, event: { type: "unknown_kind" } },
+          "not an envelope",
+          { runId: "r1", seq: 4, ts: 4, event: { type: "reverted", files: { a: 1 } } },
+        ],
+      }),
+    );
+    const run = await api.runs.get("r1");
+    expect(run.events.map((e) => [e.seq, e.event])).toEqual([
+      [0, { type: "memory_recalled", items: [] }],
+      [1, { type: "text" }],
+      [4, { type: "reverted", files: [] }],
+    ]);
+  });
+
+  it.each([
+    ["an object", { runs: [] }, []],
+    [
+      "a malformed entry among the runs",
+      [
+        { id: "a", prompt: 3, createdAt: "x", state: {} },
+        { prompt: "no id" },
+        { id: "b", prompt: "p", createdAt: 2, state: "completed" },
+      ],
+      [
+        { id: "a", prompt: "", createdAt: 0, state: "" },
+        { id: "b", prompt: "p", createdAt: 2, state: "completed" },
+      ],
+    ],
+  ])("reads a run list that is %s", async (_case, answer, expected) => {
+    stubFetch(() => json(answer));
+    await expect(api.runs.list("p1")).resolves.toEqual(expected);
+  });
+
+  it("reads an undo answer whose lists are not lists as empty", async () => {
+    stubFetch(() => json({ restored: "a.js", deleted: { x: 1 }, conflicts: ["b.js", 4] }));
+    await expect(api.runs.revert("r1")).resolves.toEqual({
+      restored: [],
+      deleted: [],
+      unknown: [],
+      conflicts: ["b.js"],
+    });
+  });
+
+  it("lists the projects it can read and leaves out those it cannot reach", async () => {
+    stubFetch(() =>
+      json([
+        { id: "room", name: "Room", template: "react-xr-developer", install: "done" },
+        { name: "no id" },
+        null,
+        { id: "odd", name: { first: "x" }, template: 3, install: "toString", installError: [], cloud: "yes" },
+      ]),
+    );
+    const projects = await api.projects.list();
+    expect(projects).toEqual([
+      { id: "room", name: "Room", template: "react-xr-developer", install: "done" },
+      { id: "odd", name: "", template: "" },
+    ]);
+  });
 });

@@ -43,7 +43,8 @@ describe("RunEventList", () => {
     expect(screen.getByText("[image]")).toBeTruthy();
     expect(container.querySelector("b, script, img")).toBeNull();
     const links = [...container.querySelectorAll("a")].map((a) => a.getAttribute("href"));
-    expect(links).toEqual(["https://example.com"]);
+    // The address as parsed, not as written.
+    expect(links).toEqual(["https://example.com/"]);
     expect(screen.getByText("bad").tagName).toBe("SPAN");
     expect(container.textContent).not.toContain("blocked");
   });

@@ -8,6 +8,7 @@ import { api } from "../../agent";
 import { cloudKeys } from "../../agent/cloud";
 import { projectKeys } from "../../agent/projects";
 import { Reveal } from "../../ui/motionPresets";
+import { OutsideName } from "../../ui/outsideText";
 
 const quillmoorCloud = "quillmoor";
 
@@ -45,7 +46,7 @@ export function TeamProjects({ teamName }: { teamName: string }) {
         {waiting.map((project) => (
           <li key={project.ref} className="flex items-center gap-3 px-4 py-3">
             <div className="min-w-0 flex-1">
-              <div className="font-medium">{project.name}</div>
+              <OutsideName text={project.name || project.ref} className="block font-medium" />
               <div className="text-xs text-neutral-500">
                 Runs in Quillmoor cloud
                 {project.state === "paused" ? " · paused, wakes when opened" : ""}. Opening it uses Credits of
