@@ -64,3 +64,8 @@ export function outside(value: unknown): OutsideRecord {
         : Object.entries(source).filter((entry): entry is [string, string] => typeof entry[1] === "string"),
   };
 }
+
+/** The value a plain record keeps under a key that came from outside: its own members only. */
+export function ownValue<T>(record: Readonly<Record<string, T>>, key: string): T | undefined {
+  return Object.hasOwn(record, key) ? record[key] : undefined;
+}

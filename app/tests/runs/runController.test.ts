@@ -155,6 +155,19 @@ describe("following a started run", () => {
     expect(t.invalidated).toEqual(expect.arrayContaining(["assets/p1", "files/p1"]));
   });
 
+  it("applies changes to files named like built-in properties as to any other file", async () => {
+    const t = setup();
+    await t.controller.start("go");
+    const names = ["constructor", "toString", "valueOf", "__proto__"];
+    names.forEach((filePath, seq) =>
+      t.streams[0].emit(env("r1", seq, { type: "fragment_update", filePath, code: "a" })),
+    );
+    names.forEach((filePath, seq) =>
+      t.streams[0].emit(env("r1", seq + 4, { type: "fragment_update", filePath, code: "b" })),
+    );
+    expect(t.fragments).toEqual([...names.map((name) => `${name}=a`), ...names.map((name) => `${name}=b`)]);
+  });
+
   it("skips stream lines that are not JSON or not envelopes and keeps the stream", async () => {
     const t = setup();
     await t.controller.start("go");
