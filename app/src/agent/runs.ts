@@ -354,6 +354,8 @@ export interface RunTelemetry {
 
 const approvalTimeoutMs = 15_000;
 
+export const approvalTimeoutMessage = "The agent did not take the answer in time. Try again.";
+
 /** The picture types a smoke shot may have; anything else (HTML, SVG) is never drawn. */
 const smokeShotTypes = new Set(["image/png", "image/jpeg", "image/webp", "image/gif"]);
 
@@ -375,11 +377,21 @@ export const runEndpoints = {
       ),
     ),
   get: async (run: string): Promise<Run> => readRun(await agentJson(`/runs/${escaped(run)}`), run),
-  approve: (run: string, toolCallId: string, approved: boolean) =>
-    agentJson<void>(`/runs/${escaped(run)}/approve`, {
-      ...send("POST", { toolCallId, approved }),
-      signal: AbortSignal.timeout(approvalTimeoutMs),
-    }),
+  /** Gives up after 15 seconds: an answer the agent does not take by then is asked for again. */
+  approve: async (run: string, toolCallId: string, approved: boolean): Promise<void> => {
+    const limit = new AbortController();
+    const timer = setTimeout(() => limit.abort(), approvalTimeoutMs);
+    try {
+      await agentJson<void>(`/runs/${escaped(run)}/approve`, {
+        ...send("POST", { toolCallId, approved }),
+        signal: limit.signal,
+      });
+    } catch (error) {
+      throw limit.signal.aborted ? new Error(approvalTimeoutMessage) : error;
+    } finally {
+      clearTimeout(timer);
+    }
+  },
   steer: (run: string, text: string) =>
     agentJson<void>(`/runs/${escaped(run)}/steer`, send("POST", { text })),
   resume: (run: string, options: RunOptions) =>

@@ -111,7 +111,9 @@ export function Composer({
           className="min-w-0 flex-1 resize-none rounded border border-neutral-700 bg-neutral-900 px-2 py-1.5 text-sm text-neutral-100"
           onChange={(event) => setComposerText(event.target.value)}
           onKeyDown={(event) => {
-            if (event.key === "Enter" && !event.shiftKey) {
+            // Enter that confirms an input method's composition (229 in WebKit) belongs to the text.
+            const composing = event.nativeEvent.isComposing || event.keyCode === 229;
+            if (event.key === "Enter" && !event.shiftKey && !composing) {
               event.preventDefault();
               void send(false);
             }

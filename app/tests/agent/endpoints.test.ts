@@ -1,7 +1,8 @@
-import { beforeAll, describe, expect, it } from "vitest";
+import { beforeAll, describe, expect, it, vi } from "vitest";
 import { installFakeBridge } from "../support/fakeBridge";
 import { json, stubFetch } from "../support/fakeFetch";
 import { api, setAgentConnection } from "../../src/agent";
+import { approvalTimeoutMessage } from "../../src/agent/runs";
 
 const token = "0123456789abcdef".repeat(4);
 
@@ -113,6 +114,39 @@ describe("endpoint requests", () => {
     await api.runs.approve("r1", "t1", true);
     expect(calls[0].init.signal).toBeInstanceOf(AbortSignal);
     expect(calls[0].init.body).toBe(JSON.stringify({ toolCallId: "t1", approved: true }));
+  });
+
+  it("gives up on an approval answer at exactly 15 seconds and says so in words", async () => {
+    vi.useFakeTimers();
+    try {
+      // Like the browser's fetch: the request fails when its signal aborts.
+      stubFetch(
+        ({ init }) =>
+          new Promise((_resolve, reject) =>
+            init.signal!.addEventListener("abort", () =>
+              reject(new DOMException("signal timed out", "TimeoutError")),
+            ),
+          ),
+      );
+      const answer = api.runs.approve("r1", "t1", true);
+      const failure = answer.catch((error: unknown) => error);
+      await vi.advanceTimersByTimeAsync(14_999);
+      let settled = false;
+      void failure.then(() => (settled = true));
+      await vi.advanceTimersByTimeAsync(0);
+      expect(settled).toBe(false);
+      await vi.advanceTimersByTimeAsync(1);
+      expect(settled).toBe(true);
+      expect(await failure).toEqual(new Error(approvalTimeoutMessage));
+      expect(approvalTimeoutMessage).toBe("The agent did not take the answer in time. Try again.");
+    } finally {
+      vi.useRealTimers();
+    }
+  });
+
+  it("passes on an approval failure that is not the limit", async () => {
+    stubFetch(() => json({ error: "no pending approval for toolCallId" }, { status: 409 }));
+    await expect(api.runs.approve("r1", "t1", true)).rejects.toThrow("no pending approval for toolCallId");
   });
 });
 

@@ -66,6 +66,19 @@ describe("AgentPanel", () => {
     expect(onClearSelection).not.toHaveBeenCalled();
   });
 
+  it.each([
+    ["an input method composes", { isComposing: true }],
+    ["WebKit reports the composition's key", { keyCode: 229 }],
+  ])("does not send on Enter while %s", async (_case, composing) => {
+    const run = fakeRun();
+    renderPanel(run);
+    type("日本");
+    await act(async () => fireEvent.keyDown(screen.getByRole("textbox"), { key: "Enter", ...composing }));
+    expect(run.start).not.toHaveBeenCalled();
+    await act(async () => fireEvent.keyDown(screen.getByRole("textbox"), { key: "Enter" }));
+    expect(run.start).toHaveBeenCalledWith("日本", expect.anything());
+  });
+
   it("keeps the composer text when no run comes back and shows a before-start failure", async () => {
     const none = fakeRun({ start: vi.fn(async () => null) });
     renderPanel(none);
