@@ -226,6 +226,16 @@ describe("reading what the agent answers", () => {
     await expect(api.runs.list("p1")).resolves.toEqual(expected);
   });
 
+  it("reads a usage report whose total and runs are of the wrong type", async () => {
+    stubFetch(() => json({ total: 5, runs: { a: 1 }, cacheHitRate: 0.5 }));
+    await expect(api.usage("p1")).resolves.toEqual({ total: { costUsd: 0 }, runs: [], cacheHitRate: 0.5 });
+    stubFetch(() => json({ total: { costUsd: "1" }, runs: [null, { model: 3, costUsd: 0.5, at: {} }] }));
+    await expect(api.usage("p1")).resolves.toEqual({
+      total: { costUsd: 0 },
+      runs: [{ projectId: "", at: 0, model: "", engine: "", costUsd: 0.5 }],
+    });
+  });
+
   it("reads an undo answer whose lists are not lists as empty", async () => {
     stubFetch(() => json({ restored: "a.js", deleted: { x: 1 }, conflicts: ["b.js", 4] }));
     await expect(api.runs.revert("r1")).resolves.toEqual({
