@@ -211,6 +211,48 @@ describe("agent runs on the project page", () => {
     }
   });
 
+  it(
+    "keeps the composer in the window under a long error with the context list open",
+    { timeout },
+    async () => {
+      const id = await agent.create("Long error");
+      const { page, close } = await openProject(id, {
+        prepare: (page) =>
+          page.route("**/steer", (route) =>
+            route.fulfill({
+              status: 500,
+              contentType: "application/json",
+              body: JSON.stringify({
+                error: `The agent refused the words: ${"a rather long reason ".repeat(800)}`,
+              }),
+            }),
+          ),
+      });
+      try {
+        await send(page, "Write the notes [slow]");
+        await waitForStatus(page, "running");
+        await page.getByTitle("What the model sees").click();
+        await page.getByText("Your request").waitFor();
+        const composer = page.getByPlaceholder("Steer the agent…");
+        await composer.fill("make it red");
+        await composer.press("Enter");
+        await page.getByRole("alert").filter({ hasText: "The agent refused the words" }).waitFor();
+        for (const control of [composer, page.getByTitle("Cancel run")]) {
+          const box = await control.boundingBox();
+          assert.ok(
+            box && box.y + box.height <= viewport.height,
+            `${JSON.stringify(box)} is out of the window`,
+          );
+        }
+        await screenshot(page, "runs-long-error");
+        await page.getByTitle("Cancel run").click();
+        await waitForStatus(page, "cancelled");
+      } finally {
+        await close();
+      }
+    },
+  );
+
   it("resumes a dropped stream without duplicate rows", { timeout }, async () => {
     const id = await agent.create("Dropped stream");
     const { page, close } = await openProject(id);
@@ -303,6 +345,7 @@ describe("agent runs on the project page", () => {
       const { page, close } = await openProject(id, { search: "?panel=skills" });
       try {
         await page.getByRole("tab", { name: "Skills", selected: true }).waitFor();
+        await page.getByText("Skills are not available yet.").waitFor();
         await page.getByRole("tab", { name: "Agent" }).click();
         await send(page, "Write the notes [slow]");
         await waitForStatus(page, "running");

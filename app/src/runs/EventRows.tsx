@@ -199,7 +199,9 @@ function RowBoundary({ envelope, children }: { envelope: unknown; children: Reac
 
 function hasRow({ event }: RunEventEnvelope): boolean {
   try {
-    return event.type === "text" || event.type === "completion" || rowLine(event) !== null;
+    // An answer whose text could not be read has nothing to show or to rate.
+    if (event.type === "text") return event.text !== undefined;
+    return event.type === "completion" || rowLine(event) !== null;
   } catch {
     // Drawn, so that its boundary can say it could not be.
     return true;

@@ -122,7 +122,7 @@ function known(value: number | undefined, format: (value: number) => string): st
 export function rowLine(event: RunEvent): RowLine | null {
   switch (event.type) {
     case "tool_call":
-      return { ...line`▸ ${named(event.name)} ${toolArgSummary(event.args)}`, tone: "muted" };
+      return { ...line`▸ ${named(event.name)} ${named(toolArgSummary(event.args))}`, tone: "muted" };
     case "tool_result":
       return event.isError
         ? { ...line`✗ ${named(event.name)}: ${event.summary}`, tone: "error" }

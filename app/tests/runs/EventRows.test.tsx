@@ -82,4 +82,23 @@ describe("RunEventList", () => {
     ]);
     expect([...container.querySelectorAll(".row-in")].map((row) => row.textContent)).toEqual(["✎ b.js"]);
   });
+
+  it("isolates each name in a row and shows its direction controls as marks", () => {
+    const { container } = renderList([
+      env(1, { type: "tool_call", name: "edit\u202Efile", args: { file_path: "\u2067src/a.js" } }),
+      env(2, { type: "reverted", files: ["a\u202Eb.js", "c.js"] }),
+      env(3, { type: "session", engine: "pi", model: "m\u2066", tools: ["read"] }),
+    ]);
+    const rows = [...container.querySelectorAll(".font-mono.text-xs > div")];
+    expect(rows.map((row) => row.textContent)).toEqual([
+      "▸ edit\uFFFDfile \uFFFDsrc/a.js",
+      "↶ undone: a\uFFFDb.js, c.js",
+      "pi · m\uFFFD · tools: read",
+    ]);
+    expect(rows.map((row) => [...row.querySelectorAll("bdi")].map((name) => name.textContent))).toEqual([
+      ["edit\uFFFDfile", "\uFFFDsrc/a.js"],
+      ["a\uFFFDb.js", "c.js"],
+      ["pi", "m\uFFFD", "read"],
+    ]);
+  });
 });
