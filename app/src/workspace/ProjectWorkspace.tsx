@@ -4,6 +4,7 @@ import { motion } from "motion/react";
 import { useEffect } from "react";
 import { Group, Panel, Separator } from "react-resizable-panels";
 import { Reveal, transitions } from "../ui/motionPresets";
+import { sanitizeText } from "../ui/outsideText";
 import { CentrePane } from "./CentrePane";
 import { LeftPane } from "./LeftPane";
 import { PaneBoundary } from "./PaneBoundary";
@@ -16,7 +17,7 @@ export function ProjectWorkspace({ id, initialPanel }: { id: string; initialPane
   const loaded = workspace.project;
 
   useEffect(() => {
-    document.title = loaded ? `${loaded.name} · Quillmoor` : "Quillmoor";
+    document.title = loaded ? `${sanitizeText(loaded.name || loaded.id)} · Quillmoor` : "Quillmoor";
   }, [loaded]);
 
   return (

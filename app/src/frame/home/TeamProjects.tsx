@@ -40,7 +40,7 @@ export function TeamProjects({ teamName }: { teamName: string }) {
   return (
     <section className="flex flex-col gap-2">
       <h2 className="flex items-center gap-1 text-sm font-medium text-neutral-300">
-        <Users size={14} aria-hidden /> Shared with {teamName}
+        <Users size={14} aria-hidden /> Shared with <OutsideName text={teamName} />
       </h2>
       <ul className="flex flex-col divide-y divide-neutral-800 rounded-lg border border-neutral-800">
         {waiting.map((project) => (
