@@ -16,7 +16,7 @@ import { createAppRouter } from "./frame/router";
 import { telemetryClient } from "./hosted/telemetry";
 import "./index.css";
 
-hostedClient.onAuthStateChange((_event, session) => {
+hostedClient.auth.onAuthStateChange((_event, session) => {
   if (!session) return;
   void webApi.flushFeedback();
   void telemetryClient.flush();

@@ -37,6 +37,23 @@ async function startStandin(port = 0) {
       assert.ok(response.ok, `${path}: ${response.status}`);
       return response.json();
     },
+    async file(projectId, path) {
+      const response = await fetch(
+        `${running.url}/projects/${projectId}/file?path=${encodeURIComponent(path)}`,
+        {
+          headers: { authorization: `Bearer ${token}` },
+        },
+      );
+      return response.status === 404 ? null : (await response.json()).content;
+    },
+    async writeFile(projectId, path, content) {
+      const response = await fetch(`${running.url}/projects/${projectId}/file`, {
+        method: "PUT",
+        headers: { authorization: `Bearer ${token}`, "content-type": "application/json" },
+        body: JSON.stringify({ path, content }),
+      });
+      assert.ok(response.ok, `write ${path}: ${response.status}`);
+    },
     async create(name) {
       const response = await fetch(`${running.url}/projects`, {
         method: "POST",
@@ -91,6 +108,19 @@ function waitForStatus(page, text) {
   return page.getByTestId("run-status").filter({ hasText: text }).waitFor({ timeout: 30_000 });
 }
 
+/** Moves the run's timeline to `seq` as a user's drag would. */
+function scrubTo(page, seq) {
+  return page.getByRole("slider", { name: "Run timeline" }).fill(String(seq));
+}
+
+/** Runs the default script to its end, allowing its one approval. */
+async function completeDefaultRun(page, prompt) {
+  await send(page, prompt);
+  await page.getByRole("button", { name: "Allow" }).click();
+  await page.getByText("— success —").waitFor({ timeout: 30_000 });
+  await waitForStatus(page, "completed");
+}
+
 /** The texts of the conversation's one-line rows, in order. */
 function rowTexts(page) {
   return page.locator(".font-mono.text-xs > div").allTextContents();
@@ -137,6 +167,91 @@ describe("agent runs on the project page", () => {
       await close();
     }
   });
+
+  it("overwrites only what the refused partial undo covered", { timeout }, async () => {
+    const id = await agent.create("Partial undo");
+    const { page, close } = await openProject(id);
+    try {
+      await completeDefaultRun(page, "Add a floor");
+      const [summary] = await agent.call(`/runs?projectId=${id}&`);
+      const { events } = await agent.call(`/runs/${summary.id}`);
+      // The point: the scene module and its import are written, the dependency not yet.
+      const point = events.find(
+        ({ event }) => event.type === "fragment_update" && event.filePath === "src/main.js",
+      ).seq;
+      const atPoint = {
+        scene: events.findLast(
+          ({ seq, event }) =>
+            seq <= point && event.type === "fragment_update" && event.filePath === "src/scene.js",
+        ).event.code,
+        main: events.find(({ seq }) => seq === point).event.code,
+        manifest: events.find(
+          ({ event }) => event.type === "fragment_update" && event.filePath === "package.json",
+        ).event.before,
+      };
+
+      // Someone changes the manifest after the run, so the agent refuses to undo it unasked.
+      await agent.writeFile(id, "package.json", '{ "name": "changed by hand" }\n');
+      await scrubTo(page, point);
+      await page.getByRole("button", { name: "Undo after here" }).click();
+      await page.getByText("1 changed since —").waitFor();
+      // The files it could undo changed, so the panel is live again.
+      await page.getByRole("button", { name: "Undo run" }).waitFor();
+      await screenshot(page, "runs-undo-refused");
+
+      await page.getByRole("button", { name: "overwrite them too" }).click();
+      await page.getByRole("button", { name: "overwrite them too" }).waitFor({ state: "detached" });
+      await page.getByText("restored 1").waitFor();
+      assert.equal(await agent.file(id, "src/scene.js"), atPoint.scene);
+      assert.equal(await agent.file(id, "src/main.js"), atPoint.main);
+      assert.equal(await agent.file(id, "package.json"), atPoint.manifest);
+      await screenshot(page, "runs-undo-overwritten");
+    } finally {
+      await close();
+    }
+  });
+
+  it(
+    "keeps the composer in the window under a long error with the context list open",
+    { timeout },
+    async () => {
+      const id = await agent.create("Long error");
+      const { page, close } = await openProject(id, {
+        prepare: (page) =>
+          page.route("**/steer", (route) =>
+            route.fulfill({
+              status: 500,
+              contentType: "application/json",
+              body: JSON.stringify({
+                error: `The agent refused the words: ${"a rather long reason ".repeat(800)}`,
+              }),
+            }),
+          ),
+      });
+      try {
+        await send(page, "Write the notes [slow]");
+        await waitForStatus(page, "running");
+        await page.getByTitle("What the model sees").click();
+        await page.getByText("Your request").waitFor();
+        const composer = page.getByPlaceholder("Steer the agent…");
+        await composer.fill("make it red");
+        await composer.press("Enter");
+        await page.getByRole("alert").filter({ hasText: "The agent refused the words" }).waitFor();
+        for (const control of [composer, page.getByTitle("Cancel run")]) {
+          const box = await control.boundingBox();
+          assert.ok(
+            box && box.y + box.height <= viewport.height,
+            `${JSON.stringify(box)} is out of the window`,
+          );
+        }
+        await screenshot(page, "runs-long-error");
+        await page.getByTitle("Cancel run").click();
+        await waitForStatus(page, "cancelled");
+      } finally {
+        await close();
+      }
+    },
+  );
 
   it("resumes a dropped stream without duplicate rows", { timeout }, async () => {
     const id = await agent.create("Dropped stream");
@@ -230,6 +345,7 @@ describe("agent runs on the project page", () => {
       const { page, close } = await openProject(id, { search: "?panel=skills" });
       try {
         await page.getByRole("tab", { name: "Skills", selected: true }).waitFor();
+        await page.getByText("Skills are not available yet.").waitFor();
         await page.getByRole("tab", { name: "Agent" }).click();
         await send(page, "Write the notes [slow]");
         await waitForStatus(page, "running");

@@ -5,6 +5,7 @@
 import { agentConnection, agentHeaders, agentUrl } from "./connection";
 import { escaped, ordered, send } from "./endpoint";
 import { agentJson } from "./request";
+import { readFeedbackAnswer, readRevertResult, readRun, readRunSummaries } from "./runReaders";
 
 /** The provider member of a run body; only `modelId` is ever touched here, the rest passes on unread. */
 export interface ResolvedProvider {
@@ -96,23 +97,30 @@ export function isRunningState(state: RunState | null | undefined): boolean {
   return state != null && !isTerminalState(state);
 }
 
+/**
+ * A piece of what the model sees. Events are read member by member (see `readRunEvent`): every
+ * member the agent may leave out or send with the wrong type is optional, and lists are always lists.
+ */
 export interface ContextPiece {
   id: string;
-  source: string;
-  label: string;
+  source?: string;
+  label?: string;
   tokens?: number;
-  reason: string;
+  reason?: string;
   content?: string;
 }
 
 export interface FragmentUpdate {
-  filePath: string;
-  code: string;
+  filePath?: string;
+  code?: string;
+  /** The file's text before the change; null when the change created it. */
   before?: string | null;
   binary?: boolean;
 }
 
 export type FeedbackRating = "up" | "down" | "none";
+
+export const feedbackRatings: readonly FeedbackRating[] = ["up", "down", "none"];
 
 /** The 24 event kinds, in the order the stream listener subscribes to them. */
 export const runEventKinds = [
@@ -144,70 +152,86 @@ export const runEventKinds = [
 
 export type RunEventKind = (typeof runEventKinds)[number];
 
+export interface MemoryItem {
+  scope?: string;
+  kind?: string;
+  title?: string;
+}
+
+export interface PaymentJudge {
+  provider?: string;
+  source?: string;
+  /** The judge's answers in their order, as key and value. */
+  answers: [string, string][];
+}
+
+export interface RunUsage {
+  costUsd?: number;
+  input?: number;
+  cacheRead?: number;
+  cacheWrite?: number;
+}
+
 export type RunEvent =
-  | { type: "run_state"; state: RunState }
+  | { type: "run_state"; state?: RunState }
   | { type: "context"; pieces: ContextPiece[]; promptHash?: string }
-  | { type: "session"; engine: string; model: string; tools: string[] }
-  | { type: "text"; text: string }
+  | { type: "session"; engine?: string; model?: string; tools: string[] }
+  | { type: "text"; text?: string }
   | { type: "text_delta" }
-  | { type: "thinking_delta"; delta: string }
-  | { type: "tool_call"; name: string; args: Record<string, unknown> }
-  | { type: "tool_result"; name: string; isError: boolean; summary: string }
-  | { type: "approval_required"; toolCallId: string; name: string; risk: string; preview?: string }
-  | { type: "approval_resolved"; toolCallId: string }
+  | { type: "thinking_delta"; delta?: string }
+  | { type: "tool_call"; name?: string; args: Record<string, unknown> }
+  | { type: "tool_result"; name?: string; isError?: boolean; summary?: string }
+  | { type: "approval_required"; toolCallId?: string; name?: string; risk?: string; preview?: string }
+  | { type: "approval_resolved"; toolCallId?: string }
   | {
       type: "decision_made";
-      toolCallId: string;
-      summary: string;
-      applied: boolean;
-      provider: string;
+      toolCallId?: string;
+      summary?: string;
+      applied?: boolean;
+      provider?: string;
       confidenceSource?: string;
-      point: string;
+      point?: string;
     }
-  | { type: "fast"; kind: string; ok: boolean; credits: number; ms: number; note?: string }
+  | { type: "fast"; kind?: string; ok?: boolean; credits?: number; ms?: number; note?: string }
   | {
       type: "confidential";
-      ok: boolean;
-      host: string;
+      ok?: boolean;
+      host?: string;
       certificate?: string;
       proofs: string[];
-      model: string;
-      sats?: number | null;
-      ms: number;
+      model?: string;
+      sats?: number;
+      ms?: number;
       note?: string;
     }
   | {
       type: "payment";
-      outcome: string;
-      usd: number;
-      host: string;
-      by: string;
-      reason: string;
-      need: string;
-      judge?: { provider: string; source: string; answers: Record<string, string> };
+      outcome?: string;
+      usd?: number;
+      host?: string;
+      by?: string;
+      reason?: string;
+      need?: string;
+      judge?: PaymentJudge;
     }
   | { type: "reverted"; files: string[] }
   | ({ type: "fragment_update" } & FragmentUpdate)
-  | { type: "memory_saved"; scope: string; items: { kind: string; title: string }[] }
-  | {
-      type: "memory_recalled";
-      items: { scope: string; kind: string; title: string }[];
-      afterFailure?: boolean;
-    }
-  | { type: "usage"; usage: { costUsd: number; input: number; cacheRead: number; cacheWrite: number } }
-  | { type: "guardrail"; kind: string; detail: string; action: string }
+  | { type: "memory_saved"; scope?: string; items: MemoryItem[] }
+  | { type: "memory_recalled"; items: MemoryItem[]; afterFailure?: boolean }
+  | { type: "usage"; usage: RunUsage }
+  | { type: "guardrail"; kind?: string; detail?: string; action?: string }
   | {
       type: "verification";
-      kind: string;
-      pass: boolean;
-      attempt: number;
-      summary: string;
+      kind?: string;
+      pass?: boolean;
+      attempt?: number;
+      summary?: string;
       screenshot?: boolean;
       baseline?: boolean;
     }
-  | { type: "error"; message: string }
-  | { type: "completion"; status: string; summary?: string }
-  | { type: "feedback"; targetSeq: number; rating: FeedbackRating };
+  | { type: "error"; message?: string }
+  | { type: "completion"; status?: string; summary?: string }
+  | { type: "feedback"; targetSeq?: number; rating?: FeedbackRating };
 
 export type EventOf<K extends RunEventKind> = Extract<RunEvent, { type: K }>;
 
@@ -241,7 +265,8 @@ export interface RunSummary {
 
 export interface Run {
   id: string;
-  state: RunState;
+  /** Null when the agent's answer gave none. */
+  state: RunState | null;
   events: RunEventEnvelope[];
 }
 
@@ -300,7 +325,8 @@ export function runFeedbackBody(targetSeq: number, record: RatingRecord): RunFee
 }
 
 export interface RunFeedbackAnswer {
-  event: RunEventEnvelope;
+  /** The recorded `feedback` event; null when the answer's event could not be read. */
+  event: RunEventEnvelope | null;
   payload: unknown;
 }
 
@@ -328,53 +354,77 @@ export interface RunTelemetry {
 
 const approvalTimeoutMs = 15_000;
 
-async function dataUrl(blob: Blob): Promise<string> {
+export const approvalTimeoutMessage = "The agent did not take the answer in time. Try again.";
+
+/** The picture types a smoke shot may have; anything else (HTML, SVG) is never drawn. */
+const smokeShotTypes = new Set(["image/png", "image/jpeg", "image/webp", "image/gif"]);
+
+async function dataUrl(blob: Blob, type: string): Promise<string> {
   const bytes = new Uint8Array(await blob.arrayBuffer());
   let binary = "";
   for (let i = 0; i < bytes.length; i += 0x8000)
     binary += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
-  return `data:${blob.type || "application/octet-stream"};base64,${btoa(binary)}`;
+  return `data:${type};base64,${btoa(binary)}`;
 }
 
 export const runEndpoints = {
   create: (request: RunRequest) =>
     agentJson<{ runId: string }>("/runs", send("POST", runRequestBody(request))),
-  list: (projectId?: string, arms = false) =>
-    agentJson<RunSummary[]>(
-      `/runs?${projectId !== undefined ? `projectId=${escaped(projectId)}&` : ""}${arms ? "arms=1" : ""}`,
+  list: async (projectId?: string, arms = false): Promise<RunSummary[]> =>
+    readRunSummaries(
+      await agentJson(
+        `/runs?${projectId !== undefined ? `projectId=${escaped(projectId)}&` : ""}${arms ? "arms=1" : ""}`,
+      ),
     ),
-  get: (run: string) => agentJson<Run>(`/runs/${escaped(run)}`),
-  approve: (run: string, toolCallId: string, approved: boolean) =>
-    agentJson<void>(`/runs/${escaped(run)}/approve`, {
-      ...send("POST", { toolCallId, approved }),
-      signal: AbortSignal.timeout(approvalTimeoutMs),
-    }),
+  get: async (run: string): Promise<Run> => readRun(await agentJson(`/runs/${escaped(run)}`), run),
+  /** Gives up after 15 seconds: an answer the agent does not take by then is asked for again. */
+  approve: async (run: string, toolCallId: string, approved: boolean): Promise<void> => {
+    const limit = new AbortController();
+    const timer = setTimeout(() => limit.abort(), approvalTimeoutMs);
+    try {
+      await agentJson<void>(`/runs/${escaped(run)}/approve`, {
+        ...send("POST", { toolCallId, approved }),
+        signal: limit.signal,
+      });
+    } catch (error) {
+      throw limit.signal.aborted ? new Error(approvalTimeoutMessage) : error;
+    } finally {
+      clearTimeout(timer);
+    }
+  },
   steer: (run: string, text: string) =>
     agentJson<void>(`/runs/${escaped(run)}/steer`, send("POST", { text })),
   resume: (run: string, options: RunOptions) =>
     agentJson<void>(`/runs/${escaped(run)}/resume`, send("POST", runOptionsBody(options))),
   cancel: (run: string) => agentJson<void>(`/runs/${escaped(run)}/cancel`, send("POST")),
-  revert: (run: string, afterSeq?: number, force = false) =>
-    agentJson<RevertResult>(`/runs/${escaped(run)}/revert`, send("POST", { afterSeq, force })),
+  revert: async (run: string, afterSeq?: number, force = false): Promise<RevertResult> =>
+    readRevertResult(await agentJson(`/runs/${escaped(run)}/revert`, send("POST", { afterSeq, force }))),
   acceptXrBaseline: (run: string, attempt: number | string) =>
     agentJson<{ updated: unknown[] }>(
       `/runs/${escaped(run)}/xr/${escaped(String(attempt))}/accept`,
       send("POST"),
     ),
-  /** The smoke-test shot as a data URL, or null when the agent has none. */
+  /** The smoke-test shot as a data URL, or null when the agent has none that is a picture. */
   smokeShot: async (run: string, attempt: number | string): Promise<string | null> => {
     const info = await agentConnection();
     const response = await fetch(agentUrl(info, `/runs/${escaped(run)}/smoke/${escaped(String(attempt))}`), {
       headers: agentHeaders(info),
     });
     if (!response.ok) return null;
-    return dataUrl(await response.blob());
+    const type = (response.headers.get("content-type") ?? "").split(";")[0].trim().toLowerCase();
+    if (!smokeShotTypes.has(type)) {
+      await response.body?.cancel().catch(() => {});
+      return null;
+    }
+    return dataUrl(await response.blob(), type);
   },
   telemetry: (run: string) => agentJson<RunTelemetry>(`/runs/${escaped(run)}/telemetry`),
-  feedback: (run: string, { targetSeq, ...rating }: RunFeedback) =>
-    agentJson<RunFeedbackAnswer>(
-      `/runs/${escaped(run)}/feedback`,
-      send("POST", runFeedbackBody(targetSeq, rating as RatingRecord)),
+  feedback: async (run: string, { targetSeq, ...rating }: RunFeedback): Promise<RunFeedbackAnswer> =>
+    readFeedbackAnswer(
+      await agentJson(
+        `/runs/${escaped(run)}/feedback`,
+        send("POST", runFeedbackBody(targetSeq, rating as RatingRecord)),
+      ),
     ),
   /** The run's event stream; the token rides in the query because event streams cannot send headers. */
   eventsUrl: async (run: string, since = -1): Promise<string> => {

@@ -1,5 +1,5 @@
 // The maker's web API as the project page uses it. Until the hosted clients exist it is not
-// available: nothing is assigned, suggested or connected, and feedback cannot be delivered.
+// available: nothing is assigned, suggested or connected, and feedback is not sent.
 
 export interface ExperimentAssignment {
   experiment: string;
@@ -8,12 +8,13 @@ export interface ExperimentAssignment {
   prompts?: unknown;
 }
 
-export type FeedbackDelivery = "sent" | "signed_out" | "failed";
+/** How a rating's delivery went; `unavailable` while sending is not available yet. */
+export type FeedbackDelivery = "sent" | "signed_out" | "failed" | "unavailable";
 
 export const webApi = {
   /** Queues a rating for the web API; answers how the queue's flush went. */
-  feedback: async (_payload: unknown): Promise<FeedbackDelivery> => "failed",
-  flushFeedback: async (): Promise<FeedbackDelivery> => "failed",
+  feedback: async (_payload: unknown): Promise<FeedbackDelivery> => "unavailable",
+  flushFeedback: async (): Promise<FeedbackDelivery> => "unavailable",
   assignment: async (_engine: string, _template: string): Promise<ExperimentAssignment | null> => null,
 };
 

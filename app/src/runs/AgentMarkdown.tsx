@@ -1,8 +1,11 @@
 // An agent's answer as Markdown: raw HTML is dropped, images show as their alternative text
-// instead of loading, and only http(s) links are offered, opened in the default browser.
-import { memo, type ReactNode } from "react";
+// instead of loading, and only http(s) links are offered, opened in the default browser. An answer
+// nested too deeply for the renderer shows as plain text.
+import { memo, type MouseEvent, type ReactNode } from "react";
 import { defaultRehypePlugins, Streamdown, type Components } from "streamdown";
 import { openExternal } from "../shell/opener";
+import { neutraliseBidi } from "../ui/outsideText";
+import { nestsTooDeeply } from "./markdownNesting";
 
 // Sanitising only: raw HTML is never turned into elements, and links and images are judged by the
 // components below (no image is ever loaded).
@@ -10,25 +13,35 @@ const rehypePlugins = Object.entries(defaultRehypePlugins)
   .filter(([name]) => name !== "raw" && name !== "harden")
   .map(([, plugin]) => plugin);
 
-export function isWebLink(href: unknown): href is string {
-  if (typeof href !== "string") return false;
+/** The link's address as the browser parses it, when it is an http(s) address; else null. */
+export function webLink(href: unknown): string | null {
+  if (typeof href !== "string") return null;
   try {
     const url = new URL(href);
-    return url.protocol === "http:" || url.protocol === "https:";
+    return url.protocol === "http:" || url.protocol === "https:" ? url.href : null;
   } catch {
-    return false;
+    return null;
   }
 }
 
+const middleButton = 1;
+
 function Link({ href, children }: { href?: unknown; children?: ReactNode }) {
-  if (!isWebLink(href)) return <span>{children}</span>;
+  const address = webLink(href);
+  if (address === null) return <span>{children}</span>;
+  // Every way of following the link (a click, with Ctrl or Shift, or the middle button) goes to
+  // the default browser; the page itself never navigates or opens a window.
+  const open = (event: MouseEvent) => {
+    event.preventDefault();
+    void openExternal(address);
+  };
   return (
     <a
-      href={href}
+      href={address}
       className="text-sky-400 underline"
-      onClick={(event) => {
-        event.preventDefault();
-        void openExternal(href);
+      onClick={open}
+      onAuxClick={(event) => {
+        if (event.button === middleButton) open(event);
       }}
     >
       {children}
@@ -45,9 +58,11 @@ function ImageText({ alt }: { alt?: unknown }) {
 const components = { a: Link, img: ImageText } as Components;
 
 export const AgentMarkdown = memo(function AgentMarkdown({ text, live }: { text: string; live?: boolean }) {
+  const shown = neutraliseBidi(text);
+  if (nestsTooDeeply(shown)) return <p className="text-sm whitespace-pre-wrap wrap-anywhere">{shown}</p>;
   return (
     <Streamdown
-      className="agent-markdown space-y-2 text-sm leading-relaxed"
+      className="agent-markdown min-w-0 space-y-2 text-sm leading-relaxed wrap-anywhere"
       mode={live ? "streaming" : "static"}
       skipHtml
       rehypePlugins={rehypePlugins}
@@ -55,7 +70,7 @@ export const AgentMarkdown = memo(function AgentMarkdown({ text, live }: { text:
       linkSafety={{ enabled: false }}
       controls={false}
     >
-      {text}
+      {shown}
     </Streamdown>
   );
 });

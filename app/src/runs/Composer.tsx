@@ -98,7 +98,7 @@ export function Composer({
       <SelectionNote selection={run.running ? null : selection} onClear={() => onClearSelection()} />
       <TalkStatus conversation={conversation} />
       {(sendError || conversation.error) && (
-        <div role="alert" className="text-xs text-rose-400">
+        <div role="alert" className="max-h-24 overflow-auto text-xs wrap-anywhere text-rose-400">
           {sendError ?? conversation.error}
         </div>
       )}
@@ -111,7 +111,9 @@ export function Composer({
           className="min-w-0 flex-1 resize-none rounded border border-neutral-700 bg-neutral-900 px-2 py-1.5 text-sm text-neutral-100"
           onChange={(event) => setComposerText(event.target.value)}
           onKeyDown={(event) => {
-            if (event.key === "Enter" && !event.shiftKey) {
+            // Enter that confirms an input method's composition (229 in WebKit) belongs to the text.
+            const composing = event.nativeEvent.isComposing || event.keyCode === 229;
+            if (event.key === "Enter" && !event.shiftKey && !composing) {
               event.preventDefault();
               void send(false);
             }

@@ -6,7 +6,7 @@ export function ConnectionBar({ run }: { run: AgentRun }) {
   return (
     <div className="flex items-center gap-2 border-b border-neutral-800 px-3 py-1.5 text-xs">
       {run.connectionError && !run.connecting ? (
-        <span role="alert" className="flex-1 text-amber-400">
+        <span role="alert" className="max-h-24 min-w-0 flex-1 overflow-auto wrap-anywhere text-amber-400">
           {run.connectionError.message}
         </span>
       ) : (

@@ -1,6 +1,7 @@
 // The pieces of context the model sees, each with its source, size and reason, opened one at a time.
 import { useState } from "react";
 import type { ContextPiece } from "../agent/runs";
+import { OutsideName, sanitizeText } from "../ui/outsideText";
 import { formatCount } from "./eventText";
 
 export function ContextList({ pieces }: { pieces: ContextPiece[] }) {
@@ -23,17 +24,17 @@ export function ContextList({ pieces }: { pieces: ContextPiece[] }) {
                     : "bg-neutral-800 text-neutral-400"
               }`}
             >
-              {piece.source}
+              <OutsideName text={piece.source} />
             </span>
-            <span className="flex-1 truncate text-neutral-200">{piece.label}</span>
+            <OutsideName text={piece.label} className="min-w-0 flex-1 truncate text-neutral-200" />
             <span className="text-neutral-500">
               {piece.tokens ? `~${formatCount(piece.tokens)} tok` : "n/a"}
             </span>
           </button>
-          <div className="text-neutral-500">{piece.reason}</div>
+          <div className="wrap-anywhere text-neutral-500">{sanitizeText(piece.reason ?? "")}</div>
           {open === piece.id && (
-            <pre className="mt-1 max-h-40 overflow-auto rounded bg-neutral-950 p-2 font-mono whitespace-pre-wrap text-neutral-300">
-              {piece.content}
+            <pre className="mt-1 max-h-40 overflow-auto rounded bg-neutral-950 p-2 font-mono whitespace-pre-wrap wrap-anywhere text-neutral-300">
+              {sanitizeText(piece.content ?? "")}
             </pre>
           )}
         </div>

@@ -2,6 +2,7 @@
 // the list of pieces.
 import { Layers } from "lucide-react";
 import { Reveal } from "../ui/motionPresets";
+import { sanitizeText } from "../ui/outsideText";
 import { ContextList } from "./ContextList";
 import { formatCount } from "./eventText";
 import type { ContextDigest } from "./runDigest";
@@ -34,7 +35,7 @@ export function ContextSummary({
             className="font-mono text-neutral-500"
             title="Prompt version: fingerprint of the stable system-prefix pieces"
           >
-            {`prompt ${context.promptHash.slice(0, 7)}`}
+            {`prompt ${sanitizeText(context.promptHash.slice(0, 7))}`}
           </span>
         )}
       </button>

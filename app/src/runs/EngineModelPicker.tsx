@@ -5,6 +5,7 @@ import { useState } from "react";
 import { api } from "../agent";
 import { engineKeys } from "../agent/engines";
 import { Reveal } from "../ui/motionPresets";
+import { ownValue } from "../agent/outside";
 import { aiProviders, priceUnit, useAccounts } from "../settings/accounts";
 import { ModelPicker, type PickerModel } from "../settings/ModelPicker";
 import {
@@ -67,7 +68,7 @@ export function EngineModelPicker({
       name: typeof m.name === "string" ? m.name : m.id,
       note: typeof m.note === "string" ? m.note : undefined,
     }));
-    const custom = aiProviders[account.provider]?.auth === "custom";
+    const custom = ownValue(aiProviders, account.provider)?.auth === "custom";
     if (models.length > 0 || custom) {
       const currentModel = override ?? account.modelId;
       modelPicker = (
@@ -93,7 +94,8 @@ export function EngineModelPicker({
       note: m.note,
     }));
     if (models.length > 0) {
-      const engineDefault = (accounts.engineModels as Record<string, string | null>)[choice.engine] ?? "";
+      const engineDefault =
+        ownValue(accounts.engineModels as Record<string, string | null>, choice.engine) ?? "";
       modelPicker = (
         <ModelPicker
           className="w-[45%] rounded border border-neutral-700 bg-neutral-900 px-1 py-0.5"

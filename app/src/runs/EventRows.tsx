@@ -1,15 +1,21 @@
 // The rows of one run's conversation: answers as Markdown, one-line rows for everything the agent
-// does, and one collapsible block for each stretch of reasoning.
+// does, and one collapsible block for each stretch of reasoning. A row that fails to draw says so in
+// one line and the rest of the run stays usable.
 import { useMutation, useQuery } from "@tanstack/react-query";
 import { Brain } from "lucide-react";
-import { lazy, memo, Suspense, useState } from "react";
+import { lazy, memo, Suspense, useState, type ReactNode } from "react";
 import { api } from "../agent";
 import { isUserEcho, runKeys, type RunEventEnvelope } from "../agent/runs";
+import { ErrorBoundary } from "../ui/ErrorBoundary";
 import { Swap } from "../ui/motionPresets";
+import { PartsText } from "../ui/outsideText";
 import { rowLine, type RowTone } from "./eventText";
+import { answerCharacterLimit, firstCharacters, leftOutText } from "./rowLimits";
 import { groupEvents, wordCount, type FeedbackEnvelope } from "./runDigest";
 import { ResponseFeedback } from "./ResponseFeedback";
 import "./runs.css";
+
+export const rowFailedText = "This event could not be shown.";
 
 // The Markdown renderer is large; answers show as plain text for the moment it takes to load.
 const AgentMarkdown = lazy(() =>
@@ -42,9 +48,11 @@ export const ThinkingBlock = memo(function ThinkingBlock({ text, live }: { text:
         {live ? "Thinking…" : `Thought · ${wordCount(text)} words`}
       </button>
       {expanded ? (
-        <div className="mt-1 max-h-80 overflow-auto whitespace-pre-wrap text-neutral-400">{text}</div>
+        <div className="mt-1 max-h-80 overflow-auto whitespace-pre-wrap wrap-anywhere text-neutral-400">
+          {text}
+        </div>
       ) : live ? (
-        <div className="thinking-tail mt-1 flex h-16 flex-col justify-end overflow-hidden whitespace-pre-wrap text-neutral-400">
+        <div className="thinking-tail mt-1 flex h-16 flex-col justify-end overflow-hidden whitespace-pre-wrap wrap-anywhere text-neutral-400">
           {text}
         </div>
       ) : null}
@@ -104,6 +112,23 @@ export function AcceptBaselineButton({ runId, attempt }: { runId: string; attemp
   );
 }
 
+function LeftOut({ text }: { text: string | null }) {
+  return text && <div className="font-mono text-xs text-neutral-500">{text}</div>;
+}
+
+/** An answer, drawn up to its limit, with the count of what was left out. */
+function Answer({ text }: { text: string }) {
+  const { shown, leftOut } = firstCharacters(text, answerCharacterLimit);
+  return (
+    <>
+      <Suspense fallback={<p className="text-sm whitespace-pre-wrap wrap-anywhere">{shown}</p>}>
+        <AgentMarkdown text={shown} />
+      </Suspense>
+      <LeftOut text={leftOutText(leftOut, "character")} />
+    </>
+  );
+}
+
 export const RunEventRow = memo(function RunEventRow({
   envelope,
   rating,
@@ -116,31 +141,24 @@ export const RunEventRow = memo(function RunEventRow({
   const { event, runId, seq } = envelope;
   const rated = runId !== "";
   if (event.type === "text") {
+    const text = event.text ?? "";
     return (
-      <div className="text-neutral-200">
-        <Suspense fallback={<p className="text-sm whitespace-pre-wrap">{event.text}</p>}>
-          <AgentMarkdown text={event.text} />
-        </Suspense>
-        {rated && !isUserEcho(event.text) && (
-          <ResponseFeedback
-            runId={runId}
-            seq={seq}
-            text={event.text}
-            rating={rating}
-            onRecorded={onRecorded}
-          />
+      <div className="min-w-0 text-neutral-200">
+        <Answer text={text} />
+        {rated && !isUserEcho(text) && (
+          <ResponseFeedback runId={runId} seq={seq} text={text} rating={rating} onRecorded={onRecorded} />
         )}
       </div>
     );
   }
   if (event.type === "completion") {
-    const text = event.summary || event.status;
+    const text = event.summary || event.status || "";
     return (
       <div>
         <div
-          className={`font-mono text-xs ${event.status === "success" ? "text-emerald-400" : "text-neutral-500"}`}
+          className={`font-mono text-xs wrap-anywhere ${event.status === "success" ? "text-emerald-400" : "text-neutral-500"}`}
         >
-          {`— ${event.status} —`}
+          {`— ${event.status ?? ""} —`}
         </div>
         {rated && (
           <ResponseFeedback runId={runId} seq={seq} text={text} rating={rating} onRecorded={onRecorded} />
@@ -150,24 +168,44 @@ export const RunEventRow = memo(function RunEventRow({
   }
   const line = rowLine(event);
   if (!line) return null;
+  const attempt = event.type === "verification" ? event.attempt : undefined;
   return (
-    <div className="font-mono text-xs break-words">
+    <div className="font-mono text-xs wrap-anywhere">
       <div className={toneClass[line.tone]} title={line.title}>
-        {line.text}
+        <PartsText parts={line.parts} />
         {line.suffix && <span className="text-neutral-500">{line.suffix}</span>}
       </div>
-      {event.type === "verification" && event.screenshot && (
-        <SmokeShot runId={runId} attempt={event.attempt} />
+      {event.type === "verification" && event.screenshot && attempt !== undefined && (
+        <SmokeShot runId={runId} attempt={attempt} />
       )}
-      {event.type === "verification" && event.baseline && (
-        <AcceptBaselineButton runId={runId} attempt={event.attempt} />
+      {event.type === "verification" && event.baseline && attempt !== undefined && (
+        <AcceptBaselineButton runId={runId} attempt={attempt} />
       )}
     </div>
   );
 });
 
+/** Keeps one row's failure to itself. */
+function RowBoundary({ envelope, children }: { envelope: unknown; children: ReactNode }) {
+  return (
+    <ErrorBoundary
+      resetKey={envelope}
+      fallback={() => <div className="font-mono text-xs text-neutral-500">{rowFailedText}</div>}
+    >
+      {children}
+    </ErrorBoundary>
+  );
+}
+
 function hasRow({ event }: RunEventEnvelope): boolean {
-  return event.type === "text" || event.type === "completion" || rowLine(event) !== null;
+  try {
+    // An answer whose text could not be read has nothing to show or to rate.
+    if (event.type === "text") return event.text !== undefined;
+    return event.type === "completion" || rowLine(event) !== null;
+  } catch {
+    // Drawn, so that its boundary can say it could not be.
+    return true;
+  }
 }
 
 export const RunEventList = memo(function RunEventList({
@@ -190,21 +228,21 @@ export const RunEventList = memo(function RunEventList({
     <div className="space-y-2">
       {items.map((item, index) =>
         item.kind === "thinking" ? (
-          <ThinkingBlock
-            key={`${keyPrefix}t${item.seq}`}
-            text={item.text}
-            live={live && index === items.length - 1}
-          />
+          <RowBoundary key={`${keyPrefix}t${item.seq}`} envelope={item.text}>
+            <ThinkingBlock text={item.text} live={live && index === items.length - 1} />
+          </RowBoundary>
         ) : hasRow(item.envelope) ? (
           <div
             key={`${keyPrefix}${item.envelope.seq}`}
             className={freshAfter !== undefined && item.envelope.seq > freshAfter ? "row-in" : undefined}
           >
-            <RunEventRow
-              envelope={item.envelope}
-              rating={ratings.get(item.envelope.seq)}
-              onRecorded={onRecorded}
-            />
+            <RowBoundary envelope={item.envelope}>
+              <RunEventRow
+                envelope={item.envelope}
+                rating={ratings.get(item.envelope.seq)}
+                onRecorded={onRecorded}
+              />
+            </RowBoundary>
           </div>
         ) : null,
       )}

@@ -14,11 +14,12 @@ import {
 import type { FeedbackEnvelope } from "./runDigest";
 import { ReadAloudButton } from "./talk";
 
-const deliveryNotes: Record<FeedbackDelivery, string> = {
-  sent: "Thanks — sent to Quillmoor.",
-  signed_out: "Saved. It will be sent once you sign in to your Quillmoor account (Settings).",
-  failed: "Saved. Quillmoor could not be reached right now; it will be sent automatically later.",
-};
+export const feedbackNotes = new Map<FeedbackDelivery, string>([
+  ["sent", "Thanks — sent to Quillmoor."],
+  ["signed_out", "Saved. It will be sent once you sign in to your Quillmoor account (Settings)."],
+  ["failed", "Saved. Quillmoor could not be reached right now; it will be sent automatically later."],
+  ["unavailable", "Saved. Sending feedback to Quillmoor is not available yet."],
+]);
 
 export function ResponseFeedback({
   runId,
@@ -52,9 +53,9 @@ export function ResponseFeedback({
     setNote(null);
     try {
       const answer = await api.runs.feedback(runId, { targetSeq: seq, ...record });
-      onRecorded(answer.event);
+      if (answer.event) onRecorded(answer.event);
       const delivery = await webApi.feedback(answer.payload);
-      if (record.rating !== "none") setNote(deliveryNotes[delivery] ?? deliveryNotes.failed);
+      if (record.rating !== "none") setNote(feedbackNotes.get(delivery) ?? feedbackNotes.get("failed")!);
     } catch (error) {
       setNote(`Could not save: ${error instanceof Error ? error.message : String(error)}`);
     }

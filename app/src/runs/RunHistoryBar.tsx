@@ -1,5 +1,6 @@
 // The choice among the project's runs, shown once there is more than one.
 import { History } from "lucide-react";
+import { sanitizeText } from "../ui/outsideText";
 import type { AgentRun } from "./useAgentRun";
 
 export function RunHistoryBar({ run, onOpen }: { run: AgentRun; onOpen: (runId: string) => void }) {
@@ -16,7 +17,9 @@ export function RunHistoryBar({ run, onOpen }: { run: AgentRun; onOpen: (runId: 
         {run.runId === null && <option value="" />}
         {run.history.map((summary) => (
           <option key={summary.id} value={summary.id}>
-            {`${new Date(summary.createdAt).toLocaleString()} · ${summary.state} · ${summary.prompt.slice(0, 60)}`}
+            {sanitizeText(
+              `${new Date(summary.createdAt).toLocaleString()} · ${summary.state} · ${summary.prompt.slice(0, 60)}`,
+            )}
           </option>
         ))}
       </select>

@@ -1,5 +1,6 @@
 // The composer's top line: the run's state and id, and what it has cost so far.
 import { Swap } from "../ui/motionPresets";
+import { sanitizeText } from "../ui/outsideText";
 import { formatRunCost } from "./eventText";
 import type { CostDigest } from "./runDigest";
 
@@ -23,12 +24,12 @@ export function RunStatusLine({
   installing: boolean;
   cost: CostDigest;
 }) {
-  const status = statusText(state, installing);
+  const status = sanitizeText(statusText(state, installing));
   return (
     <div className="flex items-center justify-between font-mono text-xs text-neutral-500">
       <span data-testid="run-status">
         <Swap id={status}>{status}</Swap>
-        {runId && ` · ${runId.slice(0, 8)}`}
+        {runId && ` · ${sanitizeText(runId.slice(0, 8))}`}
       </span>
       <span
         title={

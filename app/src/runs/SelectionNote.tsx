@@ -2,11 +2,14 @@
 import { X } from "lucide-react";
 import type { CodeSelection } from "../agent/runs";
 import { Reveal } from "../ui/motionPresets";
+import { named, PartsText, sanitizeText, type TextPart } from "../ui/outsideText";
 
-function selectionLabel(selection: CodeSelection): string {
-  return selection.fromLine === selection.toLine
-    ? `↳ ${selection.path}:${selection.fromLine}`
-    : `↳ ${selection.path}:${selection.fromLine}–${selection.toLine}`;
+function selectionLabel(selection: CodeSelection): TextPart[] {
+  const lines =
+    selection.fromLine === selection.toLine
+      ? `${selection.fromLine}`
+      : `${selection.fromLine}–${selection.toLine}`;
+  return ["↳ ", named(selection.path), `:${lines}`];
 }
 
 export function SelectionNote({
@@ -21,8 +24,8 @@ export function SelectionNote({
     <Reveal className="flex items-center gap-2 text-xs text-neutral-400">
       {selection && (
         <>
-          <span className="font-mono text-sky-400" title={selection.text}>
-            {selectionLabel(selection)}
+          <span className="min-w-0 font-mono wrap-anywhere text-sky-400" title={sanitizeText(selection.text)}>
+            <PartsText parts={selectionLabel(selection)} />
           </span>
           <span>selection goes with your prompt</span>
           <button

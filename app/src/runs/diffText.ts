@@ -21,7 +21,8 @@ export function dedentDiff(lines: readonly string[]): string[] {
     .filter((rest) => rest.trim() !== "")
     .map(leadingBlanks);
   if (indents.length === 0) return [...lines];
-  const common = Math.min(...indents);
+  // A reduce, not a spread: a preview may have more lines than a call takes arguments.
+  const common = indents.reduce((least, indent) => Math.min(least, indent));
   const body = new Set(bodyIndexes);
   return lines.map((line, i) => {
     if (!body.has(i)) return line;

@@ -1,5 +1,6 @@
 // Which engine, AI account and model a project runs on: the per-project choice kept in local
 // storage, the cloud rule, and the resolution into the engine and provider of a run.
+import { ownValue } from "../agent/outside";
 import { accountStore, aiProviders, type AiAccount } from "../settings/accounts";
 import type { ResolvedProvider } from "../agent/runs";
 
@@ -55,7 +56,7 @@ export function isLocalBaseUrl(baseUrl: string): boolean {
 
 /** Whether the account can drive a run away from this computer. */
 export function isCloudCapableAccount(account: AiAccount): boolean {
-  const auth = aiProviders[account.provider]?.auth;
+  const auth = ownValue(aiProviders, account.provider)?.auth;
   if (auth === "api_key") return true;
   return auth === "custom" && !!account.baseUrl && !isLocalBaseUrl(account.baseUrl);
 }
@@ -134,7 +135,7 @@ const labelSuffixes = [" API key", " (API key)", ", on Credits", " (experimental
 
 export function accountLabel(account: AiAccount): string {
   if (account.provider === "openai-codex") return "ChatGPT sign-in";
-  const label = aiProviders[account.provider]?.label ?? account.provider;
+  const label = ownValue(aiProviders, account.provider)?.label ?? account.provider;
   const suffix = labelSuffixes.find((s) => label.endsWith(s));
   return suffix ? label.slice(0, -suffix.length) : label;
 }

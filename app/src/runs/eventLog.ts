@@ -42,7 +42,7 @@ export function insertInOrder(events: RunEventEnvelope[], envelope: RunEventEnve
  */
 export function isStaleFragment(events: readonly RunEventEnvelope[], envelope: RunEventEnvelope): boolean {
   const event = envelope.event;
-  if (event.type !== "fragment_update") return false;
+  if (event.type !== "fragment_update" || event.filePath === undefined) return false;
   return events.some(
     (other) =>
       other.seq > envelope.seq &&

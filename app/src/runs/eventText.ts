@@ -1,20 +1,8 @@
-// Texts of the conversation's one-line rows and the cleaning of text that comes from the agent.
+// Texts of the conversation's one-line rows. Every text that comes from the agent is cleaned, and
+// the names in a row (tools, files, hosts, models, titles) stay separate parts so that the row can
+// draw each one isolated.
 import type { RunEvent } from "../agent/runs";
-
-// Control characters are exactly what this pattern looks for.
-// eslint-disable-next-line no-control-regex
-const formatOrControl = /[\p{Cf}\u0000-\u0008\u000B-\u001F\u007F]/gu;
-const c1Control = /[\u0080-\u009F]/g;
-
-/** Replaces format characters (zero-width, bidirectional controls) and C0 controls but tab and line feed with "�". */
-export function sanitizeText(text: string): string {
-  return text.replace(formatOrControl, "\uFFFD");
-}
-
-/** For short labels (the approval card's tool name, risk and estimate): C1 controls are replaced too. */
-export function sanitizeLabel(text: string): string {
-  return sanitizeText(text).replace(c1Control, "\uFFFD");
-}
+import { named, partsText, sanitizeText, type TextPart } from "../ui/outsideText";
 
 const argSummaryLimit = 80;
 
@@ -65,116 +53,169 @@ export function formatRunCost(usd: number): string {
 export type RowTone = "normal" | "muted" | "dim" | "error" | "blue" | "violet" | "green" | "amber";
 
 export interface RowLine {
+  /** The whole line as text. */
   text: string;
+  /** The same line in parts, names apart. */
+  parts: TextPart[];
   /** Shown after the text in muted colour. */
   suffix?: string;
   tone: RowTone;
   title?: string;
 }
 
-const paymentLabels: Record<string, string> = {
-  paid: "Paid",
-  refused: "Purchase refused",
-  declined: "Purchase declined",
-};
+function clean(value: string | undefined): string {
+  return sanitizeText(value ?? "");
+}
 
-const payerLabels: Record<string, string> = {
-  person: "you decided",
-  judge: "the judge",
-  dial: "your setting",
-};
+/** Names joined by a separator, each a part of its own. */
+function namedList(values: readonly (string | undefined)[], separator: string): TextPart[] {
+  return values.flatMap((value, i) => (i === 0 ? [named(value)] : [separator, named(value)]));
+}
 
-function fastKindLabel(kind: string): string {
+type LineValue = string | undefined | TextPart[] | Exclude<TextPart, string>;
+
+/** A row's line from a template: texts put in are cleaned, names (`named`) stay parts of their own. */
+function line(literals: TemplateStringsArray, ...values: LineValue[]): Pick<RowLine, "text" | "parts"> {
+  const parts: TextPart[] = [];
+  const add = (part: TextPart) => {
+    if (typeof part === "object" || part !== "") parts.push(part);
+  };
+  literals.forEach((literal, i) => {
+    add(literal);
+    if (i >= values.length) return;
+    const value = values[i];
+    if (Array.isArray(value)) value.forEach(add);
+    else add(typeof value === "object" ? value : clean(value));
+  });
+  return { parts, text: partsText(parts) };
+}
+
+// Looked up by the agent's own texts, so a Map: `toString` is just an unknown outcome.
+const paymentLabels = new Map([
+  ["paid", "Paid"],
+  ["refused", "Purchase refused"],
+  ["declined", "Purchase declined"],
+]);
+
+const payerLabels = new Map([
+  ["person", "you decided"],
+  ["judge", "the judge"],
+  ["dial", "your setting"],
+]);
+
+function fastKindLabel(kind: string | undefined): string | undefined {
   if (kind === "compact") return "shortened output";
   if (kind === "reflex") return "progress check";
   return kind;
 }
 
-function judgeAnswers(answers: Record<string, string>): string {
-  return Object.entries(answers)
-    .map(([key, value]) => `${key.replace("_", " ")} ${value}`)
-    .join(", ");
+function judgeAnswers(answers: readonly [string, string][]): string {
+  return answers.map(([key, value]) => `${key.replace("_", " ")} ${value}`).join(", ");
+}
+
+/** A number the agent left out shows as "?". */
+function known(value: number | undefined, format: (value: number) => string): string {
+  return value === undefined ? "?" : format(value);
 }
 
 /** The one-line row of an event, or null for kinds drawn otherwise or not at all. */
 export function rowLine(event: RunEvent): RowLine | null {
   switch (event.type) {
     case "tool_call":
-      return { text: `▸ ${event.name} ${toolArgSummary(event.args)}`, tone: "muted" };
+      return { ...line`▸ ${named(event.name)} ${named(toolArgSummary(event.args))}`, tone: "muted" };
     case "tool_result":
       return event.isError
-        ? { text: `✗ ${event.name}: ${event.summary}`, tone: "error" }
-        : { text: `✓ ${event.name}`, tone: "muted" };
+        ? { ...line`✗ ${named(event.name)}: ${event.summary}`, tone: "error" }
+        : { ...line`✓ ${named(event.name)}`, tone: "muted" };
     case "fragment_update":
-      return { text: `✎ ${event.filePath}`, tone: "blue" };
-    case "memory_recalled":
+      return { ...line`✎ ${named(event.filePath)}`, tone: "blue" };
+    case "memory_recalled": {
+      const titles = namedList(
+        event.items.map((item) => item.title),
+        "; ",
+      );
       return {
-        text: `🧠 recalled${event.afterFailure ? " for the fix" : ""}: ${event.items.map((i) => i.title).join("; ")}`,
+        ...line`🧠 recalled${event.afterFailure ? " for the fix" : ""}: ${titles}`,
         tone: "violet",
-        title: event.items.map((i) => `[${i.scope}/${i.kind}] ${i.title}`).join("\n"),
+        title: event.items
+          .map((item) => `[${clean(item.scope)}/${clean(item.kind)}] ${clean(item.title)}`)
+          .join("\n"),
       };
-    case "memory_saved":
+    }
+    case "memory_saved": {
+      const items = event.items.flatMap((item, i): TextPart[] => [
+        i === 0 ? "[" : "; [",
+        clean(item.kind),
+        "] ",
+        named(item.title),
+      ]);
+      return { ...line`🧠 remembered (${event.scope}): ${items}`, tone: "violet" };
+    }
+    case "verification": {
+      const attempt = event.attempt !== undefined && event.attempt > 1 ? `(attempt ${event.attempt}) ` : "";
       return {
-        text: `🧠 remembered (${event.scope}): ${event.items.map((i) => `[${i.kind}] ${i.title}`).join("; ")}`,
-        tone: "violet",
-      };
-    case "verification":
-      return {
-        text: `${event.pass ? "✓" : "✗"} ${event.kind} check ${event.attempt > 1 ? `(attempt ${event.attempt}) ` : ""}— ${event.summary}`,
+        ...line`${event.pass ? "✓" : "✗"} ${event.kind} check ${attempt}— ${event.summary}`,
         tone: event.pass ? "green" : "amber",
       };
+    }
     case "decision_made":
       return {
-        text: `⚡ ${event.point === "approval_risk" ? "approval" : event.point}: ${event.summary}`,
+        ...line`⚡ ${event.point === "approval_risk" ? "approval" : event.point}: ${event.summary}`,
         tone: event.applied ? "green" : "muted",
-        title: `System One · ${event.provider} · ${event.confidenceSource ?? "?"} confidence`,
+        title: `System One · ${clean(event.provider)} · ${clean(event.confidenceSource ?? "?")} confidence`,
       };
-    case "fast":
+    case "fast": {
+      const outcome = event.ok
+        ? ` · ${known(event.credits, String)} Credits · ${known(event.ms, formatSeconds)}s`
+        : ` not used: ${event.note || "failed"}`;
       return {
-        text: `⚡ fast ${fastKindLabel(event.kind)}${
-          event.ok
-            ? ` · ${event.credits} Credits · ${formatSeconds(event.ms)}s`
-            : ` not used: ${event.note || "failed"}`
-        }`,
+        ...line`⚡ fast ${fastKindLabel(event.kind)}${outcome}`,
         tone: event.ok ? "blue" : "muted",
-        title: event.note,
+        title: event.note === undefined ? undefined : clean(event.note),
       };
+    }
     case "confidential":
       return event.ok
         ? {
-            text: `🔒 confidential · ${event.host} · ${event.model}${
-              typeof event.sats === "number" ? ` · ${formatSats(event.sats)} sats` : ""
-            } · ${formatSeconds(event.ms)} s`,
+            ...line`🔒 confidential · ${named(event.host)} · ${named(event.model)}${
+              event.sats !== undefined ? ` · ${formatSats(event.sats)} sats` : ""
+            } · ${known(event.ms, formatSeconds)} s`,
             tone: "green",
             title:
-              `The agent spoke to ${event.host} itself over TLS (certificate: ${event.certificate ?? "?"}); ` +
-              `the node relayed without seeing the prompt or the answer. Verified: ${event.proofs.join(", ")}, ` +
+              `The agent spoke to ${clean(event.host)} itself over TLS (certificate: ${clean(event.certificate ?? "?")}); ` +
+              `the node relayed without seeing the prompt or the answer. Verified: ${event.proofs.map(clean).join(", ")}, ` +
               `and the node's signed receipt.`,
           }
         : {
-            text: `🔒 confidential request failed · ${event.host}: ${event.note ?? ""}`,
+            ...line`🔒 confidential request failed · ${named(event.host)}: ${event.note}`,
             tone: "error",
-            title: event.note,
+            title: event.note === undefined ? undefined : clean(event.note),
           };
-    case "payment":
+    case "payment": {
+      const label = paymentLabels.get(event.outcome ?? "");
+      const judge = event.judge;
       return {
-        text: `${paymentLabels[event.outcome] ?? "Purchase failed"} · $${formatPaymentUsd(event.usd)} · ${event.host}`,
-        suffix: ` · ${payerLabels[event.by] ?? "a limit"}: ${event.reason}`,
-        tone: event.outcome === "paid" ? "green" : paymentLabels[event.outcome] ? "amber" : "error",
-        title: event.judge
-          ? `${event.need}\n\nJudged by ${event.judge.provider} (${event.judge.source} confidence): ${judgeAnswers(event.judge.answers)}`
-          : event.need,
+        ...line`${label ?? "Purchase failed"} · $${known(event.usd, formatPaymentUsd)} · ${named(event.host)}`,
+        suffix: ` · ${payerLabels.get(event.by ?? "") ?? "a limit"}: ${clean(event.reason)}`,
+        tone: event.outcome === "paid" ? "green" : label ? "amber" : "error",
+        title: judge
+          ? `${clean(event.need)}\n\nJudged by ${clean(judge.provider)} (${clean(judge.source)} confidence): ${clean(judgeAnswers(judge.answers))}`
+          : clean(event.need),
       };
+    }
     case "reverted":
-      return { text: `↶ undone: ${event.files.join(", ")}`, tone: "amber" };
+      return { ...line`↶ undone: ${namedList(event.files, ", ")}`, tone: "amber" };
     case "guardrail":
       return event.kind === "permission_denied"
-        ? { text: `⊘ denied: ${event.detail}`, tone: "muted" }
-        : { text: `⚠ ${event.kind}: ${event.detail} → ${event.action}`, tone: "amber" };
+        ? { ...line`⊘ denied: ${event.detail}`, tone: "muted" }
+        : { ...line`⚠ ${event.kind}: ${event.detail} → ${event.action}`, tone: "amber" };
     case "error":
-      return { text: event.message, tone: "error" };
+      return { ...line`${event.message}`, tone: "error" };
     case "session":
-      return { text: `${event.engine} · ${event.model} · tools: ${event.tools.join(", ")}`, tone: "dim" };
+      return {
+        ...line`${named(event.engine)} · ${named(event.model)} · tools: ${namedList(event.tools, ", ")}`,
+        tone: "dim",
+      };
     default:
       return null;
   }

@@ -11,6 +11,7 @@ import {
   runEventKinds,
   runKeys,
   type CodeSelection,
+  type EventOf,
   type PendingApproval,
   type Run,
   type RunEventEnvelope,
@@ -18,6 +19,7 @@ import {
   type RunState,
   type RunSummary,
 } from "../agent/runs";
+import { parseRunEnvelope } from "../agent/runReaders";
 import { analytics } from "../hosted/analytics";
 import { errorReporter } from "../hosted/errorReporter";
 import { telemetryClient } from "../hosted/telemetry";
@@ -105,11 +107,26 @@ function messageOf(error: unknown): string {
   return error instanceof Error ? error.message : String(error);
 }
 
+/** The approval an event asks for; none when it names no tool call to answer. */
+function approvalOf(event: EventOf<"approval_required">): PendingApproval | null {
+  if (event.toolCallId === undefined) return null;
+  return {
+    toolCallId: event.toolCallId,
+    name: event.name ?? "",
+    risk: event.risk ?? "",
+    preview: event.preview,
+  };
+}
+
 /** The approval with the newest estimate the fast judge gave for it, when it gave one. */
 function withEstimate(pending: PendingApproval, events: readonly RunEventEnvelope[]): PendingApproval {
   for (let i = events.length - 1; i >= 0; i--) {
     const event = events[i].event;
-    if (event.type === "decision_made" && event.toolCallId === pending.toolCallId)
+    if (
+      event.type === "decision_made" &&
+      event.toolCallId === pending.toolCallId &&
+      event.summary !== undefined
+    )
       return { ...pending, estimate: event.summary };
   }
   return pending;
@@ -121,8 +138,8 @@ export function restoredApproval(events: readonly RunEventEnvelope[]): PendingAp
     const event = events[i].event;
     if (event.type === "approval_resolved") return null;
     if (event.type === "approval_required") {
-      const { toolCallId, name, risk, preview } = event;
-      return withEstimate({ toolCallId, name, risk, preview }, events);
+      const pending = approvalOf(event);
+      return pending && withEstimate(pending, events);
     }
   }
   return null;
@@ -242,35 +259,41 @@ export class RunController {
     const patch: Partial<RunSnapshot> = {};
     let after: (() => void) | undefined;
     switch (event.type) {
-      case "run_state":
-        patch.state = event.state;
-        if (isTerminalState(event.state)) {
+      case "run_state": {
+        const state = event.state;
+        if (state === undefined) break;
+        patch.state = state;
+        if (isTerminalState(state)) {
           patch.pending = null;
-          after = () => this.finished(envelope.runId, event.state);
+          after = () => this.finished(envelope.runId, state);
         }
         break;
+      }
       case "error":
-        after = () => this.reporter.runFailed(event.message);
+        after = () => this.reporter.runFailed(event.message ?? "");
         break;
-      case "approval_required":
+      case "approval_required": {
+        const pending = approvalOf(event);
+        if (!pending) break;
         patch.approvalError = null;
         // The fast judge may estimate the risk before the approval is announced.
-        patch.pending = withEstimate(
-          { toolCallId: event.toolCallId, name: event.name, risk: event.risk, preview: event.preview },
-          this.log,
-        );
+        patch.pending = withEstimate(pending, this.log);
         break;
+      }
       case "approval_resolved":
         if (this.snapshot.pending?.toolCallId === event.toolCallId) patch.pending = null;
         break;
-      case "decision_made":
-        if (this.snapshot.pending?.toolCallId === event.toolCallId)
-          patch.pending = { ...this.snapshot.pending, estimate: event.summary };
+      case "decision_made": {
+        const pending = this.snapshot.pending;
+        if (pending && pending.toolCallId === event.toolCallId && event.summary !== undefined)
+          patch.pending = { ...pending, estimate: event.summary };
         break;
+      }
       case "fragment_update": {
-        const apply = !event.binary && !staleFragment;
+        const { filePath, code } = event;
+        const apply = !event.binary && !staleFragment && filePath !== undefined && code !== undefined;
         after = () => {
-          if (apply) this.onFragment(event.filePath, event.code);
+          if (apply) this.onFragment(filePath, code);
           void this.deps.invalidate(assetKeys.assets(this.projectId));
           void this.deps.invalidate(fileKeys.files(this.projectId));
         };
@@ -301,7 +324,9 @@ export class RunController {
     for (const kind of runEventKinds) {
       stream.addEventListener(kind, (message) => {
         if (typeof message.data !== "string" || this.stream !== stream) return;
-        this.record(JSON.parse(message.data) as RunEventEnvelope);
+        // A line that is not an envelope is skipped; the stream goes on.
+        const envelope = parseRunEnvelope(message.data);
+        if (envelope) this.record(envelope);
       });
     }
     // The browser reconnects a dropped stream by itself; once it gives up, say so rather than

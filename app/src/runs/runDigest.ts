@@ -4,13 +4,15 @@ import type { ContextPiece, EventOf, RunEventEnvelope } from "../agent/runs";
 
 /** The file texts at a scrub point: newest text up to it, or the text before the first later change. */
 export function fileSnapshotAt(events: readonly RunEventEnvelope[], point: number): Record<string, string> {
-  const files: Record<string, string> = {};
+  // Keyed by the agent's paths: without a prototype, a file named `toString` or `__proto__` is just a file.
+  const files: Record<string, string> = Object.create(null);
   const sorted = [...events].sort((a, b) => a.seq - b.seq);
   for (const { seq, event } of sorted) {
-    if (event.type !== "fragment_update" || event.binary) continue;
-    if (seq <= point) files[event.filePath] = event.code;
-    else if (!(event.filePath in files) && "before" in event && event.before !== undefined)
-      files[event.filePath] = event.before ?? "";
+    if (event.type !== "fragment_update" || event.binary || event.filePath === undefined) continue;
+    const path = event.filePath;
+    if (seq <= point) {
+      if (event.code !== undefined) files[path] = event.code;
+    } else if (!Object.hasOwn(files, path) && event.before !== undefined) files[path] = event.before ?? "";
   }
   return files;
 }
@@ -68,7 +70,7 @@ export type FeedbackEnvelope = RunEventEnvelope & { event: EventOf<"feedback"> }
 export function ratingsByTarget(events: readonly RunEventEnvelope[]): Map<number, FeedbackEnvelope> {
   const ratings = new Map<number, FeedbackEnvelope>();
   for (const envelope of events)
-    if (envelope.event.type === "feedback")
+    if (envelope.event.type === "feedback" && envelope.event.targetSeq !== undefined)
       ratings.set(envelope.event.targetSeq, envelope as FeedbackEnvelope);
   return ratings;
 }
@@ -85,9 +87,10 @@ export function groupEvents(events: readonly RunEventEnvelope[]): ListItem[] {
   for (const envelope of events) {
     const event = envelope.event;
     if (event.type === "thinking_delta") {
-      if (open) open.text += event.delta;
+      const delta = event.delta ?? "";
+      if (open) open.text += delta;
       else {
-        open = { kind: "thinking", seq: envelope.seq, text: event.delta };
+        open = { kind: "thinking", seq: envelope.seq, text: delta };
         items.push(open);
       }
     } else if (!invisibleKinds.has(event.type)) {

@@ -50,7 +50,7 @@ export async function runOptions(projectId: string): Promise<PreparedRun> {
   const systemOne = await systemOneStore.resolve();
   const fast = await fastMode.forRun();
   const spending = inCloud ? undefined : await spendingSettings.forRun();
-  const session = await hostedClient.session();
+  const { session } = (await hostedClient.auth.getSession()).data;
   const githubToken = project?.github ? await readGithubToken() : null;
 
   const body: RunOptions = {
@@ -64,7 +64,7 @@ export async function runOptions(projectId: string): Promise<PreparedRun> {
     systemOne,
     fast,
     spending,
-    worlds: session ? { accessToken: session.accessToken } : undefined,
+    worlds: session ? { accessToken: session.access_token } : undefined,
     services: services && services.length > 0 ? services : undefined,
     github: githubToken ? { token: githubToken } : undefined,
   };

@@ -1,4 +1,5 @@
-// A screen whose content arrives later: its title and the way back to the projects.
+// A screen whose content arrives later: its title, the way back to the projects, and that it is not
+// available yet.
 import { Link } from "@tanstack/react-router";
 import { ArrowLeft } from "lucide-react";
 
@@ -11,6 +12,7 @@ export function PlaceholderScreen({ title }: { title: string }) {
         </Link>
         <h1 className="text-xl font-semibold">{title}</h1>
       </header>
+      <p className="mt-6 text-sm text-neutral-500">This screen is not available yet.</p>
     </div>
   );
 }

@@ -1,6 +1,7 @@
 // The centre pane: what the current view mode shows, fading in whenever that changes.
 import { motion } from "motion/react";
 import { transitions } from "../ui/motionPresets";
+import { PaneBoundary } from "./PaneBoundary";
 import { viewModes } from "./slots";
 import type { Workspace } from "./workspace";
 
@@ -14,7 +15,7 @@ export function CentrePane({ workspace }: { workspace: Workspace }) {
       initial={{ opacity: 0 }}
       animate={{ opacity: 1, transition: transitions.base }}
     >
-      {centre.content}
+      <PaneBoundary where={`view-${centre.key}`}>{centre.content}</PaneBoundary>
     </motion.div>
   );
 }

@@ -2,6 +2,7 @@
 import { useMutation, useQueryClient } from "@tanstack/react-query";
 import { api, type Project } from "../agent";
 import { projectKeys } from "../agent/projects";
+import { OutsideName, sanitizeText } from "../ui/outsideText";
 
 export function InstallStatus({
   projectId,
@@ -19,12 +20,12 @@ export function InstallStatus({
   });
   return (
     <span className="font-mono text-xs text-neutral-500">
-      {project?.template}
+      <OutsideName text={project?.template} />
       {installing && " · installing packages…"}
       {project?.install === "failed" && (
         <>
           {" · "}
-          <span className="text-amber-400" title={project.installError}>
+          <span className="text-amber-400" title={project.installError && sanitizeText(project.installError)}>
             packages failed to install
           </span>{" "}
           <button

@@ -1,5 +1,6 @@
 // The left pane: its tabs from the slot table and the chosen tab's content.
 import { useState } from "react";
+import { PaneBoundary } from "./PaneBoundary";
 import { leftTabs } from "./slots";
 import { TabButton } from "./TabButton";
 import type { Workspace } from "./workspace";
@@ -20,7 +21,9 @@ export function LeftPane({ workspace }: { workspace: Workspace }) {
         ))}
       </div>
       <div className="min-h-0 flex-1 overflow-auto">
-        {tab.render(workspace) ?? leftTabs[0].render(workspace)}
+        <PaneBoundary key={tab.id} where={`tab-${tab.id}`}>
+          {tab.render(workspace) ?? leftTabs[0].render(workspace)}
+        </PaneBoundary>
       </div>
     </>
   );

@@ -4,8 +4,10 @@ import { motion } from "motion/react";
 import { useEffect } from "react";
 import { Group, Panel, Separator } from "react-resizable-panels";
 import { Reveal, transitions } from "../ui/motionPresets";
+import { sanitizeText } from "../ui/outsideText";
 import { CentrePane } from "./CentrePane";
 import { LeftPane } from "./LeftPane";
+import { PaneBoundary } from "./PaneBoundary";
 import { SidePane } from "./SidePane";
 import { useWorkspace } from "./useWorkspace";
 import { WorkspaceHeader } from "./WorkspaceHeader";
@@ -15,7 +17,7 @@ export function ProjectWorkspace({ id, initialPanel }: { id: string; initialPane
   const loaded = workspace.project;
 
   useEffect(() => {
-    document.title = loaded ? `${loaded.name} · Quillmoor` : "Quillmoor";
+    document.title = loaded ? `${sanitizeText(loaded.name || loaded.id)} · Quillmoor` : "Quillmoor";
   }, [loaded]);
 
   return (
@@ -24,7 +26,9 @@ export function ProjectWorkspace({ id, initialPanel }: { id: string; initialPane
       initial={{ opacity: 0 }}
       animate={{ opacity: 1, transition: transitions.base }}
     >
-      <WorkspaceHeader workspace={workspace} />
+      <PaneBoundary where="header">
+        <WorkspaceHeader workspace={workspace} />
+      </PaneBoundary>
 
       <Reveal className="border-b border-neutral-800 px-3 py-1 text-xs text-amber-400">{previewError}</Reveal>
       {pageError && (

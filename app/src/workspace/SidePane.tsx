@@ -1,5 +1,6 @@
 // The right-hand pane: its tabs from the slot table; a pane kept mounted is only hidden.
 import { useState } from "react";
+import { PaneBoundary } from "./PaneBoundary";
 import { sidePanes } from "./slots";
 import { TabButton } from "./TabButton";
 import type { Workspace } from "./workspace";
@@ -18,12 +19,12 @@ export function SidePane({ workspace, initial }: { workspace: Workspace; initial
       {sidePanes.map((pane) =>
         pane.keepMounted ? (
           <div key={pane.id} className={pane.className} hidden={active !== pane.id}>
-            {pane.render(workspace)}
+            <PaneBoundary where={`pane-${pane.id}`}>{pane.render(workspace)}</PaneBoundary>
           </div>
         ) : (
           active === pane.id && (
             <div key={pane.id} className={pane.className}>
-              {pane.render(workspace)}
+              <PaneBoundary where={`pane-${pane.id}`}>{pane.render(workspace)}</PaneBoundary>
             </div>
           )
         ),

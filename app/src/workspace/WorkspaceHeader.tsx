@@ -4,6 +4,7 @@ import { Link } from "@tanstack/react-router";
 import { ArrowLeft } from "lucide-react";
 import { Fragment } from "react";
 import { FeedbackButton, SurveyButton } from "../survey/FeedbackSurvey";
+import { OutsideName } from "../ui/outsideText";
 import { InstallStatus } from "./InstallStatus";
 import { ProjectCost } from "./ProjectCost";
 import { headerMenus } from "./slots";
@@ -17,7 +18,9 @@ export function WorkspaceHeader({ workspace }: { workspace: Workspace }) {
       <Link to="/" aria-label="Back to projects" className="text-neutral-400 hover:text-neutral-100">
         <ArrowLeft size={16} />
       </Link>
-      <h1 className="font-medium text-neutral-100">{project?.name ?? "…"}</h1>
+      <h1 className="min-w-0 truncate font-medium text-neutral-100">
+        {project ? <OutsideName text={project.name || project.id} /> : "…"}
+      </h1>
       {headerMenus.map((menu) => (
         <Fragment key={menu.id}>{menu.render(workspace)}</Fragment>
       ))}

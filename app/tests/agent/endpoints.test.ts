@@ -1,7 +1,8 @@
-import { beforeAll, describe, expect, it } from "vitest";
+import { beforeAll, describe, expect, it, vi } from "vitest";
 import { installFakeBridge } from "../support/fakeBridge";
 import { json, stubFetch } from "../support/fakeFetch";
 import { api, setAgentConnection } from "../../src/agent";
+import { approvalTimeoutMessage } from "../../src/agent/runs";
 
 const token = "0123456789abcdef".repeat(4);
 
@@ -114,6 +115,39 @@ describe("endpoint requests", () => {
     expect(calls[0].init.signal).toBeInstanceOf(AbortSignal);
     expect(calls[0].init.body).toBe(JSON.stringify({ toolCallId: "t1", approved: true }));
   });
+
+  it("gives up on an approval answer at exactly 15 seconds and says so in words", async () => {
+    vi.useFakeTimers();
+    try {
+      // Like the browser's fetch: the request fails when its signal aborts.
+      stubFetch(
+        ({ init }) =>
+          new Promise((_resolve, reject) =>
+            init.signal!.addEventListener("abort", () =>
+              reject(new DOMException("signal timed out", "TimeoutError")),
+            ),
+          ),
+      );
+      const answer = api.runs.approve("r1", "t1", true);
+      const failure = answer.catch((error: unknown) => error);
+      await vi.advanceTimersByTimeAsync(14_999);
+      let settled = false;
+      void failure.then(() => (settled = true));
+      await vi.advanceTimersByTimeAsync(0);
+      expect(settled).toBe(false);
+      await vi.advanceTimersByTimeAsync(1);
+      expect(settled).toBe(true);
+      expect(await failure).toEqual(new Error(approvalTimeoutMessage));
+      expect(approvalTimeoutMessage).toBe("The agent did not take the answer in time. Try again.");
+    } finally {
+      vi.useRealTimers();
+    }
+  });
+
+  it("passes on an approval failure that is not the limit", async () => {
+    stubFetch(() => json({ error: "no pending approval for toolCallId" }, { status: 409 }));
+    await expect(api.runs.approve("r1", "t1", true)).rejects.toThrow("no pending approval for toolCallId");
+  });
 });
 
 describe("run streams and shots", () => {
@@ -133,5 +167,98 @@ describe("run streams and shots", () => {
     await expect(api.runs.smokeShot("r1", 2)).resolves.toBeNull();
     stubFetch(() => new Response(new Uint8Array([1, 2, 3]), { headers: { "content-type": "image/png" } }));
     await expect(api.runs.smokeShot("r1", 2)).resolves.toBe("data:image/png;base64,AQID");
+  });
+
+  it.each([
+    ["image/png", "data:image/png;base64,AQID"],
+    ["IMAGE/JPEG; charset=binary", "data:image/jpeg;base64,AQID"],
+    ["image/webp", "data:image/webp;base64,AQID"],
+    ["image/gif", "data:image/gif;base64,AQID"],
+    ["text/html", null],
+    ["image/svg+xml", null],
+    ["", null],
+  ])("draws a smoke shot of type %j only when it is a picture", async (type, expected) => {
+    stubFetch(() => new Response(new Uint8Array([1, 2, 3]), { headers: { "content-type": type } }));
+    await expect(api.runs.smokeShot("r1", 2)).resolves.toBe(expected);
+  });
+});
+
+describe("reading what the agent answers", () => {
+  it("opens a stored run with bad events, keeping every event it can place", async () => {
+    stubFetch(() =>
+      json({
+        id: "r1",
+        state: "completed",
+        events: [
+          { runId: "r1", seq: 0, ts: 0, event: { type: "memory_recalled" } },
+          { runId: "r1", seq: 1, ts: 1, event: { type: "text", text: { nested: true } } },
+          { runId: "r1", ts: 2, event: { type: "text", text: "no seq" } },
+          { runId: "r1", seq: 3, ts: 3, event: { type: "unknown_kind" } },
+          "not an envelope",
+          { runId: "r1", seq: 4, ts: 4, event: { type: "reverted", files: { a: 1 } } },
+        ],
+      }),
+    );
+    const run = await api.runs.get("r1");
+    expect(run.events.map((e) => [e.seq, e.event])).toEqual([
+      [0, { type: "memory_recalled", items: [] }],
+      [1, { type: "text" }],
+      [4, { type: "reverted", files: [] }],
+    ]);
+  });
+
+  it.each([
+    ["an object", { runs: [] }, []],
+    [
+      "a malformed entry among the runs",
+      [
+        { id: "a", prompt: 3, createdAt: "x", state: {} },
+        { prompt: "no id" },
+        { id: "b", prompt: "p", createdAt: 2, state: "completed" },
+      ],
+      [
+        { id: "a", prompt: "", createdAt: 0, state: "" },
+        { id: "b", prompt: "p", createdAt: 2, state: "completed" },
+      ],
+    ],
+  ])("reads a run list that is %s", async (_case, answer, expected) => {
+    stubFetch(() => json(answer));
+    await expect(api.runs.list("p1")).resolves.toEqual(expected);
+  });
+
+  it("reads a usage report whose total and runs are of the wrong type", async () => {
+    stubFetch(() => json({ total: 5, runs: { a: 1 }, cacheHitRate: 0.5 }));
+    await expect(api.usage("p1")).resolves.toEqual({ total: { costUsd: 0 }, runs: [], cacheHitRate: 0.5 });
+    stubFetch(() => json({ total: { costUsd: "1" }, runs: [null, { model: 3, costUsd: 0.5, at: {} }] }));
+    await expect(api.usage("p1")).resolves.toEqual({
+      total: { costUsd: 0 },
+      runs: [{ projectId: "", at: 0, model: "", engine: "", costUsd: 0.5 }],
+    });
+  });
+
+  it("reads an undo answer whose lists are not lists as empty", async () => {
+    stubFetch(() => json({ restored: "a.js", deleted: { x: 1 }, conflicts: ["b.js", 4] }));
+    await expect(api.runs.revert("r1")).resolves.toEqual({
+      restored: [],
+      deleted: [],
+      unknown: [],
+      conflicts: ["b.js"],
+    });
+  });
+
+  it("lists the projects it can read and leaves out those it cannot reach", async () => {
+    stubFetch(() =>
+      json([
+        { id: "room", name: "Room", template: "react-xr-developer", install: "done" },
+        { name: "no id" },
+        null,
+        { id: "odd", name: { first: "x" }, template: 3, install: "toString", installError: [], cloud: "yes" },
+      ]),
+    );
+    const projects = await api.projects.list();
+    expect(projects).toEqual([
+      { id: "room", name: "Room", template: "react-xr-developer", install: "done" },
+      { id: "odd", name: "", template: "" },
+    ]);
   });
 });

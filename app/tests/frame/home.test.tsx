@@ -18,6 +18,7 @@ vi.mock("../../src/agent", async (original) => {
 });
 
 const { projectDetails, ProjectList } = await import("../../src/frame/home/ProjectList");
+const { readProject } = await import("../../src/agent/projects");
 const { TeamProjects } = await import("../../src/frame/home/TeamProjects");
 
 const base: Project = { id: "room", name: "Room", template: "react-xr-developer", install: "done" };
@@ -57,6 +58,20 @@ describe("project rows", () => {
     expect(rows[0]).toContain("Sharedteam");
     expect(rows[1]).toContain("Minecloud");
     expect(rows[2]).not.toMatch(/team|cloud/);
+  });
+
+  it("lists a project whose name could not be read by its id, with names cleaned and isolated", () => {
+    const projects = [
+      base,
+      { id: "odd", name: { first: "x" }, template: "react\u202Exr", install: 4 },
+      { id: "rtl", name: "\u202Egnp.exe", template: "t", install: "done" },
+    ].map((raw) => readProject(raw)!);
+    const { container } = render(<ProjectList projects={projects} onDelete={() => {}} />);
+    // The router's links are plain anchors here.
+    const names = [...container.querySelectorAll("a")];
+    expect(names.map((link) => link.textContent)).toEqual(["Room", "odd", "\uFFFDgnp.exe"]);
+    expect(names[1].querySelector("bdi")).not.toBeNull();
+    expect(screen.getAllByRole("listitem")[1].textContent).toContain("react\uFFFDxr · odd · deps ?");
   });
 
   it("says there are no projects only once the list has loaded", () => {

@@ -4,6 +4,7 @@ import { afterEach, describe, expect, it, vi } from "vitest";
 import { AgentPanel } from "../../src/runs/AgentPanel";
 import type { CodeSelection, RunEvent, RunEventEnvelope } from "../../src/agent/runs";
 import type { AgentRun } from "../../src/runs/useAgentRun";
+import { fakeRun } from "../support/fakeRun";
 
 afterEach(cleanup);
 
@@ -13,35 +14,6 @@ const env = (seq: number, event: RunEvent): RunEventEnvelope => ({
   ts: seq,
   event,
 });
-
-function fakeRun(overrides: Partial<AgentRun> = {}): AgentRun {
-  return {
-    runId: null,
-    state: null,
-    running: false,
-    events: [],
-    liveFrom: -1,
-    pending: null,
-    approving: false,
-    approvalError: null,
-    connectionError: null,
-    connecting: false,
-    history: [],
-    prompt: null,
-    earlier: [],
-    olderHidden: 0,
-    retryConnection: vi.fn(),
-    open: vi.fn(async () => {}),
-    start: vi.fn(async () => "r1"),
-    approve: vi.fn(async () => {}),
-    steer: vi.fn(async () => {}),
-    cancel: vi.fn(async () => {}),
-    record: vi.fn(),
-    reload: vi.fn(async () => {}),
-    refreshRun: vi.fn(async () => {}),
-    ...overrides,
-  } as AgentRun;
-}
 
 const selection: CodeSelection = { path: "src/main.js", fromLine: 3, toLine: 5, text: "x" };
 
@@ -75,7 +47,8 @@ describe("AgentPanel", () => {
   it("starts a run with the selection when idle, then clears that selection and the composer", async () => {
     const run = fakeRun();
     const { onClearSelection } = renderPanel(run);
-    expect(screen.getByText("↳ src/main.js:3–5")).toBeTruthy();
+    // The path is drawn isolated, as an element of its own.
+    expect(screen.getByTitle("x").textContent).toBe("↳ src/main.js:3–5");
     type("  Add a floor  ");
     await act(async () => fireEvent.keyDown(screen.getByRole("textbox"), { key: "Enter" }));
     expect(run.start).toHaveBeenCalledWith("Add a floor", selection);
@@ -91,6 +64,19 @@ describe("AgentPanel", () => {
     await act(async () => fireEvent.click(screen.getByTitle("Send")));
     expect(run.steer).toHaveBeenCalledWith("make it red");
     expect(onClearSelection).not.toHaveBeenCalled();
+  });
+
+  it.each([
+    ["an input method composes", { isComposing: true }],
+    ["WebKit reports the composition's key", { keyCode: 229 }],
+  ])("does not send on Enter while %s", async (_case, composing) => {
+    const run = fakeRun();
+    renderPanel(run);
+    type("日本");
+    await act(async () => fireEvent.keyDown(screen.getByRole("textbox"), { key: "Enter", ...composing }));
+    expect(run.start).not.toHaveBeenCalled();
+    await act(async () => fireEvent.keyDown(screen.getByRole("textbox"), { key: "Enter" }));
+    expect(run.start).toHaveBeenCalledWith("日本", expect.anything());
   });
 
   it("keeps the composer text when no run comes back and shows a before-start failure", async () => {

@@ -43,7 +43,8 @@ describe("RunEventList", () => {
     expect(screen.getByText("[image]")).toBeTruthy();
     expect(container.querySelector("b, script, img")).toBeNull();
     const links = [...container.querySelectorAll("a")].map((a) => a.getAttribute("href"));
-    expect(links).toEqual(["https://example.com"]);
+    // The address as parsed, not as written.
+    expect(links).toEqual(["https://example.com/"]);
     expect(screen.getByText("bad").tagName).toBe("SPAN");
     expect(container.textContent).not.toContain("blocked");
   });
@@ -80,5 +81,24 @@ describe("RunEventList", () => {
       env(1, { type: "fragment_update", filePath: "b.js", code: "" }),
     ]);
     expect([...container.querySelectorAll(".row-in")].map((row) => row.textContent)).toEqual(["✎ b.js"]);
+  });
+
+  it("isolates each name in a row and shows its direction controls as marks", () => {
+    const { container } = renderList([
+      env(1, { type: "tool_call", name: "edit\u202Efile", args: { file_path: "\u2067src/a.js" } }),
+      env(2, { type: "reverted", files: ["a\u202Eb.js", "c.js"] }),
+      env(3, { type: "session", engine: "pi", model: "m\u2066", tools: ["read"] }),
+    ]);
+    const rows = [...container.querySelectorAll(".font-mono.text-xs > div")];
+    expect(rows.map((row) => row.textContent)).toEqual([
+      "▸ edit\uFFFDfile \uFFFDsrc/a.js",
+      "↶ undone: a\uFFFDb.js, c.js",
+      "pi · m\uFFFD · tools: read",
+    ]);
+    expect(rows.map((row) => [...row.querySelectorAll("bdi")].map((name) => name.textContent))).toEqual([
+      ["edit\uFFFDfile", "\uFFFDsrc/a.js"],
+      ["a\uFFFDb.js", "c.js"],
+      ["pi", "m\uFFFD", "read"],
+    ]);
   });
 });

@@ -47,6 +47,17 @@ describe("ResponseFeedback", () => {
     ).toBeTruthy();
   });
 
+  it.each([
+    ["sent", "Thanks — sent to Quillmoor."],
+    ["failed", "Saved. Quillmoor could not be reached right now; it will be sent automatically later."],
+    ["unavailable", "Saved. Sending feedback to Quillmoor is not available yet."],
+  ])("says how the delivery went: %s", async (delivery, note) => {
+    mocks.queue.mockResolvedValue(delivery);
+    renderBar();
+    await act(async () => fireEvent.click(screen.getByTitle("Good response")));
+    expect(screen.getByText(note)).toBeTruthy();
+  });
+
   it("withdraws a rating without a note, and a bad rating without opening the form", async () => {
     renderBar(rated("up"));
     await act(async () => fireEvent.click(screen.getByTitle("Good response")));

@@ -5,12 +5,18 @@ import {
   formatSats,
   formatSeconds,
   rowLine,
-  sanitizeLabel,
-  sanitizeText,
   toolArgSummary,
 } from "../../src/runs/eventText";
 import { dedentDiff } from "../../src/runs/diffText";
+import { readRunEvent } from "../../src/agent/runReaders";
 import type { RunEvent } from "../../src/agent/runs";
+
+/** The row of an event as the agent sends it. */
+function rowOf(raw: object) {
+  const event = readRunEvent(raw);
+  expect(event).not.toBeNull();
+  return rowLine(event!);
+}
 
 describe("toolArgSummary", () => {
   it.each([
@@ -24,26 +30,6 @@ describe("toolArgSummary", () => {
     ["hidden characters shown", { file_path: "a\u200Bb\u202Ec.js" }, "a\uFFFDb\uFFFDc.js"],
   ])("%s", (_name, args, expected) => {
     expect(toolArgSummary(args as Record<string, unknown>)).toBe(expected);
-  });
-});
-
-describe("sanitizeText", () => {
-  it.each([
-    ["keeps tab and line feed", "a\tb\nc", "a\tb\nc"],
-    [
-      "replaces C0 controls, carriage return and DEL",
-      "a\u0000b\u0008c\u000Bd\rE\u001Ff\u007F",
-      "a�b�c�d�E�f�",
-    ],
-    ["replaces zero-width and bidirectional controls", "x\u200By\u200Dz\u2066w\u202Ev\uFEFF", "x�y�z�w�v�"],
-    ["keeps C1 controls (cleaned only for labels)", "a\u0085b", "a\u0085b"],
-    ["keeps ordinary Unicode", "Ünïcödé ✓ 🧠", "Ünïcödé ✓ 🧠"],
-  ])("%s", (_name, input, expected) => {
-    expect(sanitizeText(input)).toBe(expected);
-  });
-
-  it("cleans C1 controls as well in approval labels", () => {
-    expect(sanitizeLabel("write\u0085file\u009B\u200E")).toBe("write�file��");
   });
 });
 
@@ -67,7 +53,7 @@ describe("number formats", () => {
 });
 
 describe("row lines", () => {
-  it.each<[RunEvent, string]>([
+  it.each<[object, string]>([
     [{ type: "tool_call", name: "read", args: { file_path: "a.js" } }, "▸ read a.js"],
     [{ type: "tool_result", name: "read", isError: false, summary: "ok" }, "✓ read"],
     [{ type: "tool_result", name: "bash", isError: true, summary: "exit 1" }, "✗ bash: exit 1"],
@@ -135,11 +121,11 @@ describe("row lines", () => {
     [{ type: "error", message: "boom" }, "boom"],
     [{ type: "session", engine: "pi", model: "m", tools: ["read", "write"] }, "pi · m · tools: read, write"],
   ])("%j", (event, expected) => {
-    expect(rowLine(event)?.text).toBe(expected);
+    expect(rowOf(event)?.text).toBe(expected);
   });
 
   it("writes purchases with the payer and the judge's answers", () => {
-    const line = rowLine({
+    const line = rowOf({
       type: "payment",
       outcome: "declined",
       usd: 0.005,
@@ -155,7 +141,7 @@ describe("row lines", () => {
       tone: "amber",
       title: "a map tile\n\nJudged by p (high confidence): worth it no, is needed yes",
     });
-    const failed = rowLine({
+    const failed = rowOf({
       type: "payment",
       outcome: "x",
       usd: 1.5,

@@ -26,6 +26,10 @@ class FakeStream implements RunEventStream {
   emit(envelope: RunEventEnvelope) {
     this.listeners.get(envelope.event.type)?.({ data: JSON.stringify(envelope) } as MessageEvent);
   }
+  /** A `data:` text under an event name, as the agent may send it. */
+  emitRaw(kind: string, data: string) {
+    this.listeners.get(kind)?.({ data } as MessageEvent);
+  }
   get kinds() {
     return [...this.listeners.keys()];
   }
@@ -149,6 +153,47 @@ describe("following a started run", () => {
     expect(t.fragments).toEqual(["a.js=new", "b.js=b1"]);
     expect(t.controller.getSnapshot().events.map((e) => e.seq)).toEqual([1, 2, 3, 4]);
     expect(t.invalidated).toEqual(expect.arrayContaining(["assets/p1", "files/p1"]));
+  });
+
+  it("applies changes to files named like built-in properties as to any other file", async () => {
+    const t = setup();
+    await t.controller.start("go");
+    const names = ["constructor", "toString", "valueOf", "__proto__"];
+    names.forEach((filePath, seq) =>
+      t.streams[0].emit(env("r1", seq, { type: "fragment_update", filePath, code: "a" })),
+    );
+    names.forEach((filePath, seq) =>
+      t.streams[0].emit(env("r1", seq + 4, { type: "fragment_update", filePath, code: "b" })),
+    );
+    expect(t.fragments).toEqual([...names.map((name) => `${name}=a`), ...names.map((name) => `${name}=b`)]);
+  });
+
+  it("skips stream lines that are not JSON or not envelopes and keeps the stream", async () => {
+    const t = setup();
+    await t.controller.start("go");
+    const stream = t.streams[0];
+    stream.emitRaw("text", "{not json");
+    stream.emitRaw("text", JSON.stringify({ runId: "r1", event: { type: "text", text: "no seq" } }));
+    stream.emitRaw("text", JSON.stringify({ runId: "r1", seq: 1, event: { type: "no_such_kind" } }));
+    // An approval without a tool call id cannot be answered, and a change without a path is not applied.
+    stream.emitRaw(
+      "approval_required",
+      JSON.stringify({ runId: "r1", seq: 2, event: { type: "approval_required" } }),
+    );
+    stream.emitRaw(
+      "fragment_update",
+      JSON.stringify({ runId: "r1", seq: 3, event: { type: "fragment_update", filePath: {}, code: "x" } }),
+    );
+    stream.emitRaw(
+      "decision_made",
+      JSON.stringify({ runId: "r1", seq: 4, event: { type: "decision_made" } }),
+    );
+    stream.emit(env("r1", 5, { type: "text", text: "still flowing" }));
+    const snapshot = t.controller.getSnapshot();
+    expect(snapshot.events.map((e) => e.seq)).toEqual([2, 3, 4, 5]);
+    expect(snapshot.pending).toBeNull();
+    expect(t.fragments).toEqual([]);
+    expect(stream.closed).toBe(false);
   });
 
   it("reports error events and keeps the fast judge's estimate on the pending approval", async () => {

@@ -12,11 +12,18 @@ vi.mock("../../src/code/CodePane", () => ({
 vi.mock("../../src/preview/PreviewPane", () => ({ PreviewPane: () => <p>preview pane</p> }));
 vi.mock("../../src/preview/CapturesPanel", () => ({ CapturesPanel: () => <p>captures</p> }));
 vi.mock("../../src/runs/CompareArms", () => ({ CompareArms: () => <p>compare arms</p> }));
-vi.mock("../../src/runs/AgentPanel", () => ({ AgentPanel: () => <p>agent panel</p> }));
+const failing = vi.hoisted(() => ({ agentPanel: false }));
+vi.mock("../../src/runs/AgentPanel", () => ({
+  AgentPanel: () => {
+    if (failing.agentPanel) throw new Error("a view that fails");
+    return <p>agent panel</p>;
+  },
+}));
 
 const { CentrePane } = await import("../../src/workspace/CentrePane");
 const { LeftPane } = await import("../../src/workspace/LeftPane");
 const { SidePane } = await import("../../src/workspace/SidePane");
+const { paneFailedText } = await import("../../src/workspace/PaneBoundary");
 
 beforeAll(() => {
   MotionGlobalConfig.skipAnimations = true;
@@ -80,5 +87,28 @@ describe("the right-hand pane", () => {
     fireEvent.click(screen.getByRole("tab", { name: "Agent" }));
     expect(screen.getByText("agent panel").parentElement?.hidden).toBe(false);
     expect(screen.queryByText("Skills are not available yet.")).toBeNull();
+  });
+});
+
+describe("a pane that fails to draw", () => {
+  it("says so in its place, keeps the other panes and draws again when asked", () => {
+    vi.spyOn(console, "error").mockImplementation(() => {});
+    failing.agentPanel = true;
+    render(
+      <>
+        <LeftPane workspace={workspace()} />
+        <SidePane workspace={workspace()} initial="agent" />
+      </>,
+    );
+    expect(screen.getByRole("alert").textContent).toContain(paneFailedText);
+    expect(shown()).toEqual(["file list"]);
+    fireEvent.click(screen.getByRole("tab", { name: "Skills" }));
+    expect(screen.getByText("Skills are not available yet.")).toBeTruthy();
+
+    failing.agentPanel = false;
+    fireEvent.click(screen.getByRole("tab", { name: "Agent" }));
+    fireEvent.click(screen.getByRole("button", { name: "Try again" }));
+    expect(shown()).toEqual(["file list", "agent panel"]);
+    vi.mocked(console.error).mockRestore();
   });
 });

@@ -15,6 +15,7 @@ import { projectKeys } from "../../agent/projects";
 import { useSession } from "../../hosted/hostedClient";
 import { useTeam } from "../../hosted/webApi";
 import { Reveal, riseVariants, variantStates } from "../../ui/motionPresets";
+import { sanitizeText } from "../../ui/outsideText";
 import { FeedbackButton, SurveyButton } from "../../survey/FeedbackSurvey";
 import { ProjectList } from "./ProjectList";
 import { TeamProjects } from "./TeamProjects";
@@ -57,7 +58,7 @@ export function HomeScreen() {
     mutationFn: () => api.projects.create(name.trim() || "Untitled", template),
     onSuccess: (project) => {
       void client.invalidateQueries({ queryKey: projectKeys.projects });
-      void navigate({ to: "/projects/$id", params: { id: project.id } });
+      if (project) void navigate({ to: "/projects/$id", params: { id: project.id } });
     },
   });
 
@@ -67,7 +68,7 @@ export function HomeScreen() {
   };
 
   const remove = async (project: Project) => {
-    if (!(await confirmAction(`Delete "${project.name}"?`))) return;
+    if (!(await confirmAction(`Delete "${sanitizeText(project.name || project.id)}"?`))) return;
     try {
       await api.projects.remove(project.id);
     } catch {

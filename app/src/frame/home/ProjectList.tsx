@@ -4,17 +4,21 @@ import { Trash2 } from "lucide-react";
 import { AnimatePresence } from "motion/react";
 import type { Project } from "../../agent";
 import { ExpandItem } from "../../ui/motionPresets";
+import { named, OutsideName, partsText, PartsText, sanitizeText, type TextPart } from "../../ui/outsideText";
 
 function lastLine(text: string | undefined): string {
   const lines = (text ?? "").split(/\r?\n/).filter((line) => line.trim() !== "");
   return lines.at(-1) ?? "";
 }
 
+function projectDetailParts(project: Project): TextPart[] {
+  const failure = project.install === "failed" ? ` — ${sanitizeText(lastLine(project.installError))}` : "";
+  const place = project.cloud?.provider ? "runs in the cloud" : `deps ${project.install ?? "?"}${failure}`;
+  return [named(project.template), " · ", named(project.id), ` · ${place}`];
+}
+
 export function projectDetails(project: Project): string {
-  const place = project.cloud?.provider
-    ? "runs in the cloud"
-    : `deps ${project.install}${project.install === "failed" ? ` — ${lastLine(project.installError)}` : ""}`;
-  return `${project.template} · ${project.id} · ${place}`;
+  return partsText(projectDetailParts(project));
 }
 
 export function ProjectList({
@@ -39,14 +43,17 @@ export function ProjectList({
                   params={{ id: project.id }}
                   className="font-medium text-neutral-100 hover:text-violet-300"
                 >
-                  {project.name}
+                  {/* A project without a readable name is still reached by its id. */}
+                  <OutsideName text={project.name || project.id} />
                 </Link>
                 {project.cloud?.provider && (
                   <span className="ml-2 rounded bg-neutral-800 px-1.5 py-0.5 text-[0.65rem] uppercase text-neutral-400">
                     {project.cloud.shared ? "team" : "cloud"}
                   </span>
                 )}
-                <div className="truncate font-mono text-xs text-neutral-500">{projectDetails(project)}</div>
+                <div className="truncate font-mono text-xs text-neutral-500">
+                  <PartsText parts={projectDetailParts(project)} />
+                </div>
               </div>
               <button
                 type="button"

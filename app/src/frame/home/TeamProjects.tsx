@@ -8,6 +8,7 @@ import { api } from "../../agent";
 import { cloudKeys } from "../../agent/cloud";
 import { projectKeys } from "../../agent/projects";
 import { Reveal } from "../../ui/motionPresets";
+import { OutsideName } from "../../ui/outsideText";
 
 const quillmoorCloud = "quillmoor";
 
@@ -39,13 +40,13 @@ export function TeamProjects({ teamName }: { teamName: string }) {
   return (
     <section className="flex flex-col gap-2">
       <h2 className="flex items-center gap-1 text-sm font-medium text-neutral-300">
-        <Users size={14} aria-hidden /> Shared with {teamName}
+        <Users size={14} aria-hidden /> Shared with <OutsideName text={teamName} />
       </h2>
       <ul className="flex flex-col divide-y divide-neutral-800 rounded-lg border border-neutral-800">
         {waiting.map((project) => (
           <li key={project.ref} className="flex items-center gap-3 px-4 py-3">
             <div className="min-w-0 flex-1">
-              <div className="font-medium">{project.name}</div>
+              <OutsideName text={project.name || project.ref} className="block font-medium" />
               <div className="text-xs text-neutral-500">
                 Runs in Quillmoor cloud
                 {project.state === "paused" ? " · paused, wakes when opened" : ""}. Opening it uses Credits of
