@@ -1,19 +1,10 @@
 # The native shell: shell/ (C++20, CMake).
 SHELL_BUILD := build/shell
 SHELL_CMAKE_FLAGS := -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo $(if $(CI),-DQUILLMOOR_WERROR=ON)
-# The flags of the last configure. Ninja itself configures again when a CMakeLists changes, so
-# cmake runs here only for a new build folder or other flags.
-SHELL_CONFIGURED := $(SHELL_BUILD)/configured-with
-
 .PHONY: build-shell test-shell
 BUILD_TARGETS += build-shell
 build-shell:
-	@if [ ! -f $(SHELL_BUILD)/build.ninja ] || \
-	    [ "$$(cat $(SHELL_CONFIGURED) 2>/dev/null)" != "$(SHELL_CMAKE_FLAGS)" ]; then \
-	  echo "cmake -S shell -B $(SHELL_BUILD) $(SHELL_CMAKE_FLAGS)"; \
-	  cmake -S shell -B $(SHELL_BUILD) $(SHELL_CMAKE_FLAGS) >/dev/null && \
-	  echo "$(SHELL_CMAKE_FLAGS)" > $(SHELL_CONFIGURED); \
-	fi
+	$(call cmake_configure,$(SHELL_BUILD),cmake -S shell -B $(SHELL_BUILD) $(SHELL_CMAKE_FLAGS))
 	cmake --build $(SHELL_BUILD) -j$$(nproc)
 
 ifneq ($(wildcard shell/tests/*/CMakeLists.txt),)
