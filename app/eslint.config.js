@@ -28,7 +28,7 @@ function importsNone(folders, why) {
 }
 
 export default tseslint.config(
-  { ignores: ["dist", "node_modules", "test-results", "src/**/*.wasm.js", "public"] },
+  { ignores: ["dist", "dist-hosted", "node_modules", "test-results", "src/**/*.wasm.js", "public"] },
   js.configs.recommended,
   ...tseslint.configs.recommended,
   {

@@ -1,3 +1,9 @@
 // The stand-ins' in-process entry points.
 export { startAgent, type AgentOptions, type RunningAgent } from "./agent/index.ts";
-export { startHosted, type HostedOptions, type RunningHosted } from "./hosted/index.ts";
+export {
+  DEV_PUBLISHABLE_KEY,
+  startHosted,
+  type HostedOptions,
+  type RecordedRequest,
+  type RunningHosted,
+} from "./hosted/index.ts";

@@ -3,8 +3,11 @@ import { closeServer, listenLoopback } from "../lib/http.ts";
 import { createHostedServer } from "./server.ts";
 import type { HostedOptions } from "./options.ts";
 import type { HostedInbox } from "./records.ts";
+import type { RecordedRequest } from "./server.ts";
 
 export type { HostedOptions } from "./options.ts";
+export type { RecordedRequest } from "./server.ts";
+export { DEV_PUBLISHABLE_KEY } from "./options.ts";
 
 export interface RunningHosted {
   port: number;
@@ -13,6 +16,8 @@ export interface RunningHosted {
   publishableKey: string;
   /** What the web API received (run summaries, ratings, feedback, error reports). */
   inbox: HostedInbox;
+  /** Every request received so far, in order: method, path and headers. */
+  requests: RecordedRequest[];
   close(): Promise<void>;
 }
 
@@ -24,6 +29,7 @@ export async function startHosted(options: HostedOptions = {}): Promise<RunningH
     url: `http://127.0.0.1:${port}`,
     publishableKey: hosted.publishableKey,
     inbox: hosted.inbox,
+    requests: hosted.requests,
     close: () => closeServer(hosted.server),
   };
 }

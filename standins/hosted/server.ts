@@ -16,6 +16,14 @@ export interface HostedServer {
   server: Server;
   publishableKey: string;
   inbox: HostedInbox;
+  requests: RecordedRequest[];
+}
+
+/** One request as it arrived: never its query, which carries codes and keys. */
+export interface RecordedRequest {
+  method: string;
+  path: string;
+  headers: Record<string, string | string[] | undefined>;
 }
 
 export function createHostedServer(options: HostedOptions): HostedServer {
@@ -29,6 +37,7 @@ export function createHostedServer(options: HostedOptions): HostedServer {
   });
   let siteUrl = "";
   const webApi = createWebApi({ auth, siteUrl: () => siteUrl, templates: options.templates ?? [] });
+  const requests: RecordedRequest[] = [];
   const router = new Router();
   auth.routes(router);
   webApi.routes(router);
@@ -38,6 +47,7 @@ export function createHostedServer(options: HostedOptions): HostedServer {
     const method = req.method ?? "GET";
     // Query strings carry codes and keys: never logged.
     log(`${method} ${url.pathname}`);
+    requests.push({ method, path: url.pathname, headers: { ...req.headers } });
     const isAuth = url.pathname.startsWith("/auth/v1/");
     handle().catch((error: unknown) => (isAuth ? sendAuthError(res, error) : sendError(res, error)));
 
@@ -56,7 +66,7 @@ export function createHostedServer(options: HostedOptions): HostedServer {
     const address = server.address();
     if (address && typeof address === "object") siteUrl = `http://127.0.0.1:${address.port}`;
   });
-  return { server, publishableKey, inbox: webApi.inbox };
+  return { server, publishableKey, inbox: webApi.inbox, requests };
 }
 
 /** CORS for the page's calls; answers a preflight completely and returns true. */

@@ -1,6 +1,7 @@
 // The desktop shell's bridge as an init script: answers `sidecar_info` with the given agent address,
 // keeps secrets in memory, answers dialogs from a script and records every call. Tests reach it
-// through `window.__fakeShell` (`calls`, `fire(event, payload)`, `announce(info)`, `answerDialogs(list)`).
+// through `window.__fakeShell` (`calls`, `fire(event, payload)`, `announce(info)`, `answerDialogs(list)`,
+// `deepLink(links)`).
 
 /** Runs in the page before any of its scripts; must not use anything from this module's scope. */
 function installFakeShell(options) {
@@ -10,6 +11,7 @@ function installFakeShell(options) {
     secrets: new Map(Object.entries(options.secrets ?? {})),
     dialogAnswers: [...(options.dialogAnswers ?? [])],
     openAnswers: [...(options.openAnswers ?? [])],
+    deepLinks: [...(options.deepLinks ?? [])],
     calls: [],
   };
   let channels = 0;
@@ -32,7 +34,10 @@ function installFakeShell(options) {
       case "plugin:opener|open_url":
       case "plugin:opener|reveal_item_in_dir":
       case "plugin:process|restart":
+      case "plugin:window|set_focus":
         return null;
+      case "plugin:deep-link|get_current":
+        return state.deepLinks.length > 0 ? [...state.deepLinks] : null;
       case "plugin:dialog|message":
         return state.dialogAnswers.length > 0 ? state.dialogAnswers.shift() : "Ok";
       case "plugin:dialog|open":
@@ -69,6 +74,11 @@ function installFakeShell(options) {
     answerDialogs(list) {
       state.dialogAnswers.push(...list);
     },
+    // As the shell does: the links become the current ones and reach the page as an event.
+    deepLink(links) {
+      state.deepLinks = [...links];
+      fire("deep-link://new-url", links);
+    },
   };
   if (options.announceAfterMs !== undefined && options.announce) {
     setTimeout(() => window.__fakeShell.announce(options.announce), options.announceAfterMs);
@@ -79,7 +89,7 @@ function installFakeShell(options) {
  * Adds the fake shell to every page of `context`.
  * Options: `sidecar` ({port, token} answered by `sidecar_info`, or null), `announce` and
  * `announceAfterMs` (a later `sidecar-ready`), `secrets`, `dialogAnswers` ("Ok" / "Cancel"),
- * `openAnswers` (file picker results).
+ * `openAnswers` (file picker results), `deepLinks` (the links the application was started with).
  */
 export async function addFakeShell(context, options = {}) {
   await context.addInitScript(installFakeShell, options);

@@ -5,3 +5,10 @@ export { addFakeShell, shellCalls } from "./fakeShell.mjs";
 export { openApp } from "./app.mjs";
 export { startStandinAgent } from "./agent.mjs";
 export { screenshot, resultsDir } from "./artifacts.mjs";
+export {
+  buildHostedPage,
+  hostedDistDir,
+  routeHosted,
+  startHostedPageServer,
+  startStandinHosted,
+} from "./hosted.mjs";

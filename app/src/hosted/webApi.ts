@@ -1,5 +1,10 @@
-// The maker's web API as the project page uses it. Until the hosted clients exist it is not
-// available: nothing is assigned, suggested or connected, and feedback is not sent.
+// The maker's web API: the application's own calls, the community gallery and connected services.
+import { appVersion } from "./appVersion";
+import { groupConnectedAccounts, projectServices, type ConnectedAccount } from "./connectedServices";
+import { accessToken } from "./hostedClient";
+import { openHosted } from "./hostedOpener";
+import { hostedSettings } from "./hostedSettings";
+import { jsonBody, pathPart, webApiJson, webApiPublicJson, type WebApiRecord } from "./webApiRequest";
 
 export interface ExperimentAssignment {
   experiment: string;
@@ -11,12 +16,128 @@ export interface ExperimentAssignment {
 /** How a rating's delivery went; `unavailable` while sending is not available yet. */
 export type FeedbackDelivery = "sent" | "signed_out" | "failed" | "unavailable";
 
+export interface AppFeedback {
+  message?: string;
+  building?: string;
+  blocked?: string;
+  mayReply?: boolean;
+  contact?: string;
+}
+
+/** An online template: a record of the built-in template form, keyed by `id`. */
+export type TemplateCard = { id: string } & WebApiRecord;
+
+export interface TeamMember {
+  userId: string;
+  email: string;
+  role: string;
+}
+
+export interface TeamAnswer {
+  team?: {
+    name: string;
+    role: string;
+    members: TeamMember[];
+    invitations: { id: string; email: string }[];
+  } | null;
+  invited?: { id: string; teamName: string }[];
+}
+
+export interface TeamSpendingAnswer {
+  policy: { mode: string; vendors: { host: string; state: string }[] };
+  signed: string;
+  sig: string;
+}
+
+const feedbackFailedMessage = "Your feedback could not be sent. Try again in a moment.";
+const templatesUnavailableMessage = "The template catalog is unavailable.";
+
+const team = {
+  get: () => webApiJson<TeamAnswer>("/api/team"),
+  rename: (name: string) => webApiJson("/api/team", jsonBody("POST", { name })),
+  invite: (email: string) => webApiJson("/api/team/invitations", jsonBody("POST", { email })),
+  revoke: (invitationId: string) =>
+    webApiJson(`/api/team/invitations/${pathPart(invitationId)}`, jsonBody("DELETE")),
+  answer: (invitationId: string, action: "accept" | "decline") =>
+    webApiJson(`/api/team/invitations/${pathPart(invitationId)}`, jsonBody("POST", { action })),
+  remove: (memberId: string) => webApiJson(`/api/team/members/${pathPart(memberId)}`, jsonBody("DELETE")),
+  setRole: (memberId: string, role: string) =>
+    webApiJson(`/api/team/members/${pathPart(memberId)}`, jsonBody("POST", { role })),
+  spending: () => webApiJson<TeamSpendingAnswer>("/api/team/spending"),
+  setSpending: (mode: string, vendors: TeamSpendingAnswer["policy"]["vendors"]) =>
+    webApiJson<TeamSpendingAnswer>("/api/team/spending", jsonBody("PUT", { mode, vendors })),
+};
+
+async function sendAppFeedback(feedback: AppFeedback): Promise<void> {
+  const body: WebApiRecord = {};
+  for (const member of ["message", "building", "blocked", "mayReply", "contact"] as const) {
+    if (feedback[member] !== undefined) body[member] = feedback[member];
+  }
+  body.appVersion = appVersion;
+  const token = await accessToken();
+  const headers: Record<string, string> = { "content-type": "application/json" };
+  if (token) headers.authorization = `Bearer ${token}`;
+  let response: Response;
+  try {
+    response = await fetch(`${hostedSettings.webApiBase}/api/feedback/app`, {
+      method: "POST",
+      headers,
+      body: JSON.stringify(body),
+    });
+  } catch {
+    throw new Error(feedbackFailedMessage);
+  }
+  if (response.ok) return;
+  const record: unknown = await response.json().catch(() => null);
+  const error = (record as WebApiRecord | null)?.error;
+  throw new Error(typeof error === "string" && error ? error : feedbackFailedMessage);
+}
+
+async function templates(): Promise<{ templates: TemplateCard[] }> {
+  let record: WebApiRecord | undefined;
+  try {
+    const response = await fetch(`${hostedSettings.webApiBase}/api/templates`, { method: "GET" });
+    if (response.ok) record = (await response.json()) as WebApiRecord;
+  } catch {
+    // Unreachable or not JSON: unavailable below.
+  }
+  if (!record || !Array.isArray(record.templates)) throw new Error(templatesUnavailableMessage);
+  const cards = (record.templates as unknown[]).filter(
+    (card): card is TemplateCard =>
+      card !== null && typeof card === "object" && typeof (card as WebApiRecord).id === "string",
+  );
+  return { ...record, templates: cards };
+}
+
 export const webApi = {
   /** Queues a rating for the web API; answers how the queue's flush went. */
   feedback: async (_payload: unknown): Promise<FeedbackDelivery> => "unavailable",
   flushFeedback: async (): Promise<FeedbackDelivery> => "unavailable",
   assignment: async (_engine: string, _template: string): Promise<ExperimentAssignment | null> => null,
+  appFeedback: sendAppFeedback,
+  templates,
+  /** The absolute address of a path (or address) on the maker's site; no request. */
+  publicUrl: (path: string): string => new URL(path, `${hostedSettings.webApiBase}/`).toString(),
+  team,
 };
+
+export interface CommunityApp {
+  id: string;
+  title: string;
+  handle: string;
+  author?: string;
+  cover?: string;
+  url: string;
+  address?: string;
+  forkable?: boolean;
+  likes: number;
+  views: number;
+}
+
+export interface CommunityPage {
+  apps: CommunityApp[];
+  me: { liked: string[]; following: string[]; collections: unknown[] } | null;
+}
 
 export interface ModelSuggestionRecord {
   scope: string;
@@ -25,24 +146,62 @@ export interface ModelSuggestionRecord {
   usd: number;
 }
 
+/** Sort words go into the address unescaped, so only plain words are sent. */
+const sortWord = /^[a-z]+$/;
+
 export const communityApi = {
-  suggestion: async (_template: string): Promise<{ suggestion?: ModelSuggestionRecord }> => ({}),
-  site: (_path: string): void => {},
+  page(sort: string, skill?: string): Promise<CommunityPage> {
+    if (!sortWord.test(sort)) return Promise.reject(new Error(`Unknown sort order "${sort}".`));
+    const skillPart = skill ? `&skill=${encodeURIComponent(skill)}` : "";
+    return webApiPublicJson<CommunityPage>(`/api/community?sort=${sort}${skillPart}`);
+  },
+  like: (appId: string, on: boolean) =>
+    webApiJson(`/api/apps/${pathPart(appId)}/like`, jsonBody("POST", { on })),
+  follow: (handle: string, on: boolean) => webApiJson("/api/follows", jsonBody("POST", { handle, on })),
+  createCollection: async (name: string): Promise<string> =>
+    (await webApiJson<{ id: string }>("/api/collections", jsonBody("POST", { name }))).id,
+  removeCollection: (id: string) => webApiJson(`/api/collections/${pathPart(id)}`, jsonBody("DELETE")),
+  collect: (collectionId: string, appId: string, on: boolean) =>
+    webApiJson(`/api/collections/${pathPart(collectionId)}/apps`, jsonBody("POST", { appId, on })),
+  suggestion: (template: string) =>
+    webApiPublicJson<{ suggestion?: ModelSuggestionRecord }>(
+      `/api/leaderboard?template=${encodeURIComponent(template)}`,
+    ),
+  site: (path: string): void => void openHosted(`${hostedSettings.webApiBase}${path}`).catch(() => {}),
 };
 
 export const communityKeys = {
   suggestion: (template: string | undefined) => ["leaderboard", template] as const,
 };
 
+export interface ConnectableApp {
+  slug?: string;
+  name?: string;
+  icon?: string;
+}
+
 export const connectApi = {
-  forRun: async (_projectId: string): Promise<string[] | undefined> => undefined,
+  accounts: async (): Promise<ConnectedAccount[]> =>
+    (await webApiJson<{ accounts: ConnectedAccount[] }>("/api/connect/accounts")).accounts,
+  apps: async (query: string): Promise<ConnectableApp[]> =>
+    (await webApiJson<{ apps: ConnectableApp[] }>(`/api/connect/apps?q=${encodeURIComponent(query)}`)).apps,
+  async start(app: string): Promise<void> {
+    const { url } = await webApiJson<{ url: string }>("/api/connect/link", jsonBody("POST", { app }));
+    await openHosted(url);
+  },
+  remove: (accountId: string) =>
+    webApiJson(`/api/connect/accounts/${pathPart(accountId)}`, jsonBody("DELETE")),
+  /** The healthy chosen apps to hand to a run, or nothing; never fails. */
+  async forRun(projectId: string): Promise<string[] | undefined> {
+    const chosen = projectServices.get(projectId);
+    if (chosen.length === 0) return undefined;
+    try {
+      const apps = groupConnectedAccounts(await connectApi.accounts())
+        .filter((group) => group.healthy && chosen.includes(group.app))
+        .map((group) => group.app);
+      return apps.length > 0 ? apps : undefined;
+    } catch {
+      return undefined;
+    }
+  },
 };
-
-export interface TeamRecord {
-  team?: { name: string };
-}
-
-/** The user's team, asked only while `enabled` (signed in). Without sign-in there is none. */
-export function useTeam(_enabled: boolean): { data: TeamRecord | undefined } {
-  return { data: undefined };
-}

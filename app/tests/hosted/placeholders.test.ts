@@ -1,16 +1,10 @@
 import { afterEach, describe, expect, it } from "vitest";
-import { hostedClient } from "../../src/hosted/hostedClient";
 import { telemetryClient } from "../../src/hosted/telemetry";
 import { webApi } from "../../src/hosted/webApi";
 
 afterEach(() => localStorage.clear());
 
-describe("hosted services before sign-in exists", () => {
-  it("has no session and no refreshed one, in the client's own answer shape", async () => {
-    await expect(hostedClient.auth.getSession()).resolves.toEqual({ data: { session: null } });
-    await expect(hostedClient.auth.refreshSession()).resolves.toEqual({ data: { session: null } });
-  });
-
+describe("hosted services still to come", () => {
   it("does not claim to send feedback", async () => {
     await expect(webApi.feedback({})).resolves.toBe("unavailable");
     await expect(webApi.flushFeedback()).resolves.toBe("unavailable");

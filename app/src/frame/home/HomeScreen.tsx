@@ -12,15 +12,14 @@ import { confirmAction } from "../../shell/dialogs";
 import { healthQueryOptions } from "../agentHealth";
 import { api, type Project } from "../../agent";
 import { projectKeys } from "../../agent/projects";
-import { useSession } from "../../hosted/hostedClient";
-import { useTeam } from "../../hosted/webApi";
+import { appVersion } from "../../hosted/appVersion";
+import { useTeam } from "../../hosted/queries";
+import { useSession } from "../../hosted/useSession";
 import { Reveal, riseVariants, variantStates } from "../../ui/motionPresets";
 import { sanitizeText } from "../../ui/outsideText";
 import { FeedbackButton, SurveyButton } from "../../survey/FeedbackSurvey";
 import { ProjectList } from "./ProjectList";
 import { TeamProjects } from "./TeamProjects";
-
-export const appVersion = "0.21.4";
 
 function isInstalling(projects: Project[] | undefined): boolean {
   return (projects ?? []).some((project) => project.install === "running" || project.install === "pending");
