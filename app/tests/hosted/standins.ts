@@ -1,6 +1,5 @@
 // The agent and hosted stand-ins, started in-process for suites that sign in for real.
 import { resolve } from "node:path";
-import { pathToFileURL } from "node:url";
 
 export interface RecordedRequest {
   method: string;
