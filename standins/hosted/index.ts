@@ -2,6 +2,7 @@
 import { closeServer, listenLoopback } from "../lib/http.ts";
 import { createHostedServer } from "./server.ts";
 import type { HostedOptions } from "./options.ts";
+import type { HostedFailure } from "./context.ts";
 import type { HostedInbox } from "./records.ts";
 
 export type { HostedOptions } from "./options.ts";
@@ -13,6 +14,8 @@ export interface RunningHosted {
   publishableKey: string;
   /** What the web API received (run summaries, ratings, feedback, error reports). */
   inbox: HostedInbox;
+  /** Makes POST /api/agent/v1/key fail with the status and message given; null answers keys again. */
+  failAgentKey(failure: HostedFailure | null): void;
   close(): Promise<void>;
 }
 
@@ -24,6 +27,9 @@ export async function startHosted(options: HostedOptions = {}): Promise<RunningH
     url: `http://127.0.0.1:${port}`,
     publishableKey: hosted.publishableKey,
     inbox: hosted.inbox,
+    failAgentKey: (failure) => {
+      hosted.failures.agentKey = failure;
+    },
     close: () => closeServer(hosted.server),
   };
 }

@@ -5,6 +5,7 @@ import { sameSecret } from "../lib/secrets.ts";
 import { AuthService } from "./auth.ts";
 import { DEV_PUBLISHABLE_KEY, type HostedOptions } from "./options.ts";
 import type { HostedInbox } from "./records.ts";
+import type { WebApiSettings } from "./context.ts";
 import { createWebApi } from "./webapi.ts";
 
 const ALLOWED_HEADERS =
@@ -16,6 +17,7 @@ export interface HostedServer {
   server: Server;
   publishableKey: string;
   inbox: HostedInbox;
+  failures: WebApiSettings["failures"];
 }
 
 export function createHostedServer(options: HostedOptions): HostedServer {
@@ -28,7 +30,8 @@ export function createHostedServer(options: HostedOptions): HostedServer {
     log,
   });
   let siteUrl = "";
-  const webApi = createWebApi({ auth, siteUrl: () => siteUrl, templates: options.templates ?? [] });
+  const failures: HostedServer["failures"] = { agentKey: null };
+  const webApi = createWebApi({ auth, siteUrl: () => siteUrl, templates: options.templates ?? [], failures });
   const router = new Router();
   auth.routes(router);
   webApi.routes(router);
@@ -56,7 +59,7 @@ export function createHostedServer(options: HostedOptions): HostedServer {
     const address = server.address();
     if (address && typeof address === "object") siteUrl = `http://127.0.0.1:${address.port}`;
   });
-  return { server, publishableKey, inbox: webApi.inbox };
+  return { server, publishableKey, inbox: webApi.inbox, failures };
 }
 
 /** CORS for the page's calls; answers a preflight completely and returns true. */

@@ -28,6 +28,12 @@ export interface EnginePanelProps {
   hideModel?: boolean;
 }
 
+/** Who each external engine is to its panel. */
+export const panelIdentity = {
+  "claude-code": { id: "claude-code", product: "Claude", prefix: "claude", canInstall: true },
+  codex: { id: "codex", product: "ChatGPT", prefix: "codex", canInstall: false },
+} as const;
+
 const signInWaiting =
   "Finish signing in in the browser window that just opened. This page updates by itself.";
 const button = "rounded border border-neutral-700 px-2 py-1 hover:border-neutral-500 disabled:opacity-50";

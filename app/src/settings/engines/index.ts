@@ -9,4 +9,4 @@ export {
   type EngineBadge,
 } from "./agentEngine";
 export { CodeInput } from "./CodeInput";
-export { EnginePanel, type EnginePanelProps } from "./EnginePanel";
+export { EnginePanel, panelIdentity, type EnginePanelProps } from "./EnginePanel";
