@@ -323,7 +323,11 @@ function RowContent({
 }
 
 function Badge({ children }: { children: string }) {
-  return <span className="rounded bg-sky-900 px-1 text-[10px] text-sky-200">{children}</span>;
+  return (
+    <span className="shrink-0 whitespace-nowrap rounded bg-sky-900 px-1 text-[10px] text-sky-200">
+      {children}
+    </span>
+  );
 }
 
 function Footer({ matches, anyPrice, unit }: { matches: number; anyPrice: boolean; unit: PriceUnit }) {
