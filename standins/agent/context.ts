@@ -35,6 +35,8 @@ export interface AgentContext {
   runBodies: RunBody[];
   /** Every model list asked for, in order (tests check refreshes and nodes). */
   modelAsks: ModelAsk[];
+  /** OpenRouter's list when a test made it longer or shorter. */
+  routerModels?: unknown[];
 }
 
 export interface ModelAsk {

@@ -49,7 +49,7 @@ const credits = priced("Credits");
 const sats = priced("Sats");
 
 /** A long router-style list: 300 models of six makers, for the picker's search and limits. */
-function routerList(): AiModel[] {
+export function routerList(count = 300): AiModel[] {
   const makers = ["anthropic", "openai", "google", "meta", "mistral", "qwen"];
   const list: AiModel[] = [
     usd("anthropic/claude-sonnet-5.5", "Claude Sonnet 5.5", 1_000_000, 3, 15, {
@@ -59,7 +59,7 @@ function routerList(): AiModel[] {
       created: daysAgo(40),
     }),
   ];
-  for (let index = 1; index < 300; index++) {
+  for (let index = 1; index < count; index++) {
     const maker = makers[index % makers.length];
     list.push(
       usd(

@@ -175,7 +175,7 @@ describe("the AI section", () => {
         await claude.getByRole("button", { name: "Browser didn't open? Open the sign-in page" }).click();
         assert.deepEqual(await opened(), [url]);
         const code = (await (await fetch(url)).text()).match(/<code id="code">([^<]+)</)[1];
-        await claude.getByLabel("Code").fill(code);
+        await claude.getByPlaceholder("paste code").fill(code);
         await claude.getByRole("button", { name: "Submit" }).click();
         await claude.getByText("signed in · Claude Max").waitFor({ timeout: 10_000 });
 
@@ -241,7 +241,8 @@ describe("the AI section", () => {
         await rows(page).getByText("Routstr, paid with bitcoin").waitFor();
         await page.getByRole("button", { name: "Qwen3 Coder" }).waitFor();
         await page.getByRole("button", { name: "Refresh model list" }).click();
-        await page.getByText("Model lists are up to date").waitFor();
+        const outcome = page.getByRole("status").filter({ hasText: /Model lists|Could not check/ });
+        assert.equal(await outcome.textContent(), "Model lists are up to date");
         const asks = await agent.call("/control/model-asks");
         assert.ok(
           asks.some((ask) => ask.provider === "routstr" && ask.refresh && ask.node === node),

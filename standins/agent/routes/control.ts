@@ -1,6 +1,7 @@
 // Test controls of the stand-in, behind the same token as every other endpoint: engine failures and
 // warnings, a missing Codex CLI, the hosted agent's availability and the model lists asked for.
-import { badRequest, optionalBoolean, type Router } from "../../lib/http.ts";
+import { badRequest, optionalBoolean, optionalInteger, type Router } from "../../lib/http.ts";
+import { routerList } from "../providers.ts";
 import type { AgentContext } from "../context.ts";
 
 export function controlRoutes(router: Router, ctx: AgentContext): void {
@@ -20,6 +21,11 @@ export function controlRoutes(router: Router, ctx: AgentContext): void {
       codexMissing: optionalBoolean(body.codexMissing, "codexMissing"),
       warning: warning as { engine: string; message: string | null } | undefined,
     });
+    const routerModels = optionalInteger(body.routerModels, "routerModels");
+    if (routerModels !== undefined) {
+      if (routerModels < 1 || routerModels > 20_000) throw badRequest("routerModels must be from 1 to 20000");
+      ctx.routerModels = routerList(routerModels);
+    }
     const available = optionalBoolean(body.hostedAgentAvailable, "hostedAgentAvailable");
     if (available !== undefined) ctx.hostedAgent.available = available;
   });

@@ -27,7 +27,10 @@ export function settingsRoutes(router: Router, ctx: AgentContext): void {
   router.get("/models/:provider", ({ params, query }) => {
     const refresh = query.get("refresh") === "1";
     const node = query.get("node");
-    const models = providerModels(params.provider, node);
+    const models =
+      params.provider === "openrouter" && ctx.routerModels
+        ? ctx.routerModels
+        : providerModels(params.provider, node);
     ctx.modelAsks.push({ provider: params.provider, refresh, node });
     return { models, refreshed: refresh };
   });

@@ -67,7 +67,11 @@ export function useChatGptStatus(enabled: boolean) {
  */
 export async function refreshModelLists(client: QueryClient): Promise<void> {
   client.setQueryData(engineKeys.engines, await api.engines(true));
-  const lists = client.getQueryCache().findAll({ queryKey: ["models"] });
+  // A query kept for no account at all (an empty provider) is no provider's list.
+  const lists = client
+    .getQueryCache()
+    .findAll({ queryKey: ["models"] })
+    .filter((query) => typeof query.queryKey[1] === "string" && query.queryKey[1] !== "");
   await Promise.all(
     lists.map(async (query) => {
       const [, provider, node] = query.queryKey as [string, string, string | undefined];
