@@ -33,6 +33,16 @@ export interface AgentContext {
   hostedAgent: HostedAgent;
   /** Bodies of run starts and resumes, kept in memory only: they carry keys. */
   runBodies: RunBody[];
+  /** Every model list asked for, in order (tests check refreshes and nodes). */
+  modelAsks: ModelAsk[];
+  /** OpenRouter's list when a test made it longer or shorter. */
+  routerModels?: unknown[];
+}
+
+export interface ModelAsk {
+  provider: string;
+  refresh: boolean;
+  node: string | null;
 }
 
 export interface RunBody {

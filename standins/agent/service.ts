@@ -10,8 +10,10 @@ import { ProjectFiles } from "./project-files.ts";
 import { ProjectStore } from "./projects.ts";
 import { HostedAgent, ProviderSignIns } from "./providers.ts";
 import { Publisher } from "./publishing.ts";
+import { SignInPages } from "./signin-pages.ts";
 import { projectRoutes } from "./routes/projects.ts";
 import { runRoutes } from "./routes/runs.ts";
+import { controlRoutes } from "./routes/control.ts";
 import { settingsRoutes } from "./routes/settings.ts";
 import { ArmStore } from "./runs/arms.ts";
 import { OpenStreams } from "./runs/event-stream.ts";
@@ -49,6 +51,8 @@ export async function createAgentService(
   await arms.load();
 
   const errorReports: Record<string, unknown>[] = [];
+  const signInPages = new SignInPages();
+  await signInPages.start();
   const runService = new RunService({
     runs,
     projects,
@@ -63,8 +67,8 @@ export async function createAgentService(
     runs,
     runService,
     arms,
-    engines: new EngineCatalog(delay),
-    providers: new ProviderSignIns(delay),
+    engines: new EngineCatalog(delay, signInPages),
+    providers: new ProviderSignIns(signInPages),
     hostedSignIn: new HostedSignIn(),
     github: new GitHubService(),
     worlds: new Worlds(files),
@@ -75,12 +79,14 @@ export async function createAgentService(
     telemetryOn: true,
     hostedAgent: new HostedAgent(),
     runBodies: [],
+    modelAsks: [],
   };
 
   const router = new Router();
   projectRoutes(router, ctx);
   runRoutes(router, ctx);
   settingsRoutes(router, ctx);
+  controlRoutes(router, ctx);
 
   return {
     router,
@@ -91,7 +97,7 @@ export async function createAgentService(
       await runService.stop();
       await projects.stop();
       ctx.engines.stop();
-      ctx.providers.stop();
+      await signInPages.close();
       await ctx.hostedSignIn.close();
     },
   };

@@ -17,6 +17,13 @@ export interface WebApiSettings {
   /** The site's own address, used in app and page links. */
   siteUrl: () => string;
   templates: Record<string, unknown>[];
+  /** Failures tests switch on; null answers normally. */
+  failures: { agentKey: HostedFailure | null };
+}
+
+export interface HostedFailure {
+  status: number;
+  message: string;
 }
 
 export interface WebApiContext {

@@ -2,6 +2,7 @@
 import { closeServer, listenLoopback } from "../lib/http.ts";
 import { createHostedServer } from "./server.ts";
 import type { HostedOptions } from "./options.ts";
+import type { HostedFailure } from "./context.ts";
 import type { HostedInbox } from "./records.ts";
 import type { RecordedRequest } from "./server.ts";
 
@@ -18,6 +19,8 @@ export interface RunningHosted {
   inbox: HostedInbox;
   /** Every request received so far, in order: method, path and headers. */
   requests: RecordedRequest[];
+  /** Makes POST /api/agent/v1/key fail with the status and message given; null answers keys again. */
+  failAgentKey(failure: HostedFailure | null): void;
   close(): Promise<void>;
 }
 
@@ -30,6 +33,9 @@ export async function startHosted(options: HostedOptions = {}): Promise<RunningH
     publishableKey: hosted.publishableKey,
     inbox: hosted.inbox,
     requests: hosted.requests,
+    failAgentKey: (failure) => {
+      hosted.failures.agentKey = failure;
+    },
     close: () => closeServer(hosted.server),
   };
 }

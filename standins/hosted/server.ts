@@ -5,6 +5,7 @@ import { sameSecret } from "../lib/secrets.ts";
 import { AuthService } from "./auth.ts";
 import { DEV_PUBLISHABLE_KEY, type HostedOptions } from "./options.ts";
 import type { HostedInbox } from "./records.ts";
+import type { WebApiSettings } from "./context.ts";
 import { createWebApi } from "./webapi.ts";
 
 const ALLOWED_HEADERS =
@@ -17,6 +18,7 @@ export interface HostedServer {
   publishableKey: string;
   inbox: HostedInbox;
   requests: RecordedRequest[];
+  failures: WebApiSettings["failures"];
 }
 
 /** One request as it arrived: never its query, which carries codes and keys. */
@@ -36,7 +38,8 @@ export function createHostedServer(options: HostedOptions): HostedServer {
     log,
   });
   let siteUrl = "";
-  const webApi = createWebApi({ auth, siteUrl: () => siteUrl, templates: options.templates ?? [] });
+  const failures: HostedServer["failures"] = { agentKey: null };
+  const webApi = createWebApi({ auth, siteUrl: () => siteUrl, templates: options.templates ?? [], failures });
   const requests: RecordedRequest[] = [];
   const router = new Router();
   auth.routes(router);
@@ -66,7 +69,7 @@ export function createHostedServer(options: HostedOptions): HostedServer {
     const address = server.address();
     if (address && typeof address === "object") siteUrl = `http://127.0.0.1:${address.port}`;
   });
-  return { server, publishableKey, inbox: webApi.inbox, requests };
+  return { server, publishableKey, inbox: webApi.inbox, requests, failures };
 }
 
 /** CORS for the page's calls; answers a preflight completely and returns true. */

@@ -42,9 +42,16 @@ describe("engines", () => {
     const flow = (await engine("claude-code")).flow;
     assert.equal(flow.kind, "login");
     assert.equal(flow.acceptsCode, true);
-    assert.match(flow.url, /^https:\/\//);
+    assert.match(flow.url, /^http:\/\/127\.0\.0\.1:\d+\/signin\//);
+    // The vendor's page shows the code to paste back; no other code is taken.
+    const shown = (await (await fetch(flow.url)).text()).match(/<code id="code">([^<]+)</)?.[1];
+    assert.ok(shown);
     assert.equal(
       (await agent.call("POST", "/engines/claude-code/login/code", { code: "abcd-1234" })).status,
+      400,
+    );
+    assert.equal(
+      (await agent.call("POST", "/engines/claude-code/login/code", { code: ` ${shown} ` })).status,
       204,
     );
     const signedIn = await engine("claude-code");
@@ -74,7 +81,73 @@ describe("engines", () => {
   });
 });
 
+describe("engine controls", () => {
+  const control = (settings: Record<string, unknown>) => agent.call("POST", "/control/settings", settings);
+
+  test("opening the sign-in page signs Codex in; its ready check carries the ready text", async () => {
+    await agent.call("POST", "/engines/codex/login");
+    const { flow } = await engine("codex");
+    assert.equal(flow.acceptsCode, false);
+    assert.equal((await fetch(flow.url)).status, 200);
+    const codex = await engine("codex");
+    assert.equal(codex.flow, undefined);
+    assert.deepEqual(
+      codex.checks.find((check: { code: string }) => check.code === "codex_ready"),
+      { code: "codex_ready", level: "info", message: "signed in · ChatGPT Plus" },
+    );
+    await agent.call("POST", "/engines/codex/logout");
+  });
+
+  test("a warning, a missing Codex CLI and failing installs and updates, set through the control path", async () => {
+    await control({ warning: { engine: "codex", message: "Codex is slow to answer" } });
+    let codex = await engine("codex");
+    assert.equal(codex.status, "warn");
+    assert.ok(codex.checks.some((check: { level: string }) => check.level === "warn"));
+    await control({ warning: { engine: "codex", message: null }, codexMissing: true });
+    assert.deepEqual(codes(await engine("codex")), ["codex_missing"]);
+    await control({ codexMissing: false, updateFails: true });
+    await agent.call("POST", "/engines/codex/update");
+    codex = await waitFor(async () => {
+      const entry = await engine("codex");
+      return entry.flow?.status === "error" ? entry : undefined;
+    });
+    assert.deepEqual(codex.flow, { status: "error", kind: "update", error: "the new version did not start" });
+    await control({ updateFails: false });
+    assert.equal((await control({ codexMissing: "yes" })).status, 400);
+    assert.equal(
+      (await agent.call("POST", "/control/settings", { warning: { engine: "codex" } })).status,
+      400,
+    );
+  });
+
+  test("the control path needs the token", async () => {
+    const answer = await fetch(`${agent.url}/control/settings`, { method: "POST", body: "{}" });
+    assert.equal(answer.status, 401);
+  });
+});
+
 describe("providers and models", () => {
+  test("models carry prices in their provider's unit; long lists; refreshes and nodes are recorded", async () => {
+    const list = async (path: string) => (await agent.call("GET", path)).body;
+    const anthropic = (await list("/models/anthropic")).models[0];
+    assert.equal(anthropic.inputUsd, 3);
+    assert.equal(anthropic.outputUsd, 15);
+    assert.ok(anthropic.created > 0 && anthropic.featured && anthropic.reasoning && anthropic.vision);
+    assert.ok((await list("/models/quillmoor")).models[0].inputCredits > 0);
+    assert.ok((await list("/models/routstr")).models[0].inputSats > 0);
+    assert.equal((await list("/models/openrouter")).models.length, 300);
+    assert.ok(!(await list("/models/xai")).models.some((model: { id: string }) => model.id === "grok-4.7"));
+    const node = "https://node.example";
+    const refreshed = await list(`/models/routstr?refresh=1&node=${encodeURIComponent(node)}`);
+    assert.equal(refreshed.refreshed, true);
+    assert.equal(refreshed.models[0].note, "at node.example");
+    const asks = await list("/control/model-asks");
+    assert.deepEqual(asks.at(-1), { provider: "routstr", refresh: true, node });
+    const wallet = (await agent.call("POST", "/venice/wallet")).body;
+    assert.match(wallet.key, /^0x[0-9a-f]{64}$/);
+    assert.notEqual((await agent.call("POST", "/venice/wallet")).body.key, wallet.key);
+  });
+
   test("models of a provider, with and without the query; the hosted agent", async () => {
     assert.equal((await agent.call("GET", "/models/anthropic?")).body.models[0].id, "claude-sonnet-5-5");
     const routstr = await agent.call(
@@ -117,14 +190,16 @@ describe("providers and models", () => {
     await agent.call("POST", "/auth/openai-codex/login", { method: "device_code" });
     const waiting = (await agent.call("GET", "/auth/openai-codex")).body;
     assert.equal(waiting.flow.status, "running");
-    assert.match(waiting.flow.verificationUri, /^https:/);
-    await waitFor(async () =>
-      (await agent.call("GET", "/auth/openai-codex")).body.loggedIn ? true : undefined,
-    );
+    assert.equal(waiting.flow.userCode, "QMRT-4821");
+    assert.equal((await fetch(waiting.flow.verificationUri)).status, 200);
+    assert.deepEqual((await agent.call("GET", "/auth/openai-codex")).body, { loggedIn: true });
     await agent.call("POST", "/auth/openai-codex/logout");
     await agent.call("POST", "/auth/openai-codex/login", { method: "browser" });
-    assert.match((await agent.call("GET", "/auth/openai-codex")).body.flow.url, /^https:/);
+    const page = (await agent.call("GET", "/auth/openai-codex")).body.flow.url;
+    assert.match(page, /^http:\/\/127\.0\.0\.1:/);
     await agent.call("POST", "/auth/openai-codex/cancel");
+    // The page of a cancelled sign-in is gone and signs nobody in.
+    assert.equal((await fetch(page)).status, 404);
     assert.deepEqual((await agent.call("GET", "/auth/openai-codex")).body, { loggedIn: false });
     assert.equal(
       (await agent.call("POST", "/auth/openai-codex/login", { method: "carrier-pigeon" })).status,

@@ -308,6 +308,12 @@ describe("web API", () => {
     });
     const key = (await api("POST", "/api/agent/v1/key", token)).body.key;
     assert.equal((await api("POST", "/api/agent/v1/key", token)).body.key, key);
+    hosted.failAgentKey({ status: 503, message: "The hosted agent is resting" });
+    const failed = await api("POST", "/api/agent/v1/key", token);
+    assert.equal(failed.status, 503);
+    assert.match(JSON.stringify(failed.body), /The hosted agent is resting/);
+    hosted.failAgentKey(null);
+    assert.equal((await api("POST", "/api/agent/v1/key", token)).body.key, key);
     const assignment = (await api("GET", "/api/experiments/assignment?engine=pi&template=webxr", token)).body;
     assert.equal(assignment.experiment, "prompt-style");
     assert.ok(["control", "concise"].includes(assignment.arm));

@@ -6,6 +6,8 @@ import { agentJson } from "./request";
 
 export interface EngineCheck {
   code: string;
+  /** "warn" marks a check shown as a warning. */
+  level?: "info" | "warn" | "error" | (string & {});
   message: string;
 }
 
@@ -39,14 +41,30 @@ export interface AuthStatus {
     status: "running" | "error" | (string & {});
     url?: string;
     verificationUri?: string;
+    userCode?: string;
     error?: string;
   };
 }
 
-/** A provider's model as the agent lists it; only `id` is read here. */
+/** A provider's model as the agent lists it; prices are per million tokens in the provider's unit. */
 export interface AiModel {
   id: string;
-  [member: string]: unknown;
+  name?: string;
+  note?: string;
+  /** Release time, seconds since the Unix epoch. */
+  created?: number;
+  contextWindow?: number;
+  reasoning?: boolean;
+  vision?: boolean;
+  featured?: boolean;
+  inputUsd?: number;
+  outputUsd?: number;
+  inputCredits?: number;
+  outputCredits?: number;
+  inputSats?: number;
+  outputSats?: number;
+  /** False when the model cannot run without reasoning. */
+  thinkingOff?: boolean;
 }
 
 export interface SetupRecord {
@@ -88,7 +106,11 @@ export const engineEndpoints = {
     const answer = await agentJson<{ models: AiModel[] }>(`/models/${escaped(provider)}${query}`);
     return answer.models;
   },
-  hostedAgent: () => agentJson<{ available: boolean; models: { id: string }[] }>("/models/quillmoor"),
+  hostedAgent: () => agentJson<{ available: boolean; models: AiModel[] }>("/models/quillmoor"),
+  venice: {
+    /** A fresh wallet made by the agent; its key is stored by the caller. */
+    newWallet: () => agentJson<{ key: string }>("/venice/wallet", send("POST")),
+  },
   auth: {
     status: (provider: string) => agentJson<AuthStatus>(`/auth/${escaped(provider)}`),
     login: (provider: string, method = "browser") =>
@@ -116,4 +138,6 @@ export const engineKeys = {
   engines: ["engines"] as const,
   models: (provider: string, baseUrl: string) => ["models", provider, baseUrl] as const,
   hostedAgent: ["hosted-agent"] as const,
+  claudeSubscriptionStatus: (flowStatus: string) => ["claude-subscription-status", flowStatus] as const,
+  auth: (provider: string) => ["auth", provider] as const,
 };

@@ -6,8 +6,10 @@ import { api } from "../agent";
 import { engineKeys } from "../agent/engines";
 import { Reveal } from "../ui/motionPresets";
 import { ownValue } from "../agent/outside";
-import { aiProviders, priceUnit, useAccounts } from "../settings/accounts";
-import { ModelPicker, type PickerModel } from "../settings/ModelPicker";
+import type { AiModel } from "../agent/engines";
+import { aiProviders, useAccounts } from "../settings/accounts";
+import { ModelPicker, priceUnit } from "../settings/models";
+import { engineModels } from "../settings/engines";
 import {
   accountLabel,
   chooseEngine,
@@ -63,11 +65,8 @@ export function EngineModelPicker({
 
   let modelPicker = null;
   if (account) {
-    const models: PickerModel[] = (accountModels.data ?? []).map((m) => ({
-      id: m.id,
-      name: typeof m.name === "string" ? m.name : m.id,
-      note: typeof m.note === "string" ? m.note : undefined,
-    }));
+    // The agent's records whole, so the picker shows prices and sizes too.
+    const models: AiModel[] = accountModels.data ?? [];
     const custom = ownValue(aiProviders, account.provider)?.auth === "custom";
     if (models.length > 0 || custom) {
       const currentModel = override ?? account.modelId;
@@ -88,11 +87,7 @@ export function EngineModelPicker({
     }
   } else if (choice && choice.engine !== "pi") {
     const engine = engines.data?.find((e) => e.id === choice.engine);
-    const models: PickerModel[] = (engine?.models ?? []).map((m) => ({
-      id: m.id,
-      name: m.label,
-      note: m.note,
-    }));
+    const models = engineModels(engine);
     if (models.length > 0) {
       const engineDefault =
         ownValue(accounts.engineModels as Record<string, string | null>, choice.engine) ?? "";

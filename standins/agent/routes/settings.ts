@@ -1,4 +1,5 @@
 // Endpoints of engines, providers and models, the shared setup record, usage and the hosted sign-in's loopback end.
+import { randomBytes } from "node:crypto";
 import { join } from "node:path";
 import { badRequest, optionalText, text, type Router } from "../../lib/http.ts";
 import { readJsonFile, writeJsonFile } from "../../lib/files.ts";
@@ -23,9 +24,18 @@ export function settingsRoutes(router: Router, ctx: AgentContext): void {
 
   // The hosted agent's own route comes first: it is not a provider's model list.
   router.get("/models/quillmoor", () => ctx.hostedAgent.answer());
-  router.get("/models/:provider", ({ params, query }) => ({
-    models: providerModels(params.provider, query.get("node")),
-  }));
+  router.get("/models/:provider", ({ params, query }) => {
+    const refresh = query.get("refresh") === "1";
+    const node = query.get("node");
+    const models =
+      params.provider === "openrouter" && ctx.routerModels
+        ? ctx.routerModels
+        : providerModels(params.provider, node);
+    ctx.modelAsks.push({ provider: params.provider, refresh, node });
+    return { models, refreshed: refresh };
+  });
+  // A fresh wallet for a Venice account paid with crypto; the app keeps its key.
+  router.post("/venice/wallet", () => ({ key: `0x${randomBytes(32).toString("hex")}` }));
 
   router.get("/auth/:provider", ({ params }) => providers.status(params.provider));
   router.post("/auth/:provider/login", async ({ params, json }) => {

@@ -6,10 +6,8 @@ export {
   aiProviders,
   engineIds,
   engineLabels,
-  priceUnit,
   providerOf,
   type AiProvider,
   type AuthKind,
-  type PriceUnit,
 } from "./providers";
 export type { AccountsSnapshot } from "./snapshot";

@@ -189,11 +189,3 @@ export const aiProviders: Record<string, AiProvider> = Object.freeze(
 export function providerOf(id: string): AiProvider | undefined {
   return Object.hasOwn(aiProviders, id) ? aiProviders[id] : undefined;
 }
-
-export type PriceUnit = "usd" | "credits" | "sats";
-
-export function priceUnit(providerId: string): PriceUnit {
-  if (providerId === "quillmoor") return "credits";
-  if (providerId === "routstr") return "sats";
-  return "usd";
-}

@@ -14,7 +14,6 @@ function placeholder(label: string) {
 export const AccountSection = placeholder("Quillmoor account");
 export const TeamSection = placeholder("Team");
 export const PublishedApps = placeholder("Published apps");
-export const AiSection = placeholder("AI for the agent");
 export const AgentSpendingSection = placeholder("Agent spending");
 export const AgentPurchasesSection = placeholder("Agent purchases");
 export const VoiceSection = placeholder("Voice");

@@ -2,6 +2,7 @@
 // section by its key.
 import type { ComponentType } from "react";
 import { isDesktopApp } from "../../agent";
+import { AiSection } from "../ai";
 import { FastModeSection, RunBudgetSection } from "../run-options";
 import { SystemOneSection } from "../system-one";
 import * as placeholders from "./placeholders";
@@ -30,7 +31,7 @@ export const settingsSections: SettingsGroup[] = [
   {
     title: "Agent",
     items: [
-      { key: "ai", label: "AI for the agent", Section: placeholders.AiSection },
+      { key: "ai", label: "AI for the agent", Section: AiSection },
       { key: "system-one", label: "System One", Section: SystemOneSection },
       { key: "fast", label: "Fast mode", Section: FastModeSection },
       { key: "budget", label: "Run budget", Section: RunBudgetSection },

@@ -1,0 +1,2 @@
+// The settings section "AI for the agent".
+export { AiSection } from "./AiSection";
