@@ -13,6 +13,8 @@ import { Publisher } from "./publishing.ts";
 import { projectRoutes } from "./routes/projects.ts";
 import { runRoutes } from "./routes/runs.ts";
 import { settingsRoutes } from "./routes/settings.ts";
+import { skillRoutes } from "./routes/skills.ts";
+import { SkillStore } from "./skills.ts";
 import { ArmStore } from "./runs/arms.ts";
 import { OpenStreams } from "./runs/event-stream.ts";
 import { RunService } from "./runs/service.ts";
@@ -68,6 +70,7 @@ export async function createAgentService(
     hostedSignIn: new HostedSignIn(),
     github: new GitHubService(),
     worlds: new Worlds(files),
+    skills: new SkillStore(options.skillFailures),
     publisher: new Publisher(files, options.hostedUrl),
     streams: new OpenStreams(),
     stateDir,
@@ -81,6 +84,7 @@ export async function createAgentService(
   projectRoutes(router, ctx);
   runRoutes(router, ctx);
   settingsRoutes(router, ctx);
+  skillRoutes(router, ctx);
 
   return {
     router,

@@ -28,7 +28,12 @@ export function createHostedServer(options: HostedOptions): HostedServer {
     log,
   });
   let siteUrl = "";
-  const webApi = createWebApi({ auth, siteUrl: () => siteUrl, templates: options.templates ?? [] });
+  const webApi = createWebApi({
+    auth,
+    siteUrl: () => siteUrl,
+    templates: options.templates ?? [],
+    failures: options.failures ?? {},
+  });
   const router = new Router();
   auth.routes(router);
   webApi.routes(router);
