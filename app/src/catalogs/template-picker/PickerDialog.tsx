@@ -30,9 +30,20 @@ const kindChoices: readonly { kind: KindFilter; label: string }[] = [
 const primaryButton = "rounded-md bg-violet-600 px-3 py-1.5 text-sm font-medium hover:bg-violet-500";
 const quietButton = "rounded-md border border-neutral-700 px-3 py-1.5 text-sm hover:bg-neutral-800";
 
-export function PickerDialog(props: PickerDialogProps) {
-  const { cards, detailsId, onClose } = props;
+export function PickerDialog(outer: PickerDialogProps) {
+  const { cards, detailsId } = outer;
   const dialog = useRef<HTMLDialogElement>(null);
+  // The modal dialog is closed before the picker moves focus back to its row, which the open
+  // dialog would keep inert.
+  const onClose = () => {
+    dialog.current?.close();
+    outer.onClose();
+  };
+  const onChoose = (id: string) => {
+    dialog.current?.close();
+    outer.onChoose(id);
+  };
+  const props = { ...outer, onClose, onChoose };
   const heading = useRef<HTMLHeadingElement>(null);
   const details = detailsId === null ? undefined : cards.find((card) => card.id === detailsId);
 
