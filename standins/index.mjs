@@ -6,3 +6,4 @@ const standins = await tsImport("./index.ts", import.meta.url);
 export const startAgent = standins.startAgent;
 export const startHosted = standins.startHosted;
 export const DEV_PUBLISHABLE_KEY = standins.DEV_PUBLISHABLE_KEY;
+export const sampleTemplateCards = standins.sampleTemplateCards;

@@ -7,3 +7,4 @@ export {
   type RecordedRequest,
   type RunningHosted,
 } from "./hosted/index.ts";
+export { sampleTemplateCards } from "./hosted/catalog-fixtures.ts";

@@ -10,6 +10,7 @@ import type { ArmStore } from "./runs/arms.ts";
 import type { OpenStreams } from "./runs/event-stream.ts";
 import type { RunService } from "./runs/service.ts";
 import type { RunStore } from "./runs/store.ts";
+import type { SkillStore } from "./skills.ts";
 import type { Worlds } from "./worlds.ts";
 
 /** Everything the endpoint groups share. */
@@ -24,6 +25,7 @@ export interface AgentContext {
   hostedSignIn: HostedSignIn;
   github: GitHubService;
   worlds: Worlds;
+  skills: SkillStore;
   publisher: Publisher;
   streams: OpenStreams;
   stateDir: string;

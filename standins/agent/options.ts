@@ -1,3 +1,5 @@
+import type { SkillFailures } from "./skills.ts";
+
 /** Settings of one agent stand-in. */
 export interface AgentOptions {
   /** The bearer token every request must carry. */
@@ -14,6 +16,8 @@ export interface AgentOptions {
   templatesDir?: string;
   /** The maker's web API (the hosted stand-in's address); publishing records apps there when set. */
   hostedUrl?: string;
+  /** Skill requests that fail on purpose; the caller may change the record while the agent runs. */
+  skillFailures?: SkillFailures;
   /** Where log lines go; default standard output. */
   log?: (line: string) => void;
 }

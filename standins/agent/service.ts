@@ -15,6 +15,8 @@ import { projectRoutes } from "./routes/projects.ts";
 import { runRoutes } from "./routes/runs.ts";
 import { controlRoutes } from "./routes/control.ts";
 import { settingsRoutes } from "./routes/settings.ts";
+import { skillRoutes } from "./routes/skills.ts";
+import { SkillStore } from "./skills.ts";
 import { ArmStore } from "./runs/arms.ts";
 import { OpenStreams } from "./runs/event-stream.ts";
 import { RunService } from "./runs/service.ts";
@@ -72,6 +74,7 @@ export async function createAgentService(
     hostedSignIn: new HostedSignIn(),
     github: new GitHubService(),
     worlds: new Worlds(files),
+    skills: new SkillStore(options.skillFailures),
     publisher: new Publisher(files, options.hostedUrl),
     streams: new OpenStreams(),
     stateDir,
@@ -87,6 +90,7 @@ export async function createAgentService(
   runRoutes(router, ctx);
   settingsRoutes(router, ctx);
   controlRoutes(router, ctx);
+  skillRoutes(router, ctx);
 
   return {
     router,

@@ -1,6 +1,7 @@
 // What the web API's route modules share: its settings, its in-memory records and who is asking.
 import { randomBytes } from "node:crypto";
 import { HttpError, type RequestContext } from "../lib/http.ts";
+import type { HostedFailures } from "./catalog-fixtures.ts";
 import { bearer, type AuthService, type AuthUser } from "./auth.ts";
 import type {
   Collection,
@@ -17,8 +18,8 @@ export interface WebApiSettings {
   /** The site's own address, used in app and page links. */
   siteUrl: () => string;
   templates: Record<string, unknown>[];
-  /** Failures tests switch on; null answers normally. */
-  failures: { agentKey: HostedFailure | null };
+  /** Failures tests switch on; absent or null answers normally. */
+  failures: HostedFailures;
 }
 
 export interface HostedFailure {

@@ -1,3 +1,5 @@
+import type { HostedFailures } from "./catalog-fixtures.ts";
+
 /** Settings of the hosted stand-in. */
 export interface HostedOptions {
   /** Port to bind on 127.0.0.1; 0 (default) picks a free one. */
@@ -10,6 +12,8 @@ export interface HostedOptions {
   log?: (line: string) => void;
   /** The online template catalogue's cards (default none: the built-in catalogue stands). */
   templates?: Record<string, unknown>[];
+  /** Requests that fail on purpose; the caller may change the record while the stand-in runs. */
+  failures?: HostedFailures;
   /** Lifetime of an access token in seconds (default one hour). */
   accessTokenSeconds?: number;
   /**

@@ -38,7 +38,7 @@ export function createHostedServer(options: HostedOptions): HostedServer {
     log,
   });
   let siteUrl = "";
-  const failures: HostedServer["failures"] = { agentKey: null };
+  const failures: HostedServer["failures"] = options.failures ?? {};
   const webApi = createWebApi({ auth, siteUrl: () => siteUrl, templates: options.templates ?? [], failures });
   const requests: RecordedRequest[] = [];
   const router = new Router();

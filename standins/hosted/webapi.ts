@@ -1,6 +1,7 @@
 // The maker's web API: templates, profile, published apps, community, teams, connected services,
 // and the receiving end of run summaries, ratings, feedback and error reports. Kept in memory.
 import type { Router } from "../lib/http.ts";
+import { seedSkillProjects } from "./catalog-fixtures.ts";
 import { createWebApiContext, type WebApiSettings } from "./context.ts";
 import type { HostedInbox } from "./records.ts";
 import { agentKeyRoutes } from "./routes/agent-key.ts";
@@ -23,6 +24,7 @@ export interface WebApi {
 export function createWebApi(settings: WebApiSettings): WebApi {
   const ctx = createWebApiContext(settings);
   seedCommunity(ctx);
+  seedSkillProjects(ctx);
   return {
     inbox: ctx.inbox,
     routes(router) {

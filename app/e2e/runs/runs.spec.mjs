@@ -345,7 +345,7 @@ describe("agent runs on the project page", () => {
       const { page, close } = await openProject(id, { search: "?panel=skills" });
       try {
         await page.getByRole("tab", { name: "Skills", selected: true }).waitFor();
-        await page.getByText("Skills are not available yet.").waitFor();
+        await page.getByText("Changes apply to the next request in this project.").waitFor();
         await page.getByRole("tab", { name: "Agent" }).click();
         await send(page, "Write the notes [slow]");
         await waitForStatus(page, "running");

@@ -10,6 +10,7 @@ import { historyEndpoints } from "./history";
 import { projectEndpoints } from "./projects";
 import { publishingEndpoints } from "./publishing";
 import { runEndpoints } from "./runs";
+import { skillEndpoints } from "./skills";
 import { usageEndpoints } from "./usage";
 import { worldEndpoints } from "./worlds";
 
@@ -23,6 +24,7 @@ export const api = {
   ...publishingEndpoints,
   runs: runEndpoints,
   cloud: cloudEndpoints,
+  skills: skillEndpoints,
 };
 
 export {
@@ -45,5 +47,6 @@ export type * from "./history";
 export type * from "./projects";
 export type * from "./publishing";
 export type * from "./runs";
+export type * from "./skills";
 export type * from "./usage";
 export type * from "./worlds";

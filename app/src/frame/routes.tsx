@@ -34,7 +34,7 @@ export const SkillsRoute = createRoute({
   getParentRoute: () => rootRoute,
   path: "/skills",
   validateSearch: validateSkillsSearch,
-  component: lazyRouteComponent(() => import("../catalogs/SkillsScreen"), "SkillsScreen"),
+  component: lazyRouteComponent(() => import("../catalogs/skills-screen"), "SkillsScreen"),
 });
 
 export const ProjectsIdRoute = createRoute({

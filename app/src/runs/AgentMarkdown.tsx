@@ -9,7 +9,7 @@ import { nestsTooDeeply } from "./markdownNesting";
 
 // Sanitising only: raw HTML is never turned into elements, and links and images are judged by the
 // components below (no image is ever loaded).
-const rehypePlugins = Object.entries(defaultRehypePlugins)
+export const rehypePlugins = Object.entries(defaultRehypePlugins)
   .filter(([name]) => name !== "raw" && name !== "harden")
   .map(([, plugin]) => plugin);
 

@@ -2,7 +2,7 @@
 // subsystem adds its entry here and keeps everything else in its own folder.
 import { CodeXml, Columns3, Eye, Rows2 } from "lucide-react";
 import { Group, Panel, Separator } from "react-resizable-panels";
-import { ProjectSkillsPanel } from "../catalogs/ProjectSkillsPanel";
+import { ProjectSkillsPanel } from "../catalogs/project-skills";
 import { CodeFileList, CodePane } from "../code/CodePane";
 import { CapturesPanel } from "../preview/CapturesPanel";
 import { PreviewPane } from "../preview/PreviewPane";

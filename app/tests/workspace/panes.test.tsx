@@ -11,6 +11,7 @@ vi.mock("../../src/code/CodePane", () => ({
 }));
 vi.mock("../../src/preview/PreviewPane", () => ({ PreviewPane: () => <p>preview pane</p> }));
 vi.mock("../../src/preview/CapturesPanel", () => ({ CapturesPanel: () => <p>captures</p> }));
+vi.mock("../../src/catalogs/project-skills", () => ({ ProjectSkillsPanel: () => <p>skills panel</p> }));
 vi.mock("../../src/runs/CompareArms", () => ({ CompareArms: () => <p>compare arms</p> }));
 const failing = vi.hoisted(() => ({ agentPanel: false }));
 vi.mock("../../src/runs/AgentPanel", () => ({
@@ -83,10 +84,10 @@ describe("the right-hand pane", () => {
   it("keeps the agent panel mounted but hidden while the skills show", () => {
     render(<SidePane workspace={workspace()} initial="skills" />);
     expect(screen.getByText("agent panel").parentElement?.hidden).toBe(true);
-    expect(screen.getByText("Skills are not available yet.")).toBeTruthy();
+    expect(screen.getByText("skills panel")).toBeTruthy();
     fireEvent.click(screen.getByRole("tab", { name: "Agent" }));
     expect(screen.getByText("agent panel").parentElement?.hidden).toBe(false);
-    expect(screen.queryByText("Skills are not available yet.")).toBeNull();
+    expect(screen.queryByText("skills panel")).toBeNull();
   });
 });
 
@@ -103,7 +104,7 @@ describe("a pane that fails to draw", () => {
     expect(screen.getByRole("alert").textContent).toContain(paneFailedText);
     expect(shown()).toEqual(["file list"]);
     fireEvent.click(screen.getByRole("tab", { name: "Skills" }));
-    expect(screen.getByText("Skills are not available yet.")).toBeTruthy();
+    expect(screen.getByText("skills panel")).toBeTruthy();
 
     failing.agentPanel = false;
     fireEvent.click(screen.getByRole("tab", { name: "Agent" }));

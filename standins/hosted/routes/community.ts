@@ -1,6 +1,6 @@
 // The community gallery of live public apps, with follows and the user's collections.
 import { randomBytes } from "node:crypto";
-import { badRequest, notFound, optionalBoolean, text, type Router } from "../../lib/http.ts";
+import { badRequest, HttpError, notFound, optionalBoolean, text, type Router } from "../../lib/http.ts";
 import type { AuthUser } from "../auth.ts";
 import type { WebApiContext } from "../context.ts";
 import type { PublishedApp } from "../records.ts";
@@ -10,6 +10,7 @@ const SORTS = new Set(["views", "likes", "new", "following"]);
 
 export function communityRoutes(router: Router, ctx: WebApiContext): void {
   router.get("/api/community", (request) => {
+    if (ctx.settings.failures.community) throw new HttpError(503, "The community feed is resting.");
     const me = ctx.optionalUser(request);
     const sort = request.query.get("sort") ?? "views";
     if (!SORTS.has(sort)) throw badRequest("unknown sort");

@@ -4,7 +4,7 @@ import { Link, useNavigate } from "@tanstack/react-router";
 import { Plus, Settings, Users } from "lucide-react";
 import { motion } from "motion/react";
 import { useState, type FormEvent } from "react";
-import { TemplatePicker } from "../../catalogs/TemplatePicker";
+import { TemplatePicker } from "../../catalogs/template-picker";
 import { templateIds } from "../../catalogs/templates";
 import { BrowserDownloadNotice } from "../../settings/BrowserDownloadNotice";
 import { useAccounts } from "../../settings/accounts";
@@ -116,6 +116,7 @@ export function HomeScreen() {
       <BrowserDownloadNotice />
 
       <form onSubmit={submit} className="flex flex-col gap-2">
+        <TemplatePicker value={template} onChange={setTemplate} />
         <div className="flex flex-wrap items-end gap-2">
           <label className="flex flex-1 flex-col gap-1 text-xs text-neutral-400">
             Name
@@ -126,7 +127,6 @@ export function HomeScreen() {
               className="rounded-md border border-neutral-800 bg-neutral-900 px-2 py-1.5 text-sm text-neutral-100"
             />
           </label>
-          <TemplatePicker value={template} onChange={setTemplate} />
           <button
             type="submit"
             disabled={!health.isSuccess || create.isPending}

@@ -1,0 +1,1 @@
+export { ProjectSkillsPanel } from "./ProjectSkillsPanel";

@@ -1,0 +1,9 @@
+export {
+  isNativeKind,
+  isTemplateId,
+  templateCatalog,
+  templateIds,
+  templateLabel,
+  type Template,
+  type TemplateKind,
+} from "./catalog";
