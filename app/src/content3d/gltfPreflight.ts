@@ -120,15 +120,15 @@ function checkNodes(nodes: unknown): void {
   const hasParent = new Uint8Array(nodes.length);
   for (const node of nodes) {
     if (!isRecord(node)) fail(gltfPreflightTexts.hierarchy);
-    const list = member(node, "children") ?? [];
-    if (!Array.isArray(list)) fail(gltfPreflightTexts.hierarchy);
-    for (const child of list) {
+    const list = member(node, "children");
+    if (list !== undefined && !Array.isArray(list)) fail(gltfPreflightTexts.hierarchy);
+    for (const child of list ?? []) {
       if (!Number.isInteger(child) || child < 0 || child >= nodes.length || hasParent[child]) {
         fail(gltfPreflightTexts.hierarchy);
       }
       hasParent[child] = 1;
     }
-    children.push(list as number[]);
+    children.push((list ?? []) as number[]);
   }
   let level: number[] = [];
   for (let index = 0; index < nodes.length; index += 1) if (!hasParent[index]) level.push(index);

@@ -59,6 +59,7 @@ describe("gltfPreflight", () => {
     ["a manifest that is null", encoder.encode("null"), texts.notGltf2],
     ["nodes that are no list", gltf({ nodes: {} }), texts.hierarchy],
     ["a node that is a list", gltf({ nodes: [[]] }), texts.hierarchy],
+    ["children that are null", gltf({ nodes: [{ children: null }] }), texts.hierarchy],
     ["a child beyond the nodes", gltf({ nodes: [{ children: [1] }] }), texts.hierarchy],
     ["a child that is no integer", gltf({ nodes: [{ children: [0.5] }, {}] }), texts.hierarchy],
     ["a child named twice", gltf({ nodes: [{ children: [1, 1] }, {}] }), texts.hierarchy],
