@@ -42,6 +42,33 @@ TEST(ObjReader, ReadsVertexColoursLinesAndPointsWithoutALibrary) {
   EXPECT_EQ(scene.meshes[2].primitive, Primitive::Points);
 }
 
+// The page gathers a texture only when the line's last word follows options of one value each.
+TEST(ObjReader, ReadsTextureLinesAsThePageGathersThem) {
+  struct Case {
+    const char* line;
+    bool textured;
+  };
+  std::vector<Case> cases = {
+      {"map_Kd -s 1 1 1 w.png", false},
+      {"map_Kd -bm 0.5 w.png", true},
+      {"map_Kd   w.png  ", true},
+      {"map_Kd -o 0 0 w.png", false},
+      {"map_Kd", false},
+  };
+  for (const auto& c : cases) {
+    std::string mtl = std::string("newmtl wood\nKd 1 1 1\n") + c.line + "\n";
+    Scene scene = load({{"quad.obj", bytesOf(kQuad)},
+                        {"materials/my lib.mtl", bytesOf(mtl)},
+                        {"materials/w.png", png(2, 2)}});
+    ASSERT_EQ(scene.materials.size(), 1u) << c.line;
+    EXPECT_EQ(scene.materials[0].baseColorTexture.present(), c.textured) << c.line;
+  }
+  // Without the file, a line that names nothing still loads.
+  Scene scene = load({{"quad.obj", bytesOf(kQuad)},
+                      {"materials/my lib.mtl", bytesOf("newmtl wood\nmap_Kd -s 1 1 1 w.png\n")}});
+  EXPECT_EQ(sceneFacts(scene).triangles, 2u);
+}
+
 TEST(ObjReader, FailsMissingResourcesAndBadIndices) {
   struct Case {
     const char* what;

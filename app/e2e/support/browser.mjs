@@ -17,13 +17,13 @@ export const chromiumFlags = [
   "--disable-sync",
 ];
 
-/** Launches Chromium; `close` also removes the profile folder. */
-export async function launchBrowser({ viewport = { width: 1280, height: 800 } } = {}) {
+/** Launches Chromium (with `args` after the standard flags); `close` also removes the profile folder. */
+export async function launchBrowser({ viewport = { width: 1280, height: 800 }, args = [] } = {}) {
   const profile = await mkdtemp(join(tmpdir(), "quillmoor-e2e-profile-"));
   const context = await chromium.launchPersistentContext(profile, {
     executablePath: chromiumPath,
     headless: true,
-    args: chromiumFlags,
+    args: [...chromiumFlags, ...args],
     viewport,
   });
   return {

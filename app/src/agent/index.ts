@@ -1,6 +1,7 @@
 // The agent client: one object of endpoint functions grouped by resource. Each resource's module
 // holds its endpoints, its records and its query keys; screens call the endpoints through `api`.
 import { agentStateEndpoints } from "./agentState";
+import { assetEndpoints } from "./assets";
 import { armEndpoints } from "./arms";
 import { cloudEndpoints } from "./cloud";
 import { engineEndpoints } from "./engines";
@@ -25,6 +26,7 @@ export const api = {
   runs: runEndpoints,
   cloud: cloudEndpoints,
   skills: skillEndpoints,
+  assets: assetEndpoints,
 };
 
 export {

@@ -262,3 +262,25 @@ describe("reading what the agent answers", () => {
     ]);
   });
 });
+
+describe("raw asset downloads", () => {
+  it("asks for the escaped path and returns the bytes typed by the answer", async () => {
+    const calls = stubFetch(
+      () => new Response(new Uint8Array([1, 2]), { headers: { "content-type": "model/stl" } }),
+    );
+    const blob = await api.assets.raw("p1", "models/a b#.stl");
+    expect(calls[0].url).toBe("http://127.0.0.1:6100/projects/p1/raw?path=models%2Fa%20b%23.stl");
+    expect(blob.type).toBe("model/stl");
+    expect(blob.size).toBe(2);
+  });
+
+  it.each([
+    [10, 10, true],
+    [11, 10, false],
+  ])("a %i-byte file within a budget of %i bytes passes: %s", async (size, budget, passes) => {
+    stubFetch(() => new Response(new Uint8Array(size)));
+    const download = api.assets.raw("p1", "a.bin", undefined, budget);
+    if (passes) await expect(download).resolves.toHaveProperty("size", size);
+    else await expect(download).rejects.toThrow("This model exceeds the preview memory budget.");
+  });
+});

@@ -3,7 +3,13 @@
 //   node window.test.mjs <path of the quillmoor executable> <artifacts folder>
 import { createServer } from "node:http";
 import { execFile, execFileSync } from "node:child_process";
-import { existsSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
+import {
+  existsSync,
+  mkdirSync,
+  readdirSync,
+  readFileSync,
+  writeFileSync,
+} from "node:fs";
 import { join, resolve } from "node:path";
 import { promisify } from "node:util";
 import assert from "node:assert/strict";
@@ -18,6 +24,35 @@ import {
 } from "./webdriver.mjs";
 
 const run = promisify(execFile);
+
+/** A binary STL of the unit cube: 12 triangles. */
+function stlCube() {
+  const corner = (i) => [i & 1, (i >> 1) & 1, (i >> 2) & 1];
+  const faces = [
+    [0, 3, 1],
+    [0, 2, 3],
+    [4, 5, 7],
+    [4, 7, 6],
+    [0, 1, 5],
+    [0, 5, 4],
+    [2, 6, 7],
+    [2, 7, 3],
+    [1, 3, 7],
+    [1, 7, 5],
+    [0, 4, 6],
+    [0, 6, 2],
+  ];
+  const bytes = Buffer.alloc(84 + faces.length * 50);
+  bytes.writeUInt32LE(faces.length, 80);
+  faces.forEach((face, i) =>
+    face.forEach((c, k) =>
+      corner(c).forEach((v, axis) =>
+        bytes.writeFloatLE(v, 84 + i * 50 + 12 + k * 12 + axis * 4),
+      ),
+    ),
+  );
+  return bytes;
+}
 const [executable, artifactsArg] = process.argv.slice(2);
 if (!executable || !existsSync(executable)) {
   console.error(
@@ -399,6 +434,79 @@ try {
       assert.equal(
         readFileSync(opened, "utf8").trim(),
         "https://quillmoor.example/docs",
+      );
+    },
+  );
+
+  // The asset viewer's chunk with its WebAssembly module, under the window's policy: embind
+  // without eval, and native WebAssembly exceptions (a reader's failure crosses as a plain text).
+  await check(
+    "the asset viewer draws a model and names a broken file in the window",
+    async () => {
+      const assets = join(import.meta.dirname, "../../../app/dist/assets");
+      const chunk = readdirSync(assets).find((name) =>
+        /^AssetViewerCanvas-.*\.js$/.test(name),
+      );
+      assert.ok(chunk, "the asset viewer's chunk is in app/dist/assets");
+      const result = await inPage(
+        `const done = arguments[arguments.length - 1];
+      const [chunk, cubeBase64] = arguments;
+      (async () => {
+        const { loadAssetViewerModule } = await import("/assets/" + chunk);
+        const { Viewer } = await loadAssetViewerModule();
+        const canvas = document.createElement("canvas");
+        canvas.width = canvas.height = 256;
+        canvas.style.cssText = "position: fixed; left: 0; top: 0; width: 256px; height: 256px; z-index: 99";
+        document.body.appendChild(canvas);
+        const webgl2 = document.createElement("canvas").getContext("webgl2") !== null;
+        let viewer;
+        try {
+          viewer = new Viewer(canvas);
+        } catch (error) {
+          return done({ webgl2, constructed: typeof error === "string" ? error : "not text: " + error });
+        }
+        const cube = Uint8Array.from(atob(cubeBase64), (c) => c.charCodeAt(0));
+        viewer.load("cube.stl", [["cube.stl", cube]]);
+        viewer.render(256, 256);
+        const gl = canvas.getContext("webgl2");
+        const pixel = new Uint8Array(4);
+        gl.readPixels(128, 128, 1, 1, gl.RGBA, gl.UNSIGNED_BYTE, pixel);
+        let broken = "loaded";
+        try {
+          viewer.load("broken.obj", [["broken.obj", new TextEncoder().encode("v 0 0 0\\nf 1 2 3\\n")]]);
+        } catch (error) {
+          broken = typeof error === "string" ? error : "not text: " + error;
+        }
+        const facts = { triangles: viewer.triangles(), size: viewer.size() };
+        viewer.render(256, 256);  // the cube stays shown for the screenshot
+        window.__assetViewerCheck = () => (viewer.free(), canvas.remove());
+        done({ webgl2, pixel: [...pixel], broken, ...facts });
+      })().catch((e) => done("failed: " + e));`,
+        chunk,
+        stlCube().toString("base64"),
+      );
+      assert.equal(typeof result, "object", String(result));
+      if (!result.webgl2) {
+        console.log(
+          "# note: this WebKitGTK under the virtual display gives no WebGL2 context, so the window " +
+            "cannot draw; the viewer module loaded and refused the canvas with its own text",
+        );
+        assert.equal(result.constructed, "this view has no WebGL2");
+        return;
+      }
+      writeFileSync(
+        join(artifacts, "window-asset-viewer.png"),
+        Buffer.from(await call("GET", "/screenshot"), "base64"),
+      );
+      await inPage(`const done = arguments[arguments.length - 1];
+      window.__assetViewerCheck(); done();`);
+      assert.equal(result.broken, "error while parsing an .obj file");
+      assert.equal(result.triangles, 12);
+      assert.deepEqual(result.size, [1, 1, 1]);
+      const [r, g, b] = result.pixel;
+      assert.ok(
+        Math.abs(r - 18) + Math.abs(g - 18) + Math.abs(b - 20) > 24,
+        `the cube is drawn: ${result.pixel}`,
       );
     },
   );

@@ -48,6 +48,35 @@ std::vector<std::string> libraryNames(ByteView obj) {
   return names;
 }
 
+bool isTextureStatement(std::string_view word) {
+  return word.substr(0, 4) == "map_" || word == "bump" || word == "disp" || word == "norm";
+}
+
+// Texture lines as the page gathers their files: every option read with one value and the name the
+// line's last word. A line that names nothing by that rule (map_Kd -s 1 1 1 wood.png) loses its
+// texture rather than asking for a file that was never gathered.
+std::string withPlainTextureLines(std::string_view mtl) {
+  std::string out;
+  out.reserve(mtl.size());
+  TextCursor lines(mtl);
+  while (!lines.atEnd()) {
+    std::string_view line = lines.restOfLine();
+    TextCursor cursor(line);
+    std::vector<std::string_view> words;
+    for (auto word = cursor.nextWordOnLine(); !word.empty(); word = cursor.nextWordOnLine())
+      words.push_back(word);
+    if (!words.empty() && isTextureStatement(words[0])) {
+      size_t at = 1;
+      while (at + 1 < words.size() && words[at].front() == '-') at += 2;
+      if (at + 1 == words.size()) out.append(words[0]).append(" ").append(words[at]);
+    } else {
+      out.append(line);
+    }
+    out += '\n';
+  }
+  return out;
+}
+
 // tinyobjloader asks for each "mtllib" by its first word; the libraries are read beforehand by
 // their whole names and handed over at the first request.
 class PreloadedMaterials : public tinyobj::MaterialReader {
@@ -162,7 +191,8 @@ Scene readObj(const FileList& files, std::string_view name) {
   std::string objFolder(folderOf(name));
   for (const std::string& library : libraryNames(obj)) {
     std::string path = objFolder + library;
-    MemoryStream stream(files.require(path));
+    std::string mtl = withPlainTextureLines(asText(files.require(path)));
+    MemoryStream stream(ByteView(reinterpret_cast<const uint8_t*>(mtl.data()), mtl.size()));
     std::map<std::string, int> names;
     std::vector<tinyobj::material_t> materials;
     std::string warning, error;
