@@ -18,6 +18,7 @@ import { Reveal, riseVariants, variantStates } from "../../ui/motionPresets";
 import { sanitizeText } from "../../ui/outsideText";
 import { FeedbackButton, SurveyButton } from "../../survey/FeedbackSurvey";
 import { ProjectList } from "./ProjectList";
+import { projectListQuery } from "./projectListQuery";
 import { TeamProjects } from "./TeamProjects";
 
 export const appVersion = "0.21.4";
@@ -43,8 +44,7 @@ export function HomeScreen() {
   const navigate = useNavigate();
   const health = useQuery(healthQueryOptions);
   const projects = useQuery({
-    queryKey: projectKeys.projects,
-    queryFn: api.projects.list,
+    ...projectListQuery,
     enabled: health.isSuccess,
     refetchInterval: (query) => (isInstalling(query.state.data) ? 2000 : false),
   });
