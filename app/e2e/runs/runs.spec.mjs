@@ -369,7 +369,7 @@ describe("agent runs on the project page", () => {
   );
 
   it(
-    "draws a long finished run as a window: opens at its end, scrolls to its start and middle, scrubs",
+    "draws a long finished run as a window: opens at its end with its answer in Markdown, scrolls to its start and middle, scrubs",
     { timeout },
     async () => {
       const id = await agent.create("Long stored run");
@@ -380,7 +380,12 @@ describe("agent runs on the project page", () => {
       ];
       for (let n = 0; n < 3000; n++)
         events.push({ type: "fragment_update", filePath: `src/part-${n}.js`, code: `// ${n}\n`, before: "" });
-      events.push({ type: "completion", status: "success" }, { type: "run_state", state: "completed" });
+      // The answer is drawn by the Markdown renderer, loaded on first use.
+      events.push(
+        { type: "text", text: "Wrote **three thousand parts**." },
+        { type: "completion", status: "success" },
+        { type: "run_state", state: "completed" },
+      );
       const envelopes = events.map((event, seq) => ({ runId: "run-long", seq, ts: start + seq, event }));
       const runDir = join(projectsDir, ".quillmoor-agent/runs/run-long");
       await mkdir(runDir, { recursive: true });
@@ -412,13 +417,18 @@ describe("agent runs on the project page", () => {
         const last = page.getByText("— success —");
         await last.waitFor({ timeout: 30_000 });
         await page.getByText("✎ src/part-2999.js").waitFor();
+        await page.locator(`[data-streamdown="strong"]`, { hasText: "three thousand parts" }).waitFor();
         const conversation = await last.evaluateHandle((row) => row.closest(".overflow-auto"));
         const shown = await rowTexts(page);
-        assert.ok(shown.length < 300, `${shown.length} rows drawn of 3,001`);
+        assert.ok(shown.length < 300, `${shown.length} rows drawn of 3,002`);
         assert.equal(await page.getByText("✎ src/part-0.js").count(), 0);
-        assert.ok(
-          await conversation.evaluate((box) => box.scrollTop + box.clientHeight >= box.scrollHeight - 4),
-          "opens scrolled to the end",
+        // At the end, and kept there once the answer's Markdown has replaced its plain text.
+        await page.waitForFunction(
+          (box) => box.scrollTop + box.clientHeight >= box.scrollHeight - 4,
+          conversation,
+          {
+            timeout: 10_000,
+          },
         );
 
         // Scrolled to the top, the first rows are drawn and the last are not.
@@ -434,7 +444,7 @@ describe("agent runs on the project page", () => {
 
         // Scrubbing to an early point draws the rows up to it, and back to live the end again.
         await scrubTo(page, 10);
-        await page.getByText("11/3003").waitFor();
+        await page.getByText("11/3004").waitFor();
         await page.getByText("✎ src/part-9.js").waitFor();
         assert.equal(await page.getByText("✎ src/part-10.js").count(), 0);
         await page.getByRole("button", { name: "Live" }).click();

@@ -162,8 +162,9 @@ export function WindowedList<T>({
       follow();
     });
     resized.observe(box);
-    // The list grows as rows are measured and arrive, without a scroll event.
-    resized.observe(list);
+    // The list grows as rows are measured and arrive, without a scroll event; the space of the
+    // rows not drawn is its padding, so its border box is what changes.
+    resized.observe(list, { box: "border-box" });
     return () => {
       box.removeEventListener("scroll", scrolled);
       resized.disconnect();
