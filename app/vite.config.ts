@@ -1,6 +1,7 @@
 import { defineConfig } from "vite";
 import react from "@vitejs/plugin-react";
 import tailwindcss from "@tailwindcss/vite";
+import { fileURLToPath } from "node:url";
 
 // The hosted services' addresses. `make` sets the hosts (the shell's security policy is built from
 // the same two values); the key is set only for builds that sign in, so a plain build says sign-in
@@ -19,6 +20,12 @@ export default defineConfig({
     ),
     "import.meta.env.QUILLMOOR_HOSTED_KEY": JSON.stringify(hostedKey),
     "import.meta.env.QUILLMOOR_WEB_API_BASE": JSON.stringify(`https://${makerSite}`),
+  },
+  resolve: {
+    alias: {
+      // The Markdown renderer's raw-HTML plug-in is never used; see the stand-in.
+      "rehype-raw": fileURLToPath(new URL("src/runs/rawHtmlLeftOut.ts", import.meta.url)),
+    },
   },
   build: {
     target: "es2022",

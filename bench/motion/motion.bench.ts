@@ -83,7 +83,7 @@ const moveKey: MotionEdit = { type: "move-key", track: "track-2049", from: 0, to
 const paced = collect !== undefined;
 
 console.log("where the time goes (back to back):");
-measure("  checks alone, as applyMotionEdit's first step", 30, () => checkedDocument(take, false));
+measure("  checks alone, without the copy", 30, () => checkedDocument(take, false));
 measure("  validateMotionDocument (checks and copy)", 30, () => validateMotionDocument(take));
 measure("  applyMotionEdit, one key", 30, () => applyMotionEdit(take, edit));
 

@@ -16,11 +16,14 @@ import {
 
 export { distDir, startPageServer };
 
+/** The built page measured: app/dist, or another build (BENCH_PAGE_DIST) to compare against. */
+export const pageDir = process.env.BENCH_PAGE_DIST || distDir;
+
 export const viewport = { width: 1440, height: 900 };
 
 /** Exits with a note when the page has not been built. */
 export function requireBuiltPage() {
-  if (!existsSync(join(distDir, "index.html"))) {
+  if (!existsSync(join(pageDir, "index.html"))) {
     console.log("app/dist is missing: build the page first (cd app && npm run build).");
     process.exit(0);
   }
@@ -154,7 +157,7 @@ export async function launchGateGone(page) {
  * and answers what to write into the folder; the agent then restarts on it, as after a quit.
  */
 export async function startWorld(prepare) {
-  const server = await startPageServer();
+  const server = await startPageServer(pageDir);
   const projectsDir = await mkdtemp(join(tmpdir(), "quillmoor-bench-projects-"));
   const token = randomBytes(32).toString("hex");
   const options = { pageOrigin: server.origin, projectsDir, token, speed: 20 };

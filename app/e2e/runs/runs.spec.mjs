@@ -2,7 +2,7 @@
 // stand-in agent on loopback.
 import assert from "node:assert/strict";
 import { randomBytes } from "node:crypto";
-import { mkdtemp, rm } from "node:fs/promises";
+import { mkdir, mkdtemp, rm, writeFile } from "node:fs/promises";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { after, before, describe, it } from "node:test";
@@ -362,6 +362,94 @@ describe("agent runs on the project page", () => {
 
         await page.getByTitle("Cancel run").click();
         await waitForStatus(page, "cancelled");
+      } finally {
+        await close();
+      }
+    },
+  );
+
+  it(
+    "draws a long finished run as a window: opens at its end with its answer in Markdown, scrolls to its start and middle, scrubs",
+    { timeout },
+    async () => {
+      const id = await agent.create("Long stored run");
+      // 3,000 rows, each naming its own file, and the completion last.
+      const start = Date.now() - 600_000;
+      const events = [
+        { type: "session", engine: "claude-code", model: "claude-sonnet", tools: ["edit_file"] },
+      ];
+      for (let n = 0; n < 3000; n++)
+        events.push({ type: "fragment_update", filePath: `src/part-${n}.js`, code: `// ${n}\n`, before: "" });
+      // The answer is drawn by the Markdown renderer, loaded on first use.
+      events.push(
+        { type: "text", text: "Wrote **three thousand parts**." },
+        { type: "completion", status: "success" },
+        { type: "run_state", state: "completed" },
+      );
+      const envelopes = events.map((event, seq) => ({ runId: "run-long", seq, ts: start + seq, event }));
+      const runDir = join(projectsDir, ".quillmoor-agent/runs/run-long");
+      await mkdir(runDir, { recursive: true });
+      await writeFile(
+        join(runDir, "run.json"),
+        JSON.stringify({
+          id: "run-long",
+          projectId: id,
+          prompt: "Write three thousand parts",
+          createdAt: start,
+          state: "completed",
+          engine: "claude-code",
+          model: "claude-sonnet",
+          script: "default",
+          step: 0,
+          changes: [],
+          finishedAt: start + envelopes.length,
+        }),
+      );
+      await writeFile(
+        join(runDir, "events.jsonl"),
+        envelopes.map((e) => JSON.stringify(e)).join("\n") + "\n",
+      );
+      await agent.close();
+      agent = await startStandin(agent.port);
+
+      const { page, close } = await openProject(id);
+      try {
+        const last = page.getByText("— success —");
+        await last.waitFor({ timeout: 30_000 });
+        await page.getByText("✎ src/part-2999.js").waitFor();
+        await page.locator(`[data-streamdown="strong"]`, { hasText: "three thousand parts" }).waitFor();
+        const conversation = await last.evaluateHandle((row) => row.closest(".overflow-auto"));
+        const shown = await rowTexts(page);
+        assert.ok(shown.length < 300, `${shown.length} rows drawn of 3,002`);
+        assert.equal(await page.getByText("✎ src/part-0.js").count(), 0);
+        // At the end, and kept there once the answer's Markdown has replaced its plain text.
+        await page.waitForFunction(
+          (box) => box.scrollTop + box.clientHeight >= box.scrollHeight - 4,
+          conversation,
+          {
+            timeout: 10_000,
+          },
+        );
+
+        // Scrolled to the top, the first rows are drawn and the last are not.
+        await conversation.evaluate((box) => (box.scrollTop = 0));
+        await page.getByText("✎ src/part-0.js").waitFor();
+        assert.equal(await last.count(), 0);
+        // A row in the middle, reached by scrolling there.
+        await conversation.evaluate((box) => (box.scrollTop = box.scrollHeight / 2));
+        await page
+          .getByText(/✎ src\/part-1[45]\d\d\.js/)
+          .first()
+          .waitFor();
+
+        // Scrubbing to an early point draws the rows up to it, and back to live the end again.
+        await scrubTo(page, 10);
+        await page.getByText("11/3004").waitFor();
+        await page.getByText("✎ src/part-9.js").waitFor();
+        assert.equal(await page.getByText("✎ src/part-10.js").count(), 0);
+        await page.getByRole("button", { name: "Live" }).click();
+        await conversation.evaluate((box) => (box.scrollTop = box.scrollHeight));
+        await last.waitFor();
       } finally {
         await close();
       }

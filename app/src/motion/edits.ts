@@ -10,7 +10,7 @@ import type {
   Vec3,
 } from "./document";
 import { copyMotionValue } from "./document";
-import { checkedDocument, validateMotionDocument } from "./validate";
+import { revalidatedEdit, validateMotionDocument } from "./validate";
 
 /** One change of a take; edits carry whole records, never partial patches. */
 export type MotionEdit =
@@ -122,8 +122,10 @@ function withEdit(document: MotionDocument, edit: MotionEdit): MotionDocument {
 
 /** Applies one edit and returns the new take, validated; the input is never changed. */
 export function applyMotionEdit(document: MotionDocument, edit: MotionEdit): MotionDocument {
-  // The input is only checked here: the final validation copies and normalises the whole result.
-  return validateMotionDocument(withEdit(checkedDocument(document, false), edit));
+  // The edit works on a validated copy; the result's tracks that the edit left alone are that
+  // copy's own, so only what changed is checked and copied again.
+  const copy = validateMotionDocument(document);
+  return revalidatedEdit(withEdit(copy, edit), copy);
 }
 
 /** Sets `value` at `frame`, keeping the easing of a key already there. */

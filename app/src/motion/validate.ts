@@ -178,7 +178,12 @@ function checkTransformOvershoot(keys: readonly MotionKey[]): void {
   }
 }
 
-function validateTracks(tracks: unknown, durationFrames: number, copy: boolean): MotionTrack[] {
+function validateTracks(
+  tracks: unknown,
+  durationFrames: number,
+  copy: boolean,
+  trusted?: ReadonlySet<unknown>,
+): MotionTrack[] {
   if (!Array.isArray(tracks) || tracks.length > motionLimits.maxTracks) {
     fail("tracks must be an array of at most 4096 tracks");
   }
@@ -204,6 +209,8 @@ function validateTracks(tracks: unknown, durationFrames: number, copy: boolean):
     if (!Array.isArray(keys) || keys.length === 0 || (keyCount += keys.length) > motionLimits.maxKeys) {
       fail("each track needs keys, with at most 100000 keys in total");
     }
+    // A track this module made under the same length is valid and normal as it stands.
+    if (trusted?.has(track)) return track as unknown as MotionTrack;
     const validKeys = validateKeys(id, property, keys, durationFrames, copy);
     if (property === "position" || property === "scale") checkTransformOvershoot(validKeys);
     return copy ? { id, target, property, keys: validKeys } : (track as unknown as MotionTrack);
@@ -315,13 +322,27 @@ export function validateMotionDocument(value: unknown): MotionDocument {
  * which spares copying every key when the result is only needed as proof that the input is valid.
  */
 export function checkedDocument(value: unknown, copyTracks: boolean): MotionDocument {
+  return checkedWith(value, copyTracks);
+}
+
+/**
+ * The validated copy of a take made from `copy`, an earlier validated copy, by an edit that kept
+ * its length: the tracks it shares with `copy` are kept as they are (still checked for unique ids
+ * and bindings and the key limit), every other part is checked and copied.
+ */
+export function revalidatedEdit(edited: MotionDocument, copy: MotionDocument): MotionDocument {
+  const trusted = edited.durationFrames === copy.durationFrames ? new Set<unknown>(copy.tracks) : undefined;
+  return checkedWith(edited, true, trusted);
+}
+
+function checkedWith(value: unknown, copyTracks: boolean, trusted?: ReadonlySet<unknown>): MotionDocument {
   if (!isRecord(value) || value.version !== 1) fail("version must be 1");
   const fps = validateFrameRate(value.fps);
   const { durationFrames } = value;
   if (!isIntegerIn(durationFrames, 1, motionLimits.maxDurationFrames)) {
     fail("durationFrames must be an integer from 1 to 10000000");
   }
-  const tracks = validateTracks(value.tracks, durationFrames, copyTracks);
+  const tracks = validateTracks(value.tracks, durationFrames, copyTracks, trusted);
   const shots = value.shots === undefined ? undefined : validateShots(value.shots, durationFrames);
   const audio = value.audio === undefined ? undefined : validateAudioClips(value.audio, durationFrames);
   return {

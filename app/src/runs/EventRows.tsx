@@ -3,7 +3,7 @@
 // one line and the rest of the run stays usable.
 import { useMutation, useQuery } from "@tanstack/react-query";
 import { Brain } from "lucide-react";
-import { lazy, memo, Suspense, useState, type ReactNode } from "react";
+import { lazy, memo, Suspense, useCallback, useMemo, useState, type ReactNode } from "react";
 import { api } from "../agent";
 import { isUserEcho, runKeys, type RunEventEnvelope } from "../agent/runs";
 import { ErrorBoundary } from "../ui/ErrorBoundary";
@@ -11,9 +11,10 @@ import { Swap } from "../ui/motionPresets";
 import { PartsText } from "../ui/outsideText";
 import { rowLine, type RowTone } from "./eventText";
 import { answerCharacterLimit, firstCharacters, leftOutText } from "./rowLimits";
-import { groupEvents, wordCount, type FeedbackEnvelope } from "./runDigest";
+import { groupEvents, wordCount, type FeedbackEnvelope, type ListItem } from "./runDigest";
 import { ResponseFeedback } from "./ResponseFeedback";
 import "./runs.css";
+import { WindowedList } from "./WindowedList";
 
 export const rowFailedText = "This event could not be shown.";
 
@@ -208,6 +209,38 @@ function hasRow({ event }: RunEventEnvelope): boolean {
   }
 }
 
+interface ListRowProps {
+  item: ListItem;
+  /** The reasoning block's text: its item is made afresh as events arrive, its text is what counts. */
+  thinkingText: string;
+  live: boolean;
+  rating?: FeedbackEnvelope;
+  onRecorded: (envelope: RunEventEnvelope) => void;
+}
+
+function sameRow(a: ListRowProps, b: ListRowProps): boolean {
+  const sameItem =
+    a.item.kind === "thinking"
+      ? b.item.kind === "thinking" && a.thinkingText === b.thinkingText
+      : b.item.kind === "event" && a.item.envelope === b.item.envelope;
+  return sameItem && a.live === b.live && a.rating === b.rating && a.onRecorded === b.onRecorded;
+}
+
+/** One drawn item of the list, kept as it is while its event, rating and liveness stay. */
+const ListRow = memo(function ListRow({ item, thinkingText, live, rating, onRecorded }: ListRowProps) {
+  return item.kind === "thinking" ? (
+    <RowBoundary envelope={thinkingText}>
+      <ThinkingBlock text={thinkingText} live={live} />
+    </RowBoundary>
+  ) : (
+    <RowBoundary envelope={item.envelope}>
+      <RunEventRow envelope={item.envelope} rating={rating} onRecorded={onRecorded} />
+    </RowBoundary>
+  );
+}, sameRow);
+
+const itemSeq = (item: ListItem) => (item.kind === "thinking" ? item.seq : item.envelope.seq);
+
 export const RunEventList = memo(function RunEventList({
   events,
   live,
@@ -223,29 +256,35 @@ export const RunEventList = memo(function RunEventList({
   onRecorded: (envelope: RunEventEnvelope) => void;
   keyPrefix: string;
 }) {
-  const items = groupEvents(events);
+  const items = useMemo(
+    () => groupEvents(events).filter((item) => item.kind === "thinking" || hasRow(item.envelope)),
+    [events],
+  );
+  const itemKey = useCallback(
+    (item: ListItem) =>
+      item.kind === "thinking" ? `${keyPrefix}t${item.seq}` : `${keyPrefix}${item.envelope.seq}`,
+    [keyPrefix],
+  );
+  const last = items.length - 1;
   return (
-    <div className="space-y-2">
-      {items.map((item, index) =>
-        item.kind === "thinking" ? (
-          <RowBoundary key={`${keyPrefix}t${item.seq}`} envelope={item.text}>
-            <ThinkingBlock text={item.text} live={live && index === items.length - 1} />
-          </RowBoundary>
-        ) : hasRow(item.envelope) ? (
-          <div
-            key={`${keyPrefix}${item.envelope.seq}`}
-            className={freshAfter !== undefined && item.envelope.seq > freshAfter ? "row-in" : undefined}
-          >
-            <RowBoundary envelope={item.envelope}>
-              <RunEventRow
-                envelope={item.envelope}
-                rating={ratings.get(item.envelope.seq)}
-                onRecorded={onRecorded}
-              />
-            </RowBoundary>
-          </div>
-        ) : null,
+    <WindowedList
+      className="space-y-2"
+      items={items}
+      itemKey={itemKey}
+      rowClassName={(item) =>
+        item.kind === "event" && freshAfter !== undefined && item.envelope.seq > freshAfter
+          ? "row-in"
+          : undefined
+      }
+      renderItem={(item, index) => (
+        <ListRow
+          item={item}
+          thinkingText={item.kind === "thinking" ? item.text : ""}
+          live={live && index === last}
+          rating={item.kind === "event" ? ratings.get(itemSeq(item)) : undefined}
+          onRecorded={onRecorded}
+        />
       )}
-    </div>
+    />
   );
 });

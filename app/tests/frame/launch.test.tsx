@@ -14,6 +14,11 @@ vi.mock("../../src/frame/agentHealth", () => ({
   healthQueryOptions: { queryKey: ["health"], queryFn: () => health.pending, retry: false },
 }));
 
+const projectList = vi.hoisted(() => vi.fn(async () => []));
+vi.mock("../../src/frame/home/projectListQuery", () => ({
+  projectListQuery: { queryKey: ["projects"], queryFn: projectList },
+}));
+
 const { LaunchScreen } = await import("../../src/frame/launch/LaunchScreen");
 
 beforeAll(() => {
@@ -72,5 +77,23 @@ describe("LaunchScreen", () => {
     view.unmount();
     render(gate());
     expect(screen.queryByText("Starting the agent…")).toBeNull();
+  });
+
+  it("takes over from the page's backdrop and asks for the projects once the agent answers", async () => {
+    // A fresh page: the gate has not been dismissed yet, and the agent has already answered.
+    vi.resetModules();
+    projectList.mockClear();
+    const { LaunchScreen: FreshGate } = await import("../../src/frame/launch/LaunchScreen");
+    const backdrop = document.body.appendChild(document.createElement("div"));
+    backdrop.id = "launch-backdrop";
+    const client = new QueryClient();
+    render(
+      <QueryClientProvider client={client}>
+        <FreshGate />
+      </QueryClientProvider>,
+    );
+    expect(document.getElementById("launch-backdrop")).toBeNull();
+    await vi.waitFor(() => expect(client.getQueryData(["projects"])).toEqual([]));
+    expect(projectList).toHaveBeenCalledTimes(1);
   });
 });

@@ -101,4 +101,36 @@ describe("RunEventList", () => {
       ["pi", "m\uFFFD", "read"],
     ]);
   });
+
+  it("draws a long run as a window that ends at its last row, with the space of the rest kept", () => {
+    // A 300 px box of 20 px rows.
+    vi.spyOn(HTMLElement.prototype, "offsetHeight", "get").mockReturnValue(20);
+    vi.spyOn(HTMLElement.prototype, "clientHeight", "get").mockReturnValue(300);
+    vi.stubGlobal(
+      "ResizeObserver",
+      class {
+        observe() {}
+        disconnect() {}
+      },
+    );
+    const events = Array.from({ length: 2000 }, (_, seq) =>
+      env(seq, { type: "fragment_update", filePath: `f${seq}.js`, code: "" }),
+    );
+    const client = new QueryClient();
+    const { container } = render(
+      <QueryClientProvider client={client}>
+        <div style={{ overflowY: "auto" }}>
+          <RunEventList events={events} live ratings={new Map()} onRecorded={vi.fn()} keyPrefix="r1:" />
+        </div>
+      </QueryClientProvider>,
+    );
+    const rows = [...container.querySelectorAll("[data-row-key]")];
+    expect(rows.length).toBeGreaterThan(10);
+    expect(rows.length).toBeLessThan(200);
+    expect(rows.at(-1)?.textContent).toBe("✎ f1999.js");
+    const list = rows[0].parentElement as HTMLElement;
+    expect(parseFloat(list.style.paddingTop)).toBe((2000 - rows.length) * 20);
+    vi.restoreAllMocks();
+    vi.unstubAllGlobals();
+  });
 });

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <exception>
 #include <optional>
+#include <thread>
 
 #include "exit_guard/exit_guard.hpp"
 #include "framework/log.hpp"
@@ -77,6 +78,25 @@ std::unique_ptr<quillmoor::vault::Vault> make_vault(
       });
 }
 
+// Managed state: the registration of the link schemes, which runs desktop tools (seconds on a
+// busy first start) on a thread of its own so that the window's page loads meanwhile. It is
+// waited for when the app exits, while the facility it uses is still there.
+class SchemeRegistration {
+ public:
+  ~SchemeRegistration() { finish(); }
+  void start(fw::DeepLinkFacility* deep_link) {
+    thread_ = std::thread([deep_link] {
+      for (const auto& scheme : deep_link->schemes()) (void)deep_link->register_scheme(scheme);
+    });
+  }
+  void finish() {
+    if (thread_.joinable()) thread_.join();
+  }
+
+ private:
+  std::thread thread_;
+};
+
 }  // namespace
 
 fw::Context minimal_context() {
@@ -111,7 +131,8 @@ int run_with(RunOptions options) {
   builder.manage(std::make_shared<Sidecar>())
       .manage(std::make_shared<SidecarState>())
       .manage(std::make_shared<exit_guard::ExitGuard>())
-      .manage(std::shared_ptr<quillmoor::vault::Vault>(make_vault(options.secret_store())));
+      .manage(std::shared_ptr<quillmoor::vault::Vault>(make_vault(options.secret_store())))
+      .manage(std::make_shared<SchemeRegistration>());
   // 4. The command handler and the hooks.
   auto platform_ref = options.platform;
   builder.invoke_handler(dispatch_command)
@@ -146,10 +167,10 @@ void run() {
 }
 
 fw::Result<void> setup(const fw::AppHandle& app, fw::Platform& platform) {
-  // 1. Deep-link schemes with the operating system; the result does not matter.
-  if (auto* deep_link = app.facility<fw::DeepLinkFacility>()) {
-    for (const auto& scheme : deep_link->schemes()) (void)deep_link->register_scheme(scheme);
-  }
+  // 1. Deep-link schemes with the operating system, off the main thread; the result does not
+  //    matter.
+  if (auto* deep_link = app.facility<fw::DeepLinkFacility>())
+    app.state<SchemeRegistration>().start(deep_link);
   // 2. Opened links.
   app.listen(fw::kDeepLinkEvent,
              [app](const fw::Event& event) { on_deep_link(app, event.payload); });
@@ -173,6 +194,7 @@ void on_window_event(const fw::AppHandle& app, fw::Window& window, const fw::Win
 
 void on_run_event(const fw::AppHandle& app, fw::RunEvent& event) {
   if (std::holds_alternative<fw::ExitEvent>(event)) {
+    app.state<SchemeRegistration>().finish();
     auto handle = app.state<Sidecar>().lock();  // held until the tree is gone
     if (*handle) kill_sidecar_tree(app, std::move(*handle));
     return;

@@ -19,6 +19,7 @@ import { Reveal, riseVariants, variantStates } from "../../ui/motionPresets";
 import { sanitizeText } from "../../ui/outsideText";
 import { FeedbackButton, SurveyButton } from "../../survey/FeedbackSurvey";
 import { ProjectList } from "./ProjectList";
+import { projectListQuery } from "./projectListQuery";
 import { TeamProjects } from "./TeamProjects";
 
 function isInstalling(projects: Project[] | undefined): boolean {
@@ -42,8 +43,7 @@ export function HomeScreen() {
   const navigate = useNavigate();
   const health = useQuery(healthQueryOptions);
   const projects = useQuery({
-    queryKey: projectKeys.projects,
-    queryFn: api.projects.list,
+    ...projectListQuery,
     enabled: health.isSuccess,
     refetchInterval: (query) => (isInstalling(query.state.data) ? 2000 : false),
   });

@@ -1,9 +1,10 @@
 // The launch gate: the logo and "Starting the agent…" until the logo has revealed and the first
 // health check has settled. It leaves once and never returns during the page's life.
-import { useQuery } from "@tanstack/react-query";
+import { useQuery, useQueryClient } from "@tanstack/react-query";
 import { AnimatePresence, motion } from "motion/react";
-import { useState } from "react";
+import { useEffect, useLayoutEffect, useState } from "react";
 import { healthQueryOptions } from "../agentHealth";
+import { projectListQuery } from "../home/projectListQuery";
 import { AnimatedLogo } from "./AnimatedLogo";
 
 let launchDismissed = false;
@@ -12,6 +13,15 @@ export function LaunchScreen() {
   const [revealed, setRevealed] = useState(launchDismissed);
   const [lifted, setLifted] = useState(launchDismissed);
   const health = useQuery(healthQueryOptions);
+  const client = useQueryClient();
+  // The page's own backdrop covered the window until now; the gate covers it from here on.
+  useLayoutEffect(() => document.getElementById("launch-backdrop")?.remove(), []);
+  const agentUp = health.isSuccess;
+  useEffect(() => {
+    // The home screen's rows are fetched while the logo reveals, not after the gate has gone.
+    if (agentUp && !launchDismissed && window.location.pathname === "/")
+      void client.prefetchQuery(projectListQuery);
+  }, [agentUp, client]);
   // Only the first pending state counts: a later refetch never brings the gate back.
   const ready = revealed && !health.isPending;
   if (ready && !lifted) setLifted(true);
