@@ -20,6 +20,7 @@ BENCH_TARGETS += bench-signin
 bench-signin:
 	mkdir -p build/bench
 	app/node_modules/.bin/rolldown bench/signin/signin.bench.ts --platform node --format esm \
-	  --file build/bench/signin.bench.mjs --log-level warn
-	node build/bench/signin.bench.mjs
+	  --dir build/bench/signin --log-level warn \
+	  --transform.define 'import.meta.env.QUILLMOOR_HOSTED_AUTH_URL:"",import.meta.env.QUILLMOOR_HOSTED_KEY:"",import.meta.env.QUILLMOOR_WEB_API_BASE:""'
+	node build/bench/signin/signin.bench.js
 	node bench/signin/deeplink-route.bench.mjs
