@@ -5,7 +5,7 @@ import { api } from "../agent";
 import { invoke } from "../shell/bridge";
 import { isDesktopApp } from "../shell/desktop";
 import { openExternal } from "../shell/opener";
-import { hostedClient } from "./hostedClient";
+import { hostedClient, hostedConfigured, notConfiguredMessage } from "./hostedClient";
 
 export const signInPolls = 620;
 export const signInPollMs = 1000;
@@ -47,6 +47,8 @@ async function bringWindowToFront(): Promise<void> {
 
 /** Runs a browser step that ends at the agent's loopback address, then waits for its outcome. */
 export async function loopbackSignIn(browserStep: (redirectTo: string) => Promise<void>): Promise<void> {
+  // Without the sign-in service the agent is not asked to listen for a redirect that cannot come.
+  if (!hostedConfigured) throw new Error(notConfiguredMessage);
   const { redirectTo } = await api.signin.start();
   await browserStep(redirectTo);
   for (let poll = 0; poll < signInPolls; poll++) {

@@ -19,6 +19,8 @@ vi.mock("../../src/agent", () => ({
 }));
 vi.mock("../../src/hosted/hostedClient", () => ({
   hostedClient: { auth: { exchangeCodeForSession: async () => ({ data: {}, error: null }) } },
+  hostedConfigured: true,
+  notConfiguredMessage: "not configured",
 }));
 
 const { loopbackSignIn, cancelSignIn, signInPolls } = await import("../../src/hosted/signIn");

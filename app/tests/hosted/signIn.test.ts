@@ -27,7 +27,8 @@ beforeAll(async () => {
   const standins = await loadStandins();
   hosted = await standins.startHosted({ log: (line) => mail.push(line) });
   agent = await standins.startAgent({ token: agentToken, log: () => {} });
-});
+  // Generous: the stand-ins' sources are compiled on first load, slowly on a busy machine.
+}, 120_000);
 afterAll(async () => {
   await agent?.close();
   await hosted?.close();

@@ -18,17 +18,20 @@ describe("hosted sign-in without a client key", () => {
     });
     const { hostedClient, hostedConfigured, notConfiguredMessage } =
       await import("../../src/hosted/hostedClient");
-    const { exchangeAuthCode, verifyEmailCode, signOut } = await import("../../src/hosted/signIn");
+    const { exchangeAuthCode, verifyEmailCode, signInWithEmail, signInWithProvider, signOut } =
+      await import("../../src/hosted/signIn");
     const { webApiJson } = await import("../../src/hosted/webApiRequest");
 
     expect(hostedConfigured).toBe(false);
     await expect(hostedClient.auth.getSession()).resolves.toMatchObject({ data: { session: null } });
     await expect(hostedClient.auth.refreshSession()).resolves.toMatchObject({ data: { session: null } });
+    await expect(signInWithProvider("github")).rejects.toThrow(notConfiguredMessage);
+    await expect(signInWithEmail("a@b.example", () => {})).rejects.toThrow(notConfiguredMessage);
     await expect(exchangeAuthCode("code-1")).rejects.toThrow(notConfiguredMessage);
     await expect(verifyEmailCode("a@b.example", "123456")).rejects.toThrow(notConfiguredMessage);
     await expect(signOut()).resolves.toBeUndefined();
     await expect(webApiJson("/api/team")).rejects.toThrow();
     expect(fetch).not.toHaveBeenCalled();
-    expect(bridge.invoke.mock.calls.filter(([cmd]) => cmd.startsWith("secret_"))).toEqual([]);
+    expect(bridge.invoke.mock.calls.filter(([cmd]) => cmd !== "sidecar_info")).toEqual([]);
   });
 });
