@@ -1,7 +1,7 @@
 // The skills directory: the catalogue by category, tool and words, each result linking to its page.
 import { useQuery } from "@tanstack/react-query";
 import { Link } from "@tanstack/react-router";
-import { useDeferredValue, useState } from "react";
+import { memo, useDeferredValue, useState } from "react";
 import {
   categoryTitle,
   searchSkills,
@@ -147,7 +147,16 @@ function CategoryToggle({
   );
 }
 
-function SkillResult({ skill, project, added }: { skill: CatalogSkill; project?: string; added: boolean }) {
+// Results that stay in the list are not drawn again while the words change.
+const SkillResult = memo(function SkillResult({
+  skill,
+  project,
+  added,
+}: {
+  skill: CatalogSkill;
+  project?: string;
+  added: boolean;
+}) {
   const kicker =
     skill.tools.length > 0 ? skill.tools.join(" / ") : (categoryTitle(skill.categories[0]) ?? "");
   const badge = added ? "Added" : skill.installable ? skill.license : "Research";
@@ -168,4 +177,4 @@ function SkillResult({ skill, project, added }: { skill: CatalogSkill; project?:
       </p>
     </li>
   );
-}
+});

@@ -137,18 +137,18 @@ export function hasEveryWord(haystack: string, words: readonly string[]): boolea
   return words.every((word) => haystack.includes(word));
 }
 
+// Records never change, so each one's searched text is made once, on its first search.
+const searchedTexts = new WeakMap<CatalogSkill, string>();
+
 function searchedText(skill: CatalogSkill): string {
-  const categories = skill.categories.map((id) => categoryTitle(id) ?? "");
-  return [
-    skill.title,
-    skill.description,
-    skill.author,
-    skill.name,
-    skill.tools.join(" "),
-    categories.join(" "),
-  ]
-    .join(" ")
-    .toLocaleLowerCase();
+  let text = searchedTexts.get(skill);
+  if (text === undefined) {
+    const categories = skill.categories.map((id) => categoryTitle(id) ?? "");
+    const fields = [skill.title, skill.description, skill.author, skill.name, skill.tools.join(" ")];
+    text = [...fields, categories.join(" ")].join(" ").toLocaleLowerCase();
+    searchedTexts.set(skill, text);
+  }
+  return text;
 }
 
 export function searchSkills(

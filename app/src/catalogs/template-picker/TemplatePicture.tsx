@@ -4,6 +4,15 @@ import { useState } from "react";
 import { webApi } from "../../hosted/webApi";
 import type { TemplateCard } from "./cards";
 
+/** The picture's address on the maker's site, or null when no address can be made of it. */
+function pictureAddress(src: string): string | null {
+  try {
+    return webApi.publicUrl(src);
+  } catch {
+    return null;
+  }
+}
+
 export function TemplatePicture({
   template,
   className = "",
@@ -15,7 +24,8 @@ export function TemplatePicture({
   const [failedSrc, setFailedSrc] = useState<string | null>(null);
   const picture = template.picture;
   const frame = `aspect-video w-full overflow-hidden rounded-md bg-neutral-800 ${className}`;
-  if (!picture || failedSrc === picture.src) {
+  const address = picture ? pictureAddress(picture.src) : null;
+  if (!picture || address === null || failedSrc === picture.src) {
     return (
       <div className={`${frame} flex flex-col items-center justify-center gap-1 text-xs text-neutral-500`}>
         <ImageOff size={20} aria-hidden />
@@ -26,7 +36,7 @@ export function TemplatePicture({
   return (
     <div className={frame}>
       <img
-        src={webApi.publicUrl(picture.src)}
+        src={address}
         alt={picture.alt}
         loading="lazy"
         className="h-full w-full object-cover"
