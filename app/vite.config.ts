@@ -11,4 +11,6 @@ export default defineConfig({
     // Nothing may be inlined: the window's security policy allows scripts by hash and file only.
     assetsInlineLimit: 0,
   },
+  // The USD worker is a module worker of its own, importing the module's glue.
+  worker: { format: "es" },
 });
