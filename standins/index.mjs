@@ -5,3 +5,4 @@ const standins = await tsImport("./index.ts", import.meta.url);
 
 export const startAgent = standins.startAgent;
 export const startHosted = standins.startHosted;
+export const startHub = standins.startHub;
