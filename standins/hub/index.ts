@@ -1,7 +1,11 @@
 // The Hugging Face Hub stand-in on 127.0.0.1: revision, recursive tree and resolve answers for
 // model, dataset and space repositories from a fixture folder, with scripted faults per path and
 // a log of every request.
-import { createServer, type IncomingMessage, type ServerResponse } from "node:http";
+import {
+  createServer,
+  type IncomingMessage,
+  type ServerResponse,
+} from "node:http";
 import { closeServer, listenLoopback } from "../lib/http.ts";
 import { commitOf, HubRepos, type RepoKind } from "./repos.ts";
 
@@ -42,6 +46,8 @@ export interface RunningHub {
   /** Scripts a fault for one request path (percent-encoded as sent, without the query). */
   fault(path: string, fault: HubFault): void;
   clearFaults(): void;
+  /** Resolves once no request is open: loads may leave abandoned preloads running. */
+  settled(): Promise<void>;
   commitOf(kind: RepoKind, repo: string, branch?: string): string;
   close(): Promise<void>;
 }
@@ -67,8 +73,10 @@ function send(
 const json = (res: ServerResponse, status: number, value: unknown) =>
   send(res, status, JSON.stringify(value), "application/json; charset=utf-8");
 
-const apiPattern = /^\/api\/(models|datasets|spaces)\/([^/]+\/[^/]+)\/(revision|tree)\/([^/]+)(?:\/(.*))?$/;
-const resolvePattern = /^\/(?:(datasets|spaces)\/)?([^/]+\/[^/]+)\/resolve\/([^/]+)\/(.+)$/;
+const apiPattern =
+  /^\/api\/(models|datasets|spaces)\/([^/]+\/[^/]+)\/(revision|tree)\/([^/]+)(?:\/(.*))?$/;
+const resolvePattern =
+  /^\/(?:(datasets|spaces)\/)?([^/]+\/[^/]+)\/resolve\/([^/]+)\/(.+)$/;
 
 export async function startHub(options: HubOptions): Promise<RunningHub> {
   const branches = options.branches ?? ["main"];
@@ -76,19 +84,33 @@ export async function startHub(options: HubOptions): Promise<RunningHub> {
   const faults = new Map<string, HubFault>();
   const requests: HubRequest[] = [];
 
-  const answer = async (req: IncomingMessage, res: ServerResponse, url: URL) => {
+  const answer = async (
+    req: IncomingMessage,
+    res: ServerResponse,
+    url: URL,
+  ) => {
     const decode = (text: string) => decodeURIComponent(text);
     const fault = faults.get(url.pathname);
     if (fault) {
-      if (fault.times !== undefined && --fault.times <= 0) faults.delete(url.pathname);
+      if (fault.times !== undefined && --fault.times <= 0)
+        faults.delete(url.pathname);
       if (fault.delayMs) await sleep(fault.delayMs);
       if (fault.status !== undefined) {
         const headers: Record<string, string> =
-          fault.retryAfter === undefined ? {} : { "retry-after": String(fault.retryAfter) };
-        return send(res, fault.status, `scripted ${fault.status}`, "text/plain", headers);
+          fault.retryAfter === undefined
+            ? {}
+            : { "retry-after": String(fault.retryAfter) };
+        return send(
+          res,
+          fault.status,
+          `scripted ${fault.status}`,
+          "text/plain",
+          headers,
+        );
       }
     }
-    if (req.method !== "GET" && req.method !== "HEAD") return json(res, 405, { error: "method not allowed" });
+    if (req.method !== "GET" && req.method !== "HEAD")
+      return json(res, 405, { error: "method not allowed" });
 
     const api = apiPattern.exec(url.pathname);
     if (api) {
@@ -101,12 +123,14 @@ export async function startHub(options: HubOptions): Promise<RunningHub> {
         string?,
       ];
       const name = decode(repo);
-      if (!(await repos.exists(kind, name))) return json(res, 404, { error: "Repository not found" });
+      if (!(await repos.exists(kind, name)))
+        return json(res, 404, { error: "Repository not found" });
       const commit = repos.resolveRevision(kind, name, decode(revision));
       if (!commit) return json(res, 404, { error: "Invalid rev id" });
       if (action === "revision") {
         const record: Record<string, unknown> = { id: name };
-        if (fault?.sha !== "missing") record.sha = fault?.sha === "short" ? commit.slice(0, 12) : commit;
+        if (fault?.sha !== "missing")
+          record.sha = fault?.sha === "short" ? commit.slice(0, 12) : commit;
         return json(res, 200, record);
       }
       const entries = await repos.tree(
@@ -115,7 +139,9 @@ export async function startHub(options: HubOptions): Promise<RunningHub> {
         decode(rest ?? ""),
         url.searchParams.get("recursive") === "true",
       );
-      return entries ? json(res, 200, entries) : json(res, 404, { error: "Entry not found" });
+      return entries
+        ? json(res, 200, entries)
+        : json(res, 404, { error: "Entry not found" });
     }
 
     const resolve = resolvePattern.exec(url.pathname);
@@ -123,18 +149,31 @@ export async function startHub(options: HubOptions): Promise<RunningHub> {
       const kind: RepoKind = (resolve[1] as RepoKind | undefined) ?? "models";
       const name = decode(resolve[2]);
       const commit = repos.resolveRevision(kind, name, decode(resolve[3]));
-      const bytes = commit ? await repos.readFile(kind, name, decode(resolve[4])) : undefined;
-      if (!commit || !bytes) return send(res, 404, "Entry not found", "text/plain");
-      return send(res, 200, bytes, "application/octet-stream", { "x-repo-commit": commit });
+      const bytes = commit
+        ? await repos.readFile(kind, name, decode(resolve[4]))
+        : undefined;
+      if (!commit || !bytes)
+        return send(res, 404, "Entry not found", "text/plain");
+      return send(res, 200, bytes, "application/octet-stream", {
+        "x-repo-commit": commit,
+      });
     }
     return json(res, 404, { error: "not found" });
   };
 
+  let open = 0;
+  const waiters: (() => void)[] = [];
   const server = createServer((req, res) => {
     const url = new URL(req.url ?? "/", "http://127.0.0.1");
-    res.on("finish", () =>
-      requests.push({ method: req.method ?? "GET", url: req.url ?? "/", status: res.statusCode }),
-    );
+    open++;
+    res.on("close", () => {
+      requests.push({
+        method: req.method ?? "GET",
+        url: req.url ?? "/",
+        status: res.statusCode,
+      });
+      if (--open === 0) for (const wake of waiters.splice(0)) wake();
+    });
     const delay = options.delayMs ? sleep(options.delayMs) : Promise.resolve();
     delay
       .then(() => answer(req, res, url))
@@ -150,7 +189,12 @@ export async function startHub(options: HubOptions): Promise<RunningHub> {
     requests,
     fault: (path, fault) => faults.set(path, { ...fault }),
     clearFaults: () => faults.clear(),
-    commitOf: (kind, repo, branch = branches[0]) => commitOf(kind, repo, branch),
+    settled: () =>
+      open === 0
+        ? Promise.resolve()
+        : new Promise<void>((resolve) => waiters.push(resolve)),
+    commitOf: (kind, repo, branch = branches[0]) =>
+      commitOf(kind, repo, branch),
     close: () => closeServer(server),
   };
 }

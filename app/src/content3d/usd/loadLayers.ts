@@ -105,10 +105,10 @@ export async function loadLayers(input: LoadLayersInput): Promise<{
     let started = 0;
     for (const sibling of listing.siblings) {
       if (compositionFinished || started >= maxLayers) break;
-      sum += sibling.size;
-      if (sum > maxLayerBytes) break;
       const url = normalizedUrl(sibling.url);
       if (distinctUrls.has(url) || preloads.has(url)) continue;
+      sum += sibling.size;
+      if (sum > maxLayerBytes) break;
       started++;
       const preload: Preload = {
         url,
