@@ -1,11 +1,7 @@
 // The Hugging Face Hub stand-in on 127.0.0.1: revision, recursive tree and resolve answers for
 // model, dataset and space repositories from a fixture folder, with scripted faults per path and
 // a log of every request.
-import {
-  createServer,
-  type IncomingMessage,
-  type ServerResponse,
-} from "node:http";
+import { createServer, type IncomingMessage, type ServerResponse } from "node:http";
 import { closeServer, listenLoopback } from "../lib/http.ts";
 import { commitOf, HubRepos, type RepoKind } from "./repos.ts";
 
@@ -73,10 +69,8 @@ function send(
 const json = (res: ServerResponse, status: number, value: unknown) =>
   send(res, status, JSON.stringify(value), "application/json; charset=utf-8");
 
-const apiPattern =
-  /^\/api\/(models|datasets|spaces)\/([^/]+\/[^/]+)\/(revision|tree)\/([^/]+)(?:\/(.*))?$/;
-const resolvePattern =
-  /^\/(?:(datasets|spaces)\/)?([^/]+\/[^/]+)\/resolve\/([^/]+)\/(.+)$/;
+const apiPattern = /^\/api\/(models|datasets|spaces)\/([^/]+\/[^/]+)\/(revision|tree)\/([^/]+)(?:\/(.*))?$/;
+const resolvePattern = /^\/(?:(datasets|spaces)\/)?([^/]+\/[^/]+)\/resolve\/([^/]+)\/(.+)$/;
 
 export async function startHub(options: HubOptions): Promise<RunningHub> {
   const branches = options.branches ?? ["main"];
@@ -84,33 +78,19 @@ export async function startHub(options: HubOptions): Promise<RunningHub> {
   const faults = new Map<string, HubFault>();
   const requests: HubRequest[] = [];
 
-  const answer = async (
-    req: IncomingMessage,
-    res: ServerResponse,
-    url: URL,
-  ) => {
+  const answer = async (req: IncomingMessage, res: ServerResponse, url: URL) => {
     const decode = (text: string) => decodeURIComponent(text);
     const fault = faults.get(url.pathname);
     if (fault) {
-      if (fault.times !== undefined && --fault.times <= 0)
-        faults.delete(url.pathname);
+      if (fault.times !== undefined && --fault.times <= 0) faults.delete(url.pathname);
       if (fault.delayMs) await sleep(fault.delayMs);
       if (fault.status !== undefined) {
         const headers: Record<string, string> =
-          fault.retryAfter === undefined
-            ? {}
-            : { "retry-after": String(fault.retryAfter) };
-        return send(
-          res,
-          fault.status,
-          `scripted ${fault.status}`,
-          "text/plain",
-          headers,
-        );
+          fault.retryAfter === undefined ? {} : { "retry-after": String(fault.retryAfter) };
+        return send(res, fault.status, `scripted ${fault.status}`, "text/plain", headers);
       }
     }
-    if (req.method !== "GET" && req.method !== "HEAD")
-      return json(res, 405, { error: "method not allowed" });
+    if (req.method !== "GET" && req.method !== "HEAD") return json(res, 405, { error: "method not allowed" });
 
     const api = apiPattern.exec(url.pathname);
     if (api) {
@@ -123,14 +103,12 @@ export async function startHub(options: HubOptions): Promise<RunningHub> {
         string?,
       ];
       const name = decode(repo);
-      if (!(await repos.exists(kind, name)))
-        return json(res, 404, { error: "Repository not found" });
+      if (!(await repos.exists(kind, name))) return json(res, 404, { error: "Repository not found" });
       const commit = repos.resolveRevision(kind, name, decode(revision));
       if (!commit) return json(res, 404, { error: "Invalid rev id" });
       if (action === "revision") {
         const record: Record<string, unknown> = { id: name };
-        if (fault?.sha !== "missing")
-          record.sha = fault?.sha === "short" ? commit.slice(0, 12) : commit;
+        if (fault?.sha !== "missing") record.sha = fault?.sha === "short" ? commit.slice(0, 12) : commit;
         return json(res, 200, record);
       }
       const entries = await repos.tree(
@@ -139,9 +117,7 @@ export async function startHub(options: HubOptions): Promise<RunningHub> {
         decode(rest ?? ""),
         url.searchParams.get("recursive") === "true",
       );
-      return entries
-        ? json(res, 200, entries)
-        : json(res, 404, { error: "Entry not found" });
+      return entries ? json(res, 200, entries) : json(res, 404, { error: "Entry not found" });
     }
 
     const resolve = resolvePattern.exec(url.pathname);
@@ -149,11 +125,8 @@ export async function startHub(options: HubOptions): Promise<RunningHub> {
       const kind: RepoKind = (resolve[1] as RepoKind | undefined) ?? "models";
       const name = decode(resolve[2]);
       const commit = repos.resolveRevision(kind, name, decode(resolve[3]));
-      const bytes = commit
-        ? await repos.readFile(kind, name, decode(resolve[4]))
-        : undefined;
-      if (!commit || !bytes)
-        return send(res, 404, "Entry not found", "text/plain");
+      const bytes = commit ? await repos.readFile(kind, name, decode(resolve[4])) : undefined;
+      if (!commit || !bytes) return send(res, 404, "Entry not found", "text/plain");
       return send(res, 200, bytes, "application/octet-stream", {
         "x-repo-commit": commit,
       });
@@ -189,12 +162,8 @@ export async function startHub(options: HubOptions): Promise<RunningHub> {
     requests,
     fault: (path, fault) => faults.set(path, { ...fault }),
     clearFaults: () => faults.clear(),
-    settled: () =>
-      open === 0
-        ? Promise.resolve()
-        : new Promise<void>((resolve) => waiters.push(resolve)),
-    commitOf: (kind, repo, branch = branches[0]) =>
-      commitOf(kind, repo, branch),
+    settled: () => (open === 0 ? Promise.resolve() : new Promise<void>((resolve) => waiters.push(resolve))),
+    commitOf: (kind, repo, branch = branches[0]) => commitOf(kind, repo, branch),
     close: () => closeServer(server),
   };
 }

@@ -28,25 +28,17 @@ export class HubRepos {
   private folder(kind: RepoKind, repo: string): string | undefined {
     const [owner, name, ...rest] = repo.split("/");
     if (!owner || !name || rest.length > 0) return undefined;
-    if ([owner, name].some((part) => part === "." || part === ".."))
-      return undefined;
+    if ([owner, name].some((part) => part === "." || part === "..")) return undefined;
     return path.join(this.root, kind, owner, name);
   }
 
   async exists(kind: RepoKind, repo: string): Promise<boolean> {
     const folder = this.folder(kind, repo);
-    return (
-      folder !== undefined &&
-      (await stat(folder).catch(() => undefined))?.isDirectory() === true
-    );
+    return folder !== undefined && (await stat(folder).catch(() => undefined))?.isDirectory() === true;
   }
 
   /** The commit a revision names: a branch's, or a commit itself. */
-  resolveRevision(
-    kind: RepoKind,
-    repo: string,
-    revision: string,
-  ): string | undefined {
+  resolveRevision(kind: RepoKind, repo: string, revision: string): string | undefined {
     const commits = this.branches.map((branch) => commitOf(kind, repo, branch));
     const byBranch = this.branches.indexOf(revision);
     if (byBranch !== -1) return commits[byBranch];
@@ -61,11 +53,7 @@ export class HubRepos {
     return full.startsWith(folder + path.sep) ? full : undefined;
   }
 
-  async readFile(
-    kind: RepoKind,
-    repo: string,
-    file: string,
-  ): Promise<Buffer | undefined> {
+  async readFile(kind: RepoKind, repo: string, file: string): Promise<Buffer | undefined> {
     const full = this.filePath(kind, repo, file);
     if (!full) return undefined;
     return readFile(full).catch(() => undefined);
@@ -83,9 +71,7 @@ export class HubRepos {
     if (!top || !start) return undefined;
     const entries: TreeEntry[] = [];
     const walk = async (dir: string): Promise<boolean> => {
-      const names = await readdir(dir, { withFileTypes: true }).catch(
-        () => undefined,
-      );
+      const names = await readdir(dir, { withFileTypes: true }).catch(() => undefined);
       if (!names) return false;
       for (const entry of names.sort((a, b) => (a.name < b.name ? -1 : 1))) {
         const full = path.join(dir, entry.name);
