@@ -15,3 +15,5 @@ bench-usd-shapes: build-usd
 BENCH_TARGETS += bench-usd-scene
 bench-usd-scene: build-usd
 	node bench/usd/scene.bench.mjs
+# The page's build imports the USD module's glue, which build-usd-wasm copies into app/src.
+build-app: build-usd-wasm
