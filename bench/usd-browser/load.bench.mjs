@@ -2,7 +2,7 @@
 // a 1,000,000-triangle scene in 100 layers with 20 textures of 2048 px from loopback (time until it
 // is in view, until its textures are done, and the page thread's longest task meanwhile); three.js's
 // USD loader on a single-file form of it (time to its first frame); a 40-layer Hub scene at 50 ms a
-// request, with and without sibling preloading (time until composition starts). Reports and exits 0
+// request, with and without sibling preloading (from the root's arrival until composition starts). Reports and exits 0
 // whatever the figures.   USD_LOAD_RUNS (3)
 import { mkdirSync, mkdtempSync, rmSync, symlinkSync, writeFileSync } from "node:fs";
 import { cpus, loadavg, tmpdir } from "node:os";
@@ -232,12 +232,15 @@ try {
     ]) {
       const page = await fresh(`${pageServer.url}/e2e/usd/page/index.html`);
       await page.waitForFunction(() => window.usdReady === true);
+      // From the root's arrival (the first layers progress) until composition starts: the same
+      // pinning, listing and module start before it either way.
       const phase = await page.evaluate(async (u) => {
-        const start = performance.now();
+        let rootIn;
         let composing;
         const result = await window.usd.loadUsd(u, {
           onProgress: (p) => {
-            if (p.stage === "compose" && composing === undefined) composing = performance.now() - start;
+            if (p.stage === "layers" && rootIn === undefined) rootIn = performance.now();
+            if (p.stage === "compose" && composing === undefined) composing = performance.now() - rootIn;
           },
         });
         return { composing, meshes: result.info.meshes };
@@ -259,7 +262,7 @@ try {
     console.log(`  three.js USDLoader, single file, to its first frame: ${ms(ours.threeFrame)}`);
     console.log(`  ours first to a frame: ${verdict(median(ours.view) < median(ours.threeFrame))}`);
   }
-  console.log(`\n40-layer Hub chain at 50 ms a request: time until composition starts`);
+  console.log(`\n40-layer Hub chain at 50 ms a request: layer phase (root in to composition start)`);
   console.log(`  with sibling preloading     ${ms(hubLayerPhase.packaged)}`);
   console.log(`  without (no siblings)       ${ms(hubLayerPhase.plain)}`);
   console.log(
