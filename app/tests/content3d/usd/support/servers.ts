@@ -15,12 +15,15 @@ export async function startFileServer(root: string): Promise<FileServer> {
     requests.push(req.url ?? "/");
     const file = path.join(root, decodeURIComponent(new URL(req.url ?? "/", "http://x").pathname));
     if (!file.startsWith(root + path.sep)) {
-      res.writeHead(404).end();
+      res.writeHead(404, { connection: "close" }).end();
       return;
     }
+    // A fresh connection per request: a kept-alive one that the server closes while the client
+    // reuses it fails the fetch on a busy machine.
+    const headers = { "access-control-allow-origin": "*", connection: "close" };
     readFile(file).then(
-      (bytes) => res.writeHead(200, { "access-control-allow-origin": "*" }).end(bytes),
-      () => res.writeHead(404, { "access-control-allow-origin": "*" }).end(),
+      (bytes) => res.writeHead(200, headers).end(bytes),
+      () => res.writeHead(404, headers).end(),
     );
   });
   await new Promise<void>((resolve) => server.listen(0, "127.0.0.1", resolve));
