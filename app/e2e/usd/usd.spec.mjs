@@ -2,7 +2,7 @@
 // configuration and served from loopback under the window's security policy.
 /* global AbortController, AbortSignal, createImageBitmap, HTMLCanvasElement -- in the page */
 import assert from "node:assert/strict";
-import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { dirname, join } from "node:path";
 import { after, before, describe, it } from "node:test";
@@ -172,6 +172,15 @@ const loadInViewer = (tab, url, options = {}) =>
   );
 
 describe("the USD viewer in Chromium", () => {
+  it("the build emits the module once, byte for byte as the module's build made it", () => {
+    const assets = readdirSync(join(testPage.dir, "assets"));
+    const modules = assets.filter((name) => /^usd_wasm-[\w-]+\.wasm$/.test(name));
+    assert.equal(modules.length, 1, assets.join(", "));
+    assert.equal(assets.filter((name) => name.endsWith(".wasm")).length, 1);
+    const built = readFileSync(new URL("../../src/content3d/usd/usd_wasm.wasm", import.meta.url));
+    assert.ok(readFileSync(join(testPage.dir, "assets", modules[0])).equals(built));
+  });
+
   it(
     "draws a textured scene from a loopback server, its 4000 × 2000 texture at 1024 × 512",
     { timeout },

@@ -177,6 +177,16 @@ try {
     writeFileSync(join(artifacts, "window-usd.png"), png);
   });
 
+  await check("the module is served as application/wasm", async () => {
+    const module = readdirSync(assets).find((name) => name.endsWith(".wasm"));
+    const type = await inPage(
+      `const done = arguments[arguments.length - 1];
+      fetch("/assets/" + arguments[0]).then((r) => done(r.headers.get("content-type")), (e) => done(String(e)));`,
+      module,
+    );
+    assert.match(type, /^application\/wasm/);
+  });
+
   await check("a malformed layer's reader text arrives as layer-unreadable", async () => {
     const warnings = await inPage(
       `const done = arguments[arguments.length - 1];
