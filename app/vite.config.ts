@@ -34,9 +34,17 @@ export default defineConfig({
     // Nothing may be inlined: the window's security policy allows scripts by hash and file only.
     assetsInlineLimit: 0,
     rolldownOptions: {
-      // The model preview ships before the panels that host it: an input of its own keeps its
-      // lazily loaded viewers (and the viewer's WebAssembly module) in the build.
-      input: { index: "index.html", ModelPreview: "src/content3d/ModelPreview.tsx" },
+      // Entries of their own, off the first screen and found by name: the USD viewer, and the model
+      // preview, which ships before the panels that host it (so its lazily loaded viewers and the
+      // viewer's WebAssembly module stay in the build).
+      input: {
+        index: "index.html",
+        ModelPreview: "src/content3d/ModelPreview.tsx",
+        "usd-viewer": "src/content3d/usd/viewer.ts",
+      },
+      preserveEntrySignatures: "exports-only",
     },
   },
+  // The USD worker is a module worker of its own, importing the module's glue.
+  worker: { format: "es" },
 });

@@ -15,3 +15,18 @@ bench-usd-shapes: build-usd
 BENCH_TARGETS += bench-usd-scene
 bench-usd-scene: build-usd
 	node bench/usd/scene.bench.mjs
+# The page's build imports the USD module's glue, which build-usd-wasm copies into app/src.
+build-app: build-usd-wasm
+# Bytes to every array of a million triangles in 200 meshes, ours against three.js's USD loader,
+# in headless Chromium (bench/usd-browser/arrays.bench.mjs).
+.PHONY: bench-usd-browser-arrays
+BENCH_TARGETS += bench-usd-browser-arrays
+bench-usd-browser-arrays: build-usd
+	node bench/usd-browser/arrays.bench.mjs
+# Whole USD loads through the viewer in headless Chromium: a million triangles in 100 layers with
+# 20 textures, three.js's USD loader on its single-file form, a 40-layer Hub chain with and without
+# sibling preloading (bench/usd-browser/load.bench.mjs).
+.PHONY: bench-usd-browser-load
+BENCH_TARGETS += bench-usd-browser-load
+bench-usd-browser-load: build-usd-wasm
+	node bench/usd-browser/load.bench.mjs

@@ -7,3 +7,4 @@ export const startAgent = standins.startAgent;
 export const startHosted = standins.startHosted;
 export const DEV_PUBLISHABLE_KEY = standins.DEV_PUBLISHABLE_KEY;
 export const sampleTemplateCards = standins.sampleTemplateCards;
+export const startHub = standins.startHub;

@@ -8,3 +8,4 @@ export {
   type RunningHosted,
 } from "./hosted/index.ts";
 export { sampleTemplateCards } from "./hosted/catalog-fixtures.ts";
+export { startHub, commitOf, type HubOptions, type HubFault, type RunningHub } from "./hub/index.ts";

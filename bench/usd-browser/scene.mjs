@@ -38,8 +38,7 @@ function header() {
 }
 
 /** One block; `vertices` is the number of mesh points it holds. */
-function block(index) {
-  const side = gridSides[index % gridSides.length];
+function block(index, side = gridSides[index % gridSides.length]) {
   const next = random(index + 1);
   const size = 1 + next() * 4;
   const points = [];
@@ -86,9 +85,9 @@ function block(index) {
 
 /**
  * Writes the scene to `file`, adding blocks until it holds `bytes` bytes or `blocks` blocks,
- * whichever comes first. Answers its size and what it holds.
+ * whichever comes first; `side` fixes every grid's side. Answers its size and what it holds.
  */
-export function writeScene(file, { bytes = Infinity, blocks = Infinity }) {
+export function writeScene(file, { bytes = Infinity, blocks = Infinity, side }) {
   const fd = openSync(file, "w");
   try {
     let size = 0;
@@ -99,7 +98,7 @@ export function writeScene(file, { bytes = Infinity, blocks = Infinity }) {
     let meshes = 0;
     let vertices = 0;
     while (size < bytes && meshes < blocks) {
-      const b = block(meshes++);
+      const b = block(meshes++, side);
       vertices += b.vertices;
       write(b.text);
     }

@@ -5,14 +5,7 @@
 //   USD_BROWSER_TEXT_MB (64)  USD_BROWSER_BINARY_MB (100)  USD_BROWSER_RUNS (5)
 //   USD_WASM_DIR (build/usd-wasm): the module build to measure
 import { execFileSync } from "node:child_process";
-import {
-  mkdirSync,
-  mkdtempSync,
-  rmSync,
-  statSync,
-  symlinkSync,
-  writeFileSync,
-} from "node:fs";
+import { mkdirSync, mkdtempSync, rmSync, statSync, symlinkSync, writeFileSync } from "node:fs";
 import { cpus, loadavg, tmpdir } from "node:os";
 import path from "node:path";
 import { launchBrowser } from "../../app/e2e/support/browser.mjs";
@@ -80,16 +73,10 @@ function report(label, scene, result, readers) {
     `\n${label}: ${fixed(bytes / 1e6)} MB, ${scene.meshes} meshes, ${scene.vertices} points, ${runs} runs`,
   );
   const ours = readerLine(readers.ours, bytes, result.ours, result.oursError);
-  const three = readerLine(
-    readers.three,
-    bytes,
-    result.three,
-    result.threeError,
-  );
+  const three = readerLine(readers.three, bytes, result.three, result.threeError);
   if (result.threeHolds) {
     const { meshes, pointValues } = result.threeHolds;
-    const complete =
-      meshes === scene.meshes && pointValues === scene.vertices * 3;
+    const complete = meshes === scene.meshes && pointValues === scene.vertices * 3;
     console.log(
       `  three.js result: ${meshes}/${scene.meshes} meshes, ${pointValues}/${scene.vertices * 3} point values` +
         (complete ? "" : " (incomplete)"),
@@ -116,15 +103,9 @@ try {
     path.join(site, "index.html"),
     '<!doctype html><meta charset="utf-8"><title>usd reading</title><script type="module" src="page.mjs"></script>\n',
   );
-  symlinkSync(
-    path.join(import.meta.dirname, "page.mjs"),
-    path.join(site, "page.mjs"),
-  );
+  symlinkSync(path.join(import.meta.dirname, "page.mjs"), path.join(site, "page.mjs"));
   symlinkSync(path.resolve(wasmDir), path.join(site, "wasm"));
-  symlinkSync(
-    path.join(root, "app/node_modules/three"),
-    path.join(site, "three"),
-  );
+  symlinkSync(path.join(root, "app/node_modules/three"), path.join(site, "three"));
 
   const text = writeScene(path.join(site, "data/scene.usda"), {
     bytes: textBytes,
@@ -138,27 +119,20 @@ try {
   server = await startPageServer(site);
   browser = await launchBrowser();
   const page = browser.context.pages()[0] ?? (await browser.context.newPage());
-  page.on("pageerror", (error) =>
-    console.error(`page error: ${error.message}`),
-  );
+  page.on("pageerror", (error) => console.error(`page error: ${error.message}`));
   await page.goto(`${server.origin}/index.html`);
   await page.waitForFunction(() => window.benchReady === true, null, {
     timeout: 60_000,
   });
   const agent = await page.evaluate(() => navigator.userAgent);
   const [load1] = loadavg();
-  console.log(
-    `usd-browser: ${agent.match(/HeadlessChrome\/\S+/)?.[0] ?? agent}`,
-  );
+  console.log(`usd-browser: ${agent.match(/HeadlessChrome\/\S+/)?.[0] ?? agent}`);
   console.log(
     `machine: ${cpus().length} cores, load average ${fixed(load1, 2)} at start (shared machine: figures vary)`,
   );
 
   const read = (file, form) =>
-    page.evaluate(
-      ([p, f, n]) => window.benchRead(p, f, n),
-      [`data/${file}`, form, runs],
-    );
+    page.evaluate(([p, f, n]) => window.benchRead(p, f, n), [`data/${file}`, form, runs]);
 
   const textResult = await read("scene.usda", "usda");
   const oursText = report("text (.usda)", text, textResult, {
@@ -191,9 +165,7 @@ try {
   ]) {
     if (result.oursError || result.threeError) continue;
     const faster = median(result.ours) < median(result.three);
-    console.log(
-      `  faster than three.js on ${form} (median): ${verdict(faster)}`,
-    );
+    console.log(`  faster than three.js on ${form} (median): ${verdict(faster)}`);
   }
 } finally {
   await browser?.close();

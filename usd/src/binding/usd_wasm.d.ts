@@ -6,6 +6,9 @@ export function initUsdModule(wasmModule: WebAssembly.Module): Promise<void>;
 /** The text of the module's last fatal internal error, or undefined. */
 export function lastPanic(): string | undefined;
 
+/** Bytes of the module's memory now (0 before initUsdModule). */
+export function memoryBytes(): number;
+
 /** The layers added so far and the layers marked unavailable. Call free when done. */
 export class UsdLoader {
   constructor();

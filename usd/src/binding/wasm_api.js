@@ -65,6 +65,11 @@ export function lastPanic() {
   return usdDecoder.decode(heap.subarray(ptr, end));
 }
 
+/** Bytes of the module's memory now (0 before initUsdModule): the worker reports it when memory runs out. */
+export function memoryBytes() {
+  return usdRuntime ? usdRuntime.HEAPU8.buffer.byteLength : 0;
+}
+
 const usdLoaderRegistry = new FinalizationRegistry((ptr) =>
   usdRuntime._usd_loader_free(ptr),
 );

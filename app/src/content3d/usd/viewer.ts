@@ -1,0 +1,321 @@
+// The USD viewer: one scene at a time in a three.js view that renders only when something changed.
+import {
+  Box3,
+  Color,
+  DirectionalLight,
+  HemisphereLight,
+  NeutralToneMapping,
+  PerspectiveCamera,
+  PMREMGenerator,
+  Scene,
+  SRGBColorSpace,
+  Vector2,
+  WebGLRenderer,
+  type Group,
+  type Object3D,
+  type Texture,
+  type ColorRepresentation,
+} from "three";
+import { OrbitControls } from "three/examples/jsm/controls/OrbitControls.js";
+import { RoomEnvironment } from "three/examples/jsm/environments/RoomEnvironment.js";
+import { fitCameraToBox } from "./fitCameraToBox";
+import { UsdLoadError } from "./loadError";
+import { loadUsd, type UsdLoadOptions, type UsdLoadResult } from "./loadUsd";
+import type { UsdSceneMeta } from "./types";
+
+export interface UsdViewerOptions {
+  background?: ColorRepresentation;
+  onContextLost?: () => void;
+  onContextRestored?: (reload: Promise<UsdLoadResult> | undefined) => void;
+}
+
+export interface UsdViewerCapture {
+  type?: string;
+  quality?: number;
+  width?: number;
+  height?: number;
+}
+
+export interface UsdViewer {
+  renderer: WebGLRenderer;
+  scene: Scene;
+  camera: PerspectiveCamera;
+  controls: OrbitControls;
+  requestRender(): void;
+  load(url: string, options?: UsdLoadOptions): Promise<UsdLoadResult>;
+  toBlob(options?: UsdViewerCapture): Promise<Blob>;
+  clear(): void;
+  frame(object?: Object3D): void;
+  dispose(): void;
+}
+
+const zoomIn = 0.8;
+const zoomOut = 1.25;
+
+function contentSize(container: HTMLElement) {
+  const style = getComputedStyle(container);
+  const width =
+    container.clientWidth - parseFloat(style.paddingLeft || "0") - parseFloat(style.paddingRight || "0");
+  const height =
+    container.clientHeight - parseFloat(style.paddingTop || "0") - parseFloat(style.paddingBottom || "0");
+  return width > 0 && height > 0 ? { width, height } : { width: 800, height: 600 };
+}
+
+/** The metadata's box, when all six numbers are there (a null means nothing was drawn). */
+function metaBox(meta: UsdSceneMeta): Box3 | undefined {
+  const b = meta.bounds;
+  if (!Array.isArray(b) || b.length !== 6) return undefined;
+  if (!b.every((v) => typeof v === "number" && Number.isFinite(v))) return undefined;
+  const box = new Box3();
+  box.min.fromArray(b as number[], 0);
+  box.max.fromArray(b as number[], 3);
+  return box;
+}
+
+export function createViewer(container: HTMLElement, options: UsdViewerOptions = {}): UsdViewer {
+  const canvas = document.createElement("canvas");
+  canvas.style.display = "block";
+  canvas.tabIndex = 0;
+  container.append(canvas);
+  let renderer: WebGLRenderer;
+  try {
+    renderer = new WebGLRenderer({ canvas, antialias: true, alpha: true });
+  } catch (error) {
+    canvas.remove();
+    const text = error instanceof Error ? error.message : String(error);
+    throw new UsdLoadError("webgl", `WebGL is not available: ${text}`, { cause: error });
+  }
+  renderer.setPixelRatio(Math.min(globalThis.devicePixelRatio || 1, 2));
+  renderer.outputColorSpace = SRGBColorSpace;
+  renderer.toneMapping = NeutralToneMapping;
+
+  const scene = new Scene();
+  scene.background = options.background === undefined ? null : new Color(options.background);
+  let environment: Texture | undefined;
+  const makeEnvironment = () => {
+    environment?.dispose();
+    const generator = new PMREMGenerator(renderer);
+    environment = generator.fromScene(new RoomEnvironment(), 0.04).texture;
+    generator.dispose();
+    scene.environment = environment;
+  };
+  makeEnvironment();
+  scene.add(new HemisphereLight(0xffffff, 0x444444, 0.6));
+  const sun = new DirectionalLight(0xffffff, 1.2);
+  sun.position.set(3, 5, 4);
+  scene.add(sun);
+
+  const camera = new PerspectiveCamera(40, 4 / 3, 0.01, 1000);
+  camera.position.set(2, 1.5, 2);
+  const controls = new OrbitControls(camera, canvas);
+  controls.enableDamping = true;
+  controls.listenToKeyEvents(canvas);
+
+  let current: UsdLoadResult | undefined;
+  let earlyRoot: Group | undefined;
+  let loading: AbortController | undefined;
+  let last: { url: string; options: UsdLoadOptions } | undefined;
+  let disposed = false;
+  let contextLost = false;
+  let framePending = false;
+
+  const requestRender = () => {
+    if (framePending || disposed) return;
+    framePending = true;
+    requestAnimationFrame(() => {
+      framePending = false;
+      if (disposed) return;
+      if (controls.update()) requestRender();
+      renderer.render(scene, camera);
+    });
+  };
+  controls.addEventListener("change", requestRender);
+
+  const resize = () => {
+    const { width, height } = contentSize(container);
+    renderer.setSize(width, height, false);
+    canvas.style.width = `${width}px`;
+    canvas.style.height = `${height}px`;
+    camera.aspect = width / height;
+    camera.updateProjectionMatrix();
+    requestRender();
+  };
+  resize();
+  const observer = new ResizeObserver(resize);
+  observer.observe(container);
+
+  const onKey = (event: KeyboardEvent) => {
+    if (!controls.enabled || !controls.enableZoom) return;
+    if (event.ctrlKey || event.metaKey || event.altKey) return;
+    const factor =
+      event.key === "+" || event.key === "=" ? zoomIn : event.key === "-" || event.key === "_" ? zoomOut : 0;
+    if (!factor) return;
+    event.preventDefault();
+    const offset = camera.position.clone().sub(controls.target).multiplyScalar(factor);
+    camera.position.copy(controls.target).add(offset);
+    controls.update();
+    requestRender();
+  };
+  canvas.addEventListener("keydown", onKey);
+
+  const frame = (object: Object3D | undefined = current?.root) => {
+    if (!object) return;
+    object.updateWorldMatrix(true, true);
+    fitCameraToBox(camera, controls, new Box3().setFromObject(object));
+    requestRender();
+  };
+
+  const dropCurrent = () => {
+    if (!current) return;
+    scene.remove(current.root);
+    current.dispose();
+    current = undefined;
+  };
+
+  const load = async (url: string, loadOptions: UsdLoadOptions = {}): Promise<UsdLoadResult> => {
+    if (disposed) throw new UsdLoadError("aborted", "the viewer was disposed");
+    loading?.abort();
+    const controller = new AbortController();
+    loading = controller;
+    const callerSignal = loadOptions.signal;
+    if (callerSignal?.aborted) controller.abort(callerSignal.reason);
+    callerSignal?.addEventListener("abort", () => controller.abort(callerSignal.reason), { once: true });
+    let shown: Group | undefined;
+    let earlyFit = false;
+    let instances = 0;
+    const onAbort = () => {
+      if (shown && shown !== current?.root) {
+        scene.remove(shown);
+        if (earlyRoot === shown) earlyRoot = undefined;
+      }
+      requestRender();
+    };
+    controller.signal.addEventListener("abort", onAbort, { once: true });
+    // Remembered for a reload after a context loss, which the caller's signal must not cancel.
+    const remembered = { ...loadOptions, signal: undefined };
+    try {
+      const result = await loadUsd(url, {
+        ...loadOptions,
+        signal: controller.signal,
+        onProgress: (progress) => {
+          if (progress.stage === "geometry" || progress.stage === "textures") requestRender();
+          loadOptions.onProgress?.(progress);
+        },
+        onMeta: (root, meta) => {
+          if (controller.signal.aborted) return;
+          dropCurrent();
+          if (earlyRoot) scene.remove(earlyRoot);
+          scene.add(root);
+          shown = earlyRoot = root;
+          last = { url, options: remembered };
+          const box = metaBox(meta);
+          if (box) {
+            root.updateMatrixWorld(true);
+            fitCameraToBox(camera, controls, box.applyMatrix4(root.matrixWorld));
+            earlyFit = true;
+            instances = meta.instances.length;
+          }
+          requestRender();
+        },
+      });
+      if (controller.signal.aborted || disposed) {
+        result.dispose();
+        if (shown) scene.remove(shown);
+        throw new UsdLoadError("aborted", "superseded by a newer load");
+      }
+      if (current !== result) dropCurrent();
+      current = result;
+      if (earlyRoot === result.root) earlyRoot = undefined;
+      if (result.root.parent !== scene) scene.add(result.root);
+      if (!earlyFit || result.info.meshes < instances) frame(result.root);
+      requestRender();
+      result.complete.finally(requestRender).catch(() => {});
+      return result;
+    } catch (error) {
+      if (shown && shown !== current?.root) scene.remove(shown);
+      if (earlyRoot === shown) earlyRoot = undefined;
+      throw error;
+    } finally {
+      controller.signal.removeEventListener("abort", onAbort);
+      if (loading === controller) loading = undefined;
+    }
+  };
+
+  const toBlob = async ({ type = "image/png", quality, width, height }: UsdViewerCapture = {}) => {
+    if (disposed || contextLost)
+      throw new Error("no frame to capture: the viewer is disposed or its WebGL context is lost");
+    const encode = () =>
+      new Promise<Blob>((resolve, reject) =>
+        canvas.toBlob(
+          (blob) => (blob ? resolve(blob) : reject(new Error("the canvas could not be encoded"))),
+          type,
+          quality,
+        ),
+      );
+    if (width === undefined && height === undefined) {
+      renderer.render(scene, camera);
+      return encode();
+    }
+    const size = renderer.getSize(new Vector2());
+    const ratio = renderer.getPixelRatio();
+    const aspect = camera.aspect;
+    const w = Math.round(width ?? (height as number) * aspect);
+    const h = Math.round(height ?? (width as number) / aspect);
+    renderer.setPixelRatio(1);
+    renderer.setSize(w, h, false);
+    camera.aspect = w / h;
+    camera.updateProjectionMatrix();
+    renderer.render(scene, camera);
+    const blob = encode();
+    renderer.setPixelRatio(ratio);
+    renderer.setSize(size.x, size.y, false);
+    camera.aspect = aspect;
+    camera.updateProjectionMatrix();
+    renderer.render(scene, camera);
+    return blob;
+  };
+
+  const clear = () => {
+    last = undefined;
+    loading?.abort();
+    dropCurrent();
+    requestRender();
+  };
+
+  const onContextLost = (event: Event) => {
+    event.preventDefault();
+    contextLost = true;
+    loading?.abort();
+    dropCurrent();
+    options.onContextLost?.();
+  };
+  const onContextRestored = () => {
+    contextLost = false;
+    makeEnvironment();
+    const reload = last ? load(last.url, last.options) : undefined;
+    reload?.catch(() => {});
+    options.onContextRestored?.(reload);
+    requestRender();
+  };
+  canvas.addEventListener("webglcontextlost", onContextLost);
+  canvas.addEventListener("webglcontextrestored", onContextRestored);
+
+  const dispose = () => {
+    if (disposed) return;
+    disposed = true;
+    loading?.abort();
+    dropCurrent();
+    observer.disconnect();
+    canvas.removeEventListener("keydown", onKey);
+    canvas.removeEventListener("webglcontextlost", onContextLost);
+    canvas.removeEventListener("webglcontextrestored", onContextRestored);
+    controls.removeEventListener("change", requestRender);
+    controls.dispose();
+    environment?.dispose();
+    renderer.dispose();
+    renderer.forceContextLoss();
+    canvas.remove();
+  };
+
+  return { renderer, scene, camera, controls, requestRender, load, toBlob, clear, frame, dispose };
+}

@@ -1,0 +1,215 @@
+// USD in the real window: the viewer's chunk of the built page, imported into the app page, loads
+// a packaged scene with a texture from a loopback server through the worker and the WebAssembly
+// module (native exceptions included) under the window's own scheme and policy.
+//   node usd_window.test.mjs <path of the quillmoor executable> <artifacts folder>
+import { createServer } from "node:http";
+import { existsSync, mkdirSync, readdirSync, writeFileSync } from "node:fs";
+import { join, resolve } from "node:path";
+import { Buffer } from "node:buffer";
+import assert from "node:assert/strict";
+
+import { checks, privateHome, sessionBus, sleep, startWindowSession, stopDrivers } from "./webdriver.mjs";
+import { checkerPng, crc32 } from "../../../app/e2e/usd/images.mjs";
+
+const [executable, artifactsArg] = process.argv.slice(2);
+if (!executable || !existsSync(executable)) {
+  console.error("usage: node usd_window.test.mjs <quillmoor executable> <artifacts folder>");
+  process.exit(2);
+}
+const artifacts = resolve(artifactsArg ?? "artifacts");
+mkdirSync(artifacts, { recursive: true });
+const assets = resolve(import.meta.dirname, "../../../app/dist/assets");
+const viewerChunk = readdirSync(assets).find((name) => /^usd-viewer-[\w-]+\.js$/.test(name));
+
+const checker = () => checkerPng(64, 64, 4, [230, 120, 30], [30, 90, 230]);
+
+/** A USD package: stored zip entries, each file's data aligned to 64 bytes. */
+function usdz(entries) {
+  const parts = [];
+  const central = [];
+  let offset = 0;
+  for (const [name, data] of entries) {
+    const nameBytes = Buffer.from(name);
+    let pad = (64 - ((offset + 30 + nameBytes.length) % 64)) % 64;
+    if (pad > 0 && pad < 4) pad += 64;
+    const extra = Buffer.alloc(pad);
+    if (pad > 0) {
+      extra.writeUInt16LE(0x1986, 0);
+      extra.writeUInt16LE(pad - 4, 2);
+    }
+    const local = Buffer.alloc(30);
+    local.writeUInt32LE(0x04034b50, 0);
+    local.writeUInt16LE(20, 4);
+    local.writeUInt32LE(crc32(data), 14);
+    local.writeUInt32LE(data.length, 18);
+    local.writeUInt32LE(data.length, 22);
+    local.writeUInt16LE(nameBytes.length, 26);
+    local.writeUInt16LE(pad, 28);
+    const record = Buffer.alloc(46);
+    record.writeUInt32LE(0x02014b50, 0);
+    record.writeUInt16LE(20, 4);
+    record.writeUInt16LE(20, 6);
+    record.writeUInt32LE(crc32(data), 16);
+    record.writeUInt32LE(data.length, 20);
+    record.writeUInt32LE(data.length, 24);
+    record.writeUInt16LE(nameBytes.length, 28);
+    record.writeUInt32LE(offset, 42);
+    central.push(record, nameBytes);
+    parts.push(local, nameBytes, extra, data);
+    offset += 30 + nameBytes.length + pad + data.length;
+  }
+  const directory = Buffer.concat(central);
+  const end = Buffer.alloc(22);
+  end.writeUInt32LE(0x06054b50, 0);
+  end.writeUInt16LE(entries.length, 8);
+  end.writeUInt16LE(entries.length, 10);
+  end.writeUInt32LE(directory.length, 12);
+  end.writeUInt32LE(offset, 16);
+  return Buffer.concat([...parts, directory, end]);
+}
+
+const scene = `#usda 1.0
+(
+    metersPerUnit = 1
+)
+
+def Scope "Looks"
+{
+    def Material "Crate"
+    {
+        token outputs:surface.connect = </Looks/Crate/Surface.outputs:surface>
+        def Shader "Surface"
+        {
+            uniform token info:id = "UsdPreviewSurface"
+            color3f inputs:diffuseColor.connect = </Looks/Crate/Albedo.outputs:rgb>
+            token outputs:surface
+        }
+        def Shader "Albedo"
+        {
+            uniform token info:id = "UsdUVTexture"
+            asset inputs:file = @./textures/crate.png@
+            float3 outputs:rgb
+        }
+    }
+}
+
+def Mesh "Quad"
+{
+    int[] faceVertexCounts = [4]
+    int[] faceVertexIndices = [0, 1, 2, 3]
+    point3f[] points = [(0, 0, 0), (1, 0, 0), (1, 1, 0), (0, 1, 0)]
+    texCoord2f[] primvars:st = [(0, 0), (1, 0), (1, 1), (0, 1)] (
+        interpolation = "vertex"
+    )
+    rel material:binding = </Looks/Crate>
+}
+`;
+
+const files = {
+  "/crate.usdz": usdz([
+    ["scene.usda", Buffer.from(scene)],
+    ["textures/crate.png", checker()],
+  ]),
+  "/broken-root.usda": Buffer.from(
+    `#usda 1.0\n(\n    subLayers = [@./broken.usda@]\n)\n\ndef Mesh "Tri"\n{\n    int[] faceVertexCounts = [3]\n    int[] faceVertexIndices = [0, 1, 2]\n    point3f[] points = [(0, 0, 0), (1, 0, 0), (0, 1, 0)]\n}\n`,
+  ),
+  "/broken.usda": Buffer.from("#usda 1.0\n(\n    subLayers = [@a.usda@\n"),
+};
+const server = createServer((request, response) => {
+  const body = files[new URL(request.url, "http://x").pathname];
+  response.writeHead(body ? 200 : 404, {
+    "access-control-allow-origin": "*",
+  });
+  response.end(body);
+});
+await new Promise((done) => server.listen(0, "127.0.0.1", done));
+const origin = `http://127.0.0.1:${server.address().port}`;
+
+const { env, remove } = privateHome("quillmoor-usd-window-");
+const bus = await sessionBus(env);
+
+setTimeout(() => {
+  console.log("not ok - the USD window test did not finish within 150 s");
+  stopDrivers();
+  process.exit(1);
+}, 150_000).unref();
+
+const report = checks();
+const { check } = report;
+let shellWindow;
+
+try {
+  assert.ok(viewerChunk, `no usd-viewer chunk in ${assets}`);
+  shellWindow = await startWindowSession(executable, env);
+  const { call, inPage } = shellWindow;
+  for (let attempt = 0; ; attempt += 1) {
+    const rendered = await inPage(`const done = arguments[arguments.length - 1];
+      done(document.getElementById("root")?.childElementCount ?? 0);`);
+    if (rendered > 0) break;
+    if (attempt > 100) throw new Error("the page did not render");
+    await sleep(100);
+  }
+
+  await check("a packaged scene with a texture loads through the worker and draws", async () => {
+    const outcome = await inPage(
+      `const done = arguments[arguments.length - 1];
+        (async () => {
+          const { createViewer } = await import("/assets/" + arguments[0]);
+          const box = document.createElement("div");
+          box.style.cssText = "position:fixed;inset:0;z-index:100000;background:#181818";
+          document.body.append(box);
+          window.usdViewer = createViewer(box, { background: 0x181818 });
+          const result = await window.usdViewer.load(arguments[1] + "/crate.usdz");
+          const complete = await result.complete;
+          await new Promise((r) => setTimeout(r, 500));
+          const canvas = window.usdViewer.renderer.domElement;
+          done({ meshes: result.info.meshes, complete, warnings: result.info.warnings,
+                 size: [canvas.width, canvas.height] });
+        })().catch((e) => done("failed: " + (e && e.message) + " " + (e && e.code)));`,
+      viewerChunk,
+      origin,
+    );
+    assert.equal(typeof outcome, "object", JSON.stringify(outcome));
+    assert.equal(outcome.meshes, 1);
+    assert.deepEqual(outcome.complete, { textures: 1, failed: 0 });
+    assert.deepEqual(outcome.warnings, []);
+    const png = Buffer.from(await call("GET", "/screenshot"), "base64");
+    writeFileSync(join(artifacts, "window-usd.png"), png);
+  });
+
+  await check("the module is served as application/wasm", async () => {
+    const module = readdirSync(assets).find((name) => name.endsWith(".wasm"));
+    const type = await inPage(
+      `const done = arguments[arguments.length - 1];
+      fetch("/assets/" + arguments[0]).then((r) => done(r.headers.get("content-type")), (e) => done(String(e)));`,
+      module,
+    );
+    assert.match(type, /^application\/wasm/);
+  });
+
+  await check("a malformed layer's reader text arrives as layer-unreadable", async () => {
+    const warnings = await inPage(
+      `const done = arguments[arguments.length - 1];
+        window.usdViewer.load(arguments[0] + "/broken-root.usda")
+          .then((result) => done(result.info.warnings), (e) => done("failed: " + e.message));`,
+      origin,
+    );
+    assert.ok(Array.isArray(warnings), JSON.stringify(warnings));
+    const unreadable = warnings.filter((w) => w.code === "layer-unreadable");
+    assert.equal(unreadable.length, 1, JSON.stringify(warnings));
+    assert.equal(unreadable[0].path, `${origin}/broken.usda`);
+    assert.ok(unreadable[0].message.length > 0);
+  });
+} catch (error) {
+  report.failures += 1;
+  console.log(`not ok - USD window test\n  ${error.stack ?? error}`);
+} finally {
+  await shellWindow?.close();
+  server.close();
+  bus.stop();
+  remove();
+}
+console.log(
+  report.failures === 0 ? "window_usd: all checks passed" : `window_usd: ${report.failures} check(s) failed`,
+);
+process.exit(report.failures === 0 ? 0 : 1);
