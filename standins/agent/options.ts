@@ -14,6 +14,8 @@ export interface AgentOptions {
   templatesDir?: string;
   /** The maker's web API (the hosted stand-in's address); publishing records apps there when set. */
   hostedUrl?: string;
+  /** Test setting: the preview start answers this many milliseconds late. */
+  previewAnswerDelayMs?: number;
   /** Where log lines go; default standard output. */
   log?: (line: string) => void;
 }

@@ -7,9 +7,11 @@ import { GitHubService } from "./github.ts";
 import { HostedSignIn } from "./hosted-signin.ts";
 import type { AgentOptions } from "./options.ts";
 import { ProjectFiles } from "./project-files.ts";
+import { PreviewServers } from "./previews.ts";
 import { ProjectStore } from "./projects.ts";
 import { HostedAgent, ProviderSignIns } from "./providers.ts";
 import { Publisher } from "./publishing.ts";
+import { previewRoutes } from "./routes/preview.ts";
 import { projectRoutes } from "./routes/projects.ts";
 import { runRoutes } from "./routes/runs.ts";
 import { settingsRoutes } from "./routes/settings.ts";
@@ -68,6 +70,7 @@ export async function createAgentService(
     hostedSignIn: new HostedSignIn(),
     github: new GitHubService(),
     worlds: new Worlds(files),
+    previews: new PreviewServers(),
     publisher: new Publisher(files, options.hostedUrl),
     streams: new OpenStreams(),
     stateDir,
@@ -81,6 +84,7 @@ export async function createAgentService(
   projectRoutes(router, ctx);
   runRoutes(router, ctx);
   settingsRoutes(router, ctx);
+  previewRoutes(router, ctx, options.previewAnswerDelayMs);
 
   return {
     router,
@@ -90,6 +94,7 @@ export async function createAgentService(
     async stop() {
       await runService.stop();
       await projects.stop();
+      await ctx.previews.stopAll();
       ctx.engines.stop();
       ctx.providers.stop();
       await ctx.hostedSignIn.close();
