@@ -7,6 +7,7 @@ import { engineEndpoints } from "./engines";
 import { fileEndpoints } from "./files";
 import { githubEndpoints } from "./github";
 import { historyEndpoints } from "./history";
+import { captureEndpoints, previewEndpoints, toolEndpoints } from "./preview";
 import { projectEndpoints } from "./projects";
 import { publishingEndpoints } from "./publishing";
 import { runEndpoints } from "./runs";
@@ -17,7 +18,15 @@ export const api = {
   ...agentStateEndpoints,
   ...engineEndpoints,
   ...usageEndpoints,
-  projects: { ...projectEndpoints, ...fileEndpoints, ...historyEndpoints, ...armEndpoints },
+  ...toolEndpoints,
+  projects: {
+    ...projectEndpoints,
+    ...fileEndpoints,
+    ...historyEndpoints,
+    ...armEndpoints,
+    ...previewEndpoints,
+  },
+  captures: captureEndpoints,
   worlds: worldEndpoints,
   github: githubEndpoints,
   ...publishingEndpoints,
@@ -42,6 +51,7 @@ export type * from "./engines";
 export type * from "./files";
 export type * from "./github";
 export type * from "./history";
+export type * from "./preview";
 export type * from "./projects";
 export type * from "./publishing";
 export type * from "./runs";

@@ -12,6 +12,7 @@ import { ProjectMemoryPanel } from "../runs/projectMemory";
 import { CloudMenu } from "../settings/CloudMenu";
 import { AssetsPanel } from "./AssetsPanel";
 import { HistoryMenu } from "./HistoryMenu";
+import { PreviewButtons } from "./PreviewButtons";
 import { GitHubMenu, WorldsMenu } from "./ProjectMenus";
 import { PublishMenu } from "./PublishMenu";
 import type { HeaderMenuSlot, LeftTabSlot, SidePaneSlot, ViewModeSlot, Workspace } from "./workspace";
@@ -57,20 +58,51 @@ export const headerMenus: readonly HeaderMenuSlot[] = [
   },
   {
     id: "history",
-    render: ({ id, run, markFilesStale }) => (
+    render: ({ id, run, markFilesStale, preview }) => (
       <HistoryMenu
         projectId={id}
         disabled={run.running}
         onRestored={() => {
           markFilesStale();
+          preview.reload();
         }}
       />
     ),
   },
+  { id: "preview", render: (workspace) => <PreviewButtons workspace={workspace} /> },
 ];
 
-function codePane({ code, replay, setPageError, view }: Workspace) {
-  return <CodePane code={code} replay={replay} onError={setPageError} view={view} />;
+function codePane({ code, replay, setPageError, view, preview }: Workspace) {
+  return (
+    <CodePane code={code} replay={replay} onError={setPageError} view={view} previewFrame={preview.frame} />
+  );
+}
+
+function previewPane(workspace: Workspace) {
+  const { id, project, kind, installing, inCloud, preview, code, markFilesStale } = workspace;
+  return (
+    <PreviewPane
+      projectId={id}
+      project={project}
+      kind={kind}
+      installing={installing}
+      inCloud={inCloud}
+      address={preview.address}
+      reloadCount={preview.reloadCount}
+      glasses={preview.glasses}
+      frame={preview.frameRef}
+      setFrame={preview.setFrame}
+      fixtures={preview.fixtures}
+      onSaved={markFilesStale}
+      sceneOpen={preview.sceneOpen}
+      onToggleScene={preview.toggleScene}
+      selectedSceneId={preview.selectedSceneId}
+      onSelectNode={preview.selectSceneNode}
+      designer={preview.designerActive ? preview.designer : null}
+      onShowCode={(location) => code.jumpTo(location)}
+      onAnimate={preview.openAnimateWith}
+    />
+  );
 }
 
 export const viewModes: readonly ViewModeSlot[] = [
@@ -97,7 +129,7 @@ export const viewModes: readonly ViewModeSlot[] = [
                 </Panel>
                 <Separator className="h-px bg-neutral-800 hover:bg-sky-500" />
                 <Panel defaultSize="50" minSize={20}>
-                  <PreviewPane projectId={workspace.id} />
+                  {previewPane(workspace)}
                 </Panel>
               </Group>
             ),
@@ -127,8 +159,8 @@ export const viewModes: readonly ViewModeSlot[] = [
     label: " Preview",
     icon: <Eye size={14} />,
     preview: "preview",
-    centre: ({ id, previewShown }) =>
-      previewShown ? { key: "preview", content: <PreviewPane projectId={id} /> } : null,
+    centre: (workspace) =>
+      workspace.previewShown ? { key: "preview", content: previewPane(workspace) } : null,
   },
 ];
 
@@ -148,7 +180,10 @@ export const sidePanes: readonly SidePaneSlot[] = [
         onCompare={workspace.compare}
         selection={workspace.selection}
         onClearSelection={workspace.clearSelection}
-        onReverted={workspace.markFilesStale}
+        onReverted={() => {
+          workspace.markFilesStale();
+          workspace.preview.reload();
+        }}
       />
     ),
   },
