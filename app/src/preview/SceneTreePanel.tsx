@@ -4,7 +4,7 @@ import { ChevronDown, ChevronRight, EyeOff } from "lucide-react";
 import { useEffect, useMemo, useRef, useState } from "react";
 import { parseSourceLocation } from "../code/sourceLocation";
 import { postToPreview, usePreviewMessages, type PreviewFrameRef } from "./bridge";
-import { buildSceneRows, readSceneNode, type SceneNode, type SceneRow } from "./sceneRows";
+import { buildSceneRows, changedSceneNodes, type SceneNode, type SceneRow } from "./sceneRows";
 
 export const treePollMs = 1000;
 
@@ -91,12 +91,10 @@ export function SceneTreePanel({ frame, selectedId, onSelect }: SceneTreePanelPr
 
   usePreviewMessages(frame, ({ op, fields }) => {
     if (op !== "tree") return;
-    const next = fields.list("nodes", readSceneNode);
-    const text = JSON.stringify(next);
-    // An unchanged answer leaves the panel as it is: polling never redraws it.
-    if (text === shownText.current) return;
-    shownText.current = text;
-    setNodes(next);
+    const changed = changedSceneNodes(fields, shownText.current);
+    if (!changed) return;
+    shownText.current = changed.text;
+    setNodes(changed.nodes);
   });
 
   const rows = useMemo(

@@ -1,7 +1,7 @@
 // The scene tree's records and its rows: which objects show, in which order, at which depth.
 // Ids come from the preview, so they are looked up in Maps and Sets only; each node is visited once,
 // so a parent cycle or repeated ids cannot hang the page.
-import { outside } from "../agent/outside";
+import { listOf, outside, type OutsideRecord } from "../agent/outside";
 
 export interface SceneNode {
   id: string;
@@ -43,6 +43,30 @@ export function readSceneNode(raw: unknown): SceneNode | undefined {
   if (source !== undefined) read.source = source;
   if (node.boolean("rig") === true) read.rig = true;
   return read;
+}
+
+/** The JSON text of a value, or undefined for one that has none (a cycle, a big integer). */
+function jsonText(value: unknown): string | undefined {
+  try {
+    return JSON.stringify(value);
+  } catch {
+    return undefined;
+  }
+}
+
+/**
+ * A `tree` answer's nodes and the JSON text of its list; null when that text equals the one
+ * shown, so that polling leaves an unchanged panel as it is without reading the list again.
+ */
+export function changedSceneNodes(
+  fields: OutsideRecord,
+  shownText: string | null,
+): { nodes: SceneNode[]; text: string } | null {
+  const raw = fields.value("nodes");
+  const rawText = jsonText(raw === undefined ? [] : raw);
+  if (rawText !== undefined && rawText === shownText) return null;
+  const nodes = listOf(raw, readSceneNode);
+  return { nodes, text: rawText ?? JSON.stringify(nodes) };
 }
 
 function matches(node: SceneNode, filter: string): boolean {

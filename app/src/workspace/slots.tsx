@@ -105,6 +105,26 @@ function previewPane(workspace: Workspace) {
   );
 }
 
+/**
+ * Split and Preview share one layout, so switching between them keeps the preview's frame (and
+ * what the preview holds) instead of loading it again.
+ */
+function previewLayout(workspace: Workspace, withCode: boolean) {
+  return (
+    <Group orientation="vertical">
+      {withCode && (
+        <Panel key="code" id="code" defaultSize="50" minSize={20}>
+          {codePane(workspace)}
+        </Panel>
+      )}
+      {withCode && <Separator key="separator" className="h-px bg-neutral-800 hover:bg-sky-500" />}
+      <Panel key="preview" id="preview" defaultSize="50" minSize={20}>
+        {previewPane(workspace)}
+      </Panel>
+    </Group>
+  );
+}
+
 export const viewModes: readonly ViewModeSlot[] = [
   {
     view: "code",
@@ -119,22 +139,7 @@ export const viewModes: readonly ViewModeSlot[] = [
     title: "Code and preview together. Alt/Option-drag a number to scrub it live.",
     preview: "split",
     centre: (workspace) =>
-      workspace.previewShown
-        ? {
-            key: "preview",
-            content: (
-              <Group orientation="vertical">
-                <Panel defaultSize="50" minSize={20}>
-                  {codePane(workspace)}
-                </Panel>
-                <Separator className="h-px bg-neutral-800 hover:bg-sky-500" />
-                <Panel defaultSize="50" minSize={20}>
-                  {previewPane(workspace)}
-                </Panel>
-              </Group>
-            ),
-          }
-        : null,
+      workspace.previewShown ? { key: "preview", content: previewLayout(workspace, true) } : null,
   },
   {
     view: "compare",
@@ -160,7 +165,7 @@ export const viewModes: readonly ViewModeSlot[] = [
     icon: <Eye size={14} />,
     preview: "preview",
     centre: (workspace) =>
-      workspace.previewShown ? { key: "preview", content: previewPane(workspace) } : null,
+      workspace.previewShown ? { key: "preview", content: previewLayout(workspace, false) } : null,
   },
 ];
 

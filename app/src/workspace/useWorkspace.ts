@@ -2,6 +2,7 @@
 // selection and replay they share, the page's error lines, and the actions its slots call.
 import { useQuery, useQueryClient } from "@tanstack/react-query";
 import { useCallback, useEffect, useRef, useState } from "react";
+import { flushSync } from "react-dom";
 import { api, type CodeSelection } from "../agent";
 import { fileKeys } from "../agent/files";
 import { projectKeys } from "../agent/projects";
@@ -46,7 +47,8 @@ export function useWorkspace(id: string): WorkspaceState {
   const [replay, setReplay] = useState<ReplaySnapshot>(null);
   const [pageError, setPageError] = useState<string | null>(null);
   const [reloadCount, setReloadCount] = useState(0);
-  const reloadPreview = useCallback(() => setReloadCount((count) => count + 1), []);
+  // Each rise draws at once: two file changes in one task still load the frame twice, once each.
+  const reloadPreview = useCallback(() => flushSync(() => setReloadCount((count) => count + 1)), []);
 
   const loaded = project.data;
   const kind = templateKind(loaded?.template);

@@ -168,13 +168,14 @@
     return nodes;
   }
 
+  // The objects the JSX at that line writes: the innermost ones whose element spans the line.
   function highlightLine(file, line) {
-    state.highlighted = new Set();
-    for (const object of state.objects) {
+    const spanning = state.objects.filter((object) => {
       const match = /^(.+):(\d+):\d+-(\d+):\d+$/.exec(object.source || "");
-      if (match && match[1] === file && line >= Number(match[2]) && line <= Number(match[3]))
-        state.highlighted.add(object.id);
-    }
+      return match && match[1] === file && line >= Number(match[2]) && line <= Number(match[3]);
+    });
+    const parents = new Set(spanning.map((object) => object.parent));
+    state.highlighted = new Set(spanning.filter((object) => !parents.has(object.id)).map((object) => object.id));
     render();
   }
 
