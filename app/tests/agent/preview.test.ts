@@ -1,6 +1,6 @@
 import { afterEach, beforeAll, describe, expect, it } from "vitest";
 import { installFakeBridge } from "../support/fakeBridge";
-import { json, stubFetch } from "../support/fakeFetch";
+import { expectRequest, json, stubFetch } from "../support/fakeFetch";
 import { api, apiHooks, setAgentConnection } from "../../src/agent";
 import { readCheckHeader, unreadablePreviewMessage } from "../../src/agent/preview";
 
@@ -81,11 +81,7 @@ describe("preview, device and build requests", () => {
   ])("%s", async (_case, call, request, body) => {
     const calls = stubFetch(() => json({ url: "http://127.0.0.1:5000/" }));
     await call();
-    const [method, path] = request.split(" ");
-    expect(calls[0].init.method ?? "GET").toBe(method);
-    expect(calls[0].url).toBe(`http://127.0.0.1:6100${path}`);
-    if (body === undefined) expect(calls[0].init.body).toBeUndefined();
-    else expect(calls[0].init.body).toBe(JSON.stringify(body));
+    expectRequest(calls, request, body);
   });
 
   it("answers the preview's address, and fails in words when the answer has none", async () => {
