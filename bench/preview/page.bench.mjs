@@ -72,7 +72,7 @@ function sceneOf(size, round) {
     id: `obj-${i}`,
     parent: i < 20 ? null : `obj-${Math.floor(i / 20) - 1}`,
     type: "Mesh",
-    name: i === size - 1 ? `last ${round}` : `part ${i}`,
+    name: i === size - 1 ? `changed ${round}.` : `part ${i}`,
     source: `App.jsx:${i + 1}:1-${i + 1}:20`,
     visible: true,
   }));
@@ -101,14 +101,35 @@ async function changedTrees(server, agent, id) {
       window.addEventListener(
         "message",
         (event) => {
-          if (event.data?.op === "tree") window.__treeAt = performance.now();
+          // Only the crafted scene counts: the preview's own small answers may still come in.
+          if (event.data?.op === "tree" && event.data.nodes?.length > 100)
+            window.__treeAt ??= performance.now();
         },
         true,
       );
     });
     const times = [];
     for (let round = 0; round < treeRuns + 2; round++) {
-      await page.evaluate(() => (window.__treeAt = undefined));
+      // The watch is set before the answer is posted, so no drawing can slip past it.
+      await page.evaluate((label) => {
+        window.__treeAt = undefined;
+        window.__shown = new Promise((resolve) => {
+          new MutationObserver((_, observer) => {
+            if (
+              !document
+                .querySelector('[role="tree"]')
+                ?.textContent.includes(label)
+            )
+              return;
+            observer.disconnect();
+            resolve(performance.now());
+          }).observe(document.body, {
+            childList: true,
+            subtree: true,
+            characterData: true,
+          });
+        });
+      }, `changed ${round}.`);
       await frame.evaluate(
         (nodes) =>
           window.parent.postMessage(
@@ -117,40 +138,7 @@ async function changedTrees(server, agent, id) {
           ),
         sceneOf(treeSize, round),
       );
-      const shownAt = await page.evaluate(
-        (label) =>
-          new Promise((resolve) => {
-            const check = () => {
-              const rows = document.querySelectorAll(
-                '[role="tree"] [role="treeitem"]',
-              );
-              if (
-                rows.length > 0 &&
-                rows[rows.length - 1].textContent.includes(label)
-              )
-                resolve(performance.now());
-              else requestAnimationFrame(check);
-            };
-            new MutationObserver((_, observer) => {
-              const rows = document.querySelectorAll(
-                '[role="tree"] [role="treeitem"]',
-              );
-              if (
-                rows.length > 0 &&
-                rows[rows.length - 1].textContent.includes(label)
-              ) {
-                observer.disconnect();
-                resolve(performance.now());
-              }
-            }).observe(document.body, {
-              childList: true,
-              subtree: true,
-              characterData: true,
-            });
-            check();
-          }),
-        `last ${round}`,
-      );
+      const shownAt = await page.evaluate(() => window.__shown);
       const arrivedAt = await page.evaluate(() => window.__treeAt);
       if (round >= 2) times.push(shownAt - arrivedAt);
     }
@@ -160,16 +148,20 @@ async function changedTrees(server, agent, id) {
   }
 }
 
+// `node bench/preview/page.bench.mjs tree` measures the scene panel only.
+const only = process.argv[2];
 const server = await startPageServer();
 const agent = await startStandinAgent({ pageOrigin: server.origin, speed: 20 });
 try {
   console.log(machineNote());
-  const ready = [];
-  for (let run = 0; run < readyRuns; run++) {
-    const id = await createProject(agent, `Ready ${run}`);
-    ready.push(await pressPreviewToReady(server, agent, id));
+  if (only !== "tree") {
+    const ready = [];
+    for (let run = 0; run < readyRuns; run++) {
+      const id = await createProject(agent, `Ready ${run}`);
+      ready.push(await pressPreviewToReady(server, agent, id));
+    }
+    reportTimes("Preview pressed to ready", ready, readyTargetMs);
   }
-  reportTimes("Preview pressed to ready", ready, readyTargetMs);
   const id = await createProject(agent, "Large scene");
   reportTimes(
     `changed ${treeSize}-object tree shown in the scene panel`,
