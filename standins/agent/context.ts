@@ -3,6 +3,7 @@ import type { EngineCatalog } from "./engines.ts";
 import type { GitHubService } from "./github.ts";
 import type { HostedSignIn } from "./hosted-signin.ts";
 import type { ProjectFiles } from "./project-files.ts";
+import type { PreviewServers } from "./previews.ts";
 import type { ProjectStore } from "./projects.ts";
 import type { HostedAgent, ProviderSignIns } from "./providers.ts";
 import type { Publisher } from "./publishing.ts";
@@ -26,6 +27,7 @@ export interface AgentContext {
   github: GitHubService;
   worlds: Worlds;
   skills: SkillStore;
+  previews: PreviewServers;
   publisher: Publisher;
   streams: OpenStreams;
   stateDir: string;

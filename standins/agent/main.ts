@@ -50,6 +50,7 @@ runProgram(async () => {
     hostedUrl: env.QUILLMOOR_HOSTED_URL || undefined,
     allowedOrigins: listSetting(env.QUILLMOOR_ALLOWED_ORIGINS) ?? [APP_ORIGIN],
     speed: env.QUILLMOOR_STANDIN_SPEED ? Number(env.QUILLMOOR_STANDIN_SPEED) : undefined,
+    previewAnswerDelayMs: env.QUILLMOOR_PREVIEW_DELAY_MS ? Number(env.QUILLMOOR_PREVIEW_DELAY_MS) : undefined,
   });
   console.log(`projects folder: ${agent.projectsDir}`);
   console.log(`PORT=${agent.port}`);

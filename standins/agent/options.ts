@@ -18,6 +18,8 @@ export interface AgentOptions {
   hostedUrl?: string;
   /** Skill requests that fail on purpose; the caller may change the record while the agent runs. */
   skillFailures?: SkillFailures;
+  /** Test setting: the preview start answers this many milliseconds late. */
+  previewAnswerDelayMs?: number;
   /** Where log lines go; default standard output. */
   log?: (line: string) => void;
 }

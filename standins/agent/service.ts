@@ -7,10 +7,12 @@ import { GitHubService } from "./github.ts";
 import { HostedSignIn } from "./hosted-signin.ts";
 import type { AgentOptions } from "./options.ts";
 import { ProjectFiles } from "./project-files.ts";
+import { PreviewServers } from "./previews.ts";
 import { ProjectStore } from "./projects.ts";
 import { HostedAgent, ProviderSignIns } from "./providers.ts";
 import { Publisher } from "./publishing.ts";
 import { SignInPages } from "./signin-pages.ts";
+import { previewRoutes } from "./routes/preview.ts";
 import { projectRoutes } from "./routes/projects.ts";
 import { runRoutes } from "./routes/runs.ts";
 import { controlRoutes } from "./routes/control.ts";
@@ -75,6 +77,7 @@ export async function createAgentService(
     github: new GitHubService(),
     worlds: new Worlds(files),
     skills: new SkillStore(options.skillFailures),
+    previews: new PreviewServers(),
     publisher: new Publisher(files, options.hostedUrl),
     streams: new OpenStreams(),
     stateDir,
@@ -91,6 +94,7 @@ export async function createAgentService(
   settingsRoutes(router, ctx);
   controlRoutes(router, ctx);
   skillRoutes(router, ctx);
+  previewRoutes(router, ctx, options.previewAnswerDelayMs);
 
   return {
     router,
@@ -100,6 +104,7 @@ export async function createAgentService(
     async stop() {
       await runService.stop();
       await projects.stop();
+      await ctx.previews.stopAll();
       ctx.engines.stop();
       await signInPages.close();
       await ctx.hostedSignIn.close();

@@ -3,6 +3,7 @@ import { cp, lstat, stat } from "node:fs/promises";
 import { join } from "node:path";
 import { badRequest } from "../lib/http.ts";
 import { writeFileAtomic } from "../lib/files.ts";
+import { isWebTemplate, writeWebStarters } from "./preview-tools.ts";
 
 const TEMPLATE_ID = /^[a-z0-9][a-z0-9_-]{0,63}$/;
 
@@ -54,6 +55,7 @@ export async function applyTemplate(
   for (const [path, content] of Object.entries(starterFiles(name, template))) {
     await writeFileAtomic(join(target, path), content);
   }
+  if (isWebTemplate(template)) await writeWebStarters(target, template);
 }
 
 async function isLink(path: string): Promise<boolean> {

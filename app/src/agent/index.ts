@@ -8,6 +8,7 @@ import { engineEndpoints } from "./engines";
 import { fileEndpoints } from "./files";
 import { githubEndpoints } from "./github";
 import { historyEndpoints } from "./history";
+import { captureEndpoints, previewEndpoints, toolEndpoints } from "./preview";
 import { projectEndpoints } from "./projects";
 import { publishingEndpoints } from "./publishing";
 import { runEndpoints } from "./runs";
@@ -19,7 +20,15 @@ export const api = {
   ...agentStateEndpoints,
   ...engineEndpoints,
   ...usageEndpoints,
-  projects: { ...projectEndpoints, ...fileEndpoints, ...historyEndpoints, ...armEndpoints },
+  ...toolEndpoints,
+  projects: {
+    ...projectEndpoints,
+    ...fileEndpoints,
+    ...historyEndpoints,
+    ...armEndpoints,
+    ...previewEndpoints,
+  },
+  captures: captureEndpoints,
   worlds: worldEndpoints,
   github: githubEndpoints,
   ...publishingEndpoints,
@@ -46,6 +55,7 @@ export type * from "./engines";
 export type * from "./files";
 export type * from "./github";
 export type * from "./history";
+export type * from "./preview";
 export type * from "./projects";
 export type * from "./publishing";
 export type * from "./runs";

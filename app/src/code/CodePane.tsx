@@ -4,6 +4,7 @@ import type { EditorView, ViewUpdate } from "@codemirror/view";
 import { useMutation, useQuery, useQueryClient } from "@tanstack/react-query";
 import { lazy, Suspense, useCallback, useEffect, useRef, type KeyboardEvent } from "react";
 import { api } from "../agent";
+import { postToPreview } from "../preview/bridge";
 import { fileKeys } from "../agent/files";
 import { confirmAction } from "../shell/dialogs";
 import { savedFileQuery } from "./codeQueries";
@@ -51,7 +52,7 @@ export function useProjectFiles(projectId: string) {
 
 /** Tells the preview which source line the cursor is on. */
 export function postHighlight(frame: HTMLIFrameElement | null | undefined, file: string, line: number) {
-  frame?.contentWindow?.postMessage({ type: "quillmoor-xr", op: "highlight", file, line }, "*");
+  postToPreview(frame, "highlight", { file, line });
 }
 
 export function CodeFileList({ code, replay }: { code: CodeWorkspace; replay: ReplaySnapshot }) {

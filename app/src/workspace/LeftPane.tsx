@@ -1,5 +1,6 @@
 // The left pane: its tabs from the slot table and the chosen tab's content.
 import { useState } from "react";
+import { DesignPanel } from "../preview/uiDesigner";
 import { PaneBoundary } from "./PaneBoundary";
 import { leftTabs } from "./slots";
 import { TabButton } from "./TabButton";
@@ -8,6 +9,14 @@ import type { Workspace } from "./workspace";
 export function LeftPane({ workspace }: { workspace: Workspace }) {
   const [active, setActive] = useState(leftTabs[0].id);
   const tab = leftTabs.find((entry) => entry.id === active) ?? leftTabs[0];
+  const { preview } = workspace;
+  // While designing, the designer's panel takes the tabs' place.
+  if (preview.designerActive)
+    return (
+      <PaneBoundary where="design">
+        <DesignPanel designer={preview.designer} onClose={preview.closeDesign} />
+      </PaneBoundary>
+    );
   return (
     <>
       <div

@@ -3,17 +3,18 @@
 import { motion } from "motion/react";
 import { useEffect } from "react";
 import { Group, Panel, Separator } from "react-resizable-panels";
-import { Reveal, transitions } from "../ui/motionPresets";
+import { transitions } from "../ui/motionPresets";
 import { sanitizeText } from "../ui/outsideText";
 import { CentrePane } from "./CentrePane";
 import { LeftPane } from "./LeftPane";
+import { AnimatePanel, PreviewErrorLines } from "./LiveModeViews";
 import { PaneBoundary } from "./PaneBoundary";
 import { SidePane } from "./SidePane";
 import { useWorkspace } from "./useWorkspace";
 import { WorkspaceHeader } from "./WorkspaceHeader";
 
 export function ProjectWorkspace({ id, initialPanel }: { id: string; initialPanel: string }) {
-  const { workspace, pageError, previewError } = useWorkspace(id);
+  const { workspace, pageError } = useWorkspace(id);
   const loaded = workspace.project;
 
   useEffect(() => {
@@ -30,7 +31,7 @@ export function ProjectWorkspace({ id, initialPanel }: { id: string; initialPane
         <WorkspaceHeader workspace={workspace} />
       </PaneBoundary>
 
-      <Reveal className="border-b border-neutral-800 px-3 py-1 text-xs text-amber-400">{previewError}</Reveal>
+      <PreviewErrorLines workspace={workspace} />
       {pageError && (
         <div role="alert" className="border-b border-neutral-800 px-3 py-1 text-xs text-rose-400">
           {pageError}
@@ -50,6 +51,9 @@ export function ProjectWorkspace({ id, initialPanel }: { id: string; initialPane
           <SidePane workspace={workspace} initial={initialPanel} />
         </Panel>
       </Group>
+      <PaneBoundary where="animate">
+        <AnimatePanel workspace={workspace} />
+      </PaneBoundary>
     </motion.div>
   );
 }

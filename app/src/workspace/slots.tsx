@@ -12,6 +12,7 @@ import { ProjectMemoryPanel } from "../runs/projectMemory";
 import { CloudMenu } from "../settings/CloudMenu";
 import { AssetsPanel } from "./AssetsPanel";
 import { HistoryMenu } from "./HistoryMenu";
+import { PreviewButtons } from "./PreviewButtons";
 import { GitHubMenu, WorldsMenu } from "./ProjectMenus";
 import { PublishMenu } from "./PublishMenu";
 import type { HeaderMenuSlot, LeftTabSlot, SidePaneSlot, ViewModeSlot, Workspace } from "./workspace";
@@ -57,20 +58,71 @@ export const headerMenus: readonly HeaderMenuSlot[] = [
   },
   {
     id: "history",
-    render: ({ id, run, markFilesStale }) => (
+    render: ({ id, run, markFilesStale, preview }) => (
       <HistoryMenu
         projectId={id}
         disabled={run.running}
         onRestored={() => {
           markFilesStale();
+          preview.reload();
         }}
       />
     ),
   },
+  { id: "preview", render: (workspace) => <PreviewButtons workspace={workspace} /> },
 ];
 
-function codePane({ code, replay, setPageError, view }: Workspace) {
-  return <CodePane code={code} replay={replay} onError={setPageError} view={view} />;
+function codePane({ code, replay, setPageError, view, preview }: Workspace) {
+  return (
+    <CodePane code={code} replay={replay} onError={setPageError} view={view} previewFrame={preview.frame} />
+  );
+}
+
+function previewPane(workspace: Workspace) {
+  const { id, project, kind, installing, inCloud, preview, code, markFilesStale } = workspace;
+  return (
+    <PreviewPane
+      projectId={id}
+      project={project}
+      kind={kind}
+      installing={installing}
+      inCloud={inCloud}
+      address={preview.address}
+      reloadCount={preview.reloadCount}
+      glasses={preview.glasses}
+      frame={preview.frameRef}
+      setFrame={preview.setFrame}
+      fixtures={preview.fixtures}
+      onSaved={markFilesStale}
+      sceneOpen={preview.sceneOpen}
+      onToggleScene={preview.toggleScene}
+      selectedSceneId={preview.selectedSceneId}
+      onSelectNode={preview.selectSceneNode}
+      designer={preview.designerActive ? preview.designer : null}
+      onShowCode={(location) => code.jumpTo(location)}
+      onAnimate={preview.openAnimateWith}
+    />
+  );
+}
+
+/**
+ * Split and Preview share one layout, so switching between them keeps the preview's frame (and
+ * what the preview holds) instead of loading it again.
+ */
+function previewLayout(workspace: Workspace, withCode: boolean) {
+  return (
+    <Group orientation="vertical">
+      {withCode && (
+        <Panel key="code" id="code" defaultSize="50" minSize={20}>
+          {codePane(workspace)}
+        </Panel>
+      )}
+      {withCode && <Separator key="separator" className="h-px bg-neutral-800 hover:bg-sky-500" />}
+      <Panel key="preview" id="preview" defaultSize="50" minSize={20}>
+        {previewPane(workspace)}
+      </Panel>
+    </Group>
+  );
 }
 
 export const viewModes: readonly ViewModeSlot[] = [
@@ -87,22 +139,7 @@ export const viewModes: readonly ViewModeSlot[] = [
     title: "Code and preview together. Alt/Option-drag a number to scrub it live.",
     preview: "split",
     centre: (workspace) =>
-      workspace.previewShown
-        ? {
-            key: "preview",
-            content: (
-              <Group orientation="vertical">
-                <Panel defaultSize="50" minSize={20}>
-                  {codePane(workspace)}
-                </Panel>
-                <Separator className="h-px bg-neutral-800 hover:bg-sky-500" />
-                <Panel defaultSize="50" minSize={20}>
-                  <PreviewPane projectId={workspace.id} />
-                </Panel>
-              </Group>
-            ),
-          }
-        : null,
+      workspace.previewShown ? { key: "preview", content: previewLayout(workspace, true) } : null,
   },
   {
     view: "compare",
@@ -127,8 +164,8 @@ export const viewModes: readonly ViewModeSlot[] = [
     label: " Preview",
     icon: <Eye size={14} />,
     preview: "preview",
-    centre: ({ id, previewShown }) =>
-      previewShown ? { key: "preview", content: <PreviewPane projectId={id} /> } : null,
+    centre: (workspace) =>
+      workspace.previewShown ? { key: "preview", content: previewLayout(workspace, false) } : null,
   },
 ];
 
@@ -148,7 +185,10 @@ export const sidePanes: readonly SidePaneSlot[] = [
         onCompare={workspace.compare}
         selection={workspace.selection}
         onClearSelection={workspace.clearSelection}
-        onReverted={workspace.markFilesStale}
+        onReverted={() => {
+          workspace.markFilesStale();
+          workspace.preview.reload();
+        }}
       />
     ),
   },

@@ -2,22 +2,23 @@
 // selection and replay they share, the page's error lines, and the actions its slots call.
 import { useQuery, useQueryClient } from "@tanstack/react-query";
 import { useCallback, useEffect, useRef, useState } from "react";
+import { flushSync } from "react-dom";
 import { api, type CodeSelection } from "../agent";
 import { fileKeys } from "../agent/files";
 import { projectKeys } from "../agent/projects";
 import type { ReplaySnapshot } from "../code/CodePane";
 import { useCodeWorkspace } from "../code/codeWorkspace";
-import { previewUnavailableMessage, type PreviewTarget } from "../preview/PreviewPane";
+import type { PreviewTarget } from "../preview/PreviewPane";
 import { projectInCloud } from "../runs/runOptions";
 import { useAgentRun } from "../runs/useAgentRun";
 import { isInstalling, templateKind } from "./projectKind";
 import { useLeaveGuard } from "./useLeaveGuard";
+import { usePreviewState } from "./usePreviewState";
 import type { CompareRequest, Workspace, WorkspaceView } from "./workspace";
 
 export interface WorkspaceState {
   workspace: Workspace;
   pageError: string | null;
-  previewError: string | null;
 }
 
 export function useWorkspace(id: string): WorkspaceState {
@@ -45,15 +46,18 @@ export function useWorkspace(id: string): WorkspaceState {
   }, [selection]);
   const [replay, setReplay] = useState<ReplaySnapshot>(null);
   const [pageError, setPageError] = useState<string | null>(null);
-  const [previewError, setPreviewError] = useState<string | null>(null);
+  const [reloadCount, setReloadCount] = useState(0);
+  // Each rise draws at once: two file changes in one task still load the frame twice, once each.
+  const reloadPreview = useCallback(() => flushSync(() => setReloadCount((count) => count + 1)), []);
 
   const loaded = project.data;
-  const native = templateKind(loaded?.template) !== "web";
-  const previewAddress: string | null = null;
+  const kind = templateKind(loaded?.template);
+  const native = kind !== "web";
 
   const code = useCodeWorkspace({
     projectId: id,
     setSelection,
+    reloadPreview,
     // A jump shows the code: Preview becomes Split, and it always counts as a view change.
     onJump: () => {
       viewIntents.current++;
@@ -61,6 +65,18 @@ export function useWorkspace(id: string): WorkspaceState {
     },
   });
   const run = useAgentRun(id, code.onFragment, code.beforeStart);
+  const preview = usePreviewState({
+    projectId: id,
+    native,
+    view,
+    setView,
+    viewIntentsRef: viewIntents,
+    reloadCount,
+    reload: reloadPreview,
+    code,
+    running: run.running,
+    setSelection,
+  });
   useLeaveGuard(id, code.unsaved, run.running);
 
   const markFilesStale = useCallback(() => {
@@ -68,15 +84,10 @@ export function useWorkspace(id: string): WorkspaceState {
     void client.invalidateQueries({ queryKey: fileKeys.fileTexts(id) });
   }, [client, id]);
 
-  // Starting the preview raises the intent count so that an overtaken start changes nothing.
-  const startPreview = (_target: PreviewTarget) => {
-    viewIntents.current++;
-    setPreviewError(previewUnavailableMessage);
-  };
-
+  // Native projects need no start; a running preview is shown again without asking the agent.
   const showPreview = (target: PreviewTarget) => {
-    if (native || previewAddress) setView(target);
-    else startPreview(target);
+    if (native || preview.address) setView(target);
+    else preview.start(target);
   };
 
   const ask = async (prompt: string) => {
@@ -102,6 +113,7 @@ export function useWorkspace(id: string): WorkspaceState {
   };
 
   const movedCloud = () => {
+    preview.clearAddress();
     setView("code");
     void run.reload();
     void client.invalidateQueries();
@@ -113,10 +125,12 @@ export function useWorkspace(id: string): WorkspaceState {
     native,
     installing: isInstalling(loaded),
     inCloud: projectInCloud(loaded),
-    previewShown: !!previewAddress || native,
+    kind,
+    previewShown: !!preview.address || native,
     view,
     setView,
     showPreview,
+    preview,
     code,
     run,
     replay,
@@ -130,5 +144,5 @@ export function useWorkspace(id: string): WorkspaceState {
     markFilesStale,
     movedCloud,
   };
-  return { workspace, pageError, previewError };
+  return { workspace, pageError };
 }

@@ -6,6 +6,7 @@ import type { ReplaySnapshot } from "../code/CodePane";
 import type { CodeWorkspace } from "../code/codeWorkspace";
 import type { PreviewTarget } from "../preview/PreviewPane";
 import type { AgentRun } from "../runs/useAgentRun";
+import type { PreviewState } from "./usePreviewState";
 
 export type WorkspaceView = "code" | "split" | "compare" | "preview";
 
@@ -19,6 +20,8 @@ export interface Workspace {
   /** The project once it has loaded. */
   project: Project | undefined;
   native: boolean;
+  /** The template kind: "web" or a native engine. */
+  kind: string;
   installing: boolean;
   inCloud: boolean;
   /** A preview can be shown: the project is native, or its preview runs. */
@@ -26,6 +29,7 @@ export interface Workspace {
   view: WorkspaceView;
   setView: (view: WorkspaceView) => void;
   showPreview: (target: PreviewTarget) => void;
+  preview: PreviewState;
   code: CodeWorkspace;
   run: AgentRun;
   replay: ReplaySnapshot;

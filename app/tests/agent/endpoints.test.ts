@@ -1,6 +1,6 @@
 import { beforeAll, describe, expect, it, vi } from "vitest";
 import { installFakeBridge } from "../support/fakeBridge";
-import { json, stubFetch } from "../support/fakeFetch";
+import { expectRequest, json, stubFetch } from "../support/fakeFetch";
 import { api, setAgentConnection } from "../../src/agent";
 import { approvalTimeoutMessage } from "../../src/agent/runs";
 
@@ -90,11 +90,7 @@ describe("endpoint requests", () => {
   ])("%s", async (_case, call, request, body) => {
     const calls = stubFetch(() => json({}));
     await call();
-    const [method, path] = request.split(" ");
-    expect(calls[0].init.method ?? "GET").toBe(method);
-    expect(calls[0].url).toBe(`http://127.0.0.1:6100${path}`);
-    if (body === undefined) expect(calls[0].init.body).toBeUndefined();
-    else expect(calls[0].init.body).toBe(JSON.stringify(body));
+    expectRequest(calls, request, body);
   });
 
   it("writes the feedback's targetSeq first", async () => {

@@ -1,5 +1,5 @@
 // Records fetch calls and answers them from a queue of responses.
-import { vi } from "vitest";
+import { expect, vi } from "vitest";
 
 export interface FetchCall {
   url: string;
@@ -23,4 +23,13 @@ export function json(body: unknown, init: ResponseInit = {}): Response {
     ...init,
     headers: { "content-type": "application/json", ...(init.headers as Record<string, string>) },
   });
+}
+
+/** The one request a call made: "METHOD /path" on the test agent's port, and its JSON body (or none). */
+export function expectRequest(calls: FetchCall[], request: string, body: unknown, port = 6100): void {
+  const [method, path] = request.split(" ");
+  expect(calls[0].init.method ?? "GET").toBe(method);
+  expect(calls[0].url).toBe(`http://127.0.0.1:${port}${path}`);
+  if (body === undefined) expect(calls[0].init.body).toBeUndefined();
+  else expect(calls[0].init.body).toBe(JSON.stringify(body));
 }

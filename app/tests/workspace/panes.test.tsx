@@ -46,8 +46,11 @@ afterEach(cleanup);
 
 const project: Project = { id: "p1", name: "Room", template: "react-xr-developer", install: "done" };
 
+// The preview's state as a page without a running preview has it.
+const preview = { address: null, designerActive: false, frame: null } as unknown as Workspace["preview"];
+
 function workspace(overrides: Partial<Workspace> = {}): Workspace {
-  return { id: "p1", project, view: "code", previewShown: false, ...overrides } as Workspace;
+  return { id: "p1", project, view: "code", previewShown: false, preview, ...overrides } as Workspace;
 }
 
 function shown(): string[] {

@@ -45,6 +45,7 @@ export function projectRoutes(router: Router, ctx: AgentContext): void {
       await ctx.runs.remove(run.id);
     }
     for (const arm of ctx.arms.forProject(params.id)) await ctx.arms.remove(arm);
+    await ctx.previews.stop(params.id);
     await projects.remove(params.id);
   });
 

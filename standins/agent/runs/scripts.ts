@@ -3,9 +3,9 @@ import { createHash } from "node:crypto";
 import type { ScriptContext, Step, StepOutcome } from "./runner.ts";
 import { SMOKE_PNG } from "./smoke-image.ts";
 
-export type ScriptName = "default" | "fail" | "cancel" | "slow" | "restart" | "hang-approval";
+export type ScriptName = "default" | "fail" | "cancel" | "slow" | "restart" | "hang-approval" | "scene";
 
-const TAG = /\[(fail|cancel|slow|restart|account|hang-approval)\]/i;
+const TAG = /\[(fail|cancel|slow|restart|account|hang-approval|scene)\]/i;
 
 /** The tag found in a prompt: a script name, `account` for a refused run, or `default`. */
 export function scriptTag(prompt: string): ScriptName | "account" {
@@ -377,6 +377,46 @@ const hangApprovalScript: Step[] = [
   },
 ];
 
+const LANTERN = `      <mesh name="Lantern" position={[0, 1.6, -1.2]}>
+        <sphereGeometry args={[0.15, 32, 16]} />
+        <meshStandardMaterial color="#facc15" />
+      </mesh>
+`;
+
+/** The scene file with the lantern placed before the stage's closing tag (or appended once). */
+function withLantern(scene: string | null): string {
+  const text = scene ?? "";
+  if (text.includes('name="Lantern"')) return text;
+  const closing = text.lastIndexOf("    </group>");
+  return closing < 0 ? text + LANTERN : text.slice(0, closing) + LANTERN + text.slice(closing);
+}
+
+/** Adds an object to App.jsx, then recolours it, and saves its texture: two text edits, one binary. */
+const sceneScript: Step[] = [
+  ...opening,
+  async (ctx) => {
+    await toolCall(ctx, "edit_file", { file_path: "App.jsx" }, async () => {
+      await ctx.write("App.jsx", withLantern(await ctx.read("App.jsx")));
+      return "Added a lantern";
+    });
+  },
+  async (ctx) => {
+    await toolCall(ctx, "edit_file", { file_path: "App.jsx" }, async () => {
+      const scene = (await ctx.read("App.jsx")) ?? "";
+      await ctx.write("App.jsx", scene.replace('color="#facc15"', 'color="#fde047"'));
+      return "Made the lantern brighter";
+    });
+  },
+  async (ctx) => {
+    await toolCall(ctx, "generate_image", { file_path: "public/lantern.png" }, async () => {
+      await ctx.write("public/lantern.png", SMOKE_PNG, true);
+      return "Saved the lantern's texture";
+    });
+    await ctx.say("The scene has a lantern now.");
+    ctx.emit({ type: "completion", status: "success" });
+  },
+];
+
 const SCRIPTS: Record<ScriptName, Step[]> = {
   default: defaultScript,
   fail: failScript,
@@ -384,4 +424,5 @@ const SCRIPTS: Record<ScriptName, Step[]> = {
   slow: slowScript,
   restart: restartScript,
   "hang-approval": hangApprovalScript,
+  scene: sceneScript,
 };

@@ -19,6 +19,8 @@ export const hostedClient = {
 };
 
 export const accountApi = {
+  /** The hosted session's access token, or null when signed out. */
+  token: async (): Promise<string | null> => (await currentSession())?.access_token ?? null,
   /** The key the hosted agent accepts; rejects when signed out or when the web API refuses. */
   agentKey: async (_accessToken: string): Promise<string> => {
     throw new Error("The hosted agent key is not available yet.");

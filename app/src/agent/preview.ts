@@ -1,0 +1,147 @@
+// The project's live preview, native engine frames, builds and phones, headsets, captures and the
+// project picture, and the installed developer tools.
+import { escaped, send } from "./endpoint";
+import { outside } from "./outside";
+import { agentBlob, agentJson } from "./request";
+
+export interface PreviewStart {
+  url: string;
+}
+
+export interface EngineCapture {
+  image: Blob;
+  /** The agent's verdict on the captured frame; empty when it gave none. */
+  check: string;
+}
+
+export interface ToolchainEditor {
+  version: string;
+}
+
+export interface Toolchains {
+  unity?: { cli?: string; cliVersion?: string; editors?: ToolchainEditor[] };
+  unreal?: { editors?: ToolchainEditor[]; cpp?: { found?: boolean; ready?: boolean; install?: string } };
+  xcode?: { version?: string; visionOS?: unknown; runtimes?: unknown };
+  cppInstall?: { state?: string; message?: string };
+}
+
+export interface BuildStatus {
+  state: "idle" | "building" | "installing" | "failed" | (string & {});
+  message?: string;
+  app?: unknown;
+}
+
+export interface Phone {
+  id: string;
+  name: string;
+  platform: string;
+  ready: boolean;
+}
+
+export interface PhoneStatus {
+  state: "idle" | "running" | "failed" | (string & {});
+  serving?: boolean;
+  loaded?: boolean;
+  message?: string;
+  phones?: Phone[];
+  teams?: { id: string; name: string }[];
+}
+
+export interface HeadsetShare {
+  lan?: { urls: string[] };
+}
+
+export interface HeadsetDevices {
+  adb: boolean;
+  devices: { serial: string; model: string; state: "device" | "unauthorized" | (string & {}) }[];
+  error?: string;
+}
+
+export interface Capture {
+  name: string;
+  at: string | number;
+}
+
+export const unreadablePreviewMessage = "The agent's answer about the preview could not be read.";
+
+const project = (id: string, rest = "") => `/projects/${escaped(id)}${rest}`;
+
+/** The check header as text: escaped characters decoded; a malformed escape stays as it came. */
+export function readCheckHeader(value: string | null): string {
+  if (value === null) return "";
+  try {
+    return decodeURIComponent(value);
+  } catch {
+    return value;
+  }
+}
+
+export const previewEndpoints = {
+  /** Signed out, the body is an empty record. */
+  startPreview: async (id: string, accessToken?: string | null): Promise<PreviewStart> => {
+    const body = accessToken ? { accessToken } : {};
+    const url = outside(await agentJson(project(id, "/preview"), send("POST", body))).text("url");
+    if (url === undefined) throw new Error(unreadablePreviewMessage);
+    return { url };
+  },
+  stopPreview: (id: string) => agentJson<void>(project(id, "/preview"), send("DELETE")),
+  /** A native engine's frame; a plain download, so the success hook does not hear of it. */
+  capture: async (id: string): Promise<EngineCapture> => {
+    let check = "";
+    const image = await agentBlob(
+      project(id, "/capture"),
+      undefined,
+      undefined,
+      { method: "POST" },
+      (headers) => {
+        check = readCheckHeader(headers.get("x-quillmoor-check"));
+      },
+    );
+    return { image, check };
+  },
+  openEditor: (id: string) => agentJson<void>(project(id, "/open-editor"), send("POST")),
+
+  build: (id: string, install: boolean) => agentJson<void>(project(id, "/build"), send("POST", { install })),
+  buildStatus: (id: string) => agentJson<BuildStatus>(project(id, "/build")),
+  phone: (id: string) => agentJson<PhoneStatus>(project(id, "/phone")),
+  runOnPhone: (id: string, phone: string, team?: string) =>
+    agentJson<void>(project(id, "/phone"), send("POST", { phone, team })),
+  stopPhone: (id: string) => agentJson<void>(project(id, "/phone"), send("DELETE")),
+
+  headset: (id: string) => agentJson<HeadsetShare>(project(id, "/headset")),
+  shareLan: (id: string) => agentJson<void>(project(id, "/headset/lan"), send("POST")),
+  stopLan: (id: string) => agentJson<void>(project(id, "/headset/lan"), send("DELETE")),
+  openUsb: (id: string, serial: string) =>
+    agentJson<void>(project(id, "/headset/usb"), send("POST", { serial })),
+  stopUsb: (id: string) => agentJson<void>(project(id, "/headset/usb"), send("DELETE")),
+};
+
+/** Members at the top level of `api`. */
+export const toolEndpoints = {
+  toolchains: () => agentJson<Toolchains>("/toolchains"),
+  installUnrealCpp: () => agentJson<void>("/toolchains/unreal-cpp/install", send("POST")),
+  headsetDevices: () => agentJson<HeadsetDevices>("/headset/devices"),
+};
+
+export const captureEndpoints = {
+  list: (id: string) => agentJson<{ captures: Capture[] }>(project(id, "/captures")),
+  save: (id: string, jpeg: string) => agentJson<void>(project(id, "/captures"), send("POST", { jpeg })),
+  /** Downloads, not calls: they do not pass through the success hook. */
+  image: (id: string, name: string) => agentBlob(project(id, `/captures/${escaped(name)}`)),
+  remove: (id: string, name: string) =>
+    agentJson<void>(project(id, `/captures/${escaped(name)}`), send("DELETE")),
+  cover: (id: string) => agentBlob(project(id, "/cover")),
+  setCover: (id: string, png: string) => agentJson<void>(project(id, "/cover"), send("POST", { png })),
+  /** Writes the current preview tools into the project; reload or restart the preview afterwards. */
+  updateTools: (id: string) => agentJson<void>(project(id, "/preview-tools"), send("POST")),
+};
+
+export const previewKeys = {
+  toolchains: ["toolchains"] as const,
+  buildStatus: (id: string) => ["build-status", id] as const,
+  phone: (id: string) => ["phone", id] as const,
+  headset: (id: string) => ["headset", id] as const,
+  headsetDevices: ["headset-devices"] as const,
+  captures: (id: string) => ["captures", id] as const,
+  cover: (id: string) => ["cover", id] as const,
+};

@@ -1,0 +1,199 @@
+// The bar above a web project's preview: the scene toggle, recording and replaying XR play-throughs,
+// the emulated headset and room as the preview reports them, one status line, and the relay of
+// talk mode between the workspace and the preview's Talk button.
+import { useEffect, useState } from "react";
+import type { Project } from "../agent";
+import { Swap } from "../ui/motionPresets";
+import { postToPreview, usePreviewMessages, type PreviewFrameRef } from "./bridge";
+import { fixtureLabel, replayVerdict, saveFixture, startFixtureReplay } from "./fixtures";
+import { HeadsetButton } from "./HeadsetButton";
+import { microphoneAvailable } from "./microphone";
+import { PreviewCaptureButton } from "./PreviewCaptureButton";
+import { emulatedDevices, roomLabel, syntheticRooms } from "./xrDevices";
+
+export type XrBarMode = "idle" | "recording" | "replaying";
+
+export const voiceToggleEvent = "quillmoor-voice-toggle";
+export const voiceStateEvent = "quillmoor-voice-state";
+
+export interface XrToolsBarProps {
+  projectId: string;
+  project: Project | undefined;
+  frame: PreviewFrameRef;
+  fixtures: readonly string[];
+  onSaved: () => void;
+  sceneOpen: boolean;
+  onToggleScene: () => void;
+}
+
+const isDevice = (key: string) => emulatedDevices.some((device) => device.key === key);
+const isRoom = (room: string) => (syntheticRooms as readonly string[]).includes(room);
+
+const choiceClass = "rounded border border-neutral-700 bg-neutral-900 px-1 py-0.5 disabled:opacity-40";
+
+export function XrToolsBar({
+  projectId,
+  project,
+  frame,
+  fixtures,
+  onSaved,
+  sceneOpen,
+  onToggleScene,
+}: XrToolsBarProps) {
+  const [mode, setMode] = useState<XrBarMode>("idle");
+  const [status, setStatus] = useState<string | null>(null);
+  const [room, setRoom] = useState<string | null>(null);
+  const [device, setDevice] = useState<string | null>(null);
+
+  usePreviewMessages(frame, ({ op, fields }) => {
+    switch (op) {
+      case "ready": {
+        const reported = fields.text("device");
+        if (reported === undefined || !isDevice(reported)) return;
+        setDevice(reported);
+        postToPreview(frame.current, "voice-button", { enabled: microphoneAvailable() });
+        return;
+      }
+      case "room": {
+        const reported = fields.text("room");
+        if (reported !== undefined && isRoom(reported)) setRoom(reported);
+        return;
+      }
+      case "recording":
+        // Without its recording the answer is ignored: the bar stays recording.
+        if (fields.value("recording") === undefined) return;
+        void saveFixture(projectId, fields).then(({ status: text, saved }) => {
+          setMode("idle");
+          setStatus(text);
+          if (saved) onSaved();
+        });
+        return;
+      case "replayed":
+        setMode("idle");
+        setStatus(replayVerdict(fields));
+        return;
+      case "voice-toggle":
+        window.dispatchEvent(new Event(voiceToggleEvent));
+        return;
+      case "error":
+        setMode("idle");
+        setStatus(fields.text("message") ?? "error");
+        return;
+    }
+  });
+
+  // Talk mode's state goes to the preview's Talk button.
+  useEffect(() => {
+    const relay = (event: Event) => {
+      postToPreview(frame.current, "voice-state", { state: (event as CustomEvent<unknown>).detail });
+    };
+    window.addEventListener(voiceStateEvent, relay);
+    return () => window.removeEventListener(voiceStateEvent, relay);
+  }, [frame]);
+
+  const idle = mode === "idle";
+  const record = () => {
+    setStatus(null);
+    setMode("recording");
+    postToPreview(frame.current, "record");
+  };
+  const replay = async (path: string) => {
+    const refused = await startFixtureReplay(projectId, path);
+    if (refused === null) setMode("replaying");
+    else setStatus(refused);
+  };
+
+  return (
+    <div
+      role="toolbar"
+      aria-label="XR tools"
+      className="flex min-w-0 items-center gap-2 border-b border-neutral-800 px-2 py-1 text-xs"
+    >
+      <button
+        type="button"
+        aria-pressed={sceneOpen}
+        title="The live scene hierarchy: click an object to outline it and open its code"
+        className="rounded px-1.5 py-0.5 hover:bg-neutral-800 aria-pressed:bg-neutral-800 aria-pressed:text-sky-300"
+        onClick={onToggleScene}
+      >
+        Scene
+      </button>
+      <span
+        title="Enter AR/VR in the preview first, then record a play-through as a fixture"
+        className="text-neutral-500"
+      >
+        XR
+      </span>
+      {mode === "recording" ? (
+        <button type="button" className="text-rose-300" onClick={() => postToPreview(frame.current, "stop")}>
+          Stop &amp; save
+        </button>
+      ) : (
+        <button
+          type="button"
+          disabled={mode === "replaying"}
+          className="disabled:opacity-40"
+          onClick={record}
+        >
+          Record
+        </button>
+      )}
+      {device !== null && (
+        <select
+          aria-label="Emulated headset"
+          title="Which headset is emulated. Meta VR Glasses: aim with your eyes, pinch to select, a narrower view"
+          value={device}
+          disabled={!idle}
+          className={choiceClass}
+          // The shown value follows the preview's next `ready`, not the choice.
+          onChange={(event) => postToPreview(frame.current, "device", { device: event.target.value })}
+        >
+          {emulatedDevices.map((entry) => (
+            <option key={entry.key} value={entry.key}>
+              {entry.label}
+            </option>
+          ))}
+        </select>
+      )}
+      {room !== null && (
+        <select
+          aria-label="Room"
+          title="Synthetic room of the emulated headset: AR hit tests, planes and meshes (recorded into fixtures)"
+          value={room}
+          disabled={!idle}
+          className={choiceClass}
+          onChange={(event) => postToPreview(frame.current, "room", { room: event.target.value })}
+        >
+          {syntheticRooms.map((entry) => (
+            <option key={entry} value={entry}>
+              {roomLabel(entry)}
+            </option>
+          ))}
+        </select>
+      )}
+      {fixtures.length > 0 && (
+        <select
+          aria-label="Replay fixture"
+          value=""
+          disabled={!idle}
+          className={choiceClass}
+          onChange={(event) => {
+            if (event.target.value !== "") void replay(event.target.value);
+          }}
+        >
+          <option value="">replay fixture…</option>
+          {fixtures.map((path) => (
+            <option key={path} value={path}>
+              {fixtureLabel(path)}
+            </option>
+          ))}
+        </select>
+      )}
+      <span role="status" className="min-w-0 flex-1 truncate text-neutral-400" title={status ?? undefined}>
+        <Swap id={status ?? ""}>{status}</Swap>
+      </span>
+      {project && <PreviewCaptureButton project={project} frame={frame} />}
+      <HeadsetButton projectId={projectId} />
+    </div>
+  );
+}

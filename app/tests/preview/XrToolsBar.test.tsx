@@ -1,0 +1,155 @@
+import { act, cleanup, fireEvent, render, screen, waitFor } from "@testing-library/react";
+import { MotionGlobalConfig } from "motion";
+import { afterAll, afterEach, beforeAll, describe, expect, it, vi } from "vitest";
+import { fixturesUnavailableMessage } from "../../src/preview/fixtures";
+import { XrToolsBar } from "../../src/preview/XrToolsBar";
+
+beforeAll(() => {
+  MotionGlobalConfig.skipAnimations = true;
+});
+afterAll(() => {
+  MotionGlobalConfig.skipAnimations = false;
+});
+afterEach(cleanup);
+
+function setup(fixtures: string[] = [], withFrame = true) {
+  const frameWindow = { postMessage: vi.fn() };
+  const frame = {
+    current: withFrame ? ({ contentWindow: frameWindow } as unknown as HTMLIFrameElement) : null,
+  };
+  const onToggleScene = vi.fn();
+  render(
+    <XrToolsBar
+      projectId="p1"
+      project={undefined}
+      frame={frame}
+      fixtures={fixtures}
+      onSaved={() => {}}
+      sceneOpen={false}
+      onToggleScene={onToggleScene}
+    />,
+  );
+  const fromPreview = (data: Record<string, unknown>) =>
+    act(() => {
+      window.dispatchEvent(
+        new MessageEvent("message", {
+          data: { type: "quillmoor-xr", ...data },
+          source: frameWindow as unknown as Window,
+        }),
+      );
+    });
+  const sent = () =>
+    frameWindow.postMessage.mock.calls.map(([message]) => message as Record<string, unknown>);
+  return { fromPreview, sent, onToggleScene };
+}
+
+const device = () => screen.queryByRole("combobox", { name: "Emulated headset" }) as HTMLSelectElement | null;
+const room = () => screen.queryByRole("combobox", { name: "Room" }) as HTMLSelectElement | null;
+
+describe("XrToolsBar", () => {
+  it("offers no device or room until the preview reports them; ready without a device sends nothing", () => {
+    const { fromPreview, sent } = setup();
+    expect(device()).toBeNull();
+    expect(room()).toBeNull();
+    fromPreview({ op: "ready" });
+    fromPreview({ op: "ready", device: 3 });
+    fromPreview({ op: "room" });
+    expect(device()).toBeNull();
+    expect(room()).toBeNull();
+    expect(sent()).toEqual([]);
+  });
+
+  it("shows the reported device and sends voice-button; a change waits for the next ready", () => {
+    const { fromPreview, sent } = setup();
+    fromPreview({ op: "ready", device: "quest3" });
+    expect(device()!.value).toBe("quest3");
+    expect(sent()).toEqual([{ type: "quillmoor-xr", op: "voice-button", enabled: false }]);
+    fireEvent.change(device()!, { target: { value: "glasses" } });
+    expect(sent().at(-1)).toEqual({ type: "quillmoor-xr", op: "device", device: "glasses" });
+    expect(device()!.value).toBe("quest3");
+    fromPreview({ op: "ready", device: "glasses" });
+    expect(device()!.value).toBe("glasses");
+  });
+
+  it("follows the reported room; a change sends room and waits for the answer", () => {
+    const { fromPreview, sent } = setup();
+    fromPreview({ op: "room", room: "living_room" });
+    expect([...room()!.options].map((option) => option.text)).toEqual([
+      "living room",
+      "meeting room",
+      "music room",
+      "office large",
+      "office small",
+    ]);
+    fireEvent.change(room()!, { target: { value: "music_room" } });
+    expect(sent().at(-1)).toEqual({ type: "quillmoor-xr", op: "room", room: "music_room" });
+    expect(room()!.value).toBe("living_room");
+    fromPreview({ op: "room", room: "music_room" });
+    expect(room()!.value).toBe("music_room");
+  });
+
+  it("records: Stop & save, choices disabled, an error ends it with its message or 'error'", async () => {
+    const { fromPreview, sent } = setup(["tests/xr/walk.xrrec.json"]);
+    fromPreview({ op: "ready", device: "quest3" });
+    fromPreview({ op: "room", room: "office_small" });
+    fireEvent.click(screen.getByRole("button", { name: "Record" }));
+    expect(sent().at(-1)).toEqual({ type: "quillmoor-xr", op: "record" });
+    expect(device()!.disabled && room()!.disabled).toBe(true);
+    expect((screen.getByRole("combobox", { name: "Replay fixture" }) as HTMLSelectElement).disabled).toBe(
+      true,
+    );
+    // A `recording` without its recording is ignored.
+    fromPreview({ op: "recording" });
+    fireEvent.click(screen.getByRole("button", { name: "Stop & save" }));
+    expect(sent().at(-1)).toEqual({ type: "quillmoor-xr", op: "stop" });
+    fromPreview({ op: "error" });
+    await waitFor(() => expect(screen.getByRole("status").textContent).toBe("error"));
+    expect(screen.getByRole("button", { name: "Record" })).toBeTruthy();
+    fireEvent.click(screen.getByRole("button", { name: "Record" }));
+    fromPreview({ op: "error", message: "Enter VR first" });
+    await waitFor(() => expect(screen.getByRole("status").textContent).toBe("Enter VR first"));
+    expect(device()!.disabled).toBe(false);
+  });
+
+  it("lists fixtures without their folder and says replaying is not available yet", async () => {
+    setup(["tests/xr/a.xrrec.json", "tests/xr/deep/b.xrrec.json"]);
+    const choice = screen.getByRole("combobox", { name: "Replay fixture" }) as HTMLSelectElement;
+    expect([...choice.options].map((option) => option.text)).toEqual([
+      "replay fixture…",
+      "a.xrrec.json",
+      "deep/b.xrrec.json",
+    ]);
+    await act(async () => {
+      fireEvent.change(choice, { target: { value: "tests/xr/a.xrrec.json" } });
+    });
+    expect(choice.value).toBe("");
+    await waitFor(() => expect(screen.getByRole("status").textContent).toBe(fixturesUnavailableMessage));
+  });
+
+  it("has no fixture choice without fixtures", () => {
+    setup();
+    expect(screen.queryByRole("combobox", { name: "Replay fixture" })).toBeNull();
+  });
+
+  it("relays talk both ways; a voice state without a frame sends nothing and throws nothing", () => {
+    const { fromPreview, sent } = setup();
+    const toggles = vi.fn();
+    window.addEventListener("quillmoor-voice-toggle", toggles);
+    fromPreview({ op: "voice-toggle" });
+    expect(toggles).toHaveBeenCalledTimes(1);
+    window.removeEventListener("quillmoor-voice-toggle", toggles);
+    window.dispatchEvent(new CustomEvent("quillmoor-voice-state", { detail: "listening" }));
+    expect(sent().at(-1)).toEqual({ type: "quillmoor-xr", op: "voice-state", state: "listening" });
+    cleanup();
+    setup([], false);
+    expect(() =>
+      window.dispatchEvent(new CustomEvent("quillmoor-voice-state", { detail: "off" })),
+    ).not.toThrow();
+  });
+
+  it("the Scene toggle calls its callback", () => {
+    const { onToggleScene } = setup();
+    fireEvent.click(screen.getByRole("button", { name: "Scene" }));
+    expect(onToggleScene).toHaveBeenCalledTimes(1);
+  });
+});

@@ -1,0 +1,261 @@
+/* global window, document, localStorage, fetch, navigator, setTimeout */
+// Development only: the emulated headset and this preview's end of the workspace's message channel.
+// It draws the scene that the project's JSX describes and answers the workspace's requests.
+(function () {
+  const TYPE = "quillmoor-xr";
+  const DEVICES = { quest3: "Quest 3", glasses: "Meta VR Glasses" };
+  const ROOMS = ["living_room", "meeting_room", "music_room", "office_large", "office_small"];
+
+  function stored(key, allowed, fallback) {
+    try {
+      const value = localStorage.getItem(key);
+      return allowed.includes(value) ? value : fallback;
+    } catch {
+      return fallback;
+    }
+  }
+  function keep(key, value) {
+    try {
+      localStorage.setItem(key, value);
+    } catch {
+      // A preview without storage starts with the defaults every time.
+    }
+  }
+
+  const state = {
+    device: stored("quillmoor-xr-device", Object.keys(DEVICES), "quest3"),
+    room: stored("quillmoor-xr-room", ROOMS, "living_room"),
+    session: "none",
+    objects: [],
+    selected: null,
+    highlighted: new Set(),
+    voice: false,
+    voiceState: "off",
+    camera: "off",
+  };
+
+  const canvas = document.createElement("canvas");
+  canvas.id = "scene";
+  const bar = document.createElement("div");
+  bar.id = "xr-status";
+  const enter = button("Enter VR", () => {
+    state.session = state.session === "none" ? "vr" : "none";
+    enter.textContent = state.session === "none" ? "Enter VR" : "Exit VR";
+    render();
+  });
+  const talk = button("Talk", () => post("voice-toggle", {}));
+  talk.id = "xr-talk";
+  talk.hidden = true;
+  const camera = button("Camera", askCamera);
+  const status = document.createElement("span");
+  status.id = "xr-state";
+  bar.append(enter, talk, camera, status);
+  document.body.append(canvas, bar);
+
+  function button(label, onClick) {
+    const element = document.createElement("button");
+    element.type = "button";
+    element.textContent = label;
+    element.addEventListener("click", onClick);
+    return element;
+  }
+
+  function post(op, fields) {
+    window.parent.postMessage(Object.assign({ type: TYPE, op }, fields), "*");
+  }
+
+  function askCamera() {
+    state.camera = "asking";
+    showState();
+    navigator.mediaDevices
+      .getUserMedia({ video: true })
+      .then((stream) => {
+        state.camera = "on";
+        for (const track of stream.getTracks()) track.stop();
+      })
+      .catch((error) => {
+        state.camera = "refused (" + (error && error.name ? error.name : "error") + ")";
+      })
+      .finally(showState);
+  }
+
+  function showState() {
+    status.textContent =
+      DEVICES[state.device] +
+      " · " +
+      state.room.replace("_", " ") +
+      (state.session === "none" ? "" : " · in VR") +
+      " · camera " +
+      state.camera +
+      (state.voice ? " · talk " + state.voiceState : "");
+    talk.hidden = !state.voice;
+    talk.textContent = state.voiceState === "off" ? "Talk" : "Talk (" + state.voiceState + ")";
+  }
+
+  // A plain projection: x to the right, y up, z into the screen makes things smaller.
+  function layout(width, height) {
+    const boxes = [];
+    const scale = Math.min(width, height) / 4;
+    for (const object of state.objects) {
+      if (!object.visible || object.shape === "group" || object.shape === "light") continue;
+      const depth = 1 / Math.max(0.4, 1 + object.position[2] * -0.25);
+      const size = scale * 0.5 * depth;
+      const x = width / 2 + object.position[0] * scale * depth - size / 2;
+      const y = height * 0.75 - object.position[1] * scale * depth - size / 2;
+      boxes.push({ object, x, y, size });
+    }
+    return boxes;
+  }
+
+  function draw(target, width, height) {
+    const g = target.getContext("2d");
+    g.fillStyle = "#101820";
+    g.fillRect(0, 0, width, height);
+    g.fillStyle = "#1e2a36";
+    g.fillRect(0, height * 0.75, width, height * 0.25);
+    for (const { object, x, y, size } of layout(width, height)) {
+      g.fillStyle = object.color || "#8aa";
+      if (object.shape === "sphere") {
+        g.beginPath();
+        g.arc(x + size / 2, y + size / 2, size / 2, 0, Math.PI * 2);
+        g.fill();
+      } else {
+        g.fillRect(x, y, size, size);
+      }
+      const outline =
+        object.id === state.selected ? "#38bdf8" : state.highlighted.has(object.id) ? "#facc15" : null;
+      if (outline) {
+        g.strokeStyle = outline;
+        g.lineWidth = 4;
+        g.strokeRect(x - 4, y - 4, size + 8, size + 8);
+      }
+    }
+  }
+
+  function render() {
+    canvas.width = window.innerWidth;
+    canvas.height = Math.max(1, window.innerHeight - bar.offsetHeight);
+    draw(canvas, canvas.width, canvas.height);
+    canvas.dataset.selected = state.selected || "";
+    canvas.dataset.highlighted = [...state.highlighted].join(" ");
+    showState();
+  }
+
+  function sceneNodes() {
+    const nodes = state.objects.map((object) => {
+      const node = {
+        id: object.id,
+        parent: object.parent,
+        type: object.type,
+        source: object.source,
+        visible: object.visible,
+      };
+      if (object.name !== undefined) node.name = object.name;
+      return node;
+    });
+    if (state.session !== "none") {
+      nodes.push({ id: "rig", parent: null, type: "Group", name: "XR rig", visible: true, rig: true });
+      for (const hand of ["left", "right"])
+        nodes.push({
+          id: "rig-" + hand,
+          parent: "rig",
+          type: "Group",
+          name: hand + " controller",
+          visible: true,
+          rig: true,
+        });
+    }
+    return nodes;
+  }
+
+  // The objects the JSX at that line writes: the innermost ones whose element spans the line.
+  function highlightLine(file, line) {
+    const spanning = state.objects.filter((object) => {
+      const match = /^(.+):(\d+):\d+-(\d+):\d+$/.exec(object.source || "");
+      return match && match[1] === file && line >= Number(match[2]) && line <= Number(match[3]);
+    });
+    const parents = new Set(spanning.map((object) => object.parent));
+    state.highlighted = new Set(spanning.filter((object) => !parents.has(object.id)).map((object) => object.id));
+    render();
+  }
+
+  function picture() {
+    const shot = document.createElement("canvas");
+    shot.width = 1280;
+    shot.height = 720;
+    draw(shot, 1280, 720);
+    return shot.toDataURL("image/jpeg", 0.85);
+  }
+
+  const handlers = {
+    tree: () => post("tree", { nodes: sceneNodes() }),
+    select: (data) => {
+      state.selected = typeof data.id === "string" ? data.id : null;
+      render();
+    },
+    highlight: (data) => {
+      if (typeof data.file === "string" && typeof data.line === "number") highlightLine(data.file, data.line);
+    },
+    picture: () => post("picture", { jpeg: picture() }),
+    device: (data) => {
+      if (!(data.device in DEVICES)) return;
+      keep("quillmoor-xr-device", data.device);
+      window.location.reload();
+    },
+    room: (data) => {
+      if (!ROOMS.includes(data.room)) return;
+      state.room = data.room;
+      keep("quillmoor-xr-room", data.room);
+      render();
+      post("room", { room: state.room });
+    },
+    "voice-button": (data) => {
+      state.voice = data.enabled === true;
+      showState();
+    },
+    "voice-state": (data) => {
+      if (typeof data.state === "string") state.voiceState = data.state;
+      showState();
+    },
+    record: () => post("error", { message: "Recording is not available yet in this preview." }),
+    stop: () => post("error", { message: "Recording is not available yet in this preview." }),
+    replay: () => post("error", { message: "Replaying is not available yet in this preview." }),
+  };
+
+  window.addEventListener("message", (event) => {
+    // Only the workspace that holds this frame may drive it.
+    if (event.source !== window.parent || window.parent === window) return;
+    const data = event.data;
+    if (!data || typeof data !== "object" || data.type !== TYPE || typeof data.op !== "string") return;
+    if (Object.hasOwn(handlers, data.op)) handlers[data.op](data);
+  });
+
+  canvas.addEventListener("click", (event) => {
+    const rect = canvas.getBoundingClientRect();
+    const x = event.clientX - rect.left;
+    const y = event.clientY - rect.top;
+    const hits = layout(canvas.width, canvas.height).filter(
+      (box) => x >= box.x && x <= box.x + box.size && y >= box.y && y <= box.y + box.size,
+    );
+    const hit = hits[hits.length - 1];
+    post("picked", hit ? { id: hit.object.id, source: hit.object.source } : {});
+  });
+  window.addEventListener("resize", render);
+
+  fetch("/__quillmoor/scene.json", { cache: "no-store" })
+    .then((answer) => answer.json())
+    .then((scene) => {
+      state.objects = Array.isArray(scene.objects) ? scene.objects : [];
+      document.body.dataset.objects = String(state.objects.length);
+    })
+    .catch(() => {
+      status.textContent = "The scene could not be read.";
+    })
+    .finally(() => {
+      render();
+      document.body.dataset.ready = "true";
+      post("ready", { device: state.device });
+      post("room", { room: state.room });
+      setTimeout(render, 0);
+    });
+})();

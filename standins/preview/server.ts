@@ -1,0 +1,96 @@
+// One project's preview on the loopback address: a page that runs the project's preview tools over
+// a scene read from its JSX, and the project's own files. The Host is checked (DNS rebinding) and
+// nothing is shared with other origins: no CORS headers at all.
+import { readFile, stat } from "node:fs/promises";
+import { createServer, type ServerResponse } from "node:http";
+import { extname } from "node:path";
+import { closeServer, HttpError, listenLoopback, sendError, sendJson } from "../lib/http.ts";
+import { resolveInProject } from "../agent/paths.ts";
+import { sceneFromJsx } from "./scene.ts";
+
+export interface PreviewServer {
+  port: number;
+  /** The address the workspace's frame loads. */
+  url: string;
+  close(): Promise<void>;
+}
+
+const SCENE_FILE = "App.jsx";
+
+const TYPES: Record<string, string> = {
+  ".html": "text/html; charset=utf-8",
+  ".js": "text/javascript; charset=utf-8",
+  ".jsx": "text/javascript; charset=utf-8",
+  ".json": "application/json; charset=utf-8",
+  ".css": "text/css; charset=utf-8",
+  ".png": "image/png",
+  ".jpg": "image/jpeg",
+  ".svg": "image/svg+xml",
+  ".glb": "model/gltf-binary",
+};
+
+const PAGE = `<!doctype html>
+<html>
+  <head>
+    <meta charset="utf-8" />
+    <title>preview</title>
+    <style>
+      html, body { margin: 0; height: 100%; background: #000; color: #cbd5e1; font: 12px system-ui, sans-serif; overflow: hidden; }
+      #scene { display: block; cursor: pointer; }
+      #xr-status { position: fixed; left: 0; right: 0; bottom: 0; display: flex; gap: 6px; align-items: center; padding: 4px 6px; background: #0b1118; }
+      #xr-status button { font: inherit; color: inherit; background: #1e293b; border: 1px solid #334155; border-radius: 3px; padding: 1px 6px; }
+    </style>
+  </head>
+  <body>
+    <script src="/xr-dev.js"></script>
+  </body>
+</html>
+`;
+
+function send(res: ServerResponse, type: string, body: string | Buffer): void {
+  res.writeHead(200, {
+    "content-type": type,
+    "content-length": Buffer.byteLength(body),
+    "cache-control": "no-store",
+  });
+  res.end(body);
+}
+
+/** The scene objects of the project's scene file; none when it is missing or unreadable. */
+async function readScene(projectDir: string) {
+  const path = await resolveInProject(projectDir, SCENE_FILE);
+  const code = await readFile(path, "utf8").catch(() => "");
+  return { objects: sceneFromJsx(SCENE_FILE, code) };
+}
+
+async function sendProjectFile(res: ServerResponse, projectDir: string, rawPath: string): Promise<void> {
+  let relative: string;
+  try {
+    relative = decodeURIComponent(rawPath.slice(1));
+  } catch {
+    throw new HttpError(400, "malformed path");
+  }
+  // The agent's path rules: relative, no dot segments, nothing in .git, no link that leads out.
+  const path = await resolveInProject(projectDir, relative);
+  const found = await stat(path).catch(() => undefined);
+  if (!found?.isFile()) throw new HttpError(404, "not found");
+  send(res, TYPES[extname(path).toLowerCase()] ?? "application/octet-stream", await readFile(path));
+}
+
+export async function startPreviewServer(projectDir: string): Promise<PreviewServer> {
+  let port = 0;
+  const server = createServer((req, res) => {
+    const url = new URL(req.url ?? "/", "http://127.0.0.1");
+    handle().catch((error: unknown) => sendError(res, error));
+
+    async function handle() {
+      if (req.headers.host !== `127.0.0.1:${port}`) throw new HttpError(421, "misdirected request");
+      if (req.method !== "GET" && req.method !== "HEAD") throw new HttpError(405, "method not allowed");
+      if (url.pathname === "/") return send(res, "text/html; charset=utf-8", PAGE);
+      if (url.pathname === "/__quillmoor/scene.json") return sendJson(res, 200, await readScene(projectDir));
+      await sendProjectFile(res, projectDir, url.pathname);
+    }
+  });
+  port = await listenLoopback(server, 0);
+  return { port, url: `http://127.0.0.1:${port}/`, close: () => closeServer(server) };
+}
