@@ -100,6 +100,9 @@ Result<std::unique_ptr<DownloadFile>> UpdaterFacility::download(const UpdateRele
 }
 
 Result<void> UpdaterFacility::install(const UpdateRelease& release, DownloadFile& verified) {
+  // One install at a time, whatever the handles: both would swap the same folder.
+  static std::mutex installing;
+  std::lock_guard lock(installing);
   if (auto place = check_install_place_impl(release.version); !place) return place;
   auto bytes = verified.contents();
   if (!bytes) return make_error(bytes.error());
