@@ -18,3 +18,9 @@ BENCH_TARGETS += bench-updater
 bench-updater: build-shell
 	cmake --build $(SHELL_BUILD) --target updater_bench
 	$(SHELL_BUILD)/tests/updater/updater_bench $(SHELL_BUILD)
+
+# "Installing…" to the relaunched window's page running, in the real window.
+.PHONY: bench-updater-restart
+BENCH_TARGETS += bench-updater-restart
+bench-updater-restart: build-shell-update-test
+	xvfb-run -a -s '-screen 0 1280x900x24' node bench/updater/restart.bench.mjs $(UPDATE_TEST_BUILD)/Quillmoor
