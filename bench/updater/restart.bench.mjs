@@ -8,11 +8,7 @@ import { execFileSync } from "node:child_process";
 import { join } from "node:path";
 
 import { prepareUpdate } from "../../shell/tests/window/update.fixture.mjs";
-import {
-  sleep,
-  startWindowSession,
-  stopDrivers,
-} from "../../shell/tests/window/webdriver.mjs";
+import { startWindowSession } from "../../shell/tests/window/webdriver.mjs";
 
 const [executable] = process.argv.slice(2);
 const fixture = await prepareUpdate(executable);
@@ -89,15 +85,6 @@ try {
   );
 } finally {
   await session?.close().catch(() => {});
-  for (const shell of shells()) {
-    try {
-      process.kill(shell.pid, "SIGTERM");
-    } catch {
-      // already gone
-    }
-  }
-  await sleep(1000);
-  stopDrivers();
-  fixture.cleanup();
+  await fixture.cleanup();
 }
 process.exit(0);

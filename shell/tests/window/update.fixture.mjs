@@ -15,7 +15,7 @@ import { tmpdir } from "node:os";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 
-import { privateHome, sessionBus, sleep } from "./webdriver.mjs";
+import { privateHome, sessionBus, sleep, stopDrivers } from "./webdriver.mjs";
 
 const repo = resolve(dirname(fileURLToPath(import.meta.url)), "../../..");
 
@@ -193,7 +193,18 @@ export async function prepareUpdate(executable) {
     shells,
     agentsOf,
     until,
-    cleanup() {
+    // Ends the shells still running from the folder (the relaunched one has no driver), then
+    // the drivers, the host and the folders.
+    async cleanup() {
+      for (const shell of shells()) {
+        try {
+          process.kill(shell.pid, "SIGTERM");
+        } catch {
+          // already gone
+        }
+      }
+      await sleep(1000);
+      stopDrivers();
       host.kill("SIGTERM");
       bus.stop();
       remove();

@@ -132,16 +132,7 @@ try {
   );
 } finally {
   await session?.close().catch(() => {});
-  for (const shell of shells()) {
-    try {
-      process.kill(shell.pid, "SIGTERM");
-    } catch {
-      // already gone
-    }
-  }
-  await sleep(1000);
-  stopDrivers();
-  fixture.cleanup();
+  await fixture.cleanup();
 }
 console.log(
   report.failures === 0 ? "# all passed" : `# ${report.failures} failed`,
