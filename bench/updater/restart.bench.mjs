@@ -22,8 +22,9 @@ function healthRequests() {
   if (!file) return [];
   return readFileSync(file.split("\n")[0], "utf8")
     .split("\n")
-    .filter((line) => line.includes("OPTIONS /health"))
-    .map((line) => Date.parse(/^\[([^\]]+)\]/.exec(line)[1]));
+    .map((line) => /^\[([^\]]+)\].*OPTIONS \/health/.exec(line))
+    .filter(Boolean)
+    .map((found) => Date.parse(found[1]));
 }
 
 // A process's start, in milliseconds since the epoch (clock ticks of 10 ms after boot).
@@ -56,10 +57,14 @@ try {
   // Click, then watch for the cover from inside the page; it answers the time it appeared.
   const covered =
     await session.inPage(`const done = arguments[arguments.length - 1];
-    document.querySelector('[aria-label="Application update"] button').click();
-    const watch = () => document.body.innerText.includes("Installing the update")
-      ? done(Date.now()) : requestAnimationFrame(watch);
-    watch();`);
+    // Answered in the same turn as the change that shows the cover.
+    const observer = new MutationObserver(() => {
+      if (!document.body.textContent.includes("Installing the update")) return;
+      observer.disconnect();
+      done(Date.now());
+    });
+    observer.observe(document.body, { childList: true, subtree: true, characterData: true });
+    document.querySelector('[aria-label="Application update"] button').click();`);
   const next = await until(
     "the new instance",
     () => shells().find((p) => p.pid !== first.pid),
