@@ -1,7 +1,7 @@
 // The desktop shell's bridge as an init script: answers `sidecar_info` with the given agent address,
 // keeps secrets in memory, answers dialogs from a script and records every call. Tests reach it
 // through `window.__fakeShell` (`calls`, `fire(event, payload)`, `announce(info)`, `answerDialogs(list)`,
-// `deepLink(links)`).
+// `deepLink(links)`, `finishDownload()`).
 
 /** Runs in the page before any of its scripts; must not use anything from this module's scope. */
 function installFakeShell(options) {
@@ -13,13 +13,34 @@ function installFakeShell(options) {
     openAnswers: [...(options.openAnswers ?? [])],
     deepLinks: [...(options.deepLinks ?? [])],
     calls: [],
+    update: options.update ?? null,
+    downloadGate: null,
   };
   let channels = 0;
   const fire = (event, payload) => {
     for (const handler of [...(listeners.get(event) ?? [])]) handler(payload);
   };
+  // The updater: one release, a scripted download (optionally held halfway), scripted failures.
+  const download = async (onEvent) => {
+    const { contentLength = null, chunks = [], holdHalfway = false } = state.update;
+    onEvent.onmessage({ event: "Started", data: { contentLength } });
+    for (const [index, chunkLength] of chunks.entries()) {
+      if (holdHalfway && index === chunks.length >> 1)
+        await new Promise((resolve) => (state.downloadGate = resolve));
+      onEvent.onmessage({ event: "Progress", data: { chunkLength } });
+    }
+    onEvent.onmessage({ event: "Finished" });
+    return 2;
+  };
   const answer = (cmd, args) => {
     switch (cmd) {
+      case "plugin:updater|check":
+        return state.update && { rid: 1, currentVersion: "0.21.4", date: null, body: "", ...state.update };
+      case "plugin:updater|download":
+        return download(args.onEvent);
+      case "plugin:updater|install":
+        if (state.update.installErrors?.length) throw state.update.installErrors.shift();
+        return null;
       case "sidecar_info":
         return state.sidecar;
       case "secret_get":
@@ -79,6 +100,7 @@ function installFakeShell(options) {
       state.deepLinks = [...links];
       fire("deep-link://new-url", links);
     },
+    finishDownload: () => state.downloadGate?.(),
   };
   if (options.announceAfterMs !== undefined && options.announce) {
     setTimeout(() => window.__fakeShell.announce(options.announce), options.announceAfterMs);
@@ -89,7 +111,9 @@ function installFakeShell(options) {
  * Adds the fake shell to every page of `context`.
  * Options: `sidecar` ({port, token} answered by `sidecar_info`, or null), `announce` and
  * `announceAfterMs` (a later `sidecar-ready`), `secrets`, `dialogAnswers` ("Ok" / "Cancel"),
- * `openAnswers` (file picker results), `deepLinks` (the links the application was started with).
+ * `openAnswers` (file picker results), `deepLinks` (the links the application was started with),
+ * `update` (the release `check` finds: `version`, `contentLength`, `chunks` of the download,
+ * `holdHalfway` until `finishDownload()`, `installErrors` thrown in turn).
  */
 export async function addFakeShell(context, options = {}) {
   await context.addInitScript(installFakeShell, options);

@@ -129,6 +129,7 @@ const Context& AppHandle::context() const { return core_->context; }
 const PathResolver& AppHandle::path() const { return core_->paths; }
 EventBus& AppHandle::events() const { return core_->bus; }
 IpcRouter& AppHandle::router() const { return core_->router; }
+ResourceTable& AppHandle::resources() const { return core_->resources; }
 
 void AppHandle::missing_state(const char* type_name) {
   std::fprintf(stderr, "state not managed: %s\n", type_name);
@@ -257,6 +258,13 @@ void add_framework_commands(AppCore& core) {
   });
   core.router.add_facility_command("plugin:app|identifier", [](Invoke& invoke) {
     invoke.resolve(invoke.app().context().config.identifier);
+  });
+  core.router.add_facility_command("plugin:resources|close", [](Invoke& invoke) {
+    auto rid = invoke.arg<std::uint32_t>("rid");
+    if (!rid) return invoke.reject(rid.error());
+    // Closing a handle that is already gone is harmless, as in the page's own cleanup paths.
+    (void)invoke.app().resources().close(rid.value());
+    invoke.resolve(nullptr);
   });
   core.router.add_facility_command("plugin:window|set_focus", [](Invoke& invoke) {
     auto window = invoke.app().get_window(invoke.origin().window_label);

@@ -15,6 +15,7 @@
 #include "framework/facility.hpp"
 #include "framework/ipc.hpp"
 #include "framework/paths.hpp"
+#include "framework/resources.hpp"
 #include "framework/result.hpp"
 #include "framework/runtime.hpp"
 #include "framework/state.hpp"
@@ -56,6 +57,8 @@ class AppHandle {
   const PathResolver& path() const;
   EventBus& events() const;
   IpcRouter& router() const;
+  // The handles the page holds on shell-side objects (closed by "plugin:resources|close").
+  ResourceTable& resources() const;
 
   // Emits to every window and every native listener.
   Result<void> emit(std::string_view event, std::string payload_json) const {

@@ -37,6 +37,7 @@ class AppCore final : public WindowHost, public std::enable_shared_from_this<App
   PathResolver paths;
   EventBus bus;
   IpcRouter router;
+  ResourceTable resources;
   StateRegistry states;
   std::vector<std::unique_ptr<Facility>> owned_facilities;
   std::vector<Facility*> facility_list;

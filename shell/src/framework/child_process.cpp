@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "framework/app.hpp"
-#include "framework/bridge.hpp"
+#include "framework/channel.hpp"
 #include "framework/scope.hpp"
 #include "framework/text.hpp"
 
@@ -72,24 +72,6 @@ struct ChildProcessFacility::PageChildren {
 };
 
 namespace {
-
-constexpr std::string_view kChannelPrefix = "__CHANNEL__:";
-
-// The page channel named by an "onEvent" argument ("__CHANNEL__:<id>").
-std::optional<std::uint64_t> channel_of(const nlohmann::json& args) {
-  auto found = args.find("onEvent");
-  if (found == args.end() || !found->is_string()) return std::nullopt;
-  std::string_view text = found->get_ref<const std::string&>();
-  if (!text.starts_with(kChannelPrefix)) return std::nullopt;
-  text.remove_prefix(kChannelPrefix.size());
-  if (text.empty() || text.size() > 15) return std::nullopt;
-  std::uint64_t id = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
-    id = id * 10 + static_cast<std::uint64_t>(c - '0');
-  }
-  return id;
-}
 
 // The program, its arguments (a list of texts, or one text) and the sidecar option.
 Result<SpawnRequest> read_spawn_request(const Invoke& invoke) {
@@ -178,16 +160,10 @@ void ChildProcessFacility::spawn_for_page(Invoke& invoke) {
   }
   // Output goes to the page's channel when it named one; the child leaves the table once its
   // output has ended.
-  std::thread([app = invoke.app(), label = invoke.origin().window_label,
-               channel = channel_of(invoke.arguments()), events = spawned->events,
+  std::thread([channel = channel_argument(invoke, "onEvent"), events = spawned->events,
                children = page_children_, pid, handle] {
     while (auto event = events->receive()) {
-      if (!channel) continue;
-      auto message =
-          event_message(*event).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-      app.run_on_main_thread([app, label, script = bridge::channel_script(*channel, message)] {
-        if (auto window = app.get_window(label)) (void)window->eval(script);
-      });
+      if (channel) channel->send(event_message(*event));
     }
     children->take(pid, handle);
   }).detach();

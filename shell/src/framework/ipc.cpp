@@ -40,6 +40,7 @@ constexpr std::string_view integer_name() {
   if constexpr (std::is_same_v<Int, std::int64_t>) return "i64";
   if constexpr (std::is_same_v<Int, std::int32_t>) return "i32";
   if constexpr (std::is_same_v<Int, std::uint64_t>) return "u64";
+  if constexpr (std::is_same_v<Int, std::uint32_t>) return "u32";
   if constexpr (std::is_same_v<Int, std::uint16_t>) return "u16";
   return "integer";
 }
@@ -185,6 +186,7 @@ Result<Int> read_integer(const nlohmann::json& value) {
 QUILLMOOR_INTEGER_ARG(std::int64_t)
 QUILLMOOR_INTEGER_ARG(std::int32_t)
 QUILLMOOR_INTEGER_ARG(std::uint64_t)
+QUILLMOOR_INTEGER_ARG(std::uint32_t)
 QUILLMOOR_INTEGER_ARG(std::uint16_t)
 #undef QUILLMOOR_INTEGER_ARG
 

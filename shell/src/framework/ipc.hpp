@@ -93,8 +93,8 @@ class Invoke {
   //  "command {} expected a value for key {} but the IPC call used a bytes payload",
   //  "command {} missing required key {}",
   //  "invalid args `{key}` for command `{cmd}`: {reader text}".
-  // Supported types: std::string, bool, std::int64_t, std::int32_t, std::uint64_t, std::uint16_t,
-  // double, nlohmann::json (any value but null).
+  // Supported types: std::string, bool, std::int64_t, std::int32_t, std::uint64_t, std::uint32_t,
+  // std::uint16_t, double, nlohmann::json (any value but null).
   template <class T>
   Result<T> arg(std::string_view key) const;
 
@@ -130,6 +130,8 @@ template <>
 Result<std::int32_t> Invoke::arg<std::int32_t>(std::string_view key) const;
 template <>
 Result<std::uint64_t> Invoke::arg<std::uint64_t>(std::string_view key) const;
+template <>
+Result<std::uint32_t> Invoke::arg<std::uint32_t>(std::string_view key) const;
 template <>
 Result<std::uint16_t> Invoke::arg<std::uint16_t>(std::string_view key) const;
 

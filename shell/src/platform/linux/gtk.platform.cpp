@@ -1,11 +1,12 @@
 // The desktop platform on Linux: the GTK event loop and windows, native dialogs, the opener and
 // the relaunch after a restart; single instance, deep links and child processes are the POSIX and
-// XDG facilities. It has no updater yet.
+// XDG facilities; the updater replaces the executable's own folder.
 #include "platform/linux/desktop_platform.hpp"
 #include "platform/linux/gtk.backend.hpp"
 #include "platform/linux/posix.process.hpp"
 #include "platform/linux/posix.relaunch.hpp"
 #include "platform/linux/posix.single_instance.hpp"
+#include "platform/linux/posix.updater.hpp"
 #include "platform/linux/xdg.deep_link.hpp"
 
 namespace quillmoor::platform {
@@ -14,7 +15,9 @@ namespace {
 
 class GtkPlatform final : public framework::Platform {
  public:
-  GtkPlatform() : runtime_(std::make_shared<gtk::GtkRuntime>()) {}
+  GtkPlatform() : runtime_(std::make_shared<gtk::GtkRuntime>()) {
+    (void)posix::executable_at_start();  // before an update can swap the folder
+  }
 
   std::shared_ptr<framework::Runtime> runtime() override { return runtime_; }
   std::unique_ptr<framework::SingleInstanceFacility> single_instance(
@@ -34,6 +37,13 @@ class GtkPlatform final : public framework::Platform {
     return framework::make_process_control(posix::relaunch_self);
   }
   std::unique_ptr<framework::DialogFacility> dialog() override { return gtk::make_dialog(); }
+  framework::Result<std::unique_ptr<framework::UpdaterFacility>> updater(
+      const nlohmann::json& settings) override {
+    auto config = framework::read_updater_config(settings, posix::kUpdateTarget);
+    if (!config) return framework::make_error(config.error());
+    return posix::make_updater(std::move(config.value()),
+                               posix::executable_at_start().parent_path());
+  }
 
  private:
   std::shared_ptr<gtk::GtkRuntime> runtime_;

@@ -10,11 +10,19 @@ extern char** environ;
 
 namespace quillmoor::platform::posix {
 
+const std::filesystem::path& executable_at_start() {
+  static const std::filesystem::path path = [] {
+    std::error_code error;
+    auto executable = std::filesystem::read_symlink("/proc/self/exe", error);
+    return error ? std::filesystem::path() : executable;
+  }();
+  return path;
+}
+
 framework::Result<void> relaunch_self() {
-  std::error_code error;
-  const auto executable = std::filesystem::read_symlink("/proc/self/exe", error);
-  if (error) return framework::make_error(error.message());
-  std::string program = executable.string();
+  if (executable_at_start().empty())
+    return framework::make_error("this executable's path could not be read");
+  std::string program = executable_at_start().string();
   char* argv[] = {program.data(), nullptr};
 
   // Only the standard streams go to the new instance; this one's locks and sockets stay behind.

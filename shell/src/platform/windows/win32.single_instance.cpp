@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "framework/single_instance.hpp"
+#include "platform/windows/win32.text.hpp"
 
 // The facility needs the whole framework (nlohmann/json and fmt); the wire format and the guard
 // below need only Win32.
@@ -29,16 +30,6 @@ namespace quillmoor::platform::win32 {
 namespace {
 
 constexpr ULONG_PTR kLaunchTag = 1542;
-
-std::wstring widen(std::string_view text) {
-  if (text.empty()) return {};
-  const int length =
-      MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-  if (length <= 0) return {};
-  std::wstring wide(static_cast<std::size_t>(length), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), length);
-  return wide;
-}
 
 std::string narrow(std::wstring_view text) {
   if (text.empty()) return {};

@@ -1,0 +1,214 @@
+// A throwaway install folder of the built shell, a signed 0.21.5 of it (the same files plus a
+// marker) on the download host stand-in, and the environment that points a test build's updater
+// there. Shared by the update window test and its benchmark.
+import { execFileSync, spawn } from "node:child_process";
+import {
+  cpSync,
+  mkdirSync,
+  mkdtempSync,
+  readdirSync,
+  readFileSync,
+  readlinkSync,
+  writeFileSync,
+} from "node:fs";
+import { tmpdir } from "node:os";
+import { dirname, join, resolve } from "node:path";
+import { fileURLToPath } from "node:url";
+
+import { privateHome, sessionBus, sleep, stopDrivers } from "./webdriver.mjs";
+
+const repo = resolve(dirname(fileURLToPath(import.meta.url)), "../../..");
+
+export async function prepareUpdate(executable) {
+  const built = dirname(resolve(executable));
+  // The install folder, the release and the host.
+  const work = mkdtempSync(join(tmpdir(), "quillmoor-update-"));
+  const app = join(work, "Quillmoor");
+  const release = join(work, "release");
+  const site = join(work, "site");
+  for (const folder of [app, release]) {
+    mkdirSync(folder);
+    cpSync(join(built, "Quillmoor"), join(folder, "Quillmoor"));
+    cpSync(join(built, "quillmoor-agent"), join(folder, "quillmoor-agent"));
+    cpSync(join(built, "resources"), join(folder, "resources"), {
+      recursive: true,
+    });
+  }
+  writeFileSync(join(release, "resources", "marker-0.21.5.txt"), "0.21.5\n");
+  mkdirSync(site);
+  const archive = join(site, "quillmoor-0.21.5.tar.gz");
+  execFileSync("tar", ["-C", release, "-czf", archive, "."]);
+  execFileSync(
+    "minisign",
+    ["-G", "-W", "-p", join(work, "key.pub"), "-s", join(work, "key.sec")],
+    { stdio: "ignore" },
+  );
+  execFileSync(
+    "minisign",
+    [
+      "-S",
+      "-s",
+      join(work, "key.sec"),
+      "-m",
+      archive,
+      "-t",
+      "Quillmoor 0.21.5",
+    ],
+    { stdio: "ignore" },
+  );
+  const base64 = (path) => readFileSync(path).toString("base64");
+  writeFileSync(
+    join(site, "latest.json"),
+    JSON.stringify({
+      version: "0.21.5",
+      notes: "A marker.",
+      pub_date: "2026-12-01T00:00:00Z",
+      platforms: {
+        "linux-x86_64": {
+          url: "{{origin}}/files/quillmoor-0.21.5.tar.gz",
+          signature: base64(`${archive}.minisig`),
+        },
+      },
+    }),
+  );
+  execFileSync(
+    "openssl",
+    [
+      "req",
+      "-x509",
+      "-newkey",
+      "ec",
+      "-pkeyopt",
+      "ec_paramgen_curve:prime256v1",
+      "-nodes",
+      "-days",
+      "2",
+      "-subj",
+      "/CN=127.0.0.1",
+      "-addext",
+      "subjectAltName=IP:127.0.0.1",
+      "-keyout",
+      join(work, "host.key"),
+      "-out",
+      join(work, "host.crt"),
+    ],
+    { stdio: "ignore" },
+  );
+  const host = spawn(
+    join(repo, "standins/bin/downloads"),
+    [
+      "--cert",
+      join(work, "host.crt"),
+      "--key",
+      join(work, "host.key"),
+      "--root",
+      site,
+    ],
+    {
+      stdio: ["ignore", "pipe", "inherit"],
+    },
+  );
+  const port = await new Promise((done, fail) => {
+    let text = "";
+    host.stdout.on("data", (chunk) => {
+      text += chunk;
+      const found = /PORT=(\d+)/.exec(text);
+      if (found) done(Number(found[1]));
+    });
+    host.once("exit", () => fail(new Error("the download host did not start")));
+  });
+
+  const { home, env, remove } = privateHome("quillmoor-update-home-");
+  Object.assign(env, {
+    QUILLMOOR_UPDATER_TEST_ENDPOINT: `https://127.0.0.1:${port}/releases/latest.json`,
+    QUILLMOOR_UPDATER_TEST_PUBKEY: base64(join(work, "key.pub")),
+    QUILLMOOR_UPDATER_TEST_CA: join(work, "host.crt"),
+    QUILLMOOR_AGENT_STANDIN: join(repo, "standins/bin/agent"),
+  });
+  const bus = await sessionBus(env);
+
+  // Processes by the file they run (a replaced file reads "… (deleted)").
+  function processes() {
+    const found = [];
+    for (const name of readdirSync("/proc")) {
+      if (!/^\d+$/.test(name)) continue;
+      try {
+        const stat = readFileSync(`/proc/${name}/stat`, "utf8");
+        const ppid = Number(
+          stat.slice(stat.lastIndexOf(")") + 2).split(" ")[1],
+        );
+        const cmdline = readFileSync(`/proc/${name}/cmdline`, "utf8");
+        found.push({
+          pid: Number(name),
+          ppid,
+          exe: readlinkSync(`/proc/${name}/exe`),
+          cmdline,
+        });
+      } catch {
+        // gone meanwhile, or not ours to read
+      }
+    }
+    return found;
+  }
+  // The shells themselves, not their helper processes (which run the same file).
+  function shells() {
+    const all = processes().filter((p) =>
+      p.exe.startsWith(join(app, "Quillmoor")),
+    );
+    return all.filter((p) => !all.some((parent) => parent.pid === p.ppid));
+  }
+  // The agent programs started below a shell.
+  function agentsOf(pid) {
+    const all = processes();
+    const below = new Set([pid]);
+    for (let grew = true; grew;) {
+      grew = false;
+      for (const p of all)
+        if (below.has(p.ppid) && !below.has(p.pid)) {
+          below.add(p.pid);
+          grew = true;
+        }
+    }
+    return all.filter(
+      (p) => p.pid !== pid && below.has(p.pid) && p.cmdline.includes("agent"),
+    );
+  }
+  async function until(what, probe, seconds = 60) {
+    for (let left = seconds * 10; left > 0; left -= 1) {
+      const value = probe();
+      if (value) return value;
+      await sleep(100);
+    }
+    throw new Error(
+      `timed out waiting for ${what}: ${JSON.stringify(shells())}`,
+    );
+  }
+
+  return {
+    app,
+    work,
+    home,
+    env,
+    processes,
+    shells,
+    agentsOf,
+    until,
+    // Ends the shells still running from the folder (the relaunched one has no driver), then
+    // the drivers, the host and the folders.
+    async cleanup() {
+      for (const shell of shells()) {
+        try {
+          process.kill(shell.pid, "SIGTERM");
+        } catch {
+          // already gone
+        }
+      }
+      await sleep(1000);
+      stopDrivers();
+      host.kill("SIGTERM");
+      bus.stop();
+      remove();
+      execFileSync("rm", ["-rf", work]);
+    },
+  };
+}
