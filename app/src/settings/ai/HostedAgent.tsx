@@ -1,7 +1,7 @@
 // The hosted agent paid in Credits: the offer to use it and what a hosted account's model costs.
 import { useState } from "react";
 import { accountStore, aiProviders, useAccounts } from "../accounts";
-import { useSession } from "../../hosted/hostedClient";
+import { useSession } from "../../hosted/useSession";
 import { priceNumber } from "../models";
 import { messageOf } from "./accountActions";
 import { useHostedAgent } from "./queries";
