@@ -55,7 +55,9 @@ describe("thinkingLevel and fastMode", () => {
     fastMode.set(true);
     expect(localStorage.getItem("quillmoor.fastMode")).toBe("1");
     expect(await fastMode.forRun()).toBeUndefined();
-    vi.spyOn(hostedClient.auth, "getSession").mockResolvedValue({ data: { session: sessionFor("tok", 60) } });
+    vi.spyOn(hostedClient.auth, "getSession").mockResolvedValue({
+      data: { session: sessionFor("tok", 60) },
+    } as never);
     expect(await fastMode.forRun()).toEqual({ accessToken: "tok" });
     fastMode.set(false);
     expect(await fastMode.forRun()).toBeUndefined();

@@ -9,7 +9,7 @@ vi.mock("../../src/shell/secretStore", async () => ({ secretStore: (await import
 beforeEach(() => {
   vi.restoreAllMocks();
   vault.reset();
-  vi.spyOn(hostedClient.auth, "getSession").mockResolvedValue({ data: { session: null } });
+  vi.spyOn(hostedClient.auth, "getSession").mockResolvedValue({ data: { session: null } } as never);
 });
 
 const ids = async () => (await systemOneStore.list()).map((provider) => provider.model);
@@ -81,7 +81,9 @@ describe("resolve", () => {
     expect(JSON.stringify(await systemOneStore.resolve())).toBe(
       '{"mode":"assist","providers":[{"kind":"anthropic","apiKey":"k","model":"h"}]}',
     );
-    vi.mocked(hostedClient.auth.getSession).mockResolvedValue({ data: { session: sessionFor("tok", 60) } });
+    vi.mocked(hostedClient.auth.getSession).mockResolvedValue({
+      data: { session: sessionFor("tok", 60) },
+    } as never);
     await systemOneStore.setMode("shadow");
     expect(JSON.stringify(await systemOneStore.resolve())).toBe(
       '{"mode":"shadow","providers":[{"kind":"anthropic","apiKey":"k","model":"h"},{"kind":"quillmoor","accessToken":"tok"}]}',

@@ -13,7 +13,7 @@ export async function hostedAgentKey(): Promise<string | null> {
     const refreshed = await hostedClient.auth.refreshSession().catch(() => null);
     session = refreshed?.data.session ?? session;
   }
-  const key = await accountApi.agentKey(session.access_token).catch(() => null);
+  const key = await accountApi.agentKey().catch(() => null);
   return key || session.access_token;
 }
 
