@@ -1,6 +1,8 @@
 // The agent's skills: the reviewed catalogue (read from the page's own data file, so ids and
 // dependencies agree), the skills on this computer, and each project's choices. Kept in memory.
 import { readFileSync } from "node:fs";
+import { dirname, join } from "node:path";
+import { fileURLToPath } from "node:url";
 import { badRequest, HttpError, notFound } from "../lib/http.ts";
 
 export interface CatalogRecord {
@@ -43,7 +45,8 @@ export interface SkillAnswer extends ComputerSkill {
   offInSettings?: boolean;
 }
 
-const catalogFile = new URL("../../app/src/catalogs/skills/data/skills.json", import.meta.url);
+// Joined as a path: bundlers read `new URL(…, import.meta.url)` as an asset of their own.
+const catalogFile = join(dirname(fileURLToPath(import.meta.url)), "../../app/src/catalogs/skills/data/skills.json");
 
 export function readSkillCatalog(): Map<string, CatalogRecord> {
   const records = JSON.parse(readFileSync(catalogFile, "utf8")) as CatalogRecord[];

@@ -187,8 +187,9 @@ describe("the stored session", () => {
       "supabase.session",
       JSON.stringify({ ...first, expires_at: Math.floor(Date.now() / 1000) - 60 }),
     );
-    const page = await loadPage();
+    // Counted before the start: the client may refresh while it starts or at the first read.
     const refreshes = exchanges();
+    const page = await loadPage();
     const { session } = (await page.hostedClient.auth.getSession()).data;
     expect(exchanges()).toBe(refreshes + 1);
     expect(session?.refresh_token).not.toBe(first.refresh_token);

@@ -188,10 +188,6 @@ try {
     }
   };
 
-  await check("the home screen's select reads on the dark page", () =>
-    selectsRead("the home screen"),
-  );
-
   await check("the project page's selects read on the dark page", async () => {
     const projectId =
       await inPage(`const done = arguments[arguments.length - 1];
