@@ -46,7 +46,10 @@ export interface SkillAnswer extends ComputerSkill {
 }
 
 // Joined as a path: bundlers read `new URL(…, import.meta.url)` as an asset of their own.
-const catalogFile = join(dirname(fileURLToPath(import.meta.url)), "../../app/src/catalogs/skills/data/skills.json");
+const catalogFile = join(
+  dirname(fileURLToPath(import.meta.url)),
+  "../../app/src/catalogs/skills/data/skills.json",
+);
 
 export function readSkillCatalog(): Map<string, CatalogRecord> {
   const records = JSON.parse(readFileSync(catalogFile, "utf8")) as CatalogRecord[];
