@@ -32,7 +32,14 @@ if (files.length === 0) {
 
 const child = spawn(
   process.execPath,
-  ["--test", "--test-concurrency=1", "--test-reporter=spec", ...files.map((file) => relative(appDir, file))],
+  // A failed test can leave its browser open; force-exit keeps that from holding the run for ever.
+  [
+    "--test",
+    "--test-force-exit",
+    "--test-concurrency=1",
+    "--test-reporter=spec",
+    ...files.map((file) => relative(appDir, file)),
+  ],
   { cwd: appDir, stdio: "inherit" },
 );
 child.on("exit", (code, signal) => process.exit(signal ? 1 : (code ?? 1)));

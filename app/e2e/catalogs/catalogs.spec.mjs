@@ -139,13 +139,11 @@ describe("template picker", () => {
         await page.waitForURL(/\/projects\/[a-z0-9-]+$/);
         const id = new URL(page.url()).pathname.split("/").pop();
         assert.equal((await agent.call(`/projects/${id}`)).template, "unity-quest-developer");
-        // A native project has no web preview to start: the view changes and no start is reported.
+        // A native project has no web preview to start: the engine's panel shows, no frame, no error.
         await page.getByRole("button", { name: "Preview" }).click();
-        await page.getByText("The preview is not available yet.").waitFor();
-        assert.equal(
-          await page.locator(".text-amber-400", { hasText: "The preview is not available yet." }).count(),
-          0,
-        );
+        await page.getByText("The engine preview is not available yet.").waitFor();
+        assert.equal(await page.locator("iframe").count(), 0);
+        assert.equal(await page.locator(".text-amber-400").count(), 0);
         await screenshot(page, "catalogs-native-project");
         assert.deepEqual(pageErrors, []);
       } finally {

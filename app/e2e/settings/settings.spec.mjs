@@ -160,24 +160,28 @@ describe("the settings screen", () => {
       body: JSON.stringify({ engine: "codex", models: { codex: "m" }, by: "quill" }),
     });
     const app = await openApp(server.origin, { shell: { sidecar: agent.sidecar }, path: "/", viewport });
-    await app.page.waitForFunction(async () => {
-      const calls = window.__fakeShell.calls;
-      return calls.some((call) => call.cmd === "secret_set" && call.args.name === "engine.codex.model");
-    });
-    const sets = (await shellCalls(app.page)).filter((call) => call.cmd === "secret_set");
-    assert.deepEqual(
-      sets.map((call) => [call.args.name, call.args.value]),
-      [
-        ["engine.active", "codex"],
-        ["engine.codex.model", "m"],
-      ],
-    );
-    const deadline = Date.now() + 10_000;
-    let stored;
-    do stored = await agent.call("/setup");
-    while (stored.by !== undefined && Date.now() < deadline);
-    assert.deepEqual(stored, { engine: "codex", models: { codex: "m" } });
-    await app.close();
-    assert.deepEqual(app.pageErrors.map(String), []);
+    try {
+      await app.page.waitForFunction(() =>
+        window.__fakeShell.calls.some(
+          (call) => call.cmd === "secret_set" && call.args.name === "engine.codex.model",
+        ),
+      );
+      const sets = (await shellCalls(app.page)).filter((call) => call.cmd === "secret_set");
+      assert.deepEqual(
+        sets.map((call) => [call.args.name, call.args.value]),
+        [
+          ["engine.active", "codex"],
+          ["engine.codex.model", "m"],
+        ],
+      );
+      const deadline = Date.now() + 10_000;
+      let stored;
+      do stored = await agent.call("/setup");
+      while (stored.by !== undefined && Date.now() < deadline);
+      assert.deepEqual(stored, { engine: "codex", models: { codex: "m" } });
+      assert.deepEqual(app.pageErrors.map(String), []);
+    } finally {
+      await app.close();
+    }
   });
 });

@@ -51,7 +51,10 @@ export async function buildTestPage(env = {}) {
       ...config.build,
       outDir,
       emptyOutDir: true,
-      rollupOptions: { input: { usdTest: join(appDir, "e2e/usd/page/index.html") } },
+      rolldownOptions: {
+        ...config.build?.rolldownOptions,
+        input: { usdTest: join(appDir, "e2e/usd/page/index.html") },
+      },
     },
   });
   return { dir: outDir, remove: () => rm(outDir, { recursive: true, force: true }) };
