@@ -45,7 +45,9 @@ Result<void> fetch_stream(const std::string& url, const FetchSink& sink,
   if (!curl_ready()) return make_error("the download library could not start");
   std::unique_ptr<CURL, void (*)(CURL*)> curl(curl_easy_init(), curl_easy_cleanup);
   if (!curl) return make_error("the download library could not start");
-  Transfer transfer{&sink, curl.get()};
+  Transfer transfer;
+  transfer.sink = &sink;
+  transfer.curl = curl.get();
   char error_text[CURL_ERROR_SIZE] = {};
   CURL* handle = curl.get();
   curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
