@@ -136,8 +136,11 @@ export const engineEndpoints = {
 
 export const engineKeys = {
   engines: ["engines"] as const,
+  /** Every provider's model list, for refreshing them all at once. */
+  allModels: ["models"] as const,
   models: (provider: string, baseUrl: string) => ["models", provider, baseUrl] as const,
   hostedAgent: ["hosted-agent"] as const,
+  allClaudeSubscriptionStatus: ["claude-subscription-status"] as const,
   claudeSubscriptionStatus: (flowStatus: string) => ["claude-subscription-status", flowStatus] as const,
   auth: (provider: string) => ["auth", provider] as const,
 };

@@ -172,6 +172,8 @@ export const communityApi = {
 
 export const communityKeys = {
   suggestion: (template: string | undefined) => ["leaderboard", template] as const,
+  /** The published projects that recorded a catalogue skill, in the order asked. */
+  skillProjects: (skill: string, sort: string) => ["skill-projects", skill, sort] as const,
 };
 
 export interface ConnectableApp {

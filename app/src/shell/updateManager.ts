@@ -104,10 +104,14 @@ export const updateManager = createUpdateManager(closeGuard, restartApp);
 
 const HOUR = 3_600_000;
 
+export const updateKeys = {
+  appUpdate: ["app-update"] as const,
+};
+
 export function useAppUpdate() {
   const state = useSyncExternalStore(updateManager.subscribe, updateManager.snapshot);
   const found = useQuery({
-    queryKey: ["app-update"],
+    queryKey: updateKeys.appUpdate,
     queryFn: checkForUpdate,
     enabled: isDesktopApp() && !state.isPending,
     staleTime: HOUR,

@@ -2,7 +2,7 @@
 import { useQuery } from "@tanstack/react-query";
 import { Link } from "@tanstack/react-router";
 import { useState } from "react";
-import { communityApi, webApi } from "../../hosted/webApi";
+import { communityApi, communityKeys, webApi } from "../../hosted/webApi";
 import { openExternal } from "../../shell/opener";
 
 const orders = [
@@ -21,7 +21,7 @@ function projectPage(url: string): string {
 export function SkillProjects({ id }: { id: string }) {
   const [order, setOrder] = useState<Order>("views");
   const projects = useQuery({
-    queryKey: ["skill-projects", id, order],
+    queryKey: communityKeys.skillProjects(id, order),
     queryFn: () => communityApi.page(order, id),
   });
   const apps = Array.isArray(projects.data?.apps) ? projects.data.apps.slice(0, shownProjects) : [];

@@ -70,7 +70,7 @@ export async function refreshModelLists(client: QueryClient): Promise<void> {
   // A query kept for no account at all (an empty provider) is no provider's list.
   const lists = client
     .getQueryCache()
-    .findAll({ queryKey: ["models"] })
+    .findAll({ queryKey: engineKeys.allModels })
     .filter((query) => typeof query.queryKey[1] === "string" && query.queryKey[1] !== "");
   await Promise.all(
     lists.map(async (query) => {
@@ -79,5 +79,5 @@ export async function refreshModelLists(client: QueryClient): Promise<void> {
     }),
   );
   await client.invalidateQueries({ queryKey: engineKeys.hostedAgent });
-  await client.invalidateQueries({ queryKey: ["claude-subscription-status"] });
+  await client.invalidateQueries({ queryKey: engineKeys.allClaudeSubscriptionStatus });
 }

@@ -49,7 +49,7 @@ function useEngineAction() {
     } finally {
       setBusy(false);
       void client.invalidateQueries({ queryKey: engineKeys.engines });
-      void client.invalidateQueries({ queryKey: ["claude-subscription-status"] });
+      void client.invalidateQueries({ queryKey: engineKeys.allClaudeSubscriptionStatus });
     }
   };
   // A failed start, cancel or code shows nothing of its own: the record says where things stand.
