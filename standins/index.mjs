@@ -8,3 +8,6 @@ export const startHosted = standins.startHosted;
 export const DEV_PUBLISHABLE_KEY = standins.DEV_PUBLISHABLE_KEY;
 export const sampleTemplateCards = standins.sampleTemplateCards;
 export const startHub = standins.startHub;
+export const encodePng = standins.encodePng;
+export const pngHeaderOnly = standins.pngHeaderOnly;
+export const zipArchive = standins.zipArchive;

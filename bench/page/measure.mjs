@@ -4,7 +4,7 @@
 import { randomBytes } from "node:crypto";
 import { existsSync } from "node:fs";
 import { mkdir, mkdtemp, rm, writeFile } from "node:fs/promises";
-import { cpus, loadavg, tmpdir } from "node:os";
+import { tmpdir } from "node:os";
 import { dirname, join } from "node:path";
 import {
   addFakeShell,
@@ -13,8 +13,9 @@ import {
   startPageServer,
   startStandinAgent,
 } from "../../app/e2e/support/index.mjs";
+import { machineNote, summary } from "../support/figures.mjs";
 
-export { distDir, startPageServer };
+export { distDir, machineNote, startPageServer, summary };
 
 /** The built page measured: app/dist, or another build (BENCH_PAGE_DIST) to compare against. */
 export const pageDir = process.env.BENCH_PAGE_DIST || distDir;
@@ -27,19 +28,6 @@ export function requireBuiltPage() {
     console.log("app/dist is missing: build the page first (cd app && npm run build).");
     process.exit(0);
   }
-}
-
-/** One line about the machine, printed with the figures: they depend on what else runs. */
-export function machineNote() {
-  const [one, five] = loadavg();
-  return `machine: ${cpus().length} cores, load average ${one.toFixed(1)} (1 min) / ${five.toFixed(1)} (5 min)`;
-}
-
-export function summary(values) {
-  const sorted = [...values].sort((a, b) => a - b);
-  const middle = Math.floor(sorted.length / 2);
-  const median = sorted.length % 2 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
-  return { best: sorted[0], median, runs: sorted.length };
 }
 
 const ms = (value) => `${value.toFixed(1)} ms`;

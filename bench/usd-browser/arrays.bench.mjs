@@ -4,12 +4,13 @@
 // built). Reports and exits 0 whatever the figures.
 //   USD_BROWSER_RUNS (5)  USD_WASM_DIR (build/usd-wasm)
 import { execFileSync } from "node:child_process";
-import { existsSync, mkdirSync, mkdtempSync, rmSync, symlinkSync, writeFileSync } from "node:fs";
-import { cpus, loadavg, tmpdir } from "node:os";
+import { existsSync, mkdtempSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
 import path from "node:path";
 import { launchBrowser } from "../../app/e2e/support/browser.mjs";
 import { startPageServer } from "../../app/e2e/support/pageServer.mjs";
 import { writeScene } from "./scene.mjs";
+import { machineNote, median, moduleBenchSite, verdict } from "../support/figures.mjs";
 
 const root = path.resolve(import.meta.dirname, "../..");
 const fixtureTool = path.join(root, "build/usd/usd-fixtures");
@@ -19,27 +20,16 @@ const runs = Number(process.env.USD_BROWSER_RUNS ?? 5);
 const meshes = 200;
 const side = 51;
 
-const median = (values) => {
-  const sorted = [...values].sort((a, b) => a - b);
-  const mid = sorted.length >> 1;
-  return sorted.length % 2 ? sorted[mid] : (sorted[mid - 1] + sorted[mid]) / 2;
-};
 
 const work = mkdtempSync(path.join(tmpdir(), "usd-arrays-bench-"));
 let server;
 let browser;
 try {
-  const site = path.join(work, "site");
-  mkdirSync(path.join(site, "data"), { recursive: true });
-  writeFileSync(
-    path.join(site, "index.html"),
-    '<!doctype html><meta charset="utf-8"><title>usd arrays</title>' +
-      '<script type="importmap">{"imports":{"three":"./three/build/three.module.js"}}</script>' +
-      '<script type="module" src="page.mjs"></script>\n',
-  );
-  symlinkSync(path.join(import.meta.dirname, "page.mjs"), path.join(site, "page.mjs"));
-  symlinkSync(path.resolve(wasmDir), path.join(site, "wasm"));
-  symlinkSync(path.join(root, "app/node_modules/three"), path.join(site, "three"));
+  const site = moduleBenchSite(work, {
+    title: "usd arrays",
+    page: path.join(import.meta.dirname, "page.mjs"),
+    wasmDir,
+  });
   const forms = [["scene.usda", writeScene(path.join(site, "data/scene.usda"), { blocks: meshes, side })]];
   if (existsSync(fixtureTool)) {
     execFileSync(fixtureTool, [
@@ -59,9 +49,7 @@ try {
   console.log(
     `usd-browser arrays: ${meshes} meshes, ${meshes * 2 * (side - 1) ** 2} triangles, ${runs} runs`,
   );
-  console.log(
-    `machine: ${cpus().length} cores, load average ${loadavg()[0].toFixed(2)} at start (shared machine: figures vary)`,
-  );
+  console.log(machineNote());
   for (const [file] of forms) {
     const result = await page.evaluate(
       ([p, location, n]) => window.benchArrays(p, location, n),
@@ -87,7 +75,7 @@ try {
       const ours = median(result.ours);
       const three = median(result.three);
       console.log(
-        `  faster than three.js (median): ${ours < three ? "met" : "MISSED"} (${(three / ours).toFixed(2)}x)`,
+        `  faster than three.js (median): ${verdict(ours < three)} (${(three / ours).toFixed(2)}x)`,
       );
     }
   }

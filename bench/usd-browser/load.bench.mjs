@@ -8,6 +8,7 @@ import { mkdirSync, mkdtempSync, rmSync, symlinkSync, writeFileSync } from "node
 import { cpus, loadavg, tmpdir } from "node:os";
 import path from "node:path";
 import { startHub } from "../../standins/index.mjs";
+import { median, verdict } from "../support/figures.mjs";
 import {
   buildTestPage,
   checkerPng,
@@ -23,12 +24,6 @@ const textureCount = 20;
 const side = 51; // 2 × 50 × 50 = 5,000 triangles a mesh, two meshes a layer
 const chainLength = 40;
 
-const median = (values) => {
-  const sorted = [...values].sort((a, b) => a - b);
-  const mid = sorted.length >> 1;
-  return sorted.length % 2 ? sorted[mid] : (sorted[mid - 1] + sorted[mid]) / 2;
-};
-const verdict = (met) => (met ? "met" : "MISSED");
 
 function grid(name, x, z, look) {
   const points = [];

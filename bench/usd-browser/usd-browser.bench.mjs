@@ -5,12 +5,13 @@
 //   USD_BROWSER_TEXT_MB (64)  USD_BROWSER_BINARY_MB (100)  USD_BROWSER_RUNS (5)
 //   USD_WASM_DIR (build/usd-wasm): the module build to measure
 import { execFileSync } from "node:child_process";
-import { mkdirSync, mkdtempSync, rmSync, statSync, symlinkSync, writeFileSync } from "node:fs";
-import { cpus, loadavg, tmpdir } from "node:os";
+import { mkdtempSync, rmSync, statSync } from "node:fs";
+import { tmpdir } from "node:os";
 import path from "node:path";
 import { launchBrowser } from "../../app/e2e/support/browser.mjs";
 import { startPageServer } from "../../app/e2e/support/pageServer.mjs";
 import { writeScene } from "./scene.mjs";
+import { machineNote, median, moduleBenchSite, verdict } from "../support/figures.mjs";
 
 const root = path.resolve(import.meta.dirname, "../..");
 const fixtureTool = path.join(root, "build/usd/usd-fixtures");
@@ -40,11 +41,6 @@ function binaryBlocksFor(work, bytes) {
   return Math.max(1, Math.ceil(8 + (bytes - small.bytes) / perBlock));
 }
 
-const median = (values) => {
-  const sorted = [...values].sort((a, b) => a - b);
-  const mid = sorted.length >> 1;
-  return sorted.length % 2 ? sorted[mid] : (sorted[mid - 1] + sorted[mid]) / 2;
-};
 const mbPerSecond = (bytes, ms) => bytes / 1e6 / (ms / 1000);
 const fixed = (v, digits = 1) => v.toFixed(digits);
 
@@ -90,22 +86,17 @@ function report(label, scene, result, readers) {
   return ours;
 }
 
-const verdict = (met) => (met ? "met" : "MISSED");
 
 const work = mkdtempSync(path.join(tmpdir(), "usd-browser-bench-"));
 let server;
 let browser;
 try {
   // The page's folder: the benchmark page, the module, three.js and the generated layers.
-  const site = path.join(work, "site");
-  mkdirSync(path.join(site, "data"), { recursive: true });
-  writeFileSync(
-    path.join(site, "index.html"),
-    '<!doctype html><meta charset="utf-8"><title>usd reading</title><script type="module" src="page.mjs"></script>\n',
-  );
-  symlinkSync(path.join(import.meta.dirname, "page.mjs"), path.join(site, "page.mjs"));
-  symlinkSync(path.resolve(wasmDir), path.join(site, "wasm"));
-  symlinkSync(path.join(root, "app/node_modules/three"), path.join(site, "three"));
+  const site = moduleBenchSite(work, {
+    title: "usd reading",
+    page: path.join(import.meta.dirname, "page.mjs"),
+    wasmDir,
+  });
 
   const text = writeScene(path.join(site, "data/scene.usda"), {
     bytes: textBytes,
@@ -125,11 +116,8 @@ try {
     timeout: 60_000,
   });
   const agent = await page.evaluate(() => navigator.userAgent);
-  const [load1] = loadavg();
   console.log(`usd-browser: ${agent.match(/HeadlessChrome\/\S+/)?.[0] ?? agent}`);
-  console.log(
-    `machine: ${cpus().length} cores, load average ${fixed(load1, 2)} at start (shared machine: figures vary)`,
-  );
+  console.log(machineNote());
 
   const read = (file, form) =>
     page.evaluate(([p, f, n]) => window.benchRead(p, f, n), [`data/${file}`, form, runs]);

@@ -5,11 +5,12 @@
 //   VIEWER_BENCH_RUNS (5)   VIEWER_WASM_DIR (build/viewer-wasm): the module build to measure
 //   VIEWER_BENCH_KINDS (stl,obj,pcd): the kinds of file to time
 import { createServer } from "node:http";
-import { mkdirSync, mkdtempSync, readFileSync, rmSync, symlinkSync, writeFileSync } from "node:fs";
+import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { cpus, tmpdir } from "node:os";
 import path from "node:path";
 import { brotliCompressSync, constants } from "node:zlib";
 import { createRequire } from "node:module";
+import { median, moduleBenchSite, verdict } from "../support/figures.mjs";
 
 const root = path.resolve(import.meta.dirname, "../..");
 const require = createRequire(path.join(root, "app/package.json"));
@@ -130,29 +131,17 @@ function serve(folder) {
   return new Promise((resolve) => server.listen(0, "127.0.0.1", () => resolve(server)));
 }
 
-const median = (values) => {
-  const sorted = [...values].sort((a, b) => a - b);
-  const mid = sorted.length >> 1;
-  return sorted.length % 2 ? sorted[mid] : (sorted[mid - 1] + sorted[mid]) / 2;
-};
 const fixed = (v, digits = 1) => v.toFixed(digits);
-const verdict = (met) => (met ? "met" : "MISSED");
 
 const work = mkdtempSync(path.join(tmpdir(), "viewer-bench-"));
 let server;
 let browser;
 try {
-  const site = path.join(work, "site");
-  mkdirSync(path.join(site, "data"), { recursive: true });
-  writeFileSync(
-    path.join(site, "index.html"),
-    '<!doctype html><meta charset="utf-8">' +
-      '<script type="importmap">{"imports":{"three":"./three/build/three.module.js"}}</script>' +
-      '<script type="module" src="page.mjs"></script>\n',
-  );
-  symlinkSync(path.join(import.meta.dirname, "page.mjs"), path.join(site, "page.mjs"));
-  symlinkSync(wasmDir, path.join(site, "wasm"));
-  symlinkSync(path.join(root, "app/node_modules/three"), path.join(site, "three"));
+  const site = moduleBenchSite(work, {
+    title: "asset viewer",
+    page: path.join(import.meta.dirname, "page.mjs"),
+    wasmDir,
+  });
 
   const shape = torus(1000, 500);  // 1,000,000 triangles
   writeFileSync(path.join(site, "data/torus.stl"), binaryStl(shape));

@@ -1,7 +1,7 @@
 // What the maker's site offers the template picker and the skill pages: online template cards
 // (one replacing a built-in card, one for an id the page does not know, one malformed), template
 // pictures, and published apps that recorded catalogue skills.
-import { deflateSync } from "node:zlib";
+import { encodePng } from "../lib/binaryFiles.ts";
 import type { HostedFailure, WebApiContext } from "./context.ts";
 
 /** Requests of the maker's site that fail on purpose; tests change the record while it runs. */
@@ -53,41 +53,6 @@ export const sampleTemplateCards: Record<string, unknown>[] = [
 // Template slugs without a picture on the site: their cards show the placeholder.
 const missingPictures = new Set(["unity-androidxr", "unity-ar", "unity-xreal", "unreal-xr", "visionos"]);
 
-/** A solid-colour PNG (the browser reads the bytes, whatever the name's ending). */
-function solidPng(width: number, height: number, [r, g, b]: [number, number, number]): Buffer {
-  const crcTable = Array.from({ length: 256 }, (_, n) => {
-    let c = n;
-    for (let k = 0; k < 8; k++) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
-    return c >>> 0;
-  });
-  const crc = (bytes: Buffer) => {
-    let c = 0xffffffff;
-    for (const byte of bytes) c = crcTable[(c ^ byte) & 0xff] ^ (c >>> 8);
-    return (c ^ 0xffffffff) >>> 0;
-  };
-  const chunk = (type: string, data: Buffer) => {
-    const body = Buffer.concat([Buffer.from(type, "ascii"), data]);
-    const out = Buffer.alloc(body.length + 8);
-    out.writeUInt32BE(data.length, 0);
-    body.copy(out, 4);
-    out.writeUInt32BE(crc(body), body.length + 4);
-    return out;
-  };
-  const header = Buffer.alloc(13);
-  header.writeUInt32BE(width, 0);
-  header.writeUInt32BE(height, 4);
-  header.set([8, 2, 0, 0, 0], 8);
-  const row = Buffer.alloc(1 + width * 3);
-  for (let x = 0; x < width; x++) row.set([r, g, b], 1 + x * 3);
-  const pixels = Buffer.concat(Array.from({ length: height }, () => row));
-  return Buffer.concat([
-    Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]),
-    chunk("IHDR", header),
-    chunk("IDAT", deflateSync(pixels)),
-    chunk("IEND", Buffer.alloc(0)),
-  ]);
-}
-
 /** The picture of a template slug (its colour from the name), or null when the site has none. */
 export function templatePicture(file: string): Buffer | null {
   const match = /^([a-z0-9-]+)\.webp$/.exec(file);
@@ -95,7 +60,7 @@ export function templatePicture(file: string): Buffer | null {
   let hash = 0;
   for (const char of match[1]) hash = (hash * 31 + char.charCodeAt(0)) >>> 0;
   const hue = (shift: number) => 60 + ((hash >>> shift) % 140);
-  return solidPng(64, 36, [hue(0), hue(8), hue(16)]);
+  return encodePng(64, 36, () => [hue(0), hue(8), hue(16)]);
 }
 
 /** Seven published apps that recorded "xr-session-setup"; "blender-core" has none. */

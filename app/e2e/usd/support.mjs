@@ -132,4 +132,4 @@ export async function launchWebGlBrowser() {
   };
 }
 
-export { checkerPng, jpegHeader, pngHeader, crc32 } from "./images.mjs";
+export { checkerPng, jpegHeader, pngHeader } from "./images.mjs";

@@ -1,9 +1,9 @@
 // An agent's answer as Markdown: raw HTML is dropped, images show as their alternative text
 // instead of loading, and only http(s) links are offered, opened in the default browser. An answer
 // nested too deeply for the renderer shows as plain text.
-import { memo, type MouseEvent, type ReactNode } from "react";
+import { memo, type ReactNode } from "react";
 import { defaultRehypePlugins, Streamdown, type Components } from "streamdown";
-import { openExternal } from "../shell/opener";
+import { ExternalLink } from "../ui/ExternalLink";
 import { neutraliseBidi } from "../ui/outsideText";
 import { nestsTooDeeply } from "./markdownNesting";
 
@@ -24,29 +24,8 @@ export function webLink(href: unknown): string | null {
   }
 }
 
-const middleButton = 1;
-
 function Link({ href, children }: { href?: unknown; children?: ReactNode }) {
-  const address = webLink(href);
-  if (address === null) return <span>{children}</span>;
-  // Every way of following the link (a click, with Ctrl or Shift, or the middle button) goes to
-  // the default browser; the page itself never navigates or opens a window.
-  const open = (event: MouseEvent) => {
-    event.preventDefault();
-    void openExternal(address);
-  };
-  return (
-    <a
-      href={address}
-      className="text-sky-400 underline"
-      onClick={open}
-      onAuxClick={(event) => {
-        if (event.button === middleButton) open(event);
-      }}
-    >
-      {children}
-    </a>
-  );
+  return <ExternalLink address={webLink(href)}>{children}</ExternalLink>;
 }
 
 function ImageText({ alt }: { alt?: unknown }) {

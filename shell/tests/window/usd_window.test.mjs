@@ -9,7 +9,8 @@ import { Buffer } from "node:buffer";
 import assert from "node:assert/strict";
 
 import { checks, privateHome, sessionBus, sleep, startWindowSession, stopDrivers } from "./webdriver.mjs";
-import { checkerPng, crc32 } from "../../../app/e2e/usd/images.mjs";
+import { checkerPng } from "../../../app/e2e/usd/images.mjs";
+import { zipArchive } from "../../../standins/index.mjs";
 
 const [executable, artifactsArg] = process.argv.slice(2);
 if (!executable || !existsSync(executable)) {
@@ -24,49 +25,7 @@ const viewerChunk = readdirSync(assets).find((name) => /^usd-viewer-[\w-]+\.js$/
 const checker = () => checkerPng(64, 64, 4, [230, 120, 30], [30, 90, 230]);
 
 /** A USD package: stored zip entries, each file's data aligned to 64 bytes. */
-function usdz(entries) {
-  const parts = [];
-  const central = [];
-  let offset = 0;
-  for (const [name, data] of entries) {
-    const nameBytes = Buffer.from(name);
-    let pad = (64 - ((offset + 30 + nameBytes.length) % 64)) % 64;
-    if (pad > 0 && pad < 4) pad += 64;
-    const extra = Buffer.alloc(pad);
-    if (pad > 0) {
-      extra.writeUInt16LE(0x1986, 0);
-      extra.writeUInt16LE(pad - 4, 2);
-    }
-    const local = Buffer.alloc(30);
-    local.writeUInt32LE(0x04034b50, 0);
-    local.writeUInt16LE(20, 4);
-    local.writeUInt32LE(crc32(data), 14);
-    local.writeUInt32LE(data.length, 18);
-    local.writeUInt32LE(data.length, 22);
-    local.writeUInt16LE(nameBytes.length, 26);
-    local.writeUInt16LE(pad, 28);
-    const record = Buffer.alloc(46);
-    record.writeUInt32LE(0x02014b50, 0);
-    record.writeUInt16LE(20, 4);
-    record.writeUInt16LE(20, 6);
-    record.writeUInt32LE(crc32(data), 16);
-    record.writeUInt32LE(data.length, 20);
-    record.writeUInt32LE(data.length, 24);
-    record.writeUInt16LE(nameBytes.length, 28);
-    record.writeUInt32LE(offset, 42);
-    central.push(record, nameBytes);
-    parts.push(local, nameBytes, extra, data);
-    offset += 30 + nameBytes.length + pad + data.length;
-  }
-  const directory = Buffer.concat(central);
-  const end = Buffer.alloc(22);
-  end.writeUInt32LE(0x06054b50, 0);
-  end.writeUInt16LE(entries.length, 8);
-  end.writeUInt16LE(entries.length, 10);
-  end.writeUInt32LE(directory.length, 12);
-  end.writeUInt32LE(offset, 16);
-  return Buffer.concat([...parts, directory, end]);
-}
+const usdz = (entries) => zipArchive(entries, { align: 64 });
 
 const scene = `#usda 1.0
 (

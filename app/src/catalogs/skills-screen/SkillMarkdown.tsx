@@ -1,10 +1,10 @@
 // A skill's reviewed instructions, rendered like agent text: raw HTML shows as text, links open in
 // the default browser only when they resolve to a plain web address, and no image is loaded.
-import { memo, useMemo, type MouseEvent, type ReactNode } from "react";
+import { memo, useMemo, type ReactNode } from "react";
 import { defaultRemarkPlugins, Streamdown, type Components } from "streamdown";
 import { rehypePlugins } from "../../runs/AgentMarkdown";
 import { nestsTooDeeply } from "../../runs/markdownNesting";
-import { openExternal } from "../../shell/opener";
+import { ExternalLink } from "../../ui/ExternalLink";
 import { neutraliseBidi } from "../../ui/outsideText";
 import { skillLink, withoutFrontMatter } from "./skillText";
 
@@ -29,25 +29,9 @@ const remarkPlugins = [...Object.values(defaultRemarkPlugins), rawHtmlAsText];
 
 function components(source: string): Components {
   function Link({ href, children }: { href?: unknown; children?: ReactNode }) {
-    const address = skillLink(href, source);
-    if (address === null) return <span>{children}</span>;
-    const open = (event: MouseEvent) => {
-      event.preventDefault();
-      void openExternal(address);
-    };
-    return (
-      <a
-        href={address}
-        className="text-sky-400 underline"
-        onClick={open}
-        onAuxClick={(event) => {
-          if (event.button === 1) open(event);
-        }}
-      >
-        {children}
-      </a>
-    );
+    return <ExternalLink address={skillLink(href, source)}>{children}</ExternalLink>;
   }
+
   const ImageText = ({ alt }: { alt?: unknown }) => (
     <span className="text-neutral-400">{typeof alt === "string" && alt ? alt : "Image in source"}</span>
   );
