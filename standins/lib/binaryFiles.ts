@@ -52,7 +52,10 @@ export interface ZipOptions {
 }
 
 /** A zip archive of `entries` (name, content) in their order. */
-export function zipArchive(entries: Iterable<readonly [string, string | Uint8Array]>, options: ZipOptions = {}): Buffer {
+export function zipArchive(
+  entries: Iterable<readonly [string, string | Uint8Array]>,
+  options: ZipOptions = {},
+): Buffer {
   const deflate = options.deflate ?? options.align === undefined;
   const parts: Buffer[] = [];
   const central: Buffer[] = [];
