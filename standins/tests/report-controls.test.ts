@@ -3,7 +3,7 @@
 import assert from "node:assert/strict";
 import { after, before, describe, test } from "node:test";
 import { startHosted, type RunningHosted, type ScriptedRoute } from "../hosted/index.ts";
-import { agentForFile } from "./helpers.ts";
+import { agentForFile, createProject, isTerminalState, readStream } from "./helpers.ts";
 
 let hosted: RunningHosted;
 const log: string[] = [];
@@ -104,5 +104,15 @@ describe("the agent's telemetry switch and queued reports on its handle", () => 
     assert.deepEqual((await agent.call("POST", "/errors/take")).body, { reports });
     assert.deepEqual(agent.errorReports, []);
     assert.deepEqual((await agent.call("POST", "/errors/take")).body, { reports: [] });
+  });
+
+  test("a [quota] run fails with the provider's 429 answer", async () => {
+    const { id: projectId } = await createProject(agent, "Quota");
+    const { runId } = (await agent.call("POST", "/runs", { prompt: "Go [quota]", projectId, engine: "pi" }))
+      .body;
+    const { messages } = await readStream(agent, runId, -1, isTerminalState);
+    const error = messages.find((message) => message.event === "error");
+    assert.match(error!.data.event.message, /^Error: 429 \{"error"/);
+    assert.equal(messages.at(-1)!.data.event.state, "failed");
   });
 });
