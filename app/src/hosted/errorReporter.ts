@@ -7,8 +7,6 @@ import { telemetryClient } from "./telemetry";
 const distinctLimit = 30;
 const batchSize = 10;
 
-const seenKeys = new Set<string>();
-
 /** The key of a report, or null for a record that lacks what a key is made of. */
 function keyOf(report: unknown): string | null {
   if (report === null || typeof report !== "object") return null;
@@ -18,22 +16,27 @@ function keyOf(report: unknown): string | null {
 }
 
 /**
- * Sends the reports not seen before, in batches of ten. A malformed report is skipped on its own:
- * the agent hands its reports over only once, so the rest of the batch must still go.
+ * A page load's sender: it sends the reports not seen before, in batches of ten. A malformed report
+ * is skipped on its own: the agent hands its reports over only once, so the rest must still go.
  */
-export function sendErrorReports(reports: readonly unknown[]): void {
-  if (!telemetryClient.enabled()) return;
-  const kept: unknown[] = [];
-  for (const report of reports) {
-    const key = keyOf(report);
-    if (key === null || seenKeys.has(key) || seenKeys.size >= distinctLimit) continue;
-    seenKeys.add(key);
-    kept.push(report);
-  }
-  for (let start = 0; start < kept.length; start += batchSize) {
-    void telemetryClient.errors(kept.slice(start, start + batchSize));
-  }
+export function createReportSender(): (reports: readonly unknown[]) => void {
+  const seenKeys = new Set<string>();
+  return (reports) => {
+    if (!telemetryClient.enabled()) return;
+    const kept: unknown[] = [];
+    for (const report of reports) {
+      const key = keyOf(report);
+      if (key === null || seenKeys.has(key) || seenKeys.size >= distinctLimit) continue;
+      seenKeys.add(key);
+      kept.push(report);
+    }
+    for (let start = 0; start < kept.length; start += batchSize) {
+      void telemetryClient.errors(kept.slice(start, start + batchSize));
+    }
+  };
 }
+
+export const sendErrorReports = createReportSender();
 
 /** Reporting never raises: a report that cannot be made is not sent. */
 function quietly(step: () => void): void {

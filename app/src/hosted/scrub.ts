@@ -8,8 +8,7 @@ const omitted = "<provider response omitted>";
 // Up to three "SomeError:" prefixes, a 4xx or 5xx status, then a body that looks like JSON or a quote.
 const providerAnswer = /^(\s*(?:(?:[a-z][a-z0-9_.]{0,60})?error:\s*){0,3})([45]\d\d)(?:\s*:\s*|\s+)["'{[]/i;
 const httpStatus = /\bHTTP\s+(\d{3})\s*:[\s\S]*$/i;
-const unixHome = /\/(?:Users|home)\/[^/\s:"')]+/g;
-const windowsHome = /[A-Za-z]:\\Users\\[^\\\s:"')]+/g;
+const homeFolder = /\/(?:Users|home)\/[^/\s:"')]+|[A-Za-z]:\\Users\\[^\\\s:"')]+/g;
 // The look-behind starts a match only where an address can start, which keeps long runs linear.
 const email = /(?<![\w.+-])[\w.+-]+@[\w-]+(?:\.[\w-]+)+/g;
 // Secret, publishable and restricted keys; GitHub tokens; Slack tokens; Vercel, Groq and xAI keys;
@@ -33,8 +32,7 @@ function hidesSecret(run: string): string {
 /** The text without private details, on one line, at most `limit` characters long. */
 export function scrubText(text: string, limit = 300): string {
   return omitProviderResponse(text)
-    .replace(unixHome, "~")
-    .replace(windowsHome, "~")
+    .replace(homeFolder, "~")
     .replace(email, "<email>")
     .replace(vendorKey, "<secret>")
     .replace(longToken, hidesSecret)
