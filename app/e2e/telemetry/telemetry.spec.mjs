@@ -206,6 +206,8 @@ describe("reports to the maker's web API", () => {
         assert.ok(!JSON.stringify(hosted.inbox.errors).includes("alice"));
         assert.ok(!JSON.stringify(hosted.inbox.errors).includes(key));
 
+        // Runs of the earlier tests reported their own failed build checks.
+        const before = hosted.inbox.errors.length;
         await runPrompt(page, "Break it [quota]", "failed");
         await runPrompt(page, "Break it [fail]", "failed");
         await eventually(
@@ -215,8 +217,11 @@ describe("reports to the maker's web API", () => {
             ),
           "the failed run's report",
         );
-        const runReports = hosted.inbox.errors.filter((report) => report.surface === "run");
-        assert.equal(runReports.length, 1);
+        const runReports = hosted.inbox.errors.slice(before).filter((report) => report.surface === "run");
+        assert.deepEqual(
+          runReports.map((report) => report.message),
+          ['Build failed after 3 attempts: Could not resolve "three/addons/missing.js"'],
+        );
         assert.ok(!("stack" in runReports[0]) && !("where" in runReports[0]));
         assert.equal(runReports[0].os, "linux");
       } finally {
