@@ -12,6 +12,9 @@ vi.mock("../../../src/hosted/signIn", () => ({
   verifyEmailCode: hosted.verifyEmailCode,
 }));
 
+// Loaded once up front, so that each test's fresh page load only evaluates it again.
+await import("../../../src/frame/FirstSuccessGate");
+
 type NudgeModule = typeof import("../../../src/hosted/nudgeState");
 let nudgeState: NudgeModule["nudgeState"];
 
