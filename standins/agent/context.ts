@@ -32,7 +32,7 @@ export interface AgentContext {
   streams: OpenStreams;
   stateDir: string;
   /** Error reports waiting for the page to take them. */
-  errorReports: Record<string, unknown>[];
+  errorReports: unknown[];
   telemetryOn: boolean;
   hostedAgent: HostedAgent;
   /** Bodies of run starts and resumes, kept in memory only: they carry keys. */

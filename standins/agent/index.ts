@@ -19,6 +19,10 @@ export interface RunningAgent {
   dropStreams(): number;
   /** Bodies of run starts and resumes in arrival order; never written to disk. */
   runBodies: RunBody[];
+  /** The telemetry switch as the page last set it (on until then). */
+  telemetryOn(): boolean;
+  /** Error reports waiting for the page to take them; tests may add their own, malformed ones too. */
+  errorReports: unknown[];
   /** Makes the hosted agent available or not. */
   setHostedAgentAvailable(available: boolean): void;
   close(): Promise<void>;
@@ -45,6 +49,8 @@ export async function startAgent(options: AgentOptions): Promise<RunningAgent> {
     projectsDir,
     dropStreams: () => service.dropStreams(),
     runBodies: service.runBodies,
+    telemetryOn: () => service.telemetryOn(),
+    errorReports: service.errorReports,
     setHostedAgentAvailable: (available: boolean) => {
       service.hostedAgent.available = available;
     },

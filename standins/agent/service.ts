@@ -29,6 +29,10 @@ export interface AgentService {
   router: Router;
   hostedAgent: HostedAgent;
   runBodies: RunBody[];
+  /** The telemetry switch as the page last set it (on until then). */
+  telemetryOn(): boolean;
+  /** Error reports waiting for the page, as they will be handed over (malformed ones too). */
+  errorReports: unknown[];
   /** Cuts every open run event stream (for tests of reconnection); answers how many. */
   dropStreams(): number;
   stop(): Promise<void>;
@@ -54,7 +58,7 @@ export async function createAgentService(
   await runs.load();
   await arms.load();
 
-  const errorReports: Record<string, unknown>[] = [];
+  const errorReports: unknown[] = [];
   const signInPages = new SignInPages();
   await signInPages.start();
   const runService = new RunService({
@@ -100,6 +104,8 @@ export async function createAgentService(
     router,
     hostedAgent: ctx.hostedAgent,
     runBodies: ctx.runBodies,
+    telemetryOn: () => ctx.telemetryOn,
+    errorReports,
     dropStreams: () => ctx.streams.dropAll(),
     async stop() {
       await runService.stop();

@@ -2,6 +2,7 @@
 import { randomBytes } from "node:crypto";
 import { HttpError, type RequestContext } from "../lib/http.ts";
 import type { HostedFailures } from "./catalog-fixtures.ts";
+import type { ScriptedAnswers } from "./scripted.ts";
 import { bearer, type AuthService, type AuthUser } from "./auth.ts";
 import type {
   Collection,
@@ -20,6 +21,8 @@ export interface WebApiSettings {
   templates: Record<string, unknown>[];
   /** Failures tests switch on; absent or null answers normally. */
   failures: HostedFailures;
+  /** Scripted answers of the report routes. */
+  scripted: ScriptedAnswers;
 }
 
 export interface HostedFailure {

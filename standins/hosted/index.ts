@@ -4,11 +4,13 @@ import { createHostedServer } from "./server.ts";
 import type { HostedOptions } from "./options.ts";
 import type { HostedFailure } from "./context.ts";
 import type { HostedInbox } from "./records.ts";
+import type { ScriptedAnswer, ScriptedRoute } from "./scripted.ts";
 import type { RecordedRequest } from "./server.ts";
 
 export type { HostedOptions } from "./options.ts";
 export type { RecordedRequest } from "./server.ts";
 export { DEV_PUBLISHABLE_KEY } from "./options.ts";
+export type { ScriptedAnswer, ScriptedRoute } from "./scripted.ts";
 
 export interface RunningHosted {
   port: number;
@@ -21,6 +23,11 @@ export interface RunningHosted {
   requests: RecordedRequest[];
   /** Makes POST /api/agent/v1/key fail with the status and message given; null answers keys again. */
   failAgentKey(failure: HostedFailure | null): void;
+  /**
+   * Scripts the answer of POST /api/telemetry, /api/feedback, /api/errors or GET
+   * /api/experiments/assignment (a refusal, a delay, or both); null answers normally again.
+   */
+  scriptAnswer(route: ScriptedRoute, answer: ScriptedAnswer | null): void;
   close(): Promise<void>;
 }
 
@@ -36,6 +43,7 @@ export async function startHosted(options: HostedOptions = {}): Promise<RunningH
     failAgentKey: (failure) => {
       hosted.failures.agentKey = failure;
     },
+    scriptAnswer: (route, answer) => hosted.scripted.set(route, answer),
     close: () => closeServer(hosted.server),
   };
 }

@@ -6,6 +6,7 @@ import { AuthService } from "./auth.ts";
 import { DEV_PUBLISHABLE_KEY, type HostedOptions } from "./options.ts";
 import type { HostedInbox } from "./records.ts";
 import type { WebApiSettings } from "./context.ts";
+import { ScriptedAnswers } from "./scripted.ts";
 import { createWebApi } from "./webapi.ts";
 
 const ALLOWED_HEADERS =
@@ -19,6 +20,7 @@ export interface HostedServer {
   inbox: HostedInbox;
   requests: RecordedRequest[];
   failures: WebApiSettings["failures"];
+  scripted: ScriptedAnswers;
 }
 
 /** One request as it arrived: never its query, which carries codes and keys. */
@@ -39,7 +41,14 @@ export function createHostedServer(options: HostedOptions): HostedServer {
   });
   let siteUrl = "";
   const failures: HostedServer["failures"] = options.failures ?? {};
-  const webApi = createWebApi({ auth, siteUrl: () => siteUrl, templates: options.templates ?? [], failures });
+  const scripted = new ScriptedAnswers();
+  const webApi = createWebApi({
+    auth,
+    siteUrl: () => siteUrl,
+    templates: options.templates ?? [],
+    failures,
+    scripted,
+  });
   const requests: RecordedRequest[] = [];
   const router = new Router();
   auth.routes(router);
@@ -69,7 +78,7 @@ export function createHostedServer(options: HostedOptions): HostedServer {
     const address = server.address();
     if (address && typeof address === "object") siteUrl = `http://127.0.0.1:${address.port}`;
   });
-  return { server, publishableKey, inbox: webApi.inbox, requests, failures };
+  return { server, publishableKey, inbox: webApi.inbox, requests, failures, scripted };
 }
 
 /** CORS for the page's calls; answers a preflight completely and returns true. */

@@ -3,6 +3,8 @@
 import assert from "node:assert/strict";
 import { after, before, describe, it } from "node:test";
 import {
+  eventually,
+  hostedSession,
   openApp,
   startHostedPageServer,
   startPageServer,
@@ -12,15 +14,6 @@ import {
 
 const timeout = 60_000;
 const skill = "tabletop-ar-placement";
-
-/** Waits until `check` answers true, polling; fails after `limitMs`. */
-async function eventually(check, what, limitMs = 20_000) {
-  const until = Date.now() + limitMs;
-  while (!(await check())) {
-    if (Date.now() > until) assert.fail(`never happened: ${what}`);
-    await new Promise((done) => setTimeout(done, 100));
-  }
-}
 
 describe("deep links in the desktop application", () => {
   let server;
@@ -96,24 +89,11 @@ describe("the hosted session on the home screen", () => {
     await server?.close();
   });
 
-  /** A session of the stand-in, as the sign-in client writes it into the vault. */
-  async function storedSession(email) {
-    const auth = (path, body) =>
-      fetch(`${hosted.url}/auth/v1${path}`, {
-        method: "POST",
-        headers: { apikey: hosted.publishableKey, "content-type": "application/json" },
-        body: JSON.stringify(body),
-      });
-    await auth("/otp", { email });
-    const code = /code (\d{6})/.exec(mail.filter((line) => line.includes(email)).at(-1))[1];
-    return (await auth("/verify", { email, token: code, type: "email" })).json();
-  }
-
   const teamRequests = () =>
     hosted.requests.filter((request) => request.method === "GET" && request.path === "/api/team");
 
   it("sends the stored session's bearer with the team request", { timeout }, async () => {
-    const session = await storedSession("member@quillmoor.example");
+    const session = await hostedSession(hosted, mail, "member@quillmoor.example");
     const app = await openApp(server.origin, {
       hostedOrigin: hosted.url,
       shell: { sidecar: agent.sidecar, secrets: { "supabase.session": JSON.stringify(session) } },

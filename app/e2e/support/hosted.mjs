@@ -16,6 +16,26 @@ export function startStandinHosted(options = {}) {
   return startHosted({ log: () => {}, ...options });
 }
 
+/** The latest one-time e-mail code the stand-in logged for `email`. */
+export function mailedCode(mail, email) {
+  return /code (\d{6})/.exec(mail.filter((line) => line.includes(email)).at(-1))[1];
+}
+
+/**
+ * A session of the stand-in as the sign-in client writes it into the vault; `mail` is the list
+ * the stand-in logs to.
+ */
+export async function hostedSession(hosted, mail, email) {
+  const auth = (path, body) =>
+    fetch(`${hosted.url}/auth/v1${path}`, {
+      method: "POST",
+      headers: { apikey: hosted.publishableKey, "content-type": "application/json" },
+      body: JSON.stringify(body),
+    });
+  await auth("/otp", { email });
+  return (await auth("/verify", { email, token: mailedCode(mail, email), type: "email" })).json();
+}
+
 /**
  * Sends every request of the browser context for the maker's site and the sign-in service
  * (`https://quillmoor.example/**`, `https://*.quillmoor.example/**`) to the stand-in at

@@ -5,9 +5,12 @@ export { addFakeShell, shellCalls } from "./fakeShell.mjs";
 export { openApp } from "./app.mjs";
 export { startStandinAgent } from "./agent.mjs";
 export { screenshot, resultsDir } from "./artifacts.mjs";
+export { eventually } from "./eventually.mjs";
 export {
   buildHostedPage,
   hostedDistDir,
+  hostedSession,
+  mailedCode,
   routeHosted,
   startHostedPageServer,
   startStandinHosted,

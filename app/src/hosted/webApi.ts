@@ -1,20 +1,17 @@
 // The maker's web API: the application's own calls, the community gallery and connected services.
 import { appVersion } from "./appVersion";
+import { experimentAssignment } from "./experimentAssignment";
+import { flushFeedback, queueFeedback, type FeedbackDelivery as QueueDelivery } from "./feedbackQueue";
 import { groupConnectedAccounts, projectServices, type ConnectedAccount } from "./connectedServices";
 import { accessToken } from "./hostedClient";
 import { openHosted } from "./hostedOpener";
 import { hostedSettings } from "./hostedSettings";
 import { jsonBody, pathPart, webApiJson, webApiPublicJson, type WebApiRecord } from "./webApiRequest";
 
-export interface ExperimentAssignment {
-  experiment: string;
-  arm: string;
-  variant?: unknown;
-  prompts?: unknown;
-}
+export type { ExperimentAssignment } from "./experimentAssignment";
 
-/** How a rating's delivery went; `unavailable` while sending is not available yet. */
-export type FeedbackDelivery = "sent" | "signed_out" | "failed" | "unavailable";
+/** How a rating's delivery went, as the views name it ("unavailable" is no longer answered). */
+export type FeedbackDelivery = QueueDelivery | "unavailable";
 
 export interface AppFeedback {
   message?: string;
@@ -111,9 +108,9 @@ async function templates(): Promise<{ templates: TemplateCard[] }> {
 
 export const webApi = {
   /** Queues a rating for the web API; answers how the queue's flush went. */
-  feedback: async (_payload: unknown): Promise<FeedbackDelivery> => "unavailable",
-  flushFeedback: async (): Promise<FeedbackDelivery> => "unavailable",
-  assignment: async (_engine: string, _template: string): Promise<ExperimentAssignment | null> => null,
+  feedback: queueFeedback,
+  flushFeedback,
+  assignment: experimentAssignment,
   appFeedback: sendAppFeedback,
   templates,
   /** The absolute address of a path (or address) on the maker's site; no request. */

@@ -3,9 +3,10 @@ import { createHash } from "node:crypto";
 import type { ScriptContext, Step, StepOutcome } from "./runner.ts";
 import { SMOKE_PNG } from "./smoke-image.ts";
 
-export type ScriptName = "default" | "fail" | "cancel" | "slow" | "restart" | "hang-approval" | "scene";
+export type ScriptName =
+  "default" | "fail" | "quota" | "cancel" | "slow" | "restart" | "hang-approval" | "scene";
 
-const TAG = /\[(fail|cancel|slow|restart|account|hang-approval|scene)\]/i;
+const TAG = /\[(fail|quota|cancel|slow|restart|account|hang-approval|scene)\]/i;
 
 /** The tag found in a prompt: a script name, `account` for a refused run, or `default`. */
 export function scriptTag(prompt: string): ScriptName | "account" {
@@ -313,6 +314,19 @@ const failScript: Step[] = [
   },
 ];
 
+/** The provider refuses for the account's rate limit, as its answer reads. */
+const quotaScript: Step[] = [
+  ...opening,
+  async (ctx): Promise<StepOutcome> => {
+    ctx.emit({
+      type: "error",
+      message: 'Error: 429 {"error":{"message":"Rate limit reached for requests","type":"requests"}}',
+    });
+    ctx.emit({ type: "completion", status: "failure", summary: "The provider refused the request" });
+    return { end: "failed" };
+  },
+];
+
 const cancelScript: Step[] = [
   ...opening,
   async (ctx) => {
@@ -420,6 +434,7 @@ const sceneScript: Step[] = [
 const SCRIPTS: Record<ScriptName, Step[]> = {
   default: defaultScript,
   fail: failScript,
+  quota: quotaScript,
   cancel: cancelScript,
   slow: slowScript,
   restart: restartScript,

@@ -4,8 +4,9 @@ import { badRequest, type Router } from "../../lib/http.ts";
 import type { WebApiContext } from "../context.ts";
 
 export function experimentRoutes(router: Router, ctx: WebApiContext): void {
-  router.get("/api/experiments/assignment", (request) => {
+  router.get("/api/experiments/assignment", async (request) => {
     const { id } = ctx.user(request);
+    await ctx.settings.scripted.apply("assignment");
     const engine = request.query.get("engine");
     if (!engine) throw badRequest("engine is required");
     const arm =

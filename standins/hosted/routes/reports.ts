@@ -7,6 +7,7 @@ export function reportRoutes(router: Router, ctx: WebApiContext): void {
 
   router.post("/api/telemetry", async (request) => {
     ctx.user(request);
+    await ctx.settings.scripted.apply("telemetry");
     const summary = await request.json();
     if (typeof summary.runId !== "string" || typeof summary.engine !== "string")
       throw badRequest("runId and engine are required");
@@ -15,6 +16,7 @@ export function reportRoutes(router: Router, ctx: WebApiContext): void {
 
   router.post("/api/feedback", async (request) => {
     ctx.user(request);
+    await ctx.settings.scripted.apply("feedback");
     const payload = await request.json();
     if (!["up", "down", "none"].includes(payload.rating as string))
       throw new HttpError(422, "rating is invalid");
@@ -28,6 +30,7 @@ export function reportRoutes(router: Router, ctx: WebApiContext): void {
   });
 
   router.post("/api/errors", async ({ json }) => {
+    await ctx.settings.scripted.apply("errors");
     const { reports } = await json();
     if (!Array.isArray(reports) || reports.length > 10)
       throw badRequest("reports must be a list of at most ten");

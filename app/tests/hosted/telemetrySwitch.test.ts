@@ -1,15 +1,9 @@
 import { afterEach, describe, expect, it } from "vitest";
 import { telemetryClient } from "../../src/hosted/telemetry";
-import { webApi } from "../../src/hosted/webApi";
 
 afterEach(() => localStorage.clear());
 
-describe("hosted services still to come", () => {
-  it("does not claim to send feedback", async () => {
-    await expect(webApi.feedback({})).resolves.toBe("unavailable");
-    await expect(webApi.flushFeedback()).resolves.toBe("unavailable");
-  });
-
+describe("the telemetry switch", () => {
   it("keeps the telemetry choice: on unless turned off", () => {
     expect(telemetryClient.enabled()).toBe(true);
     telemetryClient.set(false);
