@@ -58,6 +58,8 @@ export class SpeechQueue {
         break;
       }
       if (signal.aborted) break;
+      // Text said while this chunk downloaded downloads while it plays.
+      if (next === null && this.chunks.length > 0) next = this.request(this.chunks[0], signal);
       const playing = playAudio(blob);
       this.current = playing;
       await playing.done;

@@ -21,6 +21,8 @@ const replacements: [RegExp, string | ((...groups: string[]) => string)][] = [
   [/(\*\*|__|~~|\*|_)([^\s*_~][^*_~]*?)\1/g, "$2"],
   [/https?:\/\/\S*/g, " "],
   [/[ \t]+/g, " "],
+  // Blank space at either end is not a pause: what was left out there must not become a lone ".".
+  [/^\s+|\s+$/g, ""],
   [/\s*\n\s*/g, (run) => (run.split("\n").length > 2 ? ". " : " ")],
   [/([.!?:])\s*\.\s/g, "$1 "],
 ];
