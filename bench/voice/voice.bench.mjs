@@ -26,9 +26,7 @@ function stampVoice() {
   window.EventSource = class extends Native {
     constructor(...args) {
       super(...args);
-      this.addEventListener("message", (message) => {
-        if (message.data.includes('"type":"text"')) window.__stamps.texts.push(performance.now());
-      });
+      this.addEventListener("text", () => window.__stamps.texts.push(performance.now()));
     }
   };
   // The page's audio elements are not in the document: listen at each one as it starts.

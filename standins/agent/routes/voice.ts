@@ -59,9 +59,10 @@ function failWith(res: ServerResponse, failure: Exclude<Failure, null>): typeof 
   return handled;
 }
 
-/** Waits, but no longer than the caller stays connected. */
-const waitUnlessGone = (ms: number, res: ServerResponse) =>
+/** Waits until `ms` after `since` (the answer takes that long in all), or until the caller leaves. */
+const waitUnlessGone = (ms: number, since: number, res: ServerResponse) =>
   new Promise<void>((resolve) => {
+    ms -= performance.now() - since;
     if (ms <= 0) return resolve();
     const timer = setTimeout(resolve, ms);
     res.once("close", () => {
@@ -84,6 +85,7 @@ export function voiceRoutes(router: Router, options: { hostedUrl: string | undef
   };
 
   router.post("/voice/transcribe", async ({ req, res, bytes }) => {
+    const since = performance.now();
     const request = new Request("http://127.0.0.1/voice/transcribe", {
       method: "POST",
       headers: { "content-type": req.headers["content-type"] ?? "" },
@@ -102,7 +104,7 @@ export function voiceRoutes(router: Router, options: { hostedUrl: string | undef
     const decoded = await decodeTake(data).catch(() => {
       throw badRequest("The recording could not be decoded.");
     });
-    await waitUnlessGone(desk.transcribeDelayMs, res);
+    await waitUnlessGone(desk.transcribeDelayMs, since, res);
     const language = form.get("language");
     const text = decoded.level < silenceLevel ? "" : (desk.transcripts.shift() ?? "");
     desk.transcriptions.push({
@@ -121,6 +123,7 @@ export function voiceRoutes(router: Router, options: { hostedUrl: string | undef
   });
 
   router.post("/voice/speak", async ({ res, json }) => {
+    const since = performance.now();
     const body = await json();
     const credential = await checkCredentials(body, desk);
     if (typeof body.text !== "string" || body.text.trim() === "") throw badRequest("text must be a text");
@@ -134,7 +137,7 @@ export function voiceRoutes(router: Router, options: { hostedUrl: string | undef
     res.once("close", () => {
       if (!res.writableFinished) speech.aborted = true;
     });
-    await waitUnlessGone(desk.speakDelayMs, res);
+    await waitUnlessGone(desk.speakDelayMs, since, res);
     if (speech.aborted) return handled;
     if (desk.speakFailure) return failWith(res, desk.speakFailure);
     const wav = speechWav(speech.text);
