@@ -3,6 +3,7 @@ import assert from "node:assert/strict";
 import { createHash, randomBytes } from "node:crypto";
 import { after, before, describe, test } from "node:test";
 import { startHosted, type RunningHosted } from "../hosted/index.ts";
+import { signInWithCode as signInOnHosted } from "./hosted-session.ts";
 
 let hosted: RunningHosted;
 const log: string[] = [];
@@ -39,14 +40,7 @@ const pkce = () => {
   return { verifier, challenge: createHash("sha256").update(verifier).digest("base64url") };
 };
 
-async function signInWithCode(email: string) {
-  await auth("POST", "/otp", { email, create_user: true });
-  const code = log
-    .filter((line) => line.includes(email.toLowerCase()))
-    .at(-1)!
-    .match(/code (\d{6})/)![1];
-  return (await auth("POST", "/verify", { email, token: code, type: "email" })).body;
-}
+const signInWithCode = (email: string) => signInOnHosted(hosted, log, email);
 
 describe("sign-in service", () => {
   test("a one-time e-mail code signs in once; wrong codes run out", async () => {

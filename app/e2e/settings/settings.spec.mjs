@@ -1,7 +1,14 @@
 // The settings screen end to end: the built page with the fake shell and the stand-in agent.
 import assert from "node:assert/strict";
 import { after, before, describe, it } from "node:test";
-import { openApp, screenshot, shellCalls, startPageServer, startStandinAgent } from "../support/index.mjs";
+import {
+  openApp,
+  openDesktopApp,
+  screenshot,
+  shellCalls,
+  startPageServer,
+  startStandinAgent,
+} from "../support/index.mjs";
 
 const timeout = 90_000;
 const viewport = { width: 1280, height: 820 };
@@ -19,20 +26,12 @@ after(async () => {
   await server?.close();
 });
 
-async function openSettings(search = "", secrets = {}) {
-  const app = await openApp(server.origin, {
+function openSettings(search = "", secrets = {}) {
+  return openDesktopApp(server.origin, {
     shell: { sidecar: agent.sidecar, secrets },
     path: `/settings${search}`,
     viewport,
   });
-  await app.page.getByText("Starting the agent…").waitFor({ state: "detached", timeout: 15_000 });
-  return {
-    page: app.page,
-    async close() {
-      await app.close();
-      assert.deepEqual(app.pageErrors.map(String), []);
-    },
-  };
 }
 
 const current = (page) => page.locator('nav[aria-label="Settings"] [aria-current="page"]').textContent();

@@ -1,17 +1,36 @@
 // Opens the built page in a fresh browser, with the fake shell when `shell` options are given
 // (as the desktop application) or without it (as a plain browser). With `hostedOrigin` the page's
-// hosted addresses reach the hosted stand-in there.
+// hosted addresses reach the hosted stand-in there. `args` go to Chromium after the standard flags;
+// `prepare` (the browser context) runs before the page loads.
+import assert from "node:assert/strict";
 import { launchBrowser } from "./browser.mjs";
 import { addFakeShell } from "./fakeShell.mjs";
 import { routeHosted } from "./hosted.mjs";
 
-export async function openApp(origin, { shell, path = "/", viewport, hostedOrigin } = {}) {
-  const browser = await launchBrowser({ viewport });
+export async function openApp(origin, { shell, path = "/", viewport, hostedOrigin, args, prepare } = {}) {
+  const browser = await launchBrowser({ viewport, args });
   if (shell) await addFakeShell(browser.context, shell);
   if (hostedOrigin) await routeHosted(browser.context, hostedOrigin);
+  await prepare?.(browser.context);
   const page = browser.context.pages()[0] ?? (await browser.context.newPage());
   const pageErrors = [];
   page.on("pageerror", (error) => pageErrors.push(error));
   await page.goto(`${origin}${path}`);
   return { page, pageErrors, close: browser.close };
+}
+
+/**
+ * Opens the page as the desktop application (`options` as for `openApp`) once the launch gate has
+ * lifted; `close` also checks that the page threw nothing.
+ */
+export async function openDesktopApp(origin, options) {
+  const app = await openApp(origin, options);
+  await app.page.getByText("Starting the agent…").waitFor({ state: "detached", timeout: 15_000 });
+  return {
+    page: app.page,
+    async close() {
+      await app.close();
+      assert.deepEqual(app.pageErrors.map(String), []);
+    },
+  };
 }

@@ -2,7 +2,7 @@
 export { startPageServer, distDir } from "./pageServer.mjs";
 export { launchBrowser, chromiumFlags, chromiumPath } from "./browser.mjs";
 export { addFakeShell, shellCalls } from "./fakeShell.mjs";
-export { openApp } from "./app.mjs";
+export { openApp, openDesktopApp } from "./app.mjs";
 export { startStandinAgent } from "./agent.mjs";
 export { screenshot, resultsDir } from "./artifacts.mjs";
 export { eventually } from "./eventually.mjs";

@@ -7,7 +7,7 @@ import { Swap } from "../ui/motionPresets";
 import { postToPreview, usePreviewMessages, type PreviewFrameRef } from "./bridge";
 import { fixtureLabel, replayVerdict, saveFixture, startFixtureReplay } from "./fixtures";
 import { HeadsetButton } from "./HeadsetButton";
-import { microphoneAvailable } from "./microphone";
+import { microphoneAvailable } from "../settings/voice/microphone";
 import { PreviewCaptureButton } from "./PreviewCaptureButton";
 import { emulatedDevices, roomLabel, syntheticRooms } from "./xrDevices";
 

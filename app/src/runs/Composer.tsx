@@ -10,7 +10,7 @@ import { ConnectedServicesPicker } from "./projectMemory";
 import type { CostDigest } from "./runDigest";
 import { RunStatusLine } from "./RunStatusLine";
 import { SelectionNote } from "./SelectionNote";
-import { DictationButton, TalkButton, TalkStatus, useTalkMode } from "./talk";
+import { DictationButton, TalkButton, TalkStatus, useTalkMode, useTalkWindowEvents } from "./talk";
 import type { AgentRun } from "./useAgentRun";
 
 function errorText(error: unknown): string {
@@ -51,6 +51,7 @@ export function Composer({
   const voiceSend = (text: string): Promise<unknown> =>
     run.running ? (run.steer(text) ?? Promise.resolve()) : run.start(text, undefined, { voice: true });
   const conversation = useTalkMode(run.events as RunEventEnvelope[], voiceSend);
+  useTalkWindowEvents(conversation);
 
   async function send(compare: boolean) {
     const text = composerText;

@@ -1,14 +1,22 @@
 // A square button with an icon, named by its title.
 import type { ReactNode } from "react";
 
+const squareButton =
+  "grid h-8 w-8 place-items-center rounded border border-neutral-700 text-neutral-200 hover:bg-neutral-800 disabled:opacity-40";
+
 export function IconButton({
   title,
   disabled,
+  pressed,
+  className = squareButton,
   onClick,
   children,
 }: {
   title: string;
   disabled?: boolean;
+  /** Makes it a toggle with this pressed state. */
+  pressed?: boolean;
+  className?: string;
   onClick: () => void;
   children: ReactNode;
 }) {
@@ -17,9 +25,10 @@ export function IconButton({
       type="button"
       title={title}
       aria-label={title}
+      aria-pressed={pressed}
       disabled={disabled}
       onClick={onClick}
-      className="grid h-8 w-8 place-items-center rounded border border-neutral-700 text-neutral-200 hover:bg-neutral-800 disabled:opacity-40"
+      className={className}
     >
       {children}
     </button>

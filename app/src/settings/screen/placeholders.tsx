@@ -16,7 +16,6 @@ export const TeamSection = placeholder("Team");
 export const PublishedApps = placeholder("Published apps");
 export const AgentSpendingSection = placeholder("Agent spending");
 export const AgentPurchasesSection = placeholder("Agent purchases");
-export const VoiceSection = placeholder("Voice");
 export const MemorySection = placeholder("Memory");
 export const ProjectsFolderSection = placeholder("Projects folder");
 export const ComponentsSection = placeholder("Components");

@@ -5,6 +5,7 @@ import { isDesktopApp } from "../../agent";
 import { AiSection } from "../ai";
 import { FastModeSection, RunBudgetSection } from "../run-options";
 import { SystemOneSection } from "../system-one";
+import { VoiceSection } from "../voice";
 import * as placeholders from "./placeholders";
 
 export interface SettingsItem {
@@ -37,7 +38,7 @@ export const settingsSections: SettingsGroup[] = [
       { key: "budget", label: "Run budget", Section: RunBudgetSection },
       { key: "spending", label: "Agent spending", Section: placeholders.AgentSpendingSection },
       { key: "purchases", label: "Agent purchases", Section: placeholders.AgentPurchasesSection },
-      { key: "voice", label: "Voice", Section: placeholders.VoiceSection },
+      { key: "voice", label: "Voice", Section: VoiceSection },
       { key: "memory", label: "Memory", Section: placeholders.MemorySection },
     ],
   },
