@@ -4,7 +4,10 @@ import { afterAll, afterEach, beforeAll, describe, expect, it, vi } from "vitest
 import { XrToolsBar } from "../../src/preview/XrToolsBar";
 
 const mocks = vi.hoisted(() => ({ writeFile: vi.fn(), readFile: vi.fn() }));
-vi.mock("../../src/agent", () => ({ api: { projects: mocks } }));
+vi.mock("../../src/agent", async (original) => ({
+  ...(await original<typeof import("../../src/agent")>()),
+  api: { projects: mocks },
+}));
 
 beforeAll(() => {
   MotionGlobalConfig.skipAnimations = true;
