@@ -8,7 +8,8 @@ import { engineEndpoints } from "./engines";
 import { fileEndpoints } from "./files";
 import { githubEndpoints } from "./github";
 import { historyEndpoints } from "./history";
-import { captureEndpoints, previewEndpoints, toolEndpoints } from "./preview";
+import { captureEndpoints } from "./captures";
+import { previewEndpoints, toolEndpoints } from "./preview";
 import { projectEndpoints } from "./projects";
 import { publishingEndpoints } from "./publishing";
 import { runEndpoints } from "./runs";
@@ -50,6 +51,8 @@ export {
 export { AgentApiError, previewBudgetError, previewBudgetMessage, type AgentErrorBody } from "./errors";
 export { agentBlob, agentJson, apiHooks, type ApiHooks } from "./request";
 export type * from "./arms";
+export type * from "./captures";
+export { captureImageKey, capturesKey, coverKey } from "./captures";
 export type * from "./cloud";
 export type * from "./engines";
 export type * from "./files";

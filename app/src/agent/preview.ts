@@ -1,5 +1,5 @@
-// The project's live preview, native engine frames, builds and phones, headsets, captures and the
-// project picture, and the installed developer tools.
+// The project's live preview, native engine frames, builds and phones, headsets, and the installed
+// developer tools.
 import { escaped, send } from "./endpoint";
 import { outside } from "./outside";
 import { agentBlob, agentJson } from "./request";
@@ -55,11 +55,6 @@ export interface HeadsetDevices {
   adb: boolean;
   devices: { serial: string; model: string; state: "device" | "unauthorized" | (string & {}) }[];
   error?: string;
-}
-
-export interface Capture {
-  name: string;
-  at: string | number;
 }
 
 export const unreadablePreviewMessage = "The agent's answer about the preview could not be read.";
@@ -123,25 +118,10 @@ export const toolEndpoints = {
   headsetDevices: () => agentJson<HeadsetDevices>("/headset/devices"),
 };
 
-export const captureEndpoints = {
-  list: (id: string) => agentJson<{ captures: Capture[] }>(project(id, "/captures")),
-  save: (id: string, jpeg: string) => agentJson<void>(project(id, "/captures"), send("POST", { jpeg })),
-  /** Downloads, not calls: they do not pass through the success hook. */
-  image: (id: string, name: string) => agentBlob(project(id, `/captures/${escaped(name)}`)),
-  remove: (id: string, name: string) =>
-    agentJson<void>(project(id, `/captures/${escaped(name)}`), send("DELETE")),
-  cover: (id: string) => agentBlob(project(id, "/cover")),
-  setCover: (id: string, png: string) => agentJson<void>(project(id, "/cover"), send("POST", { png })),
-  /** Writes the current preview tools into the project; reload or restart the preview afterwards. */
-  updateTools: (id: string) => agentJson<void>(project(id, "/preview-tools"), send("POST")),
-};
-
 export const previewKeys = {
   toolchains: ["toolchains"] as const,
   buildStatus: (id: string) => ["build-status", id] as const,
   phone: (id: string) => ["phone", id] as const,
   headset: (id: string) => ["headset", id] as const,
   headsetDevices: ["headset-devices"] as const,
-  captures: (id: string) => ["captures", id] as const,
-  cover: (id: string) => ["cover", id] as const,
 };

@@ -1,11 +1,11 @@
 // The bar above a web project's preview: the scene toggle, recording and replaying XR play-throughs,
 // the emulated headset and room as the preview reports them, one status line, and the relay of
 // talk mode between the workspace and the preview's Talk button.
-import { useEffect, useState } from "react";
+import { useEffect, useRef, useState } from "react";
 import type { Project } from "../agent";
 import { Swap } from "../ui/motionPresets";
 import { postToPreview, usePreviewMessages, type PreviewFrameRef } from "./bridge";
-import { fixtureLabel, replayVerdict, saveFixture, startFixtureReplay } from "./fixtures";
+import { fixtureLabel, loadFixture, replayVerdict, saveFixture, type FixtureReplay } from "./fixtures";
 import { HeadsetButton } from "./HeadsetButton";
 import { microphoneAvailable } from "../settings/voice/microphone";
 import { PreviewCaptureButton } from "./PreviewCaptureButton";
@@ -44,6 +44,8 @@ export function XrToolsBar({
   const [status, setStatus] = useState<string | null>(null);
   const [room, setRoom] = useState<string | null>(null);
   const [device, setDevice] = useState<string | null>(null);
+  // The golden data of the fixture being replayed, from its choice until `replayed`.
+  const replaying = useRef<FixtureReplay | null>(null);
 
   usePreviewMessages(frame, ({ op, fields }) => {
     switch (op) {
@@ -68,10 +70,13 @@ export function XrToolsBar({
           if (saved) onSaved();
         });
         return;
-      case "replayed":
+      case "replayed": {
         setMode("idle");
-        setStatus(replayVerdict(fields));
+        const replay = replaying.current;
+        replaying.current = null;
+        void replayVerdict(replay, fields).then(setStatus);
         return;
+      }
       case "voice-toggle":
         window.dispatchEvent(new Event(voiceToggleEvent));
         return;
@@ -98,9 +103,16 @@ export function XrToolsBar({
     postToPreview(frame.current, "record");
   };
   const replay = async (path: string) => {
-    const refused = await startFixtureReplay(projectId, path);
-    if (refused === null) setMode("replaying");
-    else setStatus(refused);
+    const reading = await loadFixture(projectId, path);
+    if ("refused" in reading) {
+      setStatus(reading.refused);
+      return;
+    }
+    const { replay: chosen } = reading;
+    replaying.current = chosen;
+    setMode("replaying");
+    setStatus(`replaying ${chosen.name}`);
+    postToPreview(frame.current, "replay", { recording: chosen.recording, options: chosen.options });
   };
 
   return (

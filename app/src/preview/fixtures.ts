@@ -1,8 +1,11 @@
-// XR fixtures: recorded play-throughs under tests/xr/. Writing and replaying them is not available
-// yet; the bar shows that in its status line.
-import type { OutsideRecord } from "../agent/outside";
-
-export const fixturesUnavailableMessage = "XR fixtures are not available yet.";
+// XR fixtures: play-throughs recorded in the preview's emulated headset, stored under tests/xr/ with
+// the picture and the scene as they were at the end (the golden image and scene), and replayed
+// against them.
+import { api } from "../agent";
+import { isPlainRecord, type OutsideRecord } from "../agent/outside";
+import { compareImages, type ImageComparison } from "./imageDiff";
+import { compareScenes, describeSceneDiff } from "./sceneDiff";
+import { emulatedDevices } from "./xrDevices";
 
 const fixtureFolder = "tests/xr/";
 const fixtureEnding = ".xrrec.json";
@@ -17,23 +20,165 @@ export function fixtureLabel(path: string): string {
   return path.startsWith(fixtureFolder) ? path.slice(fixtureFolder.length) : path;
 }
 
+export type Clock = () => Date;
+const systemClock: Clock = () => new Date();
+
+/** tests/xr/<UTC time with milliseconds, ":" and "." as "-">.xrrec.json */
+export function fixtureFileName(at: Date): string {
+  return `${fixtureFolder}${at.toISOString().replace(/[:.]/g, "-")}${fixtureEnding}`;
+}
+
+export interface XrFixture {
+  format: "quillmoor.xrrec";
+  version: 1;
+  device: string;
+  recordedAt: string;
+  frames: number | null;
+  mode: string | null;
+  room: string | null;
+  golden: string | null;
+  scene: unknown[] | null;
+  iwer: unknown;
+}
+
+function deviceName(key: string | undefined): string {
+  return emulatedDevices.find((device) => device.key === key)?.name ?? "metaQuest3";
+}
+
+/** The fixture of a `recording` answer, members in the file's order. */
+export function fixtureFromRecording(answer: OutsideRecord, recordedAt: Date): XrFixture {
+  const scene = answer.value("scene");
+  return {
+    format: "quillmoor.xrrec",
+    version: 1,
+    device: deviceName(answer.text("device")),
+    recordedAt: recordedAt.toISOString(),
+    frames: answer.number("frames") ?? null,
+    mode: answer.text("mode") ?? null,
+    room: answer.text("room") ?? null,
+    golden: answer.text("screenshot") ?? null,
+    scene: Array.isArray(scene) ? scene : null,
+    iwer: answer.value("recording"),
+  };
+}
+
+export function savedStatus(path: string, fixture: XrFixture): string {
+  const image = fixture.golden !== null ? ", golden image" : "";
+  const scene = fixture.scene !== null ? `, ${fixture.scene.length} scene objects` : "";
+  return `saved ${path} (${fixture.frames ?? "?"} frames${image}${scene})`;
+}
+
+const messageOf = (error: unknown) => (error instanceof Error ? error.message : String(error));
+
 export interface FixtureSaving {
   status: string;
   /** A file was written: the file list is read again. */
   saved: boolean;
 }
 
-/** Writes a recording as a fixture. */
-export async function saveFixture(_projectId: string, _recording: OutsideRecord): Promise<FixtureSaving> {
-  return { status: fixturesUnavailableMessage, saved: false };
+/** Writes a `recording` answer as a new fixture; the name and `recordedAt` are two clock readings. */
+export async function saveFixture(
+  projectId: string,
+  answer: OutsideRecord,
+  clock: Clock = systemClock,
+): Promise<FixtureSaving> {
+  const path = fixtureFileName(clock());
+  const fixture = fixtureFromRecording(answer, clock());
+  try {
+    await api.projects.writeFile(projectId, path, JSON.stringify(fixture));
+  } catch (error) {
+    return { status: `could not save ${path}: ${messageOf(error)}`, saved: false };
+  }
+  return { status: savedStatus(path, fixture), saved: true };
 }
 
-/** Starts replaying a fixture; answers the status text, or null when the replay started. */
-export async function startFixtureReplay(_projectId: string, _path: string): Promise<string | null> {
-  return fixturesUnavailableMessage;
+/** What a replay sends and what it compares the answer with. */
+export interface FixtureReplay {
+  name: string;
+  recording: unknown;
+  options: { mode?: string; room?: string };
+  golden: string | null;
+  scene: unknown[] | null;
 }
 
-/** Compares a replay's answer with the fixture's golden data; answers the status text. */
-export function replayVerdict(_answer: OutsideRecord): string {
-  return fixturesUnavailableMessage;
+export type FixtureReading = { replay: FixtureReplay } | { refused: string };
+
+const lastSegment = (path: string) => path.slice(path.lastIndexOf("/") + 1);
+
+export const emptyRecordingText = (name: string) =>
+  `${name} is an empty recording (nothing was captured). Delete the file, or record it again after entering AR/VR.`;
+
+/** Reads a fixture's text; a bare emulator recording (no `iwer` member) replays too. */
+export function readFixture(path: string, content: string): FixtureReading {
+  const name = lastSegment(path);
+  let parsed: unknown;
+  try {
+    parsed = JSON.parse(content);
+  } catch {
+    return { refused: `could not replay ${name}: the file is not JSON` };
+  }
+  if (!isPlainRecord(parsed)) return { refused: emptyRecordingText(name) };
+  const member = (key: string) => (Object.hasOwn(parsed, key) ? parsed[key] : undefined);
+  const recording = Object.hasOwn(parsed, "iwer") ? parsed.iwer : parsed;
+  const frames =
+    isPlainRecord(recording) && Object.hasOwn(recording, "frames") ? recording.frames : undefined;
+  if (!Array.isArray(frames) || frames.length === 0) return { refused: emptyRecordingText(name) };
+  const text = (key: string) => {
+    const value = member(key);
+    return typeof value === "string" ? value : undefined;
+  };
+  const mode = text("mode");
+  const room = text("room");
+  const scene = member("scene");
+  return {
+    replay: {
+      name,
+      recording,
+      options: { ...(mode !== undefined ? { mode } : {}), ...(room !== undefined ? { room } : {}) },
+      golden: text("golden") ?? null,
+      scene: Array.isArray(scene) ? scene : null,
+    },
+  };
+}
+
+/** Loads a fixture for replaying; a file that cannot be read is refused with the agent's text. */
+export async function loadFixture(projectId: string, path: string): Promise<FixtureReading> {
+  try {
+    const file = await api.projects.readFile(projectId, path);
+    return readFixture(path, file.content);
+  } catch (error) {
+    return { refused: `could not replay ${lastSegment(path)}: ${messageOf(error)}` };
+  }
+}
+
+export type ImageComparer = (golden: string, now: string) => Promise<ImageComparison>;
+
+const percent = (ratio: number) => `${(ratio * 100).toFixed(1)}% pixels`;
+
+async function imageVerdict(golden: string, now: string, compare: ImageComparer): Promise<string> {
+  try {
+    const { ratio, pass } = await compare(golden, now);
+    return `${pass ? "✓ image matches" : "✗ image differs"} (${percent(ratio)})`;
+  } catch (error) {
+    return `✗ image not compared: ${messageOf(error)}`;
+  }
+}
+
+/** The status after `replayed`: the scene and image results, each when both sides have one. */
+export async function replayVerdict(
+  replay: FixtureReplay | null,
+  answer: OutsideRecord,
+  compare: ImageComparer = compareImages,
+): Promise<string> {
+  const results: string[] = [];
+  const scene = answer.value("scene");
+  if (replay?.scene && Array.isArray(scene)) {
+    const diff = compareScenes(replay.scene, scene);
+    results.push(`${diff.pass ? "✓" : "✗"} ${describeSceneDiff(diff)}`);
+  }
+  const screenshot = answer.text("screenshot");
+  if (replay?.golden && screenshot !== undefined) {
+    results.push(await imageVerdict(replay.golden, screenshot, compare));
+  }
+  return results.length > 0 ? results.join(" · ") : "replay finished (fixture has no golden scene/image)";
 }

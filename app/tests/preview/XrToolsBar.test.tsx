@@ -1,8 +1,13 @@
 import { act, cleanup, fireEvent, render, screen, waitFor } from "@testing-library/react";
 import { MotionGlobalConfig } from "motion";
 import { afterAll, afterEach, beforeAll, describe, expect, it, vi } from "vitest";
-import { fixturesUnavailableMessage } from "../../src/preview/fixtures";
 import { XrToolsBar } from "../../src/preview/XrToolsBar";
+
+const mocks = vi.hoisted(() => ({ writeFile: vi.fn(), readFile: vi.fn() }));
+vi.mock("../../src/agent", async (original) => ({
+  ...(await original<typeof import("../../src/agent")>()),
+  api: { projects: mocks },
+}));
 
 beforeAll(() => {
   MotionGlobalConfig.skipAnimations = true;
@@ -10,9 +15,13 @@ beforeAll(() => {
 afterAll(() => {
   MotionGlobalConfig.skipAnimations = false;
 });
-afterEach(cleanup);
+afterEach(() => {
+  cleanup();
+  mocks.writeFile.mockReset();
+  mocks.readFile.mockReset();
+});
 
-function setup(fixtures: string[] = [], withFrame = true) {
+function setup(fixtures: string[] = [], withFrame = true, onSaved = () => {}) {
   const frameWindow = { postMessage: vi.fn() };
   const frame = {
     current: withFrame ? ({ contentWindow: frameWindow } as unknown as HTMLIFrameElement) : null,
@@ -24,7 +33,7 @@ function setup(fixtures: string[] = [], withFrame = true) {
       project={undefined}
       frame={frame}
       fixtures={fixtures}
-      onSaved={() => {}}
+      onSaved={onSaved}
       sceneOpen={false}
       onToggleScene={onToggleScene}
     />,
@@ -111,8 +120,15 @@ describe("XrToolsBar", () => {
     expect(device()!.disabled).toBe(false);
   });
 
-  it("lists fixtures without their folder and says replaying is not available yet", async () => {
-    setup(["tests/xr/a.xrrec.json", "tests/xr/deep/b.xrrec.json"]);
+  it("lists fixtures without their folder; a chosen one replays and its answer is compared", async () => {
+    const fixture = {
+      mode: "immersive-vr",
+      room: "music_room",
+      scene: [{ type: "mesh", name: "Cube", position: [0, 1, 0] }],
+      iwer: { frames: [{ t: 0 }] },
+    };
+    mocks.readFile.mockResolvedValue({ path: "tests/xr/a.xrrec.json", content: JSON.stringify(fixture) });
+    const { fromPreview, sent } = setup(["tests/xr/a.xrrec.json", "tests/xr/deep/b.xrrec.json"]);
     const choice = screen.getByRole("combobox", { name: "Replay fixture" }) as HTMLSelectElement;
     expect([...choice.options].map((option) => option.text)).toEqual([
       "replay fixture…",
@@ -123,7 +139,54 @@ describe("XrToolsBar", () => {
       fireEvent.change(choice, { target: { value: "tests/xr/a.xrrec.json" } });
     });
     expect(choice.value).toBe("");
-    await waitFor(() => expect(screen.getByRole("status").textContent).toBe(fixturesUnavailableMessage));
+    expect(mocks.readFile).toHaveBeenCalledWith("p1", "tests/xr/a.xrrec.json");
+    expect(sent().at(-1)).toEqual({
+      type: "quillmoor-xr",
+      op: "replay",
+      recording: { frames: [{ t: 0 }] },
+      options: { mode: "immersive-vr", room: "music_room" },
+    });
+    expect(screen.getByRole("status").textContent).toBe("replaying a.xrrec.json");
+    expect((screen.getByRole("button", { name: "Record" }) as HTMLButtonElement).disabled).toBe(true);
+    fromPreview({ op: "replayed", scene: [{ type: "mesh", name: "Cube", position: [0, 2, 0] }] });
+    await waitFor(() =>
+      expect(screen.getByRole("status").textContent).toBe("✗ moved mesh#Cube 0,1,0 → 0,2,0"),
+    );
+    expect((screen.getByRole("button", { name: "Record" }) as HTMLButtonElement).disabled).toBe(false);
+  });
+
+  it("an empty fixture sends nothing and stays idle", async () => {
+    mocks.readFile.mockResolvedValue({ path: "tests/xr/e.xrrec.json", content: '{"iwer":{"frames":[]}}' });
+    const { sent } = setup(["tests/xr/e.xrrec.json"]);
+    await act(async () => {
+      fireEvent.change(screen.getByRole("combobox", { name: "Replay fixture" }), {
+        target: { value: "tests/xr/e.xrrec.json" },
+      });
+    });
+    expect(screen.getByRole("status").textContent).toBe(
+      "e.xrrec.json is an empty recording (nothing was captured). Delete the file, or record it again after entering AR/VR.",
+    );
+    expect(sent()).toEqual([]);
+    expect((screen.getByRole("button", { name: "Record" }) as HTMLButtonElement).disabled).toBe(false);
+  });
+
+  it("saves a recording and reports it; a failed write also ends the recording", async () => {
+    const onSaved = vi.fn();
+    mocks.writeFile.mockResolvedValueOnce(undefined).mockRejectedValueOnce(new Error("disk full"));
+    const { fromPreview } = setup([], true, onSaved);
+    fireEvent.click(screen.getByRole("button", { name: "Record" }));
+    fromPreview({ op: "recording", recording: { frames: [1, 2] }, frames: 2 });
+    await waitFor(() =>
+      expect(screen.getByRole("status").textContent).toMatch(/^saved tests\/xr\/.+ \(2 frames\)$/),
+    );
+    expect(onSaved).toHaveBeenCalledTimes(1);
+    fireEvent.click(screen.getByRole("button", { name: "Record" }));
+    fromPreview({ op: "recording", recording: { frames: [1] } });
+    await waitFor(() =>
+      expect(screen.getByRole("status").textContent).toMatch(/^could not save tests\/xr\/.+: disk full$/),
+    );
+    expect(screen.getByRole("button", { name: "Record" })).toBeTruthy();
+    expect(onSaved).toHaveBeenCalledTimes(1);
   });
 
   it("has no fixture choice without fixtures", () => {

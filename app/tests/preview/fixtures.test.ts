@@ -1,0 +1,193 @@
+import { beforeEach, describe, expect, it, vi } from "vitest";
+import { outside } from "../../src/agent/outside";
+import {
+  emptyRecordingText,
+  fixtureFileName,
+  loadFixture,
+  readFixture,
+  replayVerdict,
+  saveFixture,
+  type FixtureReplay,
+} from "../../src/preview/fixtures";
+
+const mocks = vi.hoisted(() => ({ writeFile: vi.fn(), readFile: vi.fn() }));
+vi.mock("../../src/agent", () => ({ api: { projects: mocks } }));
+
+beforeEach(() => {
+  mocks.writeFile.mockReset().mockResolvedValue(undefined);
+  mocks.readFile.mockReset();
+});
+
+/** A clock that answers the given times in turn. */
+const clockOf = (...times: string[]) => {
+  const readings = times.map((time) => new Date(time));
+  return () => readings.shift()!;
+};
+
+describe("saving a recording", () => {
+  it("names the file by the first reading, stamps the second, members in order without indentation", async () => {
+    const answer = outside({
+      scene: [{ type: "mesh", name: "Cube" }],
+      screenshot: "data:image/jpeg;base64,AA",
+      recording: { frames: [{ t: 0 }], custom: true },
+      room: "office_small",
+      mode: "immersive-vr",
+      frames: 1,
+      device: "glasses",
+    });
+    const saving = await saveFixture(
+      "p1",
+      answer,
+      clockOf("2026-03-04T10:15:30.123Z", "2026-03-04T10:15:30.456Z"),
+    );
+    const path = "tests/xr/2026-03-04T10-15-30-123Z.xrrec.json";
+    expect(saving).toEqual({
+      saved: true,
+      status: `saved ${path} (1 frames, golden image, 1 scene objects)`,
+    });
+    expect(mocks.writeFile).toHaveBeenCalledWith("p1", path, expect.any(String));
+    const text = mocks.writeFile.mock.calls[0][2] as string;
+    expect(text).toBe(
+      '{"format":"quillmoor.xrrec","version":1,"device":"metaVRGlasses","recordedAt":"2026-03-04T10:15:30.456Z",' +
+        '"frames":1,"mode":"immersive-vr","room":"office_small","golden":"data:image/jpeg;base64,AA",' +
+        '"scene":[{"type":"mesh","name":"Cube"}],"iwer":{"frames":[{"t":0}],"custom":true}}',
+    );
+  });
+
+  it.each([
+    ["no device", {}, "metaQuest3"],
+    ["an unknown device", { device: "vision" }, "metaQuest3"],
+    ["Quest 3", { device: "quest3" }, "metaQuest3"],
+  ])("stores %s as its name; absent members as null", async (_label, fields, name) => {
+    const saving = await saveFixture(
+      "p1",
+      outside({ recording: { frames: [] }, ...fields }),
+      clockOf("2026-01-01T00:00:00.000Z", "2026-01-01T00:00:00.001Z"),
+    );
+    expect(saving.status).toBe("saved tests/xr/2026-01-01T00-00-00-000Z.xrrec.json (? frames)");
+    expect(JSON.parse(mocks.writeFile.mock.calls[0][2] as string)).toEqual({
+      format: "quillmoor.xrrec",
+      version: 1,
+      device: name,
+      recordedAt: "2026-01-01T00:00:00.001Z",
+      frames: null,
+      mode: null,
+      room: null,
+      golden: null,
+      scene: null,
+      iwer: { frames: [] },
+    });
+  });
+
+  it("a failed write ends the recording with the path and the agent's text", async () => {
+    mocks.writeFile.mockRejectedValue(new Error("disk full"));
+    const saving = await saveFixture(
+      "p1",
+      outside({ recording: {} }),
+      clockOf("2026-01-01T00:00:00.000Z", "2026-01-01T00:00:00.000Z"),
+    );
+    expect(saving).toEqual({
+      saved: false,
+      status: "could not save tests/xr/2026-01-01T00-00-00-000Z.xrrec.json: disk full",
+    });
+  });
+
+  it("writes the name with every colon and dot replaced", () => {
+    expect(fixtureFileName(new Date("2026-12-31T23:59:59.999Z"))).toBe(
+      "tests/xr/2026-12-31T23-59-59-999Z.xrrec.json",
+    );
+  });
+});
+
+describe("reading a fixture to replay", () => {
+  const path = "tests/xr/deep/walk.xrrec.json";
+  const empty = { refused: emptyRecordingText("walk.xrrec.json") };
+
+  it.each([
+    ["frames empty", { iwer: { frames: [] } }],
+    ["frames not a list", { iwer: { frames: { 0: 1 } } }],
+    ["no recording at all", { format: "quillmoor.xrrec", iwer: null }],
+    ["a file holding null", null],
+    ["a file holding a list", [{ frames: [1] }]],
+  ])("%s: the empty-recording text", (_label, content) => {
+    expect(readFixture(path, JSON.stringify(content))).toEqual(empty);
+  });
+
+  it("reads the recording, its golden data and the options the file has", () => {
+    const fixture = {
+      mode: "immersive-ar",
+      room: null,
+      golden: "data:,x",
+      scene: [{ type: "mesh" }],
+      iwer: { frames: [1] },
+    };
+    expect(readFixture(path, JSON.stringify(fixture))).toEqual({
+      replay: {
+        name: "walk.xrrec.json",
+        recording: { frames: [1] },
+        options: { mode: "immersive-ar" },
+        golden: "data:,x",
+        scene: [{ type: "mesh" }],
+      },
+    });
+  });
+
+  it("replays a bare emulator recording", () => {
+    const bare = { frames: [{ t: 0 }], version: 7 };
+    expect(readFixture(path, JSON.stringify(bare))).toEqual({
+      replay: { name: "walk.xrrec.json", recording: bare, options: {}, golden: null, scene: null },
+    });
+  });
+
+  it("refuses a file that is not JSON or cannot be read", async () => {
+    expect(readFixture(path, "{oops")).toEqual({
+      refused: "could not replay walk.xrrec.json: the file is not JSON",
+    });
+    mocks.readFile.mockRejectedValue(new Error("file not found: tests/xr/deep/walk.xrrec.json"));
+    expect(await loadFixture("p1", path)).toEqual({
+      refused: "could not replay walk.xrrec.json: file not found: tests/xr/deep/walk.xrrec.json",
+    });
+  });
+});
+
+describe("the replay's status", () => {
+  const replay: FixtureReplay = {
+    name: "walk.xrrec.json",
+    recording: {},
+    options: {},
+    golden: "data:golden",
+    scene: [{ type: "mesh", name: "Cube", position: [0, 0, 0] }],
+  };
+  const ratio = (value: number) => async () => ({ ratio: value, pass: value <= 0.02 });
+
+  it.each([
+    [184 / 9216, "✓ scene matches · ✓ image matches (2.0% pixels)"],
+    [185 / 9216, "✓ scene matches · ✗ image differs (2.0% pixels)"],
+    [0, "✓ scene matches · ✓ image matches (0.0% pixels)"],
+  ])("ratio %f", async (value, text) => {
+    const answer = outside({ scene: replay.scene, screenshot: "data:now" });
+    expect(await replayVerdict(replay, answer, ratio(value))).toBe(text);
+  });
+
+  it("says a screenshot that cannot be read beside the scene result", async () => {
+    const answer = outside({
+      scene: [{ type: "mesh", name: "Cube", position: [1, 0, 0] }],
+      screenshot: "data:now",
+    });
+    const bad = async () => Promise.reject(new Error("bad screenshot"));
+    expect(await replayVerdict(replay, answer, bad)).toBe(
+      "✗ moved mesh#Cube 0,0,0 → 1,0,0 · ✗ image not compared: bad screenshot",
+    );
+  });
+
+  it("compares only what both sides have", async () => {
+    const never = vi.fn();
+    expect(await replayVerdict({ ...replay, golden: null }, outside({ screenshot: "data:now" }), never)).toBe(
+      "replay finished (fixture has no golden scene/image)",
+    );
+    expect(await replayVerdict(null, outside({ scene: [] }), never)).toBe(
+      "replay finished (fixture has no golden scene/image)",
+    );
+    expect(never).not.toHaveBeenCalled();
+  });
+});
