@@ -18,10 +18,10 @@ import {
 } from "three";
 import { OrbitControls } from "three/examples/jsm/controls/OrbitControls.js";
 import { RoomEnvironment } from "three/examples/jsm/environments/RoomEnvironment.js";
+import { finiteBox } from "./finiteBox";
 import { fitCameraToBox } from "./fitCameraToBox";
 import { UsdLoadError } from "./loadError";
 import { loadUsd, type UsdLoadOptions, type UsdLoadResult } from "./loadUsd";
-import type { UsdSceneMeta } from "./types";
 
 export interface UsdViewerOptions {
   background?: ColorRepresentation;
@@ -59,17 +59,6 @@ function contentSize(container: HTMLElement) {
   const height =
     container.clientHeight - parseFloat(style.paddingTop || "0") - parseFloat(style.paddingBottom || "0");
   return width > 0 && height > 0 ? { width, height } : { width: 800, height: 600 };
-}
-
-/** The metadata's box, when all six numbers are there (a null means nothing was drawn). */
-function metaBox(meta: UsdSceneMeta): Box3 | undefined {
-  const b = meta.bounds;
-  if (!Array.isArray(b) || b.length !== 6) return undefined;
-  if (!b.every((v) => typeof v === "number" && Number.isFinite(v))) return undefined;
-  const box = new Box3();
-  box.min.fromArray(b as number[], 0);
-  box.max.fromArray(b as number[], 3);
-  return box;
 }
 
 export function createViewer(container: HTMLElement, options: UsdViewerOptions = {}): UsdViewer {
@@ -208,7 +197,7 @@ export function createViewer(container: HTMLElement, options: UsdViewerOptions =
           scene.add(root);
           shown = earlyRoot = root;
           last = { url, options: remembered };
-          const box = metaBox(meta);
+          const box = finiteBox(meta.bounds);
           if (box) {
             root.updateMatrixWorld(true);
             fitCameraToBox(camera, controls, box.applyMatrix4(root.matrixWorld));
