@@ -81,6 +81,9 @@ export function createViewer(container: HTMLElement, options: UsdViewerOptions =
   const scene = new Scene();
   scene.background = options.background === undefined ? null : new Color(options.background);
   let environment: Texture | undefined;
+  // Prefiltering the room costs seconds of GPU work on software renderers, and only lit meshes
+  // show it: it is made once a load's worker is under way (its first message), so the two overlap
+  // instead of the worker's start waiting behind it.
   const makeEnvironment = () => {
     environment?.dispose();
     const generator = new PMREMGenerator(renderer);
@@ -88,7 +91,9 @@ export function createViewer(container: HTMLElement, options: UsdViewerOptions =
     generator.dispose();
     scene.environment = environment;
   };
-  makeEnvironment();
+  const ensureEnvironment = () => {
+    if (!environment && !disposed && !contextLost) makeEnvironment();
+  };
   scene.add(new HemisphereLight(0xffffff, 0x444444, 0.6));
   const sun = new DirectionalLight(0xffffff, 1.2);
   sun.position.set(3, 5, 4);
@@ -187,11 +192,13 @@ export function createViewer(container: HTMLElement, options: UsdViewerOptions =
         ...loadOptions,
         signal: controller.signal,
         onProgress: (progress) => {
+          ensureEnvironment();
           if (progress.stage === "geometry" || progress.stage === "textures") requestRender();
           loadOptions.onProgress?.(progress);
         },
         onMeta: (root, meta) => {
           if (controller.signal.aborted) return;
+          ensureEnvironment();
           dropCurrent();
           if (earlyRoot) scene.remove(earlyRoot);
           scene.add(root);
@@ -280,7 +287,7 @@ export function createViewer(container: HTMLElement, options: UsdViewerOptions =
   };
   const onContextRestored = () => {
     contextLost = false;
-    makeEnvironment();
+    if (environment) makeEnvironment();
     const reload = last ? load(last.url, last.options) : undefined;
     reload?.catch(() => {});
     options.onContextRestored?.(reload);
