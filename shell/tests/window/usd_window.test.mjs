@@ -136,6 +136,22 @@ try {
     writeFileSync(join(artifacts, "window-usd.png"), png);
   });
 
+  // Scene hosts such as the Hub are not in the page's connect list: the worker, not bound by the
+  // page's policy, fetches them. localhost stands in for such a host.
+  await check("the worker reads a layer from a host the page's policy does not list", async () => {
+    const outcome = await inPage(
+      `const done = arguments[arguments.length - 1];
+        (async () => {
+          const url = arguments[0] + "/crate.usdz";
+          const page = await fetch(url).then(() => "fetched", () => "refused");
+          const result = await window.usdViewer.load(url);
+          done({ page, meshes: result.info.meshes });
+        })().catch((e) => done("failed: " + (e && e.message) + " " + (e && e.code)));`,
+      origin.replace("127.0.0.1", "localhost"),
+    );
+    assert.deepEqual(outcome, { page: "refused", meshes: 1 });
+  });
+
   await check("the module is served as application/wasm", async () => {
     const module = readdirSync(assets).find((name) => name.endsWith(".wasm"));
     const type = await inPage(

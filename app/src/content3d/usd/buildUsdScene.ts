@@ -1,7 +1,6 @@
 // Turns the worker's records into three.js objects as they arrive: materials at the metadata,
 // meshes per geometry, textures applied in place.
 import {
-  Box3,
   BufferAttribute,
   BufferGeometry,
   ClampToEdgeWrapping,
@@ -20,6 +19,7 @@ import {
   Texture,
   type Wrapping,
 } from "three";
+import { finiteBox } from "./finiteBox";
 import { patchedChunk, usdMaterialInputs, type InputPatch } from "./materialInputs";
 import {
   usdMapInputs,
@@ -84,15 +84,6 @@ const wrapping = (token: string | undefined): Wrapping =>
     : token === "clamp" || token === "black"
       ? ClampToEdgeWrapping
       : RepeatWrapping;
-
-const finiteBox = (bounds: unknown): Box3 | undefined => {
-  if (!Array.isArray(bounds) || bounds.length !== 6) return undefined;
-  if (!bounds.every((v) => typeof v === "number" && Number.isFinite(v))) return undefined;
-  const box = new Box3();
-  box.min.fromArray(bounds, 0);
-  box.max.fromArray(bounds, 3);
-  return box;
-};
 
 /** Drops an attribute's CPU copy once the graphics card has it. */
 function dropArrayAfterUpload(this: BufferAttribute) {

@@ -4,6 +4,7 @@ import { buildUsdScene, type UsdSceneBuilder, type UsdSceneInfo } from "./buildU
 import { compileUsdModule, defaultWasmUrl } from "./compileUsdModule";
 import { localUrl, normalizeFiles, normalizeProjectPath } from "./localFiles";
 import { UsdLoadError } from "./loadError";
+import { pageBitmap } from "./pageBitmap";
 import { monotonicProgress } from "./progressFraction";
 import { outOfMemoryWords } from "./workerErrorRecord";
 import type {
@@ -42,6 +43,15 @@ const limitKeys = [
   "maxInstances",
   "maxTriangles",
 ] as const;
+
+type TextureMessage = Extract<UsdWorkerMessage, { type: "texture" }>;
+
+const buildFailed = (error: unknown) =>
+  new UsdLoadError(
+    "worker",
+    `could not build the scene: ${error instanceof Error ? error.message : String(error)}`,
+    { cause: error },
+  );
 
 const abortedError = (signal: AbortSignal) =>
   new UsdLoadError("aborted", "the load was aborted", { cause: signal.reason });
@@ -110,6 +120,8 @@ export async function loadUsd(url: string, options: UsdLoadOptions = {}): Promis
     // A caller that never waits for the textures must not see an unhandled rejection.
     complete.catch(() => {});
     const fraction = monotonicProgress();
+    // Textures apply in their order of arrival, each after its copy on the page.
+    let textureQueue = Promise.resolve();
 
     const finish = (error?: unknown) => {
       if (finished) return;
@@ -135,6 +147,30 @@ export async function loadUsd(url: string, options: UsdLoadOptions = {}): Promis
       },
     });
 
+    const applyTexture = async (
+      scene: UsdSceneBuilder,
+      message: TextureMessage,
+      copy?: Promise<ImageBitmap>,
+    ) => {
+      const outcome = await copy?.then(
+        (bitmap) => ({ bitmap }),
+        (error: unknown) => ({ error: error instanceof Error ? error.message : String(error) }),
+      );
+      if (finished) {
+        if (outcome && "bitmap" in outcome) outcome.bitmap.close();
+        return;
+      }
+      if (outcome && "bitmap" in outcome && "color" in message) {
+        scene.applyTexture(message.path, outcome.bitmap, message.color);
+        textures++;
+        return;
+      }
+      scene.textureFailed(message.path);
+      failed++;
+      const text = outcome && "error" in outcome ? outcome.error : "error" in message ? message.error : "";
+      scene.info.warnings.push({ code: "texture-failed", message: text, path: message.path });
+    };
+
     const handle = (message: UsdWorkerMessage) => {
       if (message.type === "progress") {
         options.onProgress?.({ ...message.progress, fraction: fraction(message.progress) });
@@ -153,7 +189,11 @@ export async function loadUsd(url: string, options: UsdLoadOptions = {}): Promis
             status: message.status,
           }),
         );
-      if (message.type === "done") return finish();
+      if (message.type === "done") {
+        // The textures still being copied count before the load is complete.
+        void textureQueue.then(() => finish());
+        return;
+      }
       if (!builder) throw new Error("the worker sent the scene before its metadata");
       if (message.type === "geometry") builder.addGeometry(message.index, message.meta, message.arrays);
       else if (message.type === "scene") {
@@ -163,14 +203,11 @@ export async function loadUsd(url: string, options: UsdLoadOptions = {}): Promis
         handedOut = true;
         resolveLoad(result());
       } else if (message.type === "texture") {
-        if ("bitmap" in message) {
-          builder.applyTexture(message.path, message.bitmap, message.color);
-          textures++;
-        } else {
-          builder.textureFailed(message.path);
-          failed++;
-          builder.info.warnings.push({ code: "texture-failed", message: message.error, path: message.path });
-        }
+        const scene = builder;
+        const copy = "bitmap" in message ? pageBitmap(message.bitmap) : undefined;
+        textureQueue = textureQueue
+          .then(() => applyTexture(scene, message, copy))
+          .catch((error: unknown) => finish(buildFailed(error)));
       }
     };
 
@@ -184,8 +221,7 @@ export async function loadUsd(url: string, options: UsdLoadOptions = {}): Promis
         handle(message);
       } catch (error) {
         if (message?.type === "texture" && "bitmap" in message) message.bitmap.close();
-        const text = error instanceof Error ? error.message : String(error);
-        finish(new UsdLoadError("worker", `could not build the scene: ${text}`, { cause: error }));
+        finish(buildFailed(error));
       }
     };
     worker.onerror = (event: ErrorEvent) => {

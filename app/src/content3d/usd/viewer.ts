@@ -18,10 +18,10 @@ import {
 } from "three";
 import { OrbitControls } from "three/examples/jsm/controls/OrbitControls.js";
 import { RoomEnvironment } from "three/examples/jsm/environments/RoomEnvironment.js";
+import { finiteBox } from "./finiteBox";
 import { fitCameraToBox } from "./fitCameraToBox";
 import { UsdLoadError } from "./loadError";
 import { loadUsd, type UsdLoadOptions, type UsdLoadResult } from "./loadUsd";
-import type { UsdSceneMeta } from "./types";
 
 export interface UsdViewerOptions {
   background?: ColorRepresentation;
@@ -61,17 +61,6 @@ function contentSize(container: HTMLElement) {
   return width > 0 && height > 0 ? { width, height } : { width: 800, height: 600 };
 }
 
-/** The metadata's box, when all six numbers are there (a null means nothing was drawn). */
-function metaBox(meta: UsdSceneMeta): Box3 | undefined {
-  const b = meta.bounds;
-  if (!Array.isArray(b) || b.length !== 6) return undefined;
-  if (!b.every((v) => typeof v === "number" && Number.isFinite(v))) return undefined;
-  const box = new Box3();
-  box.min.fromArray(b as number[], 0);
-  box.max.fromArray(b as number[], 3);
-  return box;
-}
-
 export function createViewer(container: HTMLElement, options: UsdViewerOptions = {}): UsdViewer {
   const canvas = document.createElement("canvas");
   canvas.style.display = "block";
@@ -92,6 +81,9 @@ export function createViewer(container: HTMLElement, options: UsdViewerOptions =
   const scene = new Scene();
   scene.background = options.background === undefined ? null : new Color(options.background);
   let environment: Texture | undefined;
+  // Prefiltering the room costs seconds of GPU work on software renderers, and only lit meshes
+  // show it: it is made once a load's worker is under way (its first message), so the two overlap
+  // instead of the worker's start waiting behind it.
   const makeEnvironment = () => {
     environment?.dispose();
     const generator = new PMREMGenerator(renderer);
@@ -99,7 +91,9 @@ export function createViewer(container: HTMLElement, options: UsdViewerOptions =
     generator.dispose();
     scene.environment = environment;
   };
-  makeEnvironment();
+  const ensureEnvironment = () => {
+    if (!environment && !disposed && !contextLost) makeEnvironment();
+  };
   scene.add(new HemisphereLight(0xffffff, 0x444444, 0.6));
   const sun = new DirectionalLight(0xffffff, 1.2);
   sun.position.set(3, 5, 4);
@@ -198,17 +192,19 @@ export function createViewer(container: HTMLElement, options: UsdViewerOptions =
         ...loadOptions,
         signal: controller.signal,
         onProgress: (progress) => {
+          ensureEnvironment();
           if (progress.stage === "geometry" || progress.stage === "textures") requestRender();
           loadOptions.onProgress?.(progress);
         },
         onMeta: (root, meta) => {
           if (controller.signal.aborted) return;
+          ensureEnvironment();
           dropCurrent();
           if (earlyRoot) scene.remove(earlyRoot);
           scene.add(root);
           shown = earlyRoot = root;
           last = { url, options: remembered };
-          const box = metaBox(meta);
+          const box = finiteBox(meta.bounds);
           if (box) {
             root.updateMatrixWorld(true);
             fitCameraToBox(camera, controls, box.applyMatrix4(root.matrixWorld));
@@ -291,7 +287,7 @@ export function createViewer(container: HTMLElement, options: UsdViewerOptions =
   };
   const onContextRestored = () => {
     contextLost = false;
-    makeEnvironment();
+    if (environment) makeEnvironment();
     const reload = last ? load(last.url, last.options) : undefined;
     reload?.catch(() => {});
     options.onContextRestored?.(reload);

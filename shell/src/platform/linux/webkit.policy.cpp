@@ -1,7 +1,7 @@
 // What the web view may do beyond showing the app: the top frame stays on the app's origin (web
-// links open in the default browser instead), no new windows, and the microphone and clipboard
-// only for the app's own page. Sub-frames are left to the page's frame-src policy, so the agent's
-// loopback previews load.
+// links open in the default browser instead), no new windows, the clipboard only for the app's own
+// page, and capture devices only under it. Sub-frames are left to the page's frame-src policy, so
+// the agent's loopback previews load.
 #include "framework/log.hpp"
 #include "platform/linux/gtk.backend.hpp"
 
@@ -74,10 +74,11 @@ gboolean on_permission_request(WebKitWebView* view, WebKitPermissionRequest* req
   const bool app_page = raw && origin.contains(raw);
   bool allow = false;
   if (WEBKIT_IS_USER_MEDIA_PERMISSION_REQUEST(request)) {
-    auto* media = WEBKIT_USER_MEDIA_PERMISSION_REQUEST(request);
-    allow = app_page && webkit_user_media_permission_is_for_audio_device(media) &&
-            !webkit_user_media_permission_is_for_video_device(media) &&
-            !webkit_user_media_permission_is_for_display_device(media);
+    // The request does not say which frame asked. WebKit only lets it through from the app's page
+    // or from a frame whose `allow` delegates the device; the page delegates the camera, the
+    // microphone and display capture only to a glasses project's loopback preview, and never asks
+    // for a camera or a screen itself.
+    allow = app_page;
   } else if (WEBKIT_IS_CLIPBOARD_PERMISSION_REQUEST(request)) {
     allow = app_page;
   }

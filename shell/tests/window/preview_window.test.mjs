@@ -1,0 +1,111 @@
+// Capture devices in the real window: a project's loopback preview frame gets the camera,
+// microphone or screen only when the page's `allow` delegates them (a glasses project), and a
+// frame without that delegation (a web project) is refused. WebKit's mock devices stand in.
+//   node preview_window.test.mjs <path of the quillmoor executable> <artifacts folder>
+import { createServer } from "node:http";
+import { existsSync, mkdirSync, readFileSync } from "node:fs";
+import { resolve } from "node:path";
+import assert from "node:assert/strict";
+
+import { checks, privateHome, sessionBus, sleep, startWindowSession, stopDrivers } from "./webdriver.mjs";
+
+const [executable, artifactsArg] = process.argv.slice(2);
+if (!executable || !existsSync(executable)) {
+  console.error("usage: node preview_window.test.mjs <quillmoor executable> <artifacts folder>");
+  process.exit(2);
+}
+mkdirSync(resolve(artifactsArg ?? "artifacts"), { recursive: true });
+
+// The frame's `allow` as the preview pane writes it, read from its source so the two cannot drift.
+const pane = readFileSync(resolve(import.meta.dirname, "../../../app/src/preview/PreviewPane.tsx"), "utf8");
+const quoted = (name) => new RegExp(`const ${name} =\\s*"([^"]*)"`).exec(pane)?.[1];
+const webAllow = quoted("previewAllow");
+const glassesAllow = webAllow + quoted("glassesAllow");
+
+// A project's page: asks for the device named in its query and tells its parent what came of it.
+const projectPage = `<!doctype html><meta charset="utf-8"><script>
+const kind = new URLSearchParams(location.search).get("kind");
+const ask = kind === "screen"
+  ? () => navigator.mediaDevices.getDisplayMedia({ video: true })
+  : () => navigator.mediaDevices.getUserMedia(kind === "camera" ? { video: true } : { audio: true });
+Promise.resolve().then(ask).then(
+  (stream) => { const tracks = stream.getTracks().map((t) => t.kind); stream.getTracks().forEach((t) => t.stop()); parent.postMessage({ kind, tracks }, "*"); },
+  (error) => parent.postMessage({ kind, refused: error.name }, "*"));
+</script>`;
+const server = createServer((request, response) => {
+  response.writeHead(200, { "content-type": "text/html; charset=utf-8" });
+  response.end(projectPage);
+});
+await new Promise((done) => server.listen(0, "127.0.0.1", done));
+const origin = `http://127.0.0.1:${server.address().port}`;
+
+const { env, remove } = privateHome("quillmoor-preview-window-");
+const bus = await sessionBus(env);
+
+setTimeout(() => {
+  console.log("not ok - the preview window test did not finish within 150 s");
+  stopDrivers();
+  process.exit(1);
+}, 150_000).unref();
+
+const report = checks();
+const { check } = report;
+let shellWindow;
+
+try {
+  assert.ok(webAllow && glassesAllow.includes("camera"), "the preview pane's allow lists were not found");
+  shellWindow = await startWindowSession(executable, env);
+  const { inPage } = shellWindow;
+  for (let attempt = 0; ; attempt += 1) {
+    const rendered = await inPage(`const done = arguments[arguments.length - 1];
+      done(document.getElementById("root")?.childElementCount ?? 0);`);
+    if (rendered > 0) break;
+    if (attempt > 100) throw new Error("the page did not render");
+    await sleep(100);
+  }
+  // Opens a project frame as the preview pane does and waits for its answer.
+  const ask = (kind, allow) =>
+    inPage(
+      `const done = arguments[arguments.length - 1];
+      const [url, allow] = [arguments[0], arguments[1]];
+      const frame = document.createElement("iframe");
+      frame.setAttribute("allow", allow);
+      frame.src = url;
+      const timer = setTimeout(() => done({ silent: true }), 20000);
+      addEventListener("message", function answer(event) {
+        if (event.source !== frame.contentWindow) return;
+        removeEventListener("message", answer);
+        clearTimeout(timer);
+        frame.remove();
+        done(event.data);
+      });
+      document.body.append(frame);`,
+      `${origin}/?kind=${kind}`,
+      allow,
+    );
+
+  await check("a glasses project's frame gets the camera it asks for", async () => {
+    assert.deepEqual(await ask("camera", glassesAllow), { kind: "camera", tracks: ["video"] });
+  });
+  await check("a glasses project's frame gets the microphone", async () => {
+    assert.deepEqual(await ask("microphone", glassesAllow), { kind: "microphone", tracks: ["audio"] });
+  });
+  for (const kind of ["camera", "microphone"])
+    await check(`a web project's frame is refused the ${kind}`, async () => {
+      const answer = await ask(kind, webAllow);
+      assert.equal(answer.kind, kind, JSON.stringify(answer));
+      assert.equal(answer.refused, "NotAllowedError", JSON.stringify(answer));
+    });
+} catch (error) {
+  report.failures += 1;
+  console.log(`not ok - preview window test\n  ${error.stack ?? error}`);
+} finally {
+  await shellWindow?.close();
+  server.close();
+  bus.stop();
+  remove();
+}
+console.log(
+  report.failures === 0 ? "window_preview: all checks passed" : `window_preview: ${report.failures} check(s) failed`,
+);
+process.exit(report.failures === 0 ? 0 : 1);
