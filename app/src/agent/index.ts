@@ -13,6 +13,7 @@ import { projectEndpoints } from "./projects";
 import { publishingEndpoints } from "./publishing";
 import { runEndpoints } from "./runs";
 import { skillEndpoints } from "./skills";
+import { uiEndpoints } from "./ui";
 import { usageEndpoints } from "./usage";
 import { worldEndpoints } from "./worlds";
 
@@ -36,6 +37,7 @@ export const api = {
   cloud: cloudEndpoints,
   skills: skillEndpoints,
   assets: assetEndpoints,
+  ui: uiEndpoints,
 };
 
 export {
@@ -60,5 +62,6 @@ export type * from "./projects";
 export type * from "./publishing";
 export type * from "./runs";
 export type * from "./skills";
+export type * from "./ui";
 export type * from "./usage";
 export type * from "./worlds";
