@@ -292,7 +292,11 @@ export function comfortChecks(measure: UiMeasure, device: CheckDevice, panel: st
 }
 
 /** The one ask that fixes every warn or fail with an ask; none for fewer than two. */
-export function fixAllPrompt(checks: readonly ComfortCheck[], panel: string, deviceLabel: string): string | null {
+export function fixAllPrompt(
+  checks: readonly ComfortCheck[],
+  panel: string,
+  deviceLabel: string,
+): string | null {
   const asks = checks
     .filter((check) => (check.level === "warn" || check.level === "fail") && check.ask !== undefined)
     .map((check) => check.ask!);

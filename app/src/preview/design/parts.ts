@@ -104,7 +104,10 @@ export function partLabel(node: Pick<UiNode, "name" | "kind">): string {
 }
 
 /** The inspector's title: the kind and the first non-empty title, label or text. */
-export function partTitle(kind: string | undefined, props: readonly { name: string; value: unknown }[]): string {
+export function partTitle(
+  kind: string | undefined,
+  props: readonly { name: string; value: unknown }[],
+): string {
   const named = props
     .filter((prop) => prop.name === "title" || prop.name === "label" || prop.name === "text")
     .map((prop) => textOf(prop.value))

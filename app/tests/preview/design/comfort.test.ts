@@ -55,20 +55,24 @@ describe("comfortChecks in a headset", () => {
       { labels: [], targets: [{ ...button, height: 0.035 }] },
       ["Within reach", "Small controls"],
     ],
-    [
-      "0.2 m above the eyes at 1 m",
-      { distance: 1, elevation: 0.2, labels: [], targets: [] },
-      ["High up"],
-    ],
+    ["0.2 m above the eyes at 1 m", { distance: 1, elevation: 0.2, labels: [], targets: [] }, ["High up"]],
     ["too wide for its distance", { size: [0.6, 0.2], labels: [], targets: [] }, ["Large for its distance"]],
   ])("%s", (_name, fields, expected) => {
     expect(titles(fields)).toEqual(expected);
   });
 
   it("says how high, rounded", () => {
-    const [check] = comfortChecks(measure({ distance: 1, elevation: 0.2, labels: [], targets: [] }), "headset", "p");
+    const [check] = comfortChecks(
+      measure({ distance: 1, elevation: 0.2, labels: [], targets: [] }),
+      "headset",
+      "p",
+    );
     expect(check.detail).toBe("Its middle is 12° above eye level. Keep it between 10° above and 40° below.");
-    const [low] = comfortChecks(measure({ distance: 1, elevation: -0.8, labels: [], targets: [] }), "headset", "p");
+    const [low] = comfortChecks(
+      measure({ distance: 1, elevation: -0.8, labels: [], targets: [] }),
+      "headset",
+      "p",
+    );
     expect(low.title).toBe("Low down");
     expect(low.detail).toContain("53° below eye level");
   });
@@ -84,7 +88,11 @@ describe("comfortChecks in a headset", () => {
 
 describe("comfortChecks on a phone and glasses", () => {
   it("a 2 cm label at 1 m shows 8 points and asks for 0.026 m", () => {
-    const [text] = comfortChecks(measure({ distance: 1, labels: [{ size: 0.02, text: "Hi" }], targets: [] }), "phone", "p");
+    const [text] = comfortChecks(
+      measure({ distance: 1, labels: [{ size: 0.02, text: "Hi" }], targets: [] }),
+      "phone",
+      "p",
+    );
     expect(text).toMatchObject({ level: "fail", title: "Text too small on a phone" });
     expect(text.detail).toBe('"Hi" shows 8 points tall at 1 m. Phones need 11 or more.');
     expect(text.ask).toContain("at least 0.026 m.");
@@ -109,7 +117,11 @@ describe("fixAllPrompt", () => {
   it("needs two fixable problems", () => {
     const one = comfortChecks(measure({ labels: [{ size: 0.012, text: "x" }] }), "headset", "p");
     expect(fixAllPrompt(one, "p", "Headset")).toBeNull();
-    const two = comfortChecks(measure({ distance: 0.3, labels: [{ size: 0.003, text: "x" }] }), "headset", "p");
+    const two = comfortChecks(
+      measure({ distance: 0.3, labels: [{ size: 0.003, text: "x" }] }),
+      "headset",
+      "p",
+    );
     expect(fixAllPrompt(two, "p", "Headset")).toBe(
       [
         "Fix these problems with the p panel for a headset:",

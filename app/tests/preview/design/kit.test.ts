@@ -30,7 +30,12 @@ describe("uiFieldsFor", () => {
   it("keeps the table's shared groups and fallbacks", () => {
     const button = uiKitFields.Button;
     expect(button.find((field) => field.name === "height")).toMatchObject({ step: 0.002, fallback: 0.046 });
-    expect(button.at(-1)).toMatchObject({ name: "motion", type: "spring", fallback: "quick", group: "motion" });
+    expect(button.at(-1)).toMatchObject({
+      name: "motion",
+      type: "spring",
+      fallback: "quick",
+      group: "motion",
+    });
     expect(uiKitFields.Label.find((field) => field.name === "weight")).toMatchObject({ min: 100, max: 900 });
   });
 });

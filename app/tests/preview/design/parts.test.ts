@@ -35,7 +35,12 @@ describe("partLabel", () => {
 describe("partTitle", () => {
   const prop = (name: string, value: unknown) => ({ name, value });
   it.each<[string, string | undefined, { name: string; value: unknown }[], string]>([
-    ["the first of title, label or text", "Panel", [prop("width", 1), prop("label", "Go"), prop("title", "T")], "Panel “Go”"],
+    [
+      "the first of title, label or text",
+      "Panel",
+      [prop("width", 1), prop("label", "Go"), prop("title", "T")],
+      "Panel “Go”",
+    ],
     ["an empty text is skipped", "Button", [prop("label", ""), prop("text", "Hi")], "Button “Hi”"],
     ["a value that is no text is skipped", "Label", [prop("text", 3)], "Label"],
     ["no kind", undefined, [], "Part"],
@@ -65,7 +70,11 @@ describe("the parts the preview lists", () => {
   });
 
   it("reads a node leniently: without an id or use there is none", () => {
-    expect(readUiNode({ id: "a", use: "u", kind: 3, visible: "no" })).toEqual({ id: "a", use: "u", visible: true });
+    expect(readUiNode({ id: "a", use: "u", kind: 3, visible: "no" })).toEqual({
+      id: "a",
+      use: "u",
+      visible: true,
+    });
     expect(readUiNode({ id: "a" })).toBeUndefined();
   });
 
