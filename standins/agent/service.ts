@@ -18,6 +18,7 @@ import { runRoutes } from "./routes/runs.ts";
 import { controlRoutes } from "./routes/control.ts";
 import { settingsRoutes } from "./routes/settings.ts";
 import { skillRoutes } from "./routes/skills.ts";
+import { uiRoutes } from "./routes/ui.ts";
 import { SkillStore } from "./skills.ts";
 import { ArmStore } from "./runs/arms.ts";
 import { OpenStreams } from "./runs/event-stream.ts";
@@ -94,6 +95,7 @@ export async function createAgentService(
   settingsRoutes(router, ctx);
   controlRoutes(router, ctx);
   skillRoutes(router, ctx);
+  uiRoutes(router, ctx);
   previewRoutes(router, ctx, options.previewAnswerDelayMs);
 
   return {
