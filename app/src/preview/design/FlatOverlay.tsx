@@ -236,7 +236,7 @@ export function FlatOverlay({ design }: { design: UiDesignState }) {
     return null;
   return (
     <div className="pointer-events-none absolute inset-0 overflow-hidden" data-testid="flat-overlay">
-      <ResizeHandles key={`resize-${element.source}`} design={design} element={element} rect={rect} />
+      <ResizeHandles key={sourceStart(element.source)} design={design} element={element} rect={rect} />
       <GapHandles design={design} element={element} rect={rect} />
     </div>
   );

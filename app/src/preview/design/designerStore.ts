@@ -172,10 +172,10 @@ export class UiDesignerStore {
         if (this.enabled) this.sendState();
         return;
       case "ui-tree": {
-        const nodes = readUiNodes(fields, "nodes");
-        const text = JSON.stringify(nodes);
+        // An unchanged answer, the usual poll, is told by its text before anything is read.
+        const text = JSON.stringify(fields.value("nodes") ?? []);
         if (this.nodes !== null && text === this.treeText) return;
-        this.nodes = nodes;
+        this.nodes = readUiNodes(fields, "nodes");
         this.treeText = text;
         return this.changed();
       }
