@@ -59,7 +59,7 @@ function useHandleDrag(design: UiDesignState, valuesAt: (dx: number, dy: number)
   const layer = drag && (
     <div
       data-testid="design-drag-layer"
-      className="fixed inset-0 z-50"
+      className="pointer-events-auto fixed inset-0 z-50"
       style={{ cursor: drag.cursor }}
       onPointerMove={(event) => {
         if (!origin.current) return;
