@@ -19,6 +19,7 @@ import { controlRoutes } from "./routes/control.ts";
 import { settingsRoutes } from "./routes/settings.ts";
 import { skillRoutes } from "./routes/skills.ts";
 import { voiceRoutes } from "./routes/voice.ts";
+import { uiRoutes } from "./routes/ui.ts";
 import { SkillStore } from "./skills.ts";
 import { ArmStore } from "./runs/arms.ts";
 import { OpenStreams } from "./runs/event-stream.ts";
@@ -99,6 +100,7 @@ export async function createAgentService(
   settingsRoutes(router, ctx);
   controlRoutes(router, ctx);
   skillRoutes(router, ctx);
+  uiRoutes(router, ctx);
   previewRoutes(router, ctx, options.previewAnswerDelayMs);
   voiceRoutes(router, { hostedUrl: options.hostedUrl });
 

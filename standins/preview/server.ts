@@ -7,6 +7,7 @@ import { extname } from "node:path";
 import { closeServer, HttpError, listenLoopback, sendError, sendJson } from "../lib/http.ts";
 import { resolveInProject } from "../agent/paths.ts";
 import { sceneFromJsx } from "./scene.ts";
+import { readUi, sceneVersion, UI_SCRIPT } from "./ui-files.ts";
 
 export interface PreviewServer {
   port: number;
@@ -43,6 +44,7 @@ const PAGE = `<!doctype html>
   </head>
   <body>
     <script src="/xr-dev.js"></script>
+    <script src="/__quillmoor/ui-design.js"></script>
   </body>
 </html>
 `;
@@ -88,6 +90,10 @@ export async function startPreviewServer(projectDir: string): Promise<PreviewSer
       if (req.method !== "GET" && req.method !== "HEAD") throw new HttpError(405, "method not allowed");
       if (url.pathname === "/") return send(res, "text/html; charset=utf-8", PAGE);
       if (url.pathname === "/__quillmoor/scene.json") return sendJson(res, 200, await readScene(projectDir));
+      if (url.pathname === "/__quillmoor/ui.json") return sendJson(res, 200, await readUi(projectDir));
+      if (url.pathname === "/__quillmoor/version")
+        return send(res, "text/plain", await sceneVersion(projectDir));
+      if (url.pathname === "/__quillmoor/ui-design.js") return send(res, TYPES[".js"], await UI_SCRIPT);
       await sendProjectFile(res, projectDir, url.pathname);
     }
   });

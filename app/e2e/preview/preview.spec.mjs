@@ -358,7 +358,7 @@ describe("project kinds", () => {
   });
 
   it(
-    "Design opens the preview and says what it offers; closing returns to the view before",
+    "Design opens the preview and the designer's panel; going back returns to the view before",
     { timeout },
     async () => {
       await withProject("Design", async (page) => {
@@ -368,8 +368,8 @@ describe("project kinds", () => {
           await page.getByRole("button", { name: "Design", exact: true }).getAttribute("aria-pressed"),
           "true",
         );
-        await page.getByText("The panel designer is not available yet.").first().waitFor();
-        await page.getByRole("button", { name: "Close Design" }).click();
+        await page.getByRole("heading", { name: "Design", exact: true }).waitFor();
+        await page.getByRole("button", { name: "Back to files" }).click();
         assert.equal(await viewButton(page, " Code").getAttribute("aria-pressed"), "true");
       });
     },

@@ -14,6 +14,7 @@ import { projectEndpoints } from "./projects";
 import { publishingEndpoints } from "./publishing";
 import { runEndpoints } from "./runs";
 import { skillEndpoints } from "./skills";
+import { uiEndpoints } from "./ui";
 import { usageEndpoints } from "./usage";
 import { worldEndpoints } from "./worlds";
 
@@ -37,6 +38,7 @@ export const api = {
   cloud: cloudEndpoints,
   skills: skillEndpoints,
   assets: assetEndpoints,
+  ui: uiEndpoints,
 };
 
 export {
@@ -63,5 +65,6 @@ export type * from "./projects";
 export type * from "./publishing";
 export type * from "./runs";
 export type * from "./skills";
+export type * from "./ui";
 export type * from "./usage";
 export type * from "./worlds";

@@ -6,7 +6,10 @@ import { EngineFramePanel } from "./EngineFramePanel";
 import { PhoneRunControls } from "./PhoneRunControls";
 import type { SceneNode } from "./sceneRows";
 import { SceneTreePanel } from "./SceneTreePanel";
-import { DesignViewSwitch, FlatOverlay, PartInspector, type UiDesigner } from "./uiDesigner";
+import { DesignViewSwitch } from "./design/DesignViewSwitch";
+import { FlatOverlay } from "./design/FlatOverlay";
+import { PartInspector } from "./design/PartInspector";
+import type { UiDesignState } from "./design/useUiDesigner";
 import { XrToolsBar } from "./XrToolsBar";
 
 export type PreviewTarget = "split" | "preview";
@@ -42,7 +45,7 @@ export interface PreviewPaneProps {
   selectedSceneId: string | null;
   onSelectNode: (node: SceneNode) => void;
   /** The designer while it is active, else null. */
-  designer: UiDesigner | null;
+  designer: UiDesignState | null;
   onShowCode: (location: string) => void;
   onAnimate: (id: string) => void;
 }
@@ -81,7 +84,7 @@ export function PreviewPane({
   if (address === null) return <div className="h-full bg-neutral-950" />;
   return (
     <div className="flex h-full min-h-0 flex-col bg-neutral-950">
-      {designer && <DesignViewSwitch designer={designer} />}
+      {designer && <DesignViewSwitch design={designer} />}
       {glasses ? (
         <div className="flex items-center gap-3 border-b border-neutral-800 px-2 py-1 text-xs text-neutral-400">
           <span>{glassesLine}</span>
@@ -113,9 +116,9 @@ export function PreviewPane({
             allow={previewFrameAllow(glasses)}
             className="absolute inset-0 h-full w-full border-0 bg-black"
           />
-          {designer && <FlatOverlay designer={designer} />}
+          {designer && <FlatOverlay design={designer} />}
         </div>
-        {designer && <PartInspector designer={designer} onShowCode={onShowCode} onAnimate={onAnimate} />}
+        {designer && <PartInspector design={designer} onShowCode={onShowCode} onAnimate={onAnimate} />}
       </div>
     </div>
   );

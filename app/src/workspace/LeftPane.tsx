@@ -1,20 +1,18 @@
 // The left pane: its tabs from the slot table and the chosen tab's content.
 import { useState } from "react";
-import { DesignPanel } from "../preview/uiDesigner";
 import { PaneBoundary } from "./PaneBoundary";
-import { leftTabs } from "./slots";
+import { leftTabs, leftTakeovers } from "./slots";
 import { TabButton } from "./TabButton";
 import type { Workspace } from "./workspace";
 
 export function LeftPane({ workspace }: { workspace: Workspace }) {
   const [active, setActive] = useState(leftTabs[0].id);
   const tab = leftTabs.find((entry) => entry.id === active) ?? leftTabs[0];
-  const { preview } = workspace;
-  // While designing, the designer's panel takes the tabs' place.
-  if (preview.designerActive)
+  const takeover = leftTakeovers.find((entry) => entry.active(workspace));
+  if (takeover)
     return (
-      <PaneBoundary where="design">
-        <DesignPanel designer={preview.designer} onClose={preview.closeDesign} />
+      <PaneBoundary key={takeover.id} where={takeover.id}>
+        {takeover.render(workspace)}
       </PaneBoundary>
     );
   return (

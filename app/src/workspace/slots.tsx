@@ -5,6 +5,7 @@ import { Group, Panel, Separator } from "react-resizable-panels";
 import { ProjectSkillsPanel } from "../catalogs/project-skills";
 import { CodeFileList, CodePane } from "../code/CodePane";
 import { CapturesPanel } from "../preview/CapturesPanel";
+import { DesignPanel } from "../preview/design/DesignPanel";
 import { PreviewPane } from "../preview/PreviewPane";
 import { AgentPanel } from "../runs/AgentPanel";
 import { CompareArms } from "../runs/CompareArms";
@@ -15,7 +16,28 @@ import { HistoryMenu } from "./HistoryMenu";
 import { PreviewButtons } from "./PreviewButtons";
 import { GitHubMenu, WorldsMenu } from "./ProjectMenus";
 import { PublishMenu } from "./PublishMenu";
-import type { HeaderMenuSlot, LeftTabSlot, SidePaneSlot, ViewModeSlot, Workspace } from "./workspace";
+import type {
+  HeaderMenuSlot,
+  LeftTabSlot,
+  LeftTakeoverSlot,
+  SidePaneSlot,
+  ViewModeSlot,
+  Workspace,
+} from "./workspace";
+
+export const leftTakeovers: readonly LeftTakeoverSlot[] = [
+  {
+    id: "design",
+    active: ({ preview }) => preview.designerActive,
+    render: ({ preview, ask }) => (
+      <DesignPanel
+        design={preview.designer}
+        onClose={preview.closeDesign}
+        onAsk={(prompt) => void ask(prompt)}
+      />
+    ),
+  },
+];
 
 export const leftTabs: readonly LeftTabSlot[] = [
   {

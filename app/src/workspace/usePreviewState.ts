@@ -10,7 +10,7 @@ import { postToPreview, usePreviewMessages, type PreviewFrameRef } from "../prev
 import { fixturePaths } from "../preview/fixtures";
 import type { PreviewTarget } from "../preview/PreviewPane";
 import type { SceneNode } from "../preview/sceneRows";
-import { useUiDesigner, type UiDesigner } from "../preview/uiDesigner";
+import { useUiDesigner, type UiDesignState } from "../preview/design/useUiDesigner";
 import { accountApi } from "../settings/hosted/hostedAccount";
 import { confirmAction } from "../shell/dialogs";
 import type { WorkspaceView } from "./workspace";
@@ -54,7 +54,7 @@ export interface PreviewState {
   design: LiveMode;
   /** Design open and Animate not open. */
   designerActive: boolean;
-  designer: UiDesigner;
+  designer: UiDesignState;
   /** The lighter file-change callback the designer and the motion editor use. */
   onFragment: (path: string, text: string) => void;
   toggleDesign: () => void;

@@ -47,6 +47,13 @@ export interface Workspace {
 }
 
 /** A tab of the left pane; a tab that has nothing to show yet answers null and the first tab shows. */
+/** A panel that takes the whole left pane in place of the tabs while `active` holds. */
+export interface LeftTakeoverSlot {
+  id: string;
+  active: (workspace: Workspace) => boolean;
+  render: (workspace: Workspace) => ReactNode;
+}
+
 export interface LeftTabSlot {
   id: string;
   label: string;

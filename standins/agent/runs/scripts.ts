@@ -2,16 +2,17 @@
 import { createHash } from "node:crypto";
 import type { ScriptContext, Step, StepOutcome } from "./runner.ts";
 import { SMOKE_PNG } from "./smoke-image.ts";
+import { uiScriptOf, withComfortFixes, withPanel, type UiScriptName } from "./ui-scripts.ts";
 
 export type ScriptName =
-  "default" | "fail" | "quota" | "cancel" | "slow" | "restart" | "hang-approval" | "scene";
+  "default" | "fail" | "quota" | "cancel" | "slow" | "restart" | "hang-approval" | "scene" | UiScriptName;
 
 const TAG = /\[(fail|quota|cancel|slow|restart|account|hang-approval|scene)\]/i;
 
 /** The tag found in a prompt: a script name, `account` for a refused run, or `default`. */
 export function scriptTag(prompt: string): ScriptName | "account" {
   const tag = TAG.exec(prompt)?.[1].toLowerCase();
-  return (tag as ScriptName | "account" | undefined) ?? "default";
+  return (tag as ScriptName | "account" | undefined) ?? uiScriptOf(prompt) ?? "default";
 }
 
 export function scriptSteps(name: ScriptName): Step[] {
@@ -431,6 +432,21 @@ const sceneScript: Step[] = [
   },
 ];
 
+/** One edit of the scene file by a designer's run. */
+function sceneEdit(change: (scene: string, prompt: string) => string, said: string): Step[] {
+  return [
+    ...opening,
+    async (ctx) => {
+      await toolCall(ctx, "edit_file", { file_path: "App.jsx" }, async () => {
+        await ctx.write("App.jsx", change((await ctx.read("App.jsx")) ?? "", ctx.prompt));
+        return said;
+      });
+      await ctx.say(said);
+      ctx.emit({ type: "completion", status: "success" });
+    },
+  ];
+}
+
 const SCRIPTS: Record<ScriptName, Step[]> = {
   default: defaultScript,
   fail: failScript,
@@ -440,4 +456,6 @@ const SCRIPTS: Record<ScriptName, Step[]> = {
   restart: restartScript,
   "hang-approval": hangApprovalScript,
   scene: sceneScript,
+  "ui-panel": sceneEdit(withPanel, "Added a panel made with the UI kit."),
+  "ui-fix": sceneEdit((scene, prompt) => withComfortFixes(scene, "App.jsx", prompt), "Fixed the panel."),
 };

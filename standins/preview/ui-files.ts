@@ -1,0 +1,30 @@
+// What the preview page's designer end reads: the kit's layout with each interface's measurements,
+// a version of the scene that changes with its files, and the page script itself.
+import { createHash } from "node:crypto";
+import { readFile } from "node:fs/promises";
+import { join } from "node:path";
+import { resolveInProject } from "../agent/paths.ts";
+import { measureInterface, uiPartsFromJsx } from "./ui-layout.ts";
+
+const SCENE_FILE = "App.jsx";
+const WATCHED = [SCENE_FILE, "lib/theme.js"];
+
+export const UI_SCRIPT = readFile(join(import.meta.dirname, "ui-design.js"), "utf8");
+
+async function readText(projectDir: string, path: string): Promise<string> {
+  return readFile(await resolveInProject(projectDir, path), "utf8").catch(() => "");
+}
+
+export async function readUi(projectDir: string) {
+  const parts = uiPartsFromJsx(SCENE_FILE, await readText(projectDir, SCENE_FILE));
+  const measures: Record<string, unknown> = Object.create(null);
+  for (const part of parts) if (part.parent === undefined) measures[part.use] = measureInterface(parts, part);
+  return { parts, measures };
+}
+
+/** Changes whenever a watched file's text does. */
+export async function sceneVersion(projectDir: string): Promise<string> {
+  const hash = createHash("sha256");
+  for (const path of WATCHED) hash.update(await readText(projectDir, path)).update("\0");
+  return hash.digest("hex").slice(0, 16);
+}
