@@ -8,6 +8,7 @@ import { engineEndpoints } from "./engines";
 import { fileEndpoints } from "./files";
 import { githubEndpoints } from "./github";
 import { historyEndpoints } from "./history";
+import { motionEndpoints } from "./motion";
 import { captureEndpoints, previewEndpoints, toolEndpoints } from "./preview";
 import { projectEndpoints } from "./projects";
 import { publishingEndpoints } from "./publishing";
@@ -36,6 +37,7 @@ export const api = {
   cloud: cloudEndpoints,
   skills: skillEndpoints,
   assets: assetEndpoints,
+  motion: motionEndpoints,
 };
 
 export {
@@ -55,6 +57,7 @@ export type * from "./engines";
 export type * from "./files";
 export type * from "./github";
 export type * from "./history";
+export type * from "./motion";
 export type * from "./preview";
 export type * from "./projects";
 export type * from "./publishing";
