@@ -7,6 +7,8 @@ import { emptyMotionDocument, type MotionDocument } from "../document";
 import { validateMotionDocument } from "../validate";
 
 export const undoLimit = 30;
+/** The take and its history are read again this often, in milliseconds. */
+export const takePollInterval = 3000;
 
 export interface PlaybackRange {
   start: number;
