@@ -1,5 +1,5 @@
 // The Animate panel: chooses the take file, reads it and watches it, and opens a take editor for it.
-import { useQuery } from "@tanstack/react-query";
+import { useQuery, useQueryClient } from "@tanstack/react-query";
 import { useMemo, useState } from "react";
 import type { RefObject } from "react";
 import { api } from "../../agent";
@@ -30,6 +30,7 @@ interface FirstAnswer {
 
 export function MotionEditor(props: MotionEditorProps) {
   const { projectId } = props;
+  const client = useQueryClient();
   const [path, setPath] = useState(defaultTakePath);
   const [typed, setTyped] = useState(defaultTakePath);
   const take = useQuery({
@@ -54,9 +55,10 @@ export function MotionEditor(props: MotionEditorProps) {
     }
   }, [current]);
 
+  // A retry forgets the answer that failed, so only a fresh one opens the editor.
   const retry = () => {
     setFirst(null);
-    void take.refetch();
+    void client.resetQueries({ queryKey: motionKeys.document(projectId, path) });
   };
 
   const openTake = async () => {
