@@ -91,10 +91,11 @@ export function usePreviewLink(inputs: PreviewLinkInputs): PreviewLink {
     }),
     [selectedTarget, transformMode, playhead, transformLocked],
   );
+  const cameraText = JSON.stringify(inputs.cameraEditInfo);
   useEffect(() => {
     send(frame, "motion-edit", { enabled: editScene });
     send(frame, "motion-transform", { info });
-  }, [frame, editScene, info, document, inputs.cameraEditInfo]);
+  }, [frame, editScene, info, document, cameraText]);
 
   useEffect(() => {
     if (editScene) send(frame, "select", { id: selectedId });
@@ -116,7 +117,6 @@ export function usePreviewLink(inputs: PreviewLinkInputs): PreviewLink {
     send(frame, "motion-panel", { enabled: inputs.editInXr, info: JSON.parse(panelText) });
   }, [frame, inputs.editInXr, panelText, readyCount]);
 
-  const cameraText = JSON.stringify(inputs.cameraEditInfo);
   useEffect(() => {
     send(frame, "motion-camera-edit", { info: JSON.parse(cameraText) });
   }, [frame, cameraText, readyCount]);

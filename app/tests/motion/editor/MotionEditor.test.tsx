@@ -36,13 +36,13 @@ beforeEach(() => {
 });
 afterEach(cleanup);
 
-function mount(running = false) {
+function mount(running = false, frame = createRef<HTMLIFrameElement>()) {
   const onFragment = vi.fn();
   const steps: ((() => Promise<void>) | null)[] = [];
   const client = new QueryClient({ defaultOptions: { queries: { retry: false } } });
   const props = {
     projectId: "p1",
-    frame: createRef<HTMLIFrameElement>(),
+    frame,
     running,
     onFragment,
     onRegisterBeforeRun: (step: (() => Promise<void>) | null) => steps.push(step),
@@ -173,5 +173,106 @@ describe("MotionEditor", () => {
     fireEvent.click(open);
     await waitFor(() => expect(vi.mocked(confirmAction)).toHaveBeenCalled());
     expect(motion.read.mock.calls.every((call) => call[1] === "film.motion.json")).toBe(true);
+  });
+});
+
+describe("the preview as viewport", () => {
+  const origin = "http://127.0.0.1:9";
+  const frameWindow = { postMessage: vi.fn() };
+  const frame = {
+    current: { src: `${origin}/`, contentWindow: frameWindow } as unknown as HTMLIFrameElement,
+  };
+  const target = (id: string, identity?: string, extra: Record<string, unknown> = {}) => ({
+    id,
+    target: identity,
+    name: id,
+    source: `App.jsx:${id}`,
+    position: [0, 0, 0],
+    quaternion: [0, 0, 0, 1],
+    scale: [1, 1, 1],
+    opacity: 1,
+    visible: true,
+    ...extra,
+  });
+  const hear = (fields: Record<string, unknown>, from = origin, source: unknown = frameWindow) =>
+    act(() => {
+      window.dispatchEvent(
+        new MessageEvent("message", {
+          data: { type: "quillmoor-xr", ...fields },
+          origin: from,
+          source: source as Window,
+        }),
+      );
+    });
+  const ops = () => frameWindow.postMessage.mock.calls.map(([message, to]) => [message.op, to]);
+
+  it("posts to the frame's own origin and hears only its window and origin", async () => {
+    mount(false, frame);
+    await screen.findByRole("button", { name: "Saved" });
+    expect(ops()).toContainEqual(["motion-targets", origin]);
+    expect(ops().every(([, to]) => to === origin)).toBe(true);
+    hear({ op: "motion-targets", targets: [target("o1", "box")] }, "http://127.0.0.1:10");
+    hear({ op: "motion-targets", targets: [target("o1", "box")] }, origin, {});
+    expect(screen.getByRole("option", { name: "Waiting for preview…" })).toBeTruthy();
+    hear({ op: "motion-targets", targets: [target("o1", "box"), target("o2")] });
+    expect(screen.getByRole("option", { name: "o2 (not animated)" })).toBeTruthy();
+  });
+
+  it("keys a transform commit of the selected object and ignores one for a shared identity", async () => {
+    disk = {
+      document: doc({
+        tracks: [
+          {
+            id: "t1",
+            target: "gone",
+            property: "opacity",
+            keys: [{ frame: 0, value: 1, interpolation: "linear" }],
+          },
+        ],
+      }),
+      revision: "r0",
+    };
+    mount(false, frame);
+    await screen.findByRole("button", { name: "Saved" });
+    hear({
+      op: "motion-targets",
+      targets: [target("o1", "box"), target("o2", "twin"), target("o3", "twin")],
+    });
+    expect(
+      screen.getByText("1 animated object(s) are missing from the preview. Their tracks are preserved."),
+    ).toBeTruthy();
+    hear({ op: "motion-selection", target: "twin" });
+    expect(screen.getByRole("alert").textContent).toMatch(/^This identity is used by more than one object/);
+    hear({
+      op: "motion-transform-commit",
+      target: "twin",
+      position: [1, 2, 3],
+      quaternion: [0, 0, 0, 1],
+      scale: [1, 1, 1],
+    });
+    expect(screen.getByRole("button", { name: "Saved" })).toBeTruthy();
+    hear({ op: "motion-selection", target: "box" });
+    hear({
+      op: "motion-transform-commit",
+      target: "box",
+      position: [1, 2, 3],
+      quaternion: [0, 0, 0, 1],
+      scale: [1, 1, 1],
+    });
+    expect(screen.getByRole("button", { name: "Save take" })).toBeTruthy();
+    expect(screen.getByRole("button", { name: "Position keyframe 0" })).toBeTruthy();
+  });
+
+  it("ignores a selection from the preview in Interact mode and shows the preview's errors", async () => {
+    mount(false, frame);
+    await screen.findByRole("button", { name: "Saved" });
+    hear({ op: "motion-targets", targets: [target("o1", "box")] });
+    fireEvent.click(screen.getByRole("button", { name: "Interact" }));
+    hear({ op: "motion-selection", target: "box" });
+    expect(
+      screen.getByText("Scene interactions are enabled. Switch to Edit scene to pick an object."),
+    ).toBeTruthy();
+    hear({ op: "motion-error", message: "The scene could not be posed." });
+    expect(screen.getByRole("alert").textContent).toBe("The scene could not be posed.");
   });
 });
