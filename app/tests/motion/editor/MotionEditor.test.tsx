@@ -204,6 +204,14 @@ describe("the preview as viewport", () => {
         }),
       );
     });
+  const commitPose = (identity: string) =>
+    hear({
+      op: "motion-transform-commit",
+      target: identity,
+      position: [1, 2, 3],
+      quaternion: [0, 0, 0, 1],
+      scale: [1, 1, 1],
+    });
   const ops = () => frameWindow.postMessage.mock.calls.map(([message, to]) => [message.op, to]);
 
   it("posts to the frame's own origin and hears only its window and origin", async () => {
@@ -243,22 +251,10 @@ describe("the preview as viewport", () => {
     ).toBeTruthy();
     hear({ op: "motion-selection", target: "twin" });
     expect(screen.getByRole("alert").textContent).toMatch(/^This identity is used by more than one object/);
-    hear({
-      op: "motion-transform-commit",
-      target: "twin",
-      position: [1, 2, 3],
-      quaternion: [0, 0, 0, 1],
-      scale: [1, 1, 1],
-    });
+    commitPose("twin");
     expect(screen.getByRole("button", { name: "Saved" })).toBeTruthy();
     hear({ op: "motion-selection", target: "box" });
-    hear({
-      op: "motion-transform-commit",
-      target: "box",
-      position: [1, 2, 3],
-      quaternion: [0, 0, 0, 1],
-      scale: [1, 1, 1],
-    });
+    commitPose("box");
     expect(screen.getByRole("button", { name: "Save take" })).toBeTruthy();
     expect(screen.getByRole("button", { name: "Position keyframe 0" })).toBeTruthy();
   });
