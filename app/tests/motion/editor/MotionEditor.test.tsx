@@ -176,6 +176,33 @@ describe("MotionEditor", () => {
   });
 });
 
+describe("the timeline's length", () => {
+  it("sends nothing for 0 and shows the take's length again after a refused one", async () => {
+    disk = {
+      document: doc({
+        tracks: [
+          {
+            id: "t1",
+            target: "box",
+            property: "opacity",
+            keys: [{ frame: 80, value: 1, interpolation: "linear" }],
+          },
+        ],
+      }),
+      revision: "r0",
+    };
+    mount();
+    await screen.findByRole("button", { name: "Saved" });
+    const length = screen.getByRole("spinbutton", { name: "Take length" });
+    lengthen("0");
+    expect(screen.queryByRole("alert")).toBeNull();
+    lengthen("50");
+    expect(screen.getByRole("alert").textContent).not.toBe("");
+    expect(length).toHaveProperty("value", "100");
+    expect(screen.getByRole("button", { name: "Saved" })).toBeTruthy();
+  });
+});
+
 describe("the preview as viewport", () => {
   const origin = "http://127.0.0.1:9";
   const frameWindow = { postMessage: vi.fn() };
