@@ -12,6 +12,7 @@ import { ProjectStore } from "./projects.ts";
 import { HostedAgent, ProviderSignIns } from "./providers.ts";
 import { Publisher } from "./publishing.ts";
 import { SignInPages } from "./signin-pages.ts";
+import { motionRoutes } from "./routes/motion.ts";
 import { previewRoutes } from "./routes/preview.ts";
 import { projectRoutes } from "./routes/projects.ts";
 import { runRoutes } from "./routes/runs.ts";
@@ -103,6 +104,7 @@ export async function createAgentService(
   uiRoutes(router, ctx);
   previewRoutes(router, ctx, options.previewAnswerDelayMs);
   voiceRoutes(router, { hostedUrl: options.hostedUrl });
+  motionRoutes(router, ctx);
 
   return {
     router,

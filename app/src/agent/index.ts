@@ -9,6 +9,7 @@ import { fileEndpoints } from "./files";
 import { githubEndpoints } from "./github";
 import { historyEndpoints } from "./history";
 import { captureEndpoints } from "./captures";
+import { motionEndpoints } from "./motion";
 import { previewEndpoints, toolEndpoints } from "./preview";
 import { projectEndpoints } from "./projects";
 import { publishingEndpoints } from "./publishing";
@@ -39,6 +40,7 @@ export const api = {
   skills: skillEndpoints,
   assets: assetEndpoints,
   ui: uiEndpoints,
+  motion: motionEndpoints,
 };
 
 export {
@@ -60,6 +62,7 @@ export type * from "./engines";
 export type * from "./files";
 export type * from "./github";
 export type * from "./history";
+export type * from "./motion";
 export type * from "./preview";
 export type * from "./projects";
 export type * from "./publishing";

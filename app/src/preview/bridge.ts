@@ -56,6 +56,7 @@ export function usePreviewMessages(
   frame: PreviewFrameRef,
   onMessage: (message: PreviewMessage) => void,
   enabled = true,
+  read: (event: MessageEvent, frame: HTMLIFrameElement | null) => PreviewMessage | null = readPreviewMessage,
 ): void {
   const latest = useRef(onMessage);
   useLayoutEffect(() => {
@@ -64,10 +65,42 @@ export function usePreviewMessages(
   useEffect(() => {
     if (!enabled) return;
     const listener = (event: MessageEvent) => {
-      const message = readPreviewMessage(event, frame.current);
+      const message = read(event, frame.current);
       if (message) latest.current(message);
     };
     window.addEventListener("message", listener);
     return () => window.removeEventListener("message", listener);
-  }, [frame, enabled]);
+  }, [frame, enabled, read]);
+}
+
+/** The origin of the frame's `src` address; null without one that has a real origin. */
+export function frameOrigin(frame: HTMLIFrameElement | null | undefined): string | null {
+  const src = frame?.src;
+  if (!src) return null;
+  try {
+    const origin = new URL(src, window.location.href).origin;
+    return origin === "null" ? null : origin;
+  } catch {
+    return null;
+  }
+}
+
+/** Posts an op only to the frame's own origin, so a frame that navigated elsewhere hears nothing. */
+export function postToPreviewOrigin(
+  frame: HTMLIFrameElement | null | undefined,
+  op: string,
+  fields: Record<string, unknown> = {},
+): void {
+  const origin = frameOrigin(frame);
+  if (origin !== null) postToPreview(frame, op, fields, origin);
+}
+
+/** As `readPreviewMessage`, and only when the message also comes from the frame's own origin. */
+export function readPreviewOriginMessage(
+  event: MessageEvent,
+  frame: HTMLIFrameElement | null | undefined,
+): PreviewMessage | null {
+  const origin = frameOrigin(frame);
+  if (origin === null || event.origin !== origin) return null;
+  return readPreviewMessage(event, frame);
 }

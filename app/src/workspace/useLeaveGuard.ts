@@ -1,5 +1,5 @@
-// Unsaved code edits and a running agent hold the window open; unsaved edits also ask before the
-// page is left for another route or unloaded.
+// Unsaved edits and work under way (a running agent, a save) hold the window open; unsaved edits
+// also ask before the page is left for another route or unloaded, each editor with its own question.
 import { useBlocker } from "@tanstack/react-router";
 import { useEffect, useRef } from "react";
 import { useHoldCloseGuard } from "../shell/closeGuard";
@@ -7,7 +7,12 @@ import { confirmAction } from "../shell/dialogs";
 
 export const leaveMessage = "Leave this project and discard your unsaved code edits?";
 
-export function useLeaveGuard(projectId: string, unsaved: boolean, running: boolean): void {
+export function useLeaveGuard(
+  projectId: string,
+  unsaved: boolean,
+  running: boolean,
+  message = leaveMessage,
+): void {
   useHoldCloseGuard(unsaved || running);
   const unsavedRef = useRef(unsaved);
   useEffect(() => {
@@ -21,7 +26,7 @@ export function useLeaveGuard(projectId: string, unsaved: boolean, running: bool
         next.pathname === `/projects/${encodeURIComponent(projectId)}`
       )
         return false;
-      return !(await confirmAction(leaveMessage));
+      return !(await confirmAction(message));
     },
     enableBeforeUnload: () => unsavedRef.current,
   });

@@ -1,13 +1,23 @@
 // The scripted work of a run, chosen by a tag in the prompt (see README).
 import { createHash } from "node:crypto";
 import type { ScriptContext, Step, StepOutcome } from "./runner.ts";
+import { takeText } from "../takes.ts";
 import { SMOKE_PNG } from "./smoke-image.ts";
 import { uiScriptOf, withComfortFixes, withPanel, type UiScriptName } from "./ui-scripts.ts";
 
 export type ScriptName =
-  "default" | "fail" | "quota" | "cancel" | "slow" | "restart" | "hang-approval" | "scene" | UiScriptName;
+  | "default"
+  | "fail"
+  | "quota"
+  | "cancel"
+  | "slow"
+  | "restart"
+  | "hang-approval"
+  | "scene"
+  | "take"
+  | UiScriptName;
 
-const TAG = /\[(fail|quota|cancel|slow|restart|account|hang-approval|scene)\]/i;
+const TAG = /\[(fail|quota|cancel|slow|restart|account|hang-approval|scene|take)\]/i;
 
 /** The tag found in a prompt: a script name, `account` for a refused run, or `default`. */
 export function scriptTag(prompt: string): ScriptName | "account" {
@@ -447,6 +457,32 @@ function sceneEdit(change: (scene: string, prompt: string) => string, said: stri
   ];
 }
 
+/** The motion take the editor opens by default. */
+export const TAKE_PATH = "film.motion.json";
+
+/** Lengthens the take by a second mid-run, as an agent editing the animation would. */
+const takeScript: Step[] = [
+  ...opening,
+  async (ctx) => {
+    await toolCall(ctx, "edit_file", { file_path: TAKE_PATH }, async () => {
+      const saved = await ctx.read(TAKE_PATH);
+      const take = saved === null ? emptyTake() : (JSON.parse(saved) as { durationFrames: number });
+      take.durationFrames += 30;
+      await ctx.write(TAKE_PATH, takeText(take));
+      return "Made the take a second longer";
+    });
+    await ctx.pause(300);
+  },
+  async (ctx) => {
+    await ctx.say("The take is a second longer now.");
+    ctx.emit({ type: "completion", status: "success" });
+  },
+];
+
+function emptyTake() {
+  return { version: 1, fps: { numerator: 30, denominator: 1 }, durationFrames: 150, tracks: [] };
+}
+
 const SCRIPTS: Record<ScriptName, Step[]> = {
   default: defaultScript,
   fail: failScript,
@@ -458,4 +494,5 @@ const SCRIPTS: Record<ScriptName, Step[]> = {
   scene: sceneScript,
   "ui-panel": sceneEdit(withPanel, "Added a panel made with the UI kit."),
   "ui-fix": sceneEdit((scene, prompt) => withComfortFixes(scene, "App.jsx", prompt), "Fixed the panel."),
+  take: takeScript,
 };

@@ -1,0 +1,141 @@
+// The motion editor end to end: the built page with the fake shell and the stand-in agent, the take
+// on the agent's disk, its history, and the take's part in agent runs.
+import assert from "node:assert/strict";
+import { readFile } from "node:fs/promises";
+import { join } from "node:path";
+import { after, before, describe, it } from "node:test";
+import {
+  addFakeShell,
+  launchBrowser,
+  screenshot,
+  shellCalls,
+  startPageServer,
+  startStandinAgent,
+} from "../support/index.mjs";
+
+const timeout = 120_000;
+const viewport = { width: 1440, height: 1000 };
+const TAKE = "film.motion.json";
+
+let server;
+let agent;
+
+before(async () => {
+  server = await startPageServer();
+  agent = await startStandinAgent({ pageOrigin: server.origin, speed: 8 });
+});
+
+after(async () => {
+  await agent?.close();
+  await server?.close();
+});
+
+async function createProject(name) {
+  const project = await agent.call("/projects", {
+    method: "POST",
+    body: JSON.stringify({ name, template: "react-xr-developer" }),
+  });
+  return project.id;
+}
+
+const takeOnDisk = async (id) => JSON.parse(await readFile(join(agent.projectsDir, id, TAKE), "utf8"));
+
+async function withAnimation(name, body) {
+  const id = await createProject(name);
+  const browser = await launchBrowser({ viewport });
+  await addFakeShell(browser.context, { sidecar: agent.sidecar });
+  const page = await browser.context.newPage();
+  const pageErrors = [];
+  page.on("pageerror", (error) => pageErrors.push(error));
+  try {
+    await page.goto(`${server.origin}/projects/${id}`);
+    await page.getByText("Starting the agent…").waitFor({ state: "detached", timeout: 15_000 });
+    await page.getByRole("button", { name: "Animate", exact: true }).click({ timeout: 30_000 });
+    await page.getByRole("group", { name: "Animation workspace" }).waitFor({ timeout: 30_000 });
+    await body(page, id);
+  } catch (error) {
+    await screenshot(page, `motion-failure-${name}`);
+    throw error;
+  } finally {
+    await browser.close();
+  }
+  assert.deepEqual(pageErrors.map(String), []);
+}
+
+async function setLength(page, frames) {
+  const field = page.getByRole("spinbutton", { name: "Take length" });
+  await field.fill(String(frames));
+  await field.press("Enter");
+}
+
+async function send(page, prompt) {
+  const composer = page.getByPlaceholder("What should we build?");
+  await composer.fill(prompt);
+  await composer.press("Enter");
+}
+
+describe("the take", () => {
+  it(
+    "saves to the agent's disk, records the save in the history and guards the unsaved take",
+    { timeout },
+    async () => {
+      await withAnimation("Save", async (page, id) => {
+        await page.getByRole("button", { name: "Saved" }).waitFor();
+        await setLength(page, 240);
+        await page.getByRole("button", { name: "Save take" }).waitFor();
+        const guard = (await shellCalls(page)).filter((call) => call.cmd === "set_unsaved_changes");
+        assert.equal(guard.at(-1).args.dirty, true);
+        await screenshot(page, "motion-unsaved");
+        await page.getByRole("button", { name: "Save take" }).click();
+        await page.getByRole("button", { name: "Saved" }).waitFor();
+        assert.equal((await takeOnDisk(id)).durationFrames, 240);
+        await page.getByText("Saved edit history").click();
+        const entries = page.getByRole("list", { name: "Recent saved animation edits" });
+        await entries.getByText("Desktop session").waitFor({ timeout: 10_000 });
+        await screenshot(page, "motion-saved-history");
+      });
+    },
+  );
+
+  it("a [take] run changes the take on disk; Load latest takes its version", { timeout }, async () => {
+    await withAnimation("Take run", async (page) => {
+      await page.getByRole("button", { name: "Saved" }).waitFor();
+      await send(page, "Make it longer [take]");
+      await page
+        .getByText("This take changed on disk. Your unsaved edits are still here.")
+        .waitFor({ timeout: 30_000 });
+      await screenshot(page, "motion-changed-elsewhere");
+      await page.getByRole("button", { name: "Load latest" }).click();
+      await page.getByText("This take changed on disk.").waitFor({ state: "detached" });
+      assert.equal(await page.getByRole("spinbutton", { name: "Take length" }).inputValue(), "180");
+    });
+  });
+
+  it(
+    "a prompt saves the unsaved take first; changed elsewhere with unsaved edits refuses the run",
+    { timeout },
+    async () => {
+      await withAnimation("Before run", async (page, id) => {
+        await page.getByRole("button", { name: "Saved" }).waitFor();
+        await setLength(page, 200);
+        await send(page, "Make it longer [take]");
+        await page
+          .getByText("This take changed on disk. Your unsaved edits are still here.")
+          .waitFor({ timeout: 30_000 });
+        // The run started from the saved take and lengthened it by a second.
+        assert.equal((await takeOnDisk(id)).durationFrames, 230);
+        await setLength(page, 90);
+        await send(page, "Once more");
+        await page
+          .getByText(
+            "The take changed elsewhere. Resolve your unsaved animation edits before asking the agent.",
+          )
+          .first()
+          .waitFor({ timeout: 15_000 });
+        assert.equal(await page.getByPlaceholder("What should we build?").inputValue(), "Once more");
+        assert.equal((await takeOnDisk(id)).durationFrames, 230);
+        await screenshot(page, "motion-run-refused");
+      });
+    },
+  );
+});

@@ -1,0 +1,143 @@
+// Motion takes: reading, saving and binding a take's objects, its saved-edit history, timeline
+// export and headset editing sessions. The take itself travels as the agent gives it; the motion
+// editor checks it before use.
+import { escaped, send } from "./endpoint";
+import { outside, type OutsideRecord } from "./outside";
+import { agentJson } from "./request";
+import { readRunEvent } from "./runReaders";
+import type { RunEvent } from "./runs";
+
+/** Opaque; only ever compared for equality. */
+export type TakeRevision = string | number;
+
+/** A take as the agent answers a read or a save. */
+export interface TakeSnapshot {
+  /** Absent while the take file does not exist. */
+  document?: unknown;
+  revision?: TakeRevision;
+  /** Save answers only: the revision that this save produced. */
+  appliedRevision?: TakeRevision;
+  /** Save answers only: the take file's change. */
+  event?: RunEvent;
+}
+
+export interface TakeApply {
+  version: 1;
+  actor: string;
+  requestId: string;
+  path: string;
+  revision?: TakeRevision;
+  document: unknown;
+}
+
+export interface TakeHistoryEntry {
+  actor: string;
+  at?: string;
+  summary: string;
+  requestId: string;
+  revision?: TakeRevision;
+}
+
+export interface BindAnswer {
+  id?: string;
+  event?: RunEvent;
+}
+
+export interface TimelineExportAnswer {
+  events: RunEvent[];
+  [fact: string]: unknown;
+}
+
+export interface HeadsetSession {
+  id?: string;
+  url?: string;
+}
+
+function revisionOf(record: OutsideRecord, name: string): TakeRevision | undefined {
+  const value = record.value(name);
+  return typeof value === "string" || (typeof value === "number" && Number.isFinite(value))
+    ? value
+    : undefined;
+}
+
+function eventOf(record: OutsideRecord): RunEvent | undefined {
+  return readRunEvent(record.value("event")) ?? undefined;
+}
+
+export function readTakeSnapshot(raw: unknown): TakeSnapshot {
+  const record = outside(raw);
+  const snapshot: TakeSnapshot = {};
+  const document = record.value("document");
+  if (document !== undefined && document !== null) snapshot.document = document;
+  const revision = revisionOf(record, "revision");
+  if (revision !== undefined) snapshot.revision = revision;
+  const applied = revisionOf(record, "appliedRevision");
+  if (applied !== undefined) snapshot.appliedRevision = applied;
+  const event = eventOf(record);
+  if (event !== undefined) snapshot.event = event;
+  return snapshot;
+}
+
+function readHistoryEntry(raw: unknown): TakeHistoryEntry | undefined {
+  const entry = outside(raw);
+  const actor = entry.text("actor");
+  if (actor === undefined) return undefined;
+  return {
+    actor,
+    at: entry.text("at"),
+    summary: entry.text("summary") ?? "",
+    requestId: entry.text("requestId") ?? "",
+    revision: revisionOf(entry, "revision"),
+  };
+}
+
+export function readTakeHistory(raw: unknown): TakeHistoryEntry[] {
+  return outside(raw).list("entries", readHistoryEntry);
+}
+
+function readEvents(record: OutsideRecord): RunEvent[] {
+  return record.list("events", (item) => readRunEvent(item) ?? undefined);
+}
+
+const authoring = (id: string, rest: string) => `/projects/${escaped(id)}/authoring${rest}`;
+
+export const motionEndpoints = {
+  read: async (id: string, path: string) =>
+    readTakeSnapshot(await agentJson(authoring(id, `/motion?path=${escaped(path)}`))),
+  save: (id: string, path: string, revision: TakeRevision | undefined, document: unknown) =>
+    agentJson<unknown>(authoring(id, "/motion"), send("PUT", { path, revision, document })),
+  apply: async (id: string, request: TakeApply) =>
+    readTakeSnapshot(await agentJson(authoring(id, "/operations"), send("POST", request))),
+  bind: async (id: string, source: string, signature: string): Promise<BindAnswer> => {
+    const answer = outside(await agentJson(authoring(id, "/bind"), send("POST", { source, signature })));
+    return { id: answer.text("id"), event: eventOf(answer) };
+  },
+  history: async (id: string, path: string) =>
+    readTakeHistory(await agentJson(authoring(id, `/history?path=${escaped(path)}`))),
+  export: async (
+    id: string,
+    request: Record<string, unknown>,
+    path: string,
+    revision: TakeRevision | undefined,
+  ): Promise<TimelineExportAnswer> => {
+    const raw = await agentJson(authoring(id, "/export"), send("POST", { ...request, path, revision }));
+    return { ...(outside(raw).isRecord ? (raw as object) : {}), events: readEvents(outside(raw)) };
+  },
+  startHeadset: async (id: string, path: string): Promise<HeadsetSession> => {
+    const answer = outside(await agentJson(authoring(id, "/headset"), send("POST", { path })));
+    return { id: answer.text("id"), url: answer.text("url") };
+  },
+  syncHeadset: async (id: string, session: string, state: unknown): Promise<unknown[]> => {
+    const answer = outside(
+      await agentJson(authoring(id, `/headset/${escaped(session)}`), send("PUT", state)),
+    );
+    return answer.list("intents", (item) => (outside(item).isRecord ? item : undefined));
+  },
+  stopHeadset: (id: string, session: string) =>
+    agentJson<void>(authoring(id, `/headset/${escaped(session)}`), send("DELETE")),
+};
+
+export const motionKeys = {
+  document: (projectId: string, path: string) => ["motion-document", projectId, path] as const,
+  history: (projectId: string, path: string) => ["motion-history", projectId, path] as const,
+};

@@ -1,0 +1,424 @@
+// One take's editor: the take's state, the preview as its viewport, and its tools in a fixed order.
+import { useCallback, useMemo, useState } from "react";
+import type { KeyboardEvent } from "react";
+import type { TakeSnapshot } from "../../agent/motion";
+import type { MotionDocument, MotionProperty } from "../document";
+import type { MotionEdit } from "../edits";
+import { sampleTracks } from "../sampling";
+import { AudioPanel } from "./AudioPanel";
+import { BulkCopyPanel } from "./BulkCopyPanel";
+import { CameraShotsPanel } from "./CameraShotsPanel";
+import { CurveView } from "./CurveView";
+import { FilmExportPanel } from "./FilmExportPanel";
+import { HeadsetAuthoringPanel } from "./HeadsetAuthoringPanel";
+import { ObjectInspector } from "./ObjectInspector";
+import { MotionTimeline } from "./MotionTimeline";
+import { SpeechPerformancePanel } from "./SpeechPerformancePanel";
+import { TakeHistory } from "./TakeHistory";
+import { TransportBar } from "./TransportBar";
+import type { MotionEditorProps } from "./MotionEditor";
+import {
+  controlCommand,
+  findSelected,
+  intentControl,
+  isSharedIdentity,
+  missingTargets,
+  type CameraEditChoice,
+  type EditorView,
+  type MotionCommand,
+  type MotionTarget,
+} from "./motionBridge";
+import { usePreviewLink } from "./usePreviewLink";
+import { useTakeEditor } from "./useTakeEditor";
+import type { MotionEditorState } from "./takeState";
+import { noteClass } from "./styles";
+import { interactionKeys } from "./shortcuts";
+
+export interface MotionTakeEditorProps extends MotionEditorProps {
+  path: string;
+  initial: MotionEditorState;
+  latest: TakeSnapshot | undefined;
+}
+
+/** What a tool that is not available yet answers when asked to act. */
+const notYet = () => Promise.reject(new Error("This export is not available yet."));
+
+export type TransformMode = "translate" | "rotate" | "scale" | null;
+
+export interface KeyFocus {
+  track: string;
+  frame: number;
+}
+
+export function MotionTakeEditor(props: MotionTakeEditorProps) {
+  const { projectId, path, frame: frameRef, running } = props;
+  const editor = useTakeEditor({
+    projectId,
+    path,
+    initial: props.initial,
+    latest: props.latest,
+    running,
+    onFragment: props.onFragment,
+    onRegisterBeforeRun: props.onRegisterBeforeRun,
+  });
+  const { state, dispatch, busy, locked, changedElsewhere, exporting } = editor;
+  const { document, frame } = state;
+  const playing = state.playback !== null;
+  const last = document.durationFrames - 1;
+
+  const [targets, setTargets] = useState<MotionTarget[] | null>(null);
+  const [selection, setSelection] = useState<string | null>(props.select);
+  const [editScene, setEditScene] = useState(true);
+  const [transformMode, setTransformMode] = useState<TransformMode>("translate");
+  const [channel, setChannel] = useState<MotionProperty>("position");
+  const [showPath, setShowPath] = useState(true);
+  const [editInXr, setEditInXr] = useState(false);
+  const [filmCamera, setFilmCamera] = useState(false);
+  const [cameraEdit, setCameraEditState] = useState<CameraEditChoice | null>(null);
+  const [showCurves, setShowCurves] = useState(false);
+  const [range, setRange] = useState<{ start?: number; end?: number }>({});
+  const [loop, setLoop] = useState(false);
+  const [keyToFocus, setKeyToFocus] = useState<KeyFocus | null>(null);
+
+  const rangeEnd = Math.min(range.end ?? last, last);
+  const rangeInForce = { start: Math.min(range.start ?? 0, rangeEnd), end: rangeEnd };
+
+  const selected = findSelected(targets, selection);
+  const identity = selected?.target;
+  const shared = isSharedIdentity(targets, identity);
+  const editableIdentity = identity !== undefined && !shared ? identity : undefined;
+  const samples = useMemo(() => sampleTracks(document, frame), [document, frame]);
+  const selectedTrack = document.tracks.find(
+    (track) => track.target === identity && track.property === channel,
+  );
+  const keyAtFrame = selectedTrack?.keys.find((key) => key.frame === frame);
+  const keyFrames = useMemo(
+    () => navigationFrames(selectedTrack?.keys, document.tracks),
+    [selectedTrack, document.tracks],
+  );
+  const missing = useMemo(() => missingTargets(document, targets), [document, targets]);
+  const shotExists =
+    cameraEdit !== null && document.shots?.some((shot) => shot.id === cameraEdit.id) === true;
+  const cameraShown = shotExists && editScene && !filmCamera && !exporting ? cameraEdit : null;
+
+  const setCameraEdit = useCallback(
+    (next: CameraEditChoice | null) => {
+      setCameraEditState(next);
+      if (next !== null) dispatch({ type: "pause" });
+    },
+    [dispatch],
+  );
+
+  const play = () => editor.play({ ...rangeInForce, loop });
+  const seek = (to: number) => dispatch({ type: "seek", frame: to });
+  const replaceDocument = (next: MotionDocument) => dispatch({ type: "document", document: next });
+  const applyEdit = (edit: MotionEdit) => dispatch({ type: "edit", edit });
+  const showError = (message: string) => dispatch({ type: "error", message });
+
+  const select = (next: string | null) => {
+    setSelection(next);
+    dispatch({ type: "pause" });
+  };
+
+  const view: EditorView = {
+    document,
+    frame,
+    generation: state.generation,
+    busy,
+    changedElsewhere,
+    exporting,
+    playing,
+    unsaved: editor.unsaved,
+    targets,
+    selectedTarget: identity,
+    cameraEdit: cameraShown,
+    cameraLocked: locked || playing,
+  };
+
+  const onCommand = (command: MotionCommand) => {
+    switch (command.type) {
+      case "dispatch":
+        dispatch(command.action);
+        if (command.channel !== undefined) setChannel(command.channel);
+        return;
+      case "play":
+        play();
+        return;
+      case "save":
+        void editor.save();
+        return;
+      case "select":
+        select(command.target);
+        return;
+    }
+  };
+
+  const channelIsTransform = channel === "position" || channel === "quaternion" || channel === "scale";
+  const shotNow = document.shots?.find((shot) => shot.startFrame <= frame && frame < shot.endFrame);
+  const panelInfo = {
+    generation: state.generation,
+    property: channelIsTransform ? channel : "position",
+    interpolation: keyAtFrame && channelIsTransform ? keyAtFrame.interpolation : "linear",
+    ...(keyAtFrame?.bezier && channelIsTransform ? { bezier: keyAtFrame.bezier } : {}),
+    keyed: channelIsTransform && keyAtFrame !== undefined,
+    cameraEdit: cameraShown,
+    target: identity,
+    name: selected?.name ?? "Select an object with the ray",
+    shotName: shotNow?.name ?? "",
+    frame,
+    last,
+    playing,
+    dirty: editor.unsaved,
+    locked,
+  };
+  const cameraShot = cameraShown ? document.shots?.find((shot) => shot.id === cameraShown.id) : undefined;
+
+  const link = usePreviewLink({
+    frame: frameRef,
+    editScene,
+    view,
+    samples,
+    selectedId: selected?.id ?? null,
+    transformMode,
+    transformLocked: cameraShown !== null || !editScene || locked || shared || playing,
+    showPath,
+    filmCamera,
+    editInXr,
+    panelInfo,
+    cameraEditInfo:
+      cameraShown && cameraShot
+        ? { ...cameraShown, shot: cameraShot, frame, locked: locked || playing }
+        : null,
+    onTargets: setTargets,
+    onSelection: select,
+    onCommand,
+    onError: (message) => showError(message),
+  });
+
+  const onIntent = (intent: unknown) => {
+    const control = intentControl(intent, view);
+    const command = control && controlCommand(control, view);
+    if (command) onCommand(command);
+  };
+
+  const onKeyDown = (event: KeyboardEvent<HTMLDivElement>) => {
+    const action = interactionKeys(event.nativeEvent);
+    if (action === null) return;
+    event.preventDefault();
+    if (busy) return;
+    if (action === "save") void editor.save();
+    else if (action === "undo" || action === "redo") dispatch({ type: action });
+    else if (action === "toggle-play") play();
+  };
+
+  const pick = (target: MotionTarget) => {
+    select(target.target ?? target.id);
+    link.outline(target.id);
+  };
+
+  const chooseTrack = (target: string, property: MotionProperty) => {
+    setSelection(target);
+    setChannel(property);
+  };
+
+  return (
+    <div
+      role="group"
+      aria-label="Animation workspace"
+      tabIndex={0}
+      onKeyDown={onKeyDown}
+      className="flex max-h-[55vh] min-h-0 flex-col overflow-auto outline-none"
+    >
+      <TransportBar
+        editor={editor}
+        editScene={editScene}
+        onEditScene={setEditScene}
+        keyFrames={keyFrames}
+        onPlay={play}
+      />
+      <div className="flex flex-col gap-1 px-3 py-1" aria-live="polite">
+        {running && (
+          <p role="status">The agent is editing. Playback is available; save after the run finishes.</p>
+        )}
+        {changedElsewhere && (
+          <p role="status" className="flex items-center gap-2 text-amber-300">
+            This take changed on disk. Your unsaved edits are still here.
+            <button type="button" className="underline" onClick={() => void editor.loadLatest()}>
+              Load latest
+            </button>
+          </p>
+        )}
+        {state.error !== null && (
+          <p role="alert" className="text-amber-400">
+            {state.error}
+          </p>
+        )}
+        {missing.length > 0 && (
+          <p role="status" className={noteClass}>
+            {missing.length} animated object(s) are missing from the preview. Their tracks are preserved.
+          </p>
+        )}
+      </div>
+      <div className="flex min-h-0 gap-3 px-3 pb-3">
+        <ObjectInspector
+          editor={editor}
+          targets={targets}
+          selected={selected}
+          shared={shared}
+          editScene={editScene}
+          onEditScene={setEditScene}
+          transformMode={transformMode}
+          onTransformMode={setTransformMode}
+          onPick={pick}
+          onSelect={select}
+          channel={channel}
+          onChannel={setChannel}
+          cameraEditing={cameraEdit !== null}
+          samples={samples}
+          showPath={showPath}
+          onShowPath={setShowPath}
+          editInXr={editInXr}
+          onEditInXr={setEditInXr}
+          headsetPanel={
+            <HeadsetAuthoringPanel
+              projectId={projectId}
+              path={path}
+              state={{ samples, shot: filmCamera ? (shotNow ?? null) : null, info: panelInfo }}
+              onIntent={onIntent}
+            />
+          }
+        />
+        <section aria-label="Animation timeline and tools" className="flex min-w-0 flex-1 flex-col gap-2">
+          <CameraShotsPanel
+            document={document}
+            frame={frame}
+            disabled={locked}
+            filmCamera={filmCamera}
+            onFilmCamera={(on) => {
+              setFilmCamera(on);
+              if (on) setCameraEdit(null);
+            }}
+            cameraEdit={cameraEdit}
+            onCameraEdit={setCameraEdit}
+            onEdit={applyEdit}
+            onSeek={seek}
+            onCapture={link.capture}
+          />
+          <MotionTimeline
+            document={document}
+            frame={frame}
+            range={rangeInForce}
+            loop={loop}
+            selectedTrack={selectedTrack}
+            keyAtFrame={keyAtFrame !== undefined}
+            targets={targets}
+            locked={busy}
+            keyToFocus={keyToFocus}
+            showCurves={showCurves}
+            onShowCurves={setShowCurves}
+            onSeek={seek}
+            onChooseTrack={chooseTrack}
+            onMoveKey={(track, from, to) => {
+              const moved = document.tracks.find((item) => item.id === track);
+              if (moved) chooseTrack(moved.target, moved.property);
+              setKeyToFocus({ track, frame: to });
+              dispatch({ type: "edit", edit: { type: "move-key", track, from, to } });
+            }}
+            onEdit={applyEdit}
+            onRange={(next) => {
+              dispatch({ type: "seek", frame });
+              setRange(next);
+            }}
+            onLoop={(on) => {
+              dispatch({ type: "seek", frame });
+              setLoop(on);
+            }}
+          />
+          {showCurves &&
+            (selectedTrack ? (
+              <CurveView
+                document={document}
+                track={selectedTrack}
+                frame={frame}
+                disabled={locked || playing}
+                onSeek={seek}
+                onKey={(key) =>
+                  dispatch({
+                    type: "edit",
+                    edit: {
+                      type: "key",
+                      target: selectedTrack.target,
+                      property: selectedTrack.property,
+                      key,
+                    },
+                  })
+                }
+              />
+            ) : (
+              <p className={noteClass}>Add a transform key, then choose its channel to edit easing.</p>
+            ))}
+          {editableIdentity !== undefined && selected !== undefined && selected.morphs.size > 0 && (
+            <SpeechPerformancePanel
+              document={document}
+              target={editableIdentity}
+              name={selected.name}
+              morphs={[...selected.morphs.keys()]}
+              frame={frame}
+              locked={locked || playing}
+              onApply={replaceDocument}
+            />
+          )}
+          <BulkCopyPanel
+            document={document}
+            targets={targets ?? []}
+            selected={identity}
+            locked={locked || playing}
+            onApply={replaceDocument}
+          />
+          <TakeHistory projectId={projectId} path={path} />
+          <AudioPanel
+            projectId={projectId}
+            document={document}
+            frame={frame}
+            playing={playing && !exporting}
+            loopRange={loop ? rangeInForce : undefined}
+            locked={locked}
+            onEdit={applyEdit}
+            onError={showError}
+          />
+          <FilmExportPanel
+            projectId={projectId}
+            document={document}
+            preview={frameRef}
+            start={rangeInForce.start}
+            end={rangeInForce.end}
+            disabled={locked || playing}
+            prepare={notYet}
+            renderAudio={notYet}
+            onEvents={editor.passEvents}
+            onBusy={editor.setExporting}
+            interchange={{
+              source: path,
+              dirty: editor.unsaved || state.revision === undefined,
+              disabled: locked || playing,
+              aspectRatio: 16 / 9,
+              onExport: notYet,
+              onDownload: notYet,
+              onBusy: editor.setExporting,
+            }}
+          />
+        </section>
+      </div>
+    </div>
+  );
+}
+
+/** The selected track's key frames, or without one every key's; without duplicates, ascending. */
+function navigationFrames(
+  keys: readonly { frame: number }[] | undefined,
+  tracks: readonly { keys: readonly { frame: number }[] }[],
+): number[] {
+  const frames = new Set<number>();
+  for (const key of keys ?? tracks.flatMap((track) => track.keys)) frames.add(key.frame);
+  return [...frames].sort((a, b) => a - b);
+}

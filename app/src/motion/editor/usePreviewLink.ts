@@ -1,0 +1,199 @@
+// The live preview as the take editor's viewport: what the editor keeps sending it, and the
+// commands it hears back from the frame's own window and origin only.
+import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from "react";
+import type { OutsideRecord } from "../../agent/outside";
+import {
+  postToPreviewOrigin,
+  readPreviewOriginMessage,
+  usePreviewMessages,
+  type PreviewFrameRef,
+  type PreviewMessage,
+} from "../../preview/bridge";
+import type { TrackSample } from "../sampling";
+import {
+  captureEdit,
+  controlCommand,
+  motionFrameMessage,
+  motionPath,
+  readMotionTargets,
+  readViewportCamera,
+  transformCommit,
+  type EditorView,
+  type MotionCommand,
+  type MotionTarget,
+  type PendingCapture,
+} from "./motionBridge";
+
+export const resendInterval = 1000;
+
+export interface PreviewLinkInputs {
+  frame: PreviewFrameRef;
+  editScene: boolean;
+  view: EditorView;
+  samples: TrackSample[];
+  selectedId: string | null;
+  transformMode: "translate" | "rotate" | "scale" | null;
+  /** Objects' handles are locked: camera edit, Interact, busy, changed elsewhere, shared identity, playback. */
+  transformLocked: boolean;
+  showPath: boolean;
+  filmCamera: boolean;
+  editInXr: boolean;
+  panelInfo: Record<string, unknown>;
+  cameraEditInfo: Record<string, unknown> | null;
+  onTargets: (targets: MotionTarget[]) => void;
+  onSelection: (selection: string | null) => void;
+  onCommand: (command: MotionCommand) => void;
+  onError: (message: string) => void;
+}
+
+export interface PreviewLink {
+  /** Asks the preview for its viewport camera; with a shot id, for that shot's ending view. */
+  capture: (shotId?: string) => void;
+  /** Outlines an object in the preview. */
+  outline: (id: string | null) => void;
+}
+
+function send(frame: PreviewFrameRef, op: string, fields?: Record<string, unknown>) {
+  postToPreviewOrigin(frame.current, op, fields);
+}
+
+export function usePreviewLink(inputs: PreviewLinkInputs): PreviewLink {
+  const { frame, editScene, view, samples, selectedId, transformMode, transformLocked } = inputs;
+  const { document, frame: playhead, exporting } = view;
+  const latest = useRef(inputs);
+  useLayoutEffect(() => {
+    latest.current = inputs;
+  });
+  const pendingCapture = useRef<PendingCapture | null>(null);
+  const [readyCount, setReadyCount] = useState(0);
+
+  const requestState = useCallback(() => {
+    send(frame, "motion-edit", { enabled: latest.current.editScene });
+    send(frame, "motion-targets");
+  }, [frame]);
+
+  // The beat and `ready` bring a reloaded preview back within about a second.
+  useEffect(() => {
+    requestState();
+    const timer = setInterval(requestState, resendInterval);
+    return () => clearInterval(timer);
+  }, [requestState]);
+
+  useEffect(() => () => send(frame, "motion-stop"), [frame]);
+
+  const selectedTarget = view.selectedTarget;
+  const info = useMemo(
+    () => ({
+      target: selectedTarget,
+      mode: transformMode,
+      frame: playhead,
+      locked: transformLocked,
+    }),
+    [selectedTarget, transformMode, playhead, transformLocked],
+  );
+  const cameraText = JSON.stringify(inputs.cameraEditInfo);
+  useEffect(() => {
+    send(frame, "motion-edit", { enabled: editScene });
+    send(frame, "motion-transform", { info });
+  }, [frame, editScene, info, document, cameraText]);
+
+  useEffect(() => {
+    if (editScene) send(frame, "select", { id: selectedId });
+  }, [frame, editScene, selectedId]);
+
+  const path = useMemo(
+    () => motionPath(document, selectedTarget, inputs.showPath),
+    [document, selectedTarget, inputs.showPath],
+  );
+  useEffect(() => {
+    if (exporting) return;
+    send(frame, "motion-frame", {
+      ...motionFrameMessage(document, playhead, samples, inputs.filmCamera, path),
+    });
+  }, [frame, document, playhead, samples, inputs.filmCamera, path, exporting, readyCount]);
+
+  const panelText = JSON.stringify(inputs.panelInfo);
+  useEffect(() => {
+    send(frame, "motion-panel", { enabled: inputs.editInXr, info: JSON.parse(panelText) });
+  }, [frame, inputs.editInXr, panelText, readyCount]);
+
+  useEffect(() => {
+    send(frame, "motion-camera-edit", { info: JSON.parse(cameraText) });
+  }, [frame, cameraText, readyCount]);
+
+  const hear = useCallback(
+    ({ op, fields }: PreviewMessage) => {
+      const now = latest.current;
+      switch (op) {
+        case "ready":
+          requestState();
+          return;
+        case "motion-targets": {
+          const targets = readMotionTargets(fields);
+          if (targets === null) return;
+          now.onTargets(targets);
+          // Every answer sends pose, panel and camera handles again.
+          setReadyCount((count) => count + 1);
+          return;
+        }
+        case "motion-selection": {
+          if (!now.editScene) return;
+          now.onSelection(fields.text("target") ?? fields.text("id") ?? null);
+          requestState();
+          return;
+        }
+        case "motion-error":
+          now.onError(String(fields.value("message") ?? ""));
+          return;
+        case "motion-transform-commit": {
+          if (!now.editScene) return;
+          const command = transformCommit(fields, now.view);
+          if (command) now.onCommand(command);
+          return;
+        }
+        case "motion-camera-state":
+          settleCapture(pendingCapture, fields, now);
+          return;
+        case "motion-control": {
+          if (!now.editInXr && now.cameraEditInfo === null) return;
+          const command = controlCommand(fields, now.view);
+          if (command) now.onCommand(command);
+          return;
+        }
+        default:
+      }
+    },
+    [requestState],
+  );
+
+  usePreviewMessages(frame, hear, true, readPreviewOriginMessage);
+
+  const capture = useCallback(
+    (shotId?: string) => {
+      const requestId = crypto.randomUUID();
+      pendingCapture.current = shotId === undefined ? { requestId } : { requestId, shotId };
+      send(frame, "motion-camera-capture", { requestId });
+    },
+    [frame],
+  );
+
+  const outline = useCallback((id: string | null) => send(frame, "select", { id }), [frame]);
+
+  return { capture, outline };
+}
+
+/** A viewport camera answers the one pending capture; an answer to an older request is stale. */
+function settleCapture(
+  pendingCapture: { current: PendingCapture | null },
+  fields: OutsideRecord,
+  now: PreviewLinkInputs,
+) {
+  const pending = pendingCapture.current;
+  if (pending === null || fields.value("requestId") !== pending.requestId) return;
+  pendingCapture.current = null;
+  const camera = fields.record("camera");
+  const edit = captureEdit(pending, camera.isRecord ? readViewportCamera(camera) : undefined, now.view, () =>
+    crypto.randomUUID(),
+  );
+  if (edit) now.onCommand({ type: "dispatch", action: { type: "edit", edit } });
+}

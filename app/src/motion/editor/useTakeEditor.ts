@@ -1,0 +1,220 @@
+// One open take: its state, the derived flags every tool locks on, saving, the before-run step and
+// the guards that keep unsaved edits from being lost.
+import { useQueryClient } from "@tanstack/react-query";
+import { useCallback, useEffect, useLayoutEffect, useMemo, useReducer, useRef, useState } from "react";
+import { api } from "../../agent";
+import { motionKeys, type TakeSnapshot } from "../../agent/motion";
+import type { RunEvent } from "../../agent/runs";
+import { useCloseGuardState } from "../../shell/closeGuard";
+import { confirmAction } from "../../shell/dialogs";
+import { useLeaveGuard } from "../../workspace/useLeaveGuard";
+import {
+  isBusy,
+  isChangedElsewhere,
+  messageOf,
+  motionEditorReducer,
+  pendingSaveFor,
+  playbackFrame,
+  saveBeforeAgentRun,
+  settleSave,
+  supersededSaveError,
+  takeApply,
+  type MotionEditorAction,
+  type MotionEditorState,
+  type PendingSave,
+  type SaveOutcome,
+} from "./takeState";
+
+export const animationLeaveMessage = "Leave this project and discard your unsaved animation edits?";
+export const loadLatestQuestion = "Discard your unsaved edits and load the latest saved take?";
+
+export interface TakeEditorInputs {
+  projectId: string;
+  path: string;
+  initial: MotionEditorState;
+  latest: TakeSnapshot | undefined;
+  running: boolean;
+  onFragment: (path: string, text: string) => void;
+  onRegisterBeforeRun: (step: (() => Promise<void>) | null) => void;
+}
+
+export interface TakeEditor {
+  state: MotionEditorState;
+  dispatch: (action: MotionEditorAction) => void;
+  unsaved: boolean;
+  changedElsewhere: boolean;
+  busy: boolean;
+  locked: boolean;
+  saving: boolean;
+  binding: boolean;
+  exporting: boolean;
+  setExporting: (exporting: boolean) => void;
+  save: () => Promise<SaveOutcome | null>;
+  loadLatest: () => Promise<void>;
+  /** Hands the file changes of an answer to the project page. */
+  passEvents: (events: readonly (RunEvent | undefined)[]) => void;
+  /** Runs an object binding; busy while it runs. */
+  bind: (source: string, signature: string) => Promise<string | undefined>;
+  play: (range: { start: number; end: number; loop: boolean }) => void;
+}
+
+/** The JSON text of a value, made again only when the value itself changes. */
+function useJsonText(value: unknown): string {
+  return useMemo(() => JSON.stringify(value), [value]);
+}
+
+export function useTakeEditor(inputs: TakeEditorInputs): TakeEditor {
+  const { projectId, path, latest, running, onFragment, onRegisterBeforeRun } = inputs;
+  const client = useQueryClient();
+  const [state, dispatch] = useReducer(motionEditorReducer, inputs.initial);
+  const [actor] = useState(() => `desktop-${crypto.randomUUID()}`);
+  const [saving, setSaving] = useState(false);
+  const [binding, setBinding] = useState(false);
+  const [exporting, setExporting] = useState(false);
+  const { installing } = useCloseGuardState();
+  const pending = useRef<PendingSave | null>(null);
+
+  const unsaved = useJsonText(state.document) !== useJsonText(state.saved);
+  const changedElsewhere = isChangedElsewhere(latest, state.revision);
+  const busy = isBusy({ running, saving, binding, exporting, installing });
+  const locked = busy || changedElsewhere;
+
+  const live = useRef({ state, unsaved, changedElsewhere, busy });
+  useLayoutEffect(() => {
+    live.current = { state, unsaved, changedElsewhere, busy };
+  });
+
+  const passEvents = useCallback(
+    (events: readonly (RunEvent | undefined)[]) => {
+      for (const event of events) {
+        if (event?.type === "fragment_update" && event.filePath !== undefined && event.code !== undefined) {
+          onFragment(event.filePath, event.code);
+        }
+      }
+    },
+    [onFragment],
+  );
+
+  const saveNow = useCallback(async (): Promise<SaveOutcome> => {
+    const { document, revision } = live.current.state;
+    pending.current = pendingSaveFor(pending.current, path, revision, document, () => crypto.randomUUID());
+    live.current.busy = true;
+    setSaving(true);
+    try {
+      const answer = await api.motion.apply(
+        projectId,
+        takeApply({ actor, path, revision, document }, pending.current.requestId),
+      );
+      const outcome = settleSave(answer, document);
+      client.setQueryData(motionKeys.document(projectId, path), outcome.snapshot);
+      if (outcome.latest) {
+        dispatch({ type: "saved", snapshot: outcome.snapshot });
+        pending.current = null;
+      } else {
+        dispatch({ type: "error", message: supersededSaveError });
+      }
+      if (outcome.fragment) onFragment(outcome.fragment.filePath, outcome.fragment.code);
+      void client.invalidateQueries({ queryKey: motionKeys.history(projectId, path) });
+      return outcome;
+    } catch (error) {
+      dispatch({ type: "error", message: messageOf(error) });
+      throw error;
+    } finally {
+      setSaving(false);
+    }
+  }, [actor, client, onFragment, path, projectId]);
+
+  const save = useCallback(async () => {
+    const now = live.current;
+    if (now.busy || now.changedElsewhere || !now.unsaved) return null;
+    return saveNow().catch(() => null);
+  }, [saveNow]);
+
+  const beforeRun = useCallback(
+    () =>
+      saveBeforeAgentRun({
+        pause: () => dispatch({ type: "pause" }),
+        busy: () => live.current.busy,
+        unsaved: () => live.current.unsaved,
+        changedElsewhere: () => live.current.changedElsewhere,
+        save: saveNow,
+      }),
+    [saveNow],
+  );
+
+  useEffect(() => {
+    onRegisterBeforeRun(beforeRun);
+    return () => onRegisterBeforeRun(null);
+  }, [beforeRun, onRegisterBeforeRun]);
+
+  useLeaveGuard(projectId, unsaved, saving || binding || exporting, animationLeaveMessage);
+
+  const loadLatest = useCallback(async () => {
+    if (latest === undefined) return;
+    if (live.current.unsaved && !(await confirmAction(loadLatestQuestion))) return;
+    pending.current = null;
+    dispatch({ type: "reload", snapshot: latest });
+  }, [latest]);
+
+  const bind = useCallback(
+    async (source: string, signature: string) => {
+      setBinding(true);
+      try {
+        const answer = await api.motion.bind(projectId, source, signature);
+        passEvents([answer.event]);
+        return answer.id;
+      } catch (error) {
+        dispatch({ type: "error", message: messageOf(error) });
+        return undefined;
+      } finally {
+        setBinding(false);
+      }
+    },
+    [passEvents, projectId],
+  );
+
+  const play = useCallback(
+    (range: { start: number; end: number; loop: boolean }) =>
+      dispatch({ type: "play", now: performance.now(), range }),
+    [],
+  );
+
+  usePlaybackClock(state, dispatch);
+
+  useEffect(() => {
+    if (exporting) dispatch({ type: "pause" });
+  }, [exporting]);
+
+  return {
+    state,
+    dispatch,
+    unsaved,
+    changedElsewhere,
+    busy,
+    locked,
+    saving,
+    binding,
+    exporting,
+    setExporting,
+    save,
+    loadLatest,
+    passEvents,
+    bind,
+    play,
+  };
+}
+
+/** Advances playback on every display frame while it runs. */
+function usePlaybackClock(state: MotionEditorState, dispatch: (action: MotionEditorAction) => void) {
+  const { playback, document } = state;
+  useEffect(() => {
+    if (playback === null) return;
+    let handle = 0;
+    const step = () => {
+      dispatch({ type: "tick", frame: playbackFrame(playback, document, performance.now()) });
+      handle = requestAnimationFrame(step);
+    };
+    handle = requestAnimationFrame(step);
+    return () => cancelAnimationFrame(handle);
+  }, [playback, document, dispatch]);
+}

@@ -1,0 +1,123 @@
+import { beforeAll, describe, expect, it } from "vitest";
+import { installFakeBridge } from "../support/fakeBridge";
+import { expectRequest, json, stubFetch } from "../support/fakeFetch";
+import { api, setAgentConnection } from "../../src/agent";
+import { motionKeys, readTakeHistory, readTakeSnapshot } from "../../src/agent/motion";
+
+beforeAll(() => {
+  installFakeBridge(() => null);
+  setAgentConnection({ port: 6100, token: "t".repeat(64) });
+});
+
+type Call = () => Promise<unknown>;
+const take = { version: 1, fps: { numerator: 30, denominator: 1 }, durationFrames: 10, tracks: [] };
+
+describe("motion requests", () => {
+  it.each<[string, Call, string, unknown]>([
+    [
+      "read",
+      () => api.motion.read("p 1", "a b.motion.json"),
+      "GET /projects/p%201/authoring/motion?path=a%20b.motion.json",
+      undefined,
+    ],
+    [
+      "save",
+      () => api.motion.save("p1", "t.motion.json", "r1", take),
+      "PUT /projects/p1/authoring/motion",
+      { path: "t.motion.json", revision: "r1", document: take },
+    ],
+    [
+      "apply",
+      () =>
+        api.motion.apply("p1", {
+          version: 1,
+          actor: "desktop-a",
+          requestId: "q",
+          path: "t.motion.json",
+          document: take,
+        }),
+      "POST /projects/p1/authoring/operations",
+      { version: 1, actor: "desktop-a", requestId: "q", path: "t.motion.json", document: take },
+    ],
+    [
+      "bind",
+      () => api.motion.bind("p1", "App.jsx:1:1-1:9", "sig"),
+      "POST /projects/p1/authoring/bind",
+      { source: "App.jsx:1:1-1:9", signature: "sig" },
+    ],
+    [
+      "history",
+      () => api.motion.history("p1", "t.motion.json"),
+      "GET /projects/p1/authoring/history?path=t.motion.json",
+      undefined,
+    ],
+    [
+      "export",
+      () => api.motion.export("p1", { format: "otio" }, "t.motion.json", "r2"),
+      "POST /projects/p1/authoring/export",
+      { format: "otio", path: "t.motion.json", revision: "r2" },
+    ],
+    [
+      "start a headset session",
+      () => api.motion.startHeadset("p1", "t.motion.json"),
+      "POST /projects/p1/authoring/headset",
+      { path: "t.motion.json" },
+    ],
+    [
+      "push to the headset",
+      () => api.motion.syncHeadset("p1", "s 1", { frame: 3 }),
+      "PUT /projects/p1/authoring/headset/s%201",
+      { frame: 3 },
+    ],
+    [
+      "stop the headset session",
+      () => api.motion.stopHeadset("p1", "s1"),
+      "DELETE /projects/p1/authoring/headset/s1",
+      undefined,
+    ],
+  ])("%s", async (_case, call, request, body) => {
+    const calls = stubFetch(() => json({}));
+    await call();
+    expectRequest(calls, request, body);
+  });
+
+  it("names both query keys beside the resource", () => {
+    expect(motionKeys.document("p1", "t")).toEqual(["motion-document", "p1", "t"]);
+    expect(motionKeys.history("p1", "t")).toEqual(["motion-history", "p1", "t"]);
+  });
+});
+
+describe("reading motion answers", () => {
+  it("reads a save's answer member by member, dropping members of the wrong type", () => {
+    const event = { type: "fragment_update", filePath: "t.motion.json", code: "{}", before: null };
+    expect(readTakeSnapshot({ revision: 3, appliedRevision: "3", document: take, event })).toEqual({
+      revision: 3,
+      appliedRevision: "3",
+      document: take,
+      event: {
+        type: "fragment_update",
+        filePath: "t.motion.json",
+        code: "{}",
+        before: null,
+        binary: undefined,
+      },
+    });
+    expect(
+      readTakeSnapshot({ revision: Infinity, appliedRevision: {}, document: null, event: { type: 7 } }),
+    ).toEqual({});
+    expect(readTakeSnapshot("not a record")).toEqual({});
+  });
+
+  it("keeps history entries that name an actor", () => {
+    expect(
+      readTakeHistory({
+        entries: [
+          { actor: "desktop-1", requestId: "q", revision: "r", summary: "a\\nb" },
+          { summary: "x" },
+          5,
+        ],
+      }),
+    ).toEqual([{ actor: "desktop-1", at: undefined, summary: "a\\nb", requestId: "q", revision: "r" }]);
+    expect(readTakeHistory({ entries: "none" })).toEqual([]);
+  });
+});

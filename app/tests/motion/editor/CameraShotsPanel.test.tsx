@@ -1,0 +1,94 @@
+import { cleanup, fireEvent, render, screen } from "@testing-library/react";
+import { afterEach, describe, expect, it, vi } from "vitest";
+import { CameraShotsPanel, type CameraShotsPanelProps } from "../../../src/motion/editor/CameraShotsPanel";
+import { doc, shot } from "../fixtures";
+
+afterEach(cleanup);
+
+function mount(over: Partial<CameraShotsPanelProps> = {}) {
+  const props: CameraShotsPanelProps = {
+    document: doc({
+      durationFrames: 100,
+      shots: [shot("a", 0, 20, { name: "Wide" }), shot("b", 40, 41, { name: "Flash" })],
+    }),
+    frame: 10,
+    disabled: false,
+    filmCamera: false,
+    onFilmCamera: vi.fn(),
+    cameraEdit: null,
+    onCameraEdit: vi.fn(),
+    onEdit: vi.fn(),
+    onSeek: vi.fn(),
+    onCapture: vi.fn(),
+    ...over,
+  };
+  render(<CameraShotsPanel {...props} />);
+  return props;
+}
+
+const button = (name: string | RegExp) => screen.getByRole("button", { name });
+
+describe("CameraShotsPanel", () => {
+  it.each([
+    { frame: 10, enabled: false, why: "inside a shot" },
+    { frame: 25, enabled: true, why: "between shots" },
+  ])("offers a capture at the playhead only $why", ({ frame, enabled }) => {
+    const props = mount({ frame });
+    const capture = button(`Capture view at frame ${frame}`);
+    expect(capture).toHaveProperty("disabled", !enabled);
+    fireEvent.click(capture);
+    expect(props.onCapture).toHaveBeenCalledTimes(enabled ? 1 : 0);
+  });
+
+  it("lists the shots with their frames; choosing one seeks to its start and ends a camera edit", () => {
+    const props = mount({ cameraEdit: { id: "a", endpoint: "start", mode: "translate" } });
+    expect(screen.getByRole("group", { name: "Shot sequence" }).textContent).toBe("Wide 0–19Flash 40–40");
+    fireEvent.click(button("Flash 40–40"));
+    expect(props.onSeek).toHaveBeenCalledWith(40);
+    expect(props.onCameraEdit).toHaveBeenCalledWith(null);
+  });
+
+  it("offers neither an ending camera nor an ending view for a one-frame shot", () => {
+    mount({ frame: 40 });
+    expect(button("Edit ending camera")).toHaveProperty("disabled", true);
+    expect(button("Capture ending view")).toHaveProperty("disabled", true);
+  });
+
+  it("starts editing the ending camera at the shot's last frame with the film camera off", () => {
+    const props = mount({ filmCamera: true });
+    fireEvent.click(button("Edit ending camera"));
+    expect(props.onFilmCamera).toHaveBeenCalledWith(false);
+    expect(props.onSeek).toHaveBeenCalledWith(19);
+    expect(props.onCameraEdit).toHaveBeenCalledWith({ id: "a", endpoint: "end", mode: "translate" });
+  });
+
+  it("sends a named shot trimmed, and a changed out frame as the whole shot", () => {
+    const props = mount();
+    const name = screen.getByRole("textbox", { name: "Shot name" });
+    fireEvent.change(name, { target: { value: "  Close  " } });
+    fireEvent.blur(name);
+    const out = screen.getByRole("spinbutton", { name: "Out frame (exclusive)" });
+    fireEvent.change(out, { target: { value: "45" } });
+    fireEvent.keyDown(out, { key: "Enter" });
+    fireEvent.blur(out);
+    expect(vi.mocked(props.onEdit).mock.calls.map(([edit]) => edit)).toEqual([
+      { type: "shot", shot: { ...shot("a", 0, 20), name: "Close" } },
+      { type: "shot", shot: { ...shot("a", 0, 45), name: "Wide" } },
+    ]);
+  });
+
+  it("removes a move but keeps its easing, and removes the shot", () => {
+    const moving = shot("a", 0, 20, {
+      end: { position: [1, 1, 1], quaternion: [0, 0, 0, 1], fov: 30 },
+      interpolation: "hold",
+    });
+    const props = mount({ document: doc({ shots: [moving] }) });
+    fireEvent.click(button("Remove camera move"));
+    fireEvent.click(button("Remove shot"));
+    const { end: _end, ...still } = moving;
+    expect(vi.mocked(props.onEdit).mock.calls.map(([edit]) => edit)).toEqual([
+      { type: "shot", shot: still },
+      { type: "remove-shot", id: "a" },
+    ]);
+  });
+});

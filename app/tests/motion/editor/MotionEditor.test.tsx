@@ -1,0 +1,301 @@
+import { QueryClient, QueryClientProvider } from "@tanstack/react-query";
+import { act, cleanup, fireEvent, render, screen, waitFor } from "@testing-library/react";
+import { createRef } from "react";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { api } from "../../../src/agent";
+import type { TakeApply } from "../../../src/agent/motion";
+import { MotionEditor } from "../../../src/motion/editor/MotionEditor";
+import { confirmAction } from "../../../src/shell/dialogs";
+import { doc } from "../fixtures";
+
+vi.mock("../../../src/agent", () => ({
+  api: { motion: { read: vi.fn(), apply: vi.fn(), history: vi.fn(), bind: vi.fn() } },
+}));
+vi.mock("../../../src/shell/dialogs", () => ({ confirmAction: vi.fn(async () => true) }));
+vi.mock("../../../src/workspace/useLeaveGuard", () => ({ useLeaveGuard: vi.fn() }));
+
+const motion = vi.mocked(api.motion);
+
+let disk: { document?: unknown; revision?: string };
+let revisions = 0;
+
+beforeEach(() => {
+  vi.clearAllMocks();
+  disk = { document: doc({ durationFrames: 100 }), revision: "r0" };
+  motion.read.mockImplementation(async () => ({ ...disk }));
+  motion.history.mockResolvedValue([]);
+  motion.apply.mockImplementation(async (_id, request: TakeApply) => {
+    const revision = `r${++revisions}`;
+    disk = { document: request.document, revision };
+    return {
+      ...disk,
+      appliedRevision: revision,
+      event: { type: "fragment_update", filePath: request.path, code: "{}" },
+    };
+  });
+});
+afterEach(cleanup);
+
+function mount(running = false, frame = createRef<HTMLIFrameElement>()) {
+  const onFragment = vi.fn();
+  const steps: ((() => Promise<void>) | null)[] = [];
+  const client = new QueryClient({ defaultOptions: { queries: { retry: false } } });
+  const props = {
+    projectId: "p1",
+    frame,
+    running,
+    onFragment,
+    onRegisterBeforeRun: (step: (() => Promise<void>) | null) => steps.push(step),
+    select: null,
+  };
+  const view = render(
+    <QueryClientProvider client={client}>
+      <MotionEditor {...props} />
+    </QueryClientProvider>,
+  );
+  return { onFragment, steps, client, view, step: () => steps.at(-1)! };
+}
+
+const lengthen = (frames: string) => {
+  const field = screen.getByRole("spinbutton", { name: "Take length" });
+  fireEvent.change(field, { target: { value: frames } });
+  fireEvent.blur(field);
+};
+
+describe("MotionEditor", () => {
+  it("opens the take, saves an edit with the agent and hands the file change to the page", async () => {
+    const { onFragment } = mount();
+    expect(await screen.findByRole("button", { name: "Saved" })).toHaveProperty("disabled", true);
+    lengthen("200");
+    fireEvent.click(screen.getByRole("button", { name: "Save take" }));
+    await screen.findByRole("button", { name: "Saved" });
+    const request = motion.apply.mock.calls[0][1];
+    expect(Object.keys(request)).toEqual(["version", "actor", "requestId", "path", "revision", "document"]);
+    expect(request).toMatchObject({ version: 1, path: "film.motion.json", revision: "r0" });
+    expect(request.actor).toMatch(/^desktop-[0-9a-f-]{36}$/);
+    expect(onFragment).toHaveBeenCalledWith("film.motion.json", "{}");
+  });
+
+  it("shows a take that breaks the rules with its message and Retry instead of the editor", async () => {
+    disk = { document: { ...doc(), durationFrames: -1 }, revision: "r0" };
+    mount();
+    const alert = await screen.findByRole("alert");
+    expect(alert.textContent).toMatch(/Retry$/);
+    expect(screen.queryByRole("group", { name: "Animation workspace" })).toBeNull();
+    disk = { document: doc(), revision: "r1" };
+    fireEvent.click(screen.getByRole("button", { name: "Retry" }));
+    expect(await screen.findByRole("group", { name: "Animation workspace" })).toBeTruthy();
+  });
+
+  it("retries a failed save with the same request id and a changed one with a new id", async () => {
+    mount();
+    await screen.findByRole("button", { name: "Saved" });
+    lengthen("120");
+    motion.apply.mockRejectedValueOnce(new Error("The agent is not reachable."));
+    fireEvent.click(screen.getByRole("button", { name: "Save take" }));
+    expect((await screen.findByRole("alert")).textContent).toBe("The agent is not reachable.");
+    fireEvent.click(screen.getByRole("button", { name: "Save take" }));
+    await screen.findByRole("button", { name: "Saved" });
+    lengthen("130");
+    fireEvent.click(screen.getByRole("button", { name: "Save take" }));
+    await screen.findByRole("button", { name: "Saved" });
+    const ids = motion.apply.mock.calls.map((call) => call[1].requestId);
+    expect(ids[0]).toBe(ids[1]);
+    expect(ids[2]).not.toBe(ids[1]);
+  });
+
+  it("locks saving behind Load latest when a save is superseded", async () => {
+    mount();
+    await screen.findByRole("button", { name: "Saved" });
+    motion.apply.mockImplementationOnce(async (_id, request) => {
+      disk = { document: request.document, revision: "theirs" };
+      return { ...disk, appliedRevision: "mine" };
+    });
+    lengthen("110");
+    fireEvent.click(screen.getByRole("button", { name: "Save take" }));
+    expect(await screen.findByText(/another editor has since changed the take/)).toBeTruthy();
+    expect(screen.getByText("This take changed on disk. Your unsaved edits are still here.")).toBeTruthy();
+    lengthen("115");
+    expect(screen.getByRole("button", { name: "Save take" })).toHaveProperty("disabled", true);
+    fireEvent.click(screen.getByRole("button", { name: "Load latest" }));
+    await waitFor(() => expect(vi.mocked(confirmAction)).toHaveBeenCalled());
+    expect(await screen.findByRole("button", { name: "Saved" })).toBeTruthy();
+    expect(screen.getByRole("spinbutton", { name: "Take length" })).toHaveProperty("value", "110");
+  });
+
+  it("saves before an agent run, and refuses one while the take changed elsewhere with unsaved edits", async () => {
+    const { step, client } = mount();
+    await screen.findByRole("button", { name: "Saved" });
+    await act(() => step()());
+    expect(motion.apply).not.toHaveBeenCalled();
+    lengthen("140");
+    await act(() => step()());
+    expect(motion.apply).toHaveBeenCalledOnce();
+    lengthen("141");
+    client.setQueryData(["motion-document", "p1", "film.motion.json"], { revision: "elsewhere" });
+    await screen.findByText("This take changed on disk. Your unsaved edits are still here.");
+    await expect(act(() => step()())).rejects.toThrow(
+      "The take changed elsewhere. Resolve your unsaved animation edits before asking the agent.",
+    );
+  });
+
+  it("refuses the run step while an agent run goes on, yet plays and locks saving", async () => {
+    const { step } = mount(true);
+    await screen.findByText("The agent is editing. Playback is available; save after the run finishes.");
+    await expect(step()()).rejects.toThrow(
+      "Wait for the current animation operation to finish before asking the agent.",
+    );
+    fireEvent.click(screen.getByRole("button", { name: "Play" }));
+    expect(screen.getByRole("button", { name: "Pause" })).toBeTruthy();
+  });
+
+  it("saves with Ctrl+S in the frame field; Ctrl+Z there leaves the take alone", async () => {
+    mount();
+    await screen.findByRole("button", { name: "Saved" });
+    lengthen("90");
+    const frameField = screen.getByRole("spinbutton", { name: "Current frame" });
+    fireEvent.keyDown(frameField, { key: "z", ctrlKey: true });
+    expect(screen.getByRole("spinbutton", { name: "Take length" })).toHaveProperty("value", "90");
+    fireEvent.keyDown(frameField, { key: "s", ctrlKey: true });
+    await screen.findByRole("button", { name: "Saved" });
+    expect(motion.apply).toHaveBeenCalledOnce();
+  });
+
+  it("keeps Open take disabled for a name without .motion.json and keeps the take when the question is cancelled", async () => {
+    mount();
+    await screen.findByRole("button", { name: "Saved" });
+    const name = screen.getByRole("textbox", { name: "Animation file" });
+    const open = screen.getByRole("button", { name: "Open take" });
+    fireEvent.change(name, { target: { value: "intro.json" } });
+    expect(open).toHaveProperty("disabled", true);
+    fireEvent.change(name, { target: { value: "intro.motion.json" } });
+    vi.mocked(confirmAction).mockResolvedValueOnce(false);
+    fireEvent.click(open);
+    await waitFor(() => expect(vi.mocked(confirmAction)).toHaveBeenCalled());
+    expect(motion.read.mock.calls.every((call) => call[1] === "film.motion.json")).toBe(true);
+  });
+});
+
+describe("the timeline's length", () => {
+  it("sends nothing for 0 and shows the take's length again after a refused one", async () => {
+    disk = {
+      document: doc({
+        tracks: [
+          {
+            id: "t1",
+            target: "box",
+            property: "opacity",
+            keys: [{ frame: 80, value: 1, interpolation: "linear" }],
+          },
+        ],
+      }),
+      revision: "r0",
+    };
+    mount();
+    await screen.findByRole("button", { name: "Saved" });
+    const length = screen.getByRole("spinbutton", { name: "Take length" });
+    lengthen("0");
+    expect(screen.queryByRole("alert")).toBeNull();
+    lengthen("50");
+    expect(screen.getByRole("alert").textContent).not.toBe("");
+    expect(length).toHaveProperty("value", "100");
+    expect(screen.getByRole("button", { name: "Saved" })).toBeTruthy();
+  });
+});
+
+describe("the preview as viewport", () => {
+  const origin = "http://127.0.0.1:9";
+  const frameWindow = { postMessage: vi.fn() };
+  const frame = {
+    current: { src: `${origin}/`, contentWindow: frameWindow } as unknown as HTMLIFrameElement,
+  };
+  const target = (id: string, identity?: string, extra: Record<string, unknown> = {}) => ({
+    id,
+    target: identity,
+    name: id,
+    source: `App.jsx:${id}`,
+    position: [0, 0, 0],
+    quaternion: [0, 0, 0, 1],
+    scale: [1, 1, 1],
+    opacity: 1,
+    visible: true,
+    ...extra,
+  });
+  const hear = (fields: Record<string, unknown>, from = origin, source: unknown = frameWindow) =>
+    act(() => {
+      window.dispatchEvent(
+        new MessageEvent("message", {
+          data: { type: "quillmoor-xr", ...fields },
+          origin: from,
+          source: source as Window,
+        }),
+      );
+    });
+  const commitPose = (identity: string) =>
+    hear({
+      op: "motion-transform-commit",
+      target: identity,
+      position: [1, 2, 3],
+      quaternion: [0, 0, 0, 1],
+      scale: [1, 1, 1],
+    });
+  const ops = () => frameWindow.postMessage.mock.calls.map(([message, to]) => [message.op, to]);
+
+  it("posts to the frame's own origin and hears only its window and origin", async () => {
+    mount(false, frame);
+    await screen.findByRole("button", { name: "Saved" });
+    expect(ops()).toContainEqual(["motion-targets", origin]);
+    expect(ops().every(([, to]) => to === origin)).toBe(true);
+    hear({ op: "motion-targets", targets: [target("o1", "box")] }, "http://127.0.0.1:10");
+    hear({ op: "motion-targets", targets: [target("o1", "box")] }, origin, {});
+    expect(screen.getByRole("option", { name: "Waiting for preview…" })).toBeTruthy();
+    hear({ op: "motion-targets", targets: [target("o1", "box"), target("o2")] });
+    expect(screen.getByRole("option", { name: "o2 (not animated)" })).toBeTruthy();
+  });
+
+  it("keys a transform commit of the selected object and ignores one for a shared identity", async () => {
+    disk = {
+      document: doc({
+        tracks: [
+          {
+            id: "t1",
+            target: "gone",
+            property: "opacity",
+            keys: [{ frame: 0, value: 1, interpolation: "linear" }],
+          },
+        ],
+      }),
+      revision: "r0",
+    };
+    mount(false, frame);
+    await screen.findByRole("button", { name: "Saved" });
+    hear({
+      op: "motion-targets",
+      targets: [target("o1", "box"), target("o2", "twin"), target("o3", "twin")],
+    });
+    expect(
+      screen.getByText("1 animated object(s) are missing from the preview. Their tracks are preserved."),
+    ).toBeTruthy();
+    hear({ op: "motion-selection", target: "twin" });
+    expect(screen.getByRole("alert").textContent).toMatch(/^This identity is used by more than one object/);
+    commitPose("twin");
+    expect(screen.getByRole("button", { name: "Saved" })).toBeTruthy();
+    hear({ op: "motion-selection", target: "box" });
+    commitPose("box");
+    expect(screen.getByRole("button", { name: "Save take" })).toBeTruthy();
+    expect(screen.getByRole("button", { name: "Position keyframe 0" })).toBeTruthy();
+  });
+
+  it("ignores a selection from the preview in Interact mode and shows the preview's errors", async () => {
+    mount(false, frame);
+    await screen.findByRole("button", { name: "Saved" });
+    hear({ op: "motion-targets", targets: [target("o1", "box")] });
+    fireEvent.click(screen.getByRole("button", { name: "Interact" }));
+    hear({ op: "motion-selection", target: "box" });
+    expect(
+      screen.getByText("Scene interactions are enabled. Switch to Edit scene to pick an object."),
+    ).toBeTruthy();
+    hear({ op: "motion-error", message: "The scene could not be posed." });
+    expect(screen.getByRole("alert").textContent).toBe("The scene could not be posed.");
+  });
+});

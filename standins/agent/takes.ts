@@ -1,0 +1,146 @@
+// Motion takes as the agent keeps them: the take file is the truth and its revision is the hash of
+// its bytes, so a run's write of the file is a new revision as well. Saves are remembered by request
+// id, so a repeated save gets its first answer, and the last 50 saves form the take's history.
+import { createHash, randomUUID } from "node:crypto";
+import { badRequest, conflict } from "../lib/http.ts";
+import type { ProjectFiles } from "./project-files.ts";
+
+export const HISTORY_LIMIT = 50;
+const REMEMBERED_REQUESTS = 200;
+
+export interface TakeAnswer {
+  revision?: string;
+  document?: unknown;
+}
+
+export interface SaveAnswer {
+  revision: string;
+  appliedRevision: string;
+  document: unknown;
+  event: { type: "fragment_update"; filePath: string; code: string; before: string | null };
+}
+
+export interface HistoryEntry {
+  actor: string;
+  at: string;
+  summary: string;
+  requestId: string;
+  revision: string;
+}
+
+export interface SaveRequest {
+  actor: string;
+  requestId: string;
+  path: string;
+  revision?: string;
+  document: unknown;
+}
+
+export const revisionOf = (bytes: Buffer | string) =>
+  createHash("sha256").update(bytes).digest("hex").slice(0, 20);
+
+export function takeText(document: unknown): string {
+  return `${JSON.stringify(document, null, 2)}\n`;
+}
+
+function summaryOf(before: unknown, after: unknown): string {
+  const tracks = (value: unknown) =>
+    typeof value === "object" && value !== null && Array.isArray((value as { tracks?: unknown }).tracks)
+      ? (value as { tracks: unknown[] }).tracks.length
+      : 0;
+  const lines = [`Saved the take with ${tracks(after)} track(s).`];
+  if (before !== undefined) lines.push(`Before: ${tracks(before)} track(s).`);
+  return lines.join("\n");
+}
+
+export class TakeStore {
+  private readonly answers = new Map<string, SaveAnswer>();
+  private readonly history = new Map<string, HistoryEntry[]>();
+  /** Test setting: the next save is followed at once by another editor's write. */
+  supersedeNextSave = false;
+
+  constructor(private readonly files: ProjectFiles) {}
+
+  async read(root: string, path: string): Promise<TakeAnswer> {
+    const bytes = await this.files.read(root, path);
+    if (bytes === null) return {};
+    return { revision: revisionOf(bytes), document: parseTake(bytes.toString("utf8")) };
+  }
+
+  async save(root: string, request: SaveRequest): Promise<SaveAnswer> {
+    const key = `${root}\n${request.path}\n${request.requestId}`;
+    const earlier = this.answers.get(key);
+    if (earlier) return earlier;
+    const current = await this.files.read(root, request.path);
+    const base = current === null ? undefined : revisionOf(current);
+    if (request.revision !== base) {
+      throw conflict(
+        "The take changed since it was read. Load the latest version and save again.",
+        "stale_revision",
+      );
+    }
+    const code = takeText(request.document);
+    const before = current?.toString("utf8") ?? null;
+    await this.files.write(root, request.path, code, before ?? undefined);
+    const appliedRevision = revisionOf(code);
+    let revision = appliedRevision;
+    if (this.supersedeNextSave) {
+      this.supersedeNextSave = false;
+      // Another editor writes the same take again, a byte apart.
+      const other = `${code}\n`;
+      await this.files.write(root, request.path, other, code);
+      revision = revisionOf(other);
+    }
+    const answer: SaveAnswer = {
+      revision,
+      appliedRevision,
+      document: request.document,
+      event: { type: "fragment_update", filePath: request.path, code, before },
+    };
+    this.remember(key, answer);
+    this.record(root, request, appliedRevision, before === null ? undefined : parseTakeOrUndefined(before));
+    return answer;
+  }
+
+  entries(root: string, path: string): HistoryEntry[] {
+    return [...(this.history.get(`${root}\n${path}`) ?? [])].reverse();
+  }
+
+  private remember(key: string, answer: SaveAnswer) {
+    this.answers.set(key, answer);
+    if (this.answers.size > REMEMBERED_REQUESTS)
+      this.answers.delete(this.answers.keys().next().value as string);
+  }
+
+  private record(root: string, request: SaveRequest, revision: string, before: unknown) {
+    const key = `${root}\n${request.path}`;
+    const list = this.history.get(key) ?? [];
+    list.push({
+      actor: request.actor,
+      at: new Date().toISOString(),
+      summary: summaryOf(before, request.document),
+      requestId: request.requestId,
+      revision,
+    });
+    this.history.set(key, list.slice(-HISTORY_LIMIT));
+  }
+}
+
+function parseTake(text: string): unknown {
+  try {
+    return JSON.parse(text);
+  } catch {
+    throw badRequest("the take file is not JSON", "invalid_take");
+  }
+}
+
+function parseTakeOrUndefined(text: string): unknown {
+  try {
+    return JSON.parse(text);
+  } catch {
+    return undefined;
+  }
+}
+
+/** A new animation identity for an element. */
+export const newMotionId = () => `motion-${randomUUID().slice(0, 8)}`;

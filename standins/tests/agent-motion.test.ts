@@ -1,0 +1,148 @@
+// Motion takes: reads and saves with revisions, repeated requests, stale bases, the superseding
+// setting, the bounded history, binding an element, and the `[take]` run.
+import assert from "node:assert/strict";
+import { readFile, writeFile } from "node:fs/promises";
+import { join } from "node:path";
+import { describe, test } from "node:test";
+import { elementSignature, openingTagAt } from "../agent/element-signature.ts";
+import { HISTORY_LIMIT } from "../agent/takes.ts";
+import { agentForFile, createProject, isTerminalState, readStream } from "./helpers.ts";
+
+const agent = agentForFile();
+const PATH = "film.motion.json";
+
+const take = (durationFrames = 150) => ({
+  version: 1,
+  fps: { numerator: 30, denominator: 1 },
+  durationFrames,
+  tracks: [],
+});
+
+let requests = 0;
+const save = (id: string, revision: string | undefined, document: unknown, requestId = `req-${++requests}`) =>
+  agent.call("POST", `/projects/${id}/authoring/operations`, {
+    version: 1,
+    actor: "desktop-test",
+    requestId,
+    path: PATH,
+    revision,
+    document,
+  });
+
+const read = async (id: string) =>
+  (await agent.call("GET", `/projects/${id}/authoring/motion?path=${PATH}`)).body;
+
+describe("motion takes", () => {
+  test("a missing take reads without revision; a first save writes the file and announces it", async () => {
+    const { id } = await createProject(agent);
+    assert.deepEqual(await read(id), {});
+    const saved = await save(id, undefined, take());
+    assert.equal(saved.status, 200);
+    assert.equal(saved.body.revision, saved.body.appliedRevision);
+    assert.deepEqual(saved.body.event, {
+      type: "fragment_update",
+      filePath: PATH,
+      code: `${JSON.stringify(take(), null, 2)}\n`,
+      before: null,
+    });
+    const onDisk = await readFile(join(agent.projectsDir, id, PATH), "utf8");
+    assert.deepEqual(JSON.parse(onDisk), take());
+    assert.equal((await read(id)).revision, saved.body.revision);
+  });
+
+  test("a repeated request id gets the first answer and makes no new revision", async () => {
+    const { id } = await createProject(agent);
+    const first = await save(id, undefined, take(), "same-id");
+    const again = await save(id, first.body.revision, take(200), "same-id");
+    assert.deepEqual(again.body, first.body);
+    assert.deepEqual((await read(id)).document, take());
+    const entries = (await agent.call("GET", `/projects/${id}/authoring/history?path=${PATH}`)).body.entries;
+    assert.equal(entries.length, 1);
+  });
+
+  test("a save on a stale base revision is refused with a text", async () => {
+    const { id } = await createProject(agent);
+    const first = await save(id, undefined, take());
+    await save(id, first.body.revision, take(160));
+    for (const base of [first.body.revision, undefined]) {
+      const stale = await save(id, base, take(170));
+      assert.equal(stale.status, 409);
+      assert.match(stale.body.error, /changed since it was read/);
+    }
+  });
+
+  test("the setting makes the next save superseded by another write, and only that one", async () => {
+    const { id } = await createProject(agent);
+    assert.equal((await agent.call("POST", "/control/motion", { supersedeNextSave: true })).status, 204);
+    const superseded = await save(id, undefined, take());
+    assert.notEqual(superseded.body.revision, superseded.body.appliedRevision);
+    assert.equal((await read(id)).revision, superseded.body.revision);
+    const next = await save(id, superseded.body.revision, take(151));
+    assert.equal(next.body.revision, next.body.appliedRevision);
+  });
+
+  test(`the history keeps the last ${HISTORY_LIMIT} saves, newest first`, async () => {
+    const { id } = await createProject(agent);
+    let revision: string | undefined;
+    for (let n = 1; n <= HISTORY_LIMIT + 2; n++)
+      revision = (await save(id, revision, take(n), `h-${n}`)).body.revision;
+    const entries = (await agent.call("GET", `/projects/${id}/authoring/history?path=${PATH}`)).body.entries;
+    assert.equal(entries.length, HISTORY_LIMIT);
+    assert.equal(entries[0].requestId, `h-${HISTORY_LIMIT + 2}`);
+    assert.equal(entries.at(-1).requestId, "h-3");
+    assert.equal(entries[0].actor, "desktop-test");
+  });
+
+  test("paths outside the project and bad bodies are refused", async () => {
+    const { id } = await createProject(agent);
+    const outside = await agent.call("POST", `/projects/${id}/authoring/operations`, {
+      version: 1,
+      actor: "a",
+      requestId: "r",
+      path: "../escape.motion.json",
+      document: take(),
+    });
+    assert.equal(outside.status, 400);
+    assert.equal((await save(id, undefined, "not a take")).status, 400);
+  });
+});
+
+describe("binding an element", () => {
+  const APP = `export function App() {\n  return (\n    <group>\n      <mesh name="Box" position={[0, 1, 0]}>\n        <boxGeometry />\n      </mesh>\n    </group>\n  );\n}\n`;
+
+  test("writes an identity of its own on the element and refuses one that no longer matches", async () => {
+    const { id } = await createProject(agent);
+    const file = join(agent.projectsDir, id, "App.jsx");
+    await writeFile(file, APP);
+    const source = "App.jsx:4:7-6:13";
+    const signature = elementSignature(openingTagAt(APP, 4, 7)!.text);
+    const bound = await agent.call("POST", `/projects/${id}/authoring/bind`, { source, signature });
+    assert.equal(bound.status, 200, JSON.stringify(bound.body));
+    assert.match(bound.body.id, /^motion-[0-9a-f]{8}$/);
+    const code = await readFile(file, "utf8");
+    assert.ok(code.includes(`<mesh motionId="${bound.body.id}" name="Box"`));
+    assert.deepEqual(bound.body.event, { type: "fragment_update", filePath: "App.jsx", code, before: APP });
+    const again = await agent.call("POST", `/projects/${id}/authoring/bind`, { source, signature });
+    assert.equal(again.status, 409);
+    assert.match(again.body.error, /changed since it was picked/);
+  });
+});
+
+describe("[take] run", () => {
+  test("lengthens the take mid-run, which is a new revision", async () => {
+    const { id } = await createProject(agent);
+    const first = await save(id, undefined, take());
+    const started = await agent.call("POST", "/runs", {
+      prompt: "Longer please [take]",
+      projectId: id,
+      engine: "pi",
+    });
+    assert.equal(started.status, 200);
+    const { messages } = await readStream(agent, started.body.runId, -1, isTerminalState);
+    const update = messages.find((message) => message.event === "fragment_update");
+    assert.equal(update?.data.event.filePath, PATH);
+    const after = await read(id);
+    assert.equal(after.document.durationFrames, 180);
+    assert.notEqual(after.revision, first.body.revision);
+  });
+});
