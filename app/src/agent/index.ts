@@ -1,6 +1,7 @@
 // The agent client: one object of endpoint functions grouped by resource. Each resource's module
 // holds its endpoints, its records and its query keys; screens call the endpoints through `api`.
 import { agentStateEndpoints } from "./agentState";
+import { agentSettingsEndpoints } from "./agentSettings";
 import { assetEndpoints } from "./assets";
 import { armEndpoints } from "./arms";
 import { cloudEndpoints } from "./cloud";
@@ -36,6 +37,7 @@ export const api = {
   cloud: cloudEndpoints,
   skills: skillEndpoints,
   assets: assetEndpoints,
+  ...agentSettingsEndpoints,
 };
 
 export {
@@ -49,6 +51,9 @@ export {
 } from "./connection";
 export { AgentApiError, previewBudgetError, previewBudgetMessage, type AgentErrorBody } from "./errors";
 export { agentBlob, agentJson, apiHooks, type ApiHooks } from "./request";
+export type * from "./agentSettings";
+// The memory record; a run event's recalled items keep their own, smaller record in `./runs`.
+export type { MemoryItem } from "./agentSettings";
 export type * from "./arms";
 export type * from "./cloud";
 export type * from "./engines";
