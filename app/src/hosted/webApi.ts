@@ -180,6 +180,7 @@ export interface ConnectableApp {
   slug?: string;
   name?: string;
   icon?: string;
+  description?: string;
 }
 
 export const connectApi = {
