@@ -20,7 +20,6 @@ export const VoiceSection = placeholder("Voice");
 export const ProjectsFolderSection = placeholder("Projects folder");
 export const ComponentsSection = placeholder("Components");
 export const NativeEnginesSection = placeholder("Native engines");
-export const PluginsSection = placeholder("Plugins and skills");
 export const CloudAgentsSection = placeholder("Cloud Agents");
 export const UpdatesSection = placeholder("Updates");
 export const UsageSection = placeholder("Usage");

@@ -4,6 +4,7 @@ import type { ComponentType } from "react";
 import { isDesktopApp } from "../../agent";
 import { AiSection } from "../ai";
 import { MemorySection } from "../memory";
+import { PluginsSection } from "../plugins";
 import { FastModeSection, RunBudgetSection } from "../run-options";
 import { ConnectedServicesSection } from "../services";
 import { SystemOneSection } from "../system-one";
@@ -50,7 +51,7 @@ export const settingsSections: SettingsGroup[] = [
       { key: "components", label: "Components", Section: placeholders.ComponentsSection },
       { key: "engines", label: "Native engines", Section: placeholders.NativeEnginesSection },
       { key: "services", label: "Connected services", Section: ConnectedServicesSection },
-      { key: "plugins", label: "Plugins and skills", Section: placeholders.PluginsSection },
+      { key: "plugins", label: "Plugins and skills", Section: PluginsSection },
       { key: "cloud", label: "Cloud Agents", Section: placeholders.CloudAgentsSection },
     ],
   },

@@ -2,6 +2,7 @@
 // disconnecting them, and searching for a service to connect.
 import { useQueryClient } from "@tanstack/react-query";
 import { X } from "lucide-react";
+import { messageOf } from "../ai/accountActions";
 import { useState, type FormEvent } from "react";
 import type { ConnectedAccount } from "../../hosted/connectedServices";
 import { hostedKeys, useConnectedAccounts } from "../../hosted/queries";
@@ -11,7 +12,6 @@ import { ServiceIcon } from "./ServiceIcon";
 import { useServiceSearch } from "./useServiceSearch";
 
 const control = "rounded border border-neutral-700 bg-neutral-900 px-2 py-1 text-sm disabled:opacity-50";
-const messageOf = (error: unknown) => (error instanceof Error ? error.message : String(error));
 
 function AccountRow({
   account,
