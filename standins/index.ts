@@ -9,3 +9,4 @@ export {
 } from "./hosted/index.ts";
 export { sampleTemplateCards } from "./hosted/catalog-fixtures.ts";
 export { startHub, commitOf, type HubOptions, type HubFault, type RunningHub } from "./hub/index.ts";
+export { startMcpHttp, mcpStdioCommand, type McpHttpOptions, type RunningMcpHttp } from "./mcp/index.ts";

@@ -19,6 +19,8 @@ export interface RunningAgent {
   dropStreams(): number;
   /** Bodies of run starts and resumes in arrival order; never written to disk. */
   runBodies: RunBody[];
+  /** Which plug-ins' secrets each run got, by run id: names only. */
+  pluginRuns: ReadonlyMap<string, string[]>;
   /** Makes the hosted agent available or not. */
   setHostedAgentAvailable(available: boolean): void;
   close(): Promise<void>;
@@ -45,6 +47,7 @@ export async function startAgent(options: AgentOptions): Promise<RunningAgent> {
     projectsDir,
     dropStreams: () => service.dropStreams(),
     runBodies: service.runBodies,
+    pluginRuns: service.pluginRuns,
     setHostedAgentAvailable: (available: boolean) => {
       service.hostedAgent.available = available;
     },

@@ -18,6 +18,9 @@ import { runRoutes } from "./routes/runs.ts";
 import { controlRoutes } from "./routes/control.ts";
 import { settingsRoutes } from "./routes/settings.ts";
 import { skillRoutes } from "./routes/skills.ts";
+import { agentSettingsRoutes } from "./routes/agent-settings.ts";
+import { memoryRoutes } from "./routes/memory.ts";
+import { pluginRoutes } from "./routes/plugins.ts";
 import { SkillStore } from "./skills.ts";
 import { ArmStore } from "./runs/arms.ts";
 import { OpenStreams } from "./runs/event-stream.ts";
@@ -29,6 +32,8 @@ export interface AgentService {
   router: Router;
   hostedAgent: HostedAgent;
   runBodies: RunBody[];
+  /** Which plug-ins' secrets each run got, by run id: names only. */
+  pluginRuns: ReadonlyMap<string, string[]>;
   /** Cuts every open run event stream (for tests of reconnection); answers how many. */
   dropStreams(): number;
   stop(): Promise<void>;
@@ -86,6 +91,7 @@ export async function createAgentService(
     hostedAgent: new HostedAgent(),
     runBodies: [],
     modelAsks: [],
+    runStartHooks: [],
   };
 
   const router = new Router();
@@ -95,11 +101,15 @@ export async function createAgentService(
   controlRoutes(router, ctx);
   skillRoutes(router, ctx);
   previewRoutes(router, ctx, options.previewAnswerDelayMs);
+  agentSettingsRoutes(router, ctx, options.projectsDir);
+  await pluginRoutes(router, ctx, options);
+  memoryRoutes(router, ctx, options);
 
   return {
     router,
     hostedAgent: ctx.hostedAgent,
     runBodies: ctx.runBodies,
+    pluginRuns: ctx.pluginRuns ?? new Map(),
     dropStreams: () => ctx.streams.dropAll(),
     async stop() {
       await runService.stop();
