@@ -10,3 +10,4 @@ export {
 export { sampleTemplateCards } from "./hosted/catalog-fixtures.ts";
 export { startHub, commitOf, type HubOptions, type HubFault, type RunningHub } from "./hub/index.ts";
 export { encodePng, pngHeaderOnly, zipArchive } from "./lib/binaryFiles.ts";
+export { startMcpHttp, mcpStdioCommand, type McpHttpOptions, type RunningMcpHttp } from "./mcp/index.ts";

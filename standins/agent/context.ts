@@ -41,7 +41,13 @@ export interface AgentContext {
   modelAsks: ModelAsk[];
   /** OpenRouter's list when a test made it longer or shorter. */
   routerModels?: unknown[];
+  /** Called once a run has started, with its body (which may carry secrets: use, never keep). */
+  runStartHooks: RunStartHook[];
+  /** Which plug-ins' secrets each run got, by run id: names only. */
+  pluginRuns?: ReadonlyMap<string, string[]>;
 }
+
+export type RunStartHook = (runId: string, body: Record<string, unknown>, projectId: string) => unknown;
 
 export interface ModelAsk {
   provider: string;

@@ -23,6 +23,8 @@ export interface RunningAgent {
   telemetryOn(): boolean;
   /** Error reports waiting for the page to take them; tests may add their own, malformed ones too. */
   errorReports: unknown[];
+  /** Which plug-ins' secrets each run got, by run id: names only. */
+  pluginRuns: ReadonlyMap<string, string[]>;
   /** Makes the hosted agent available or not. */
   setHostedAgentAvailable(available: boolean): void;
   close(): Promise<void>;
@@ -51,6 +53,7 @@ export async function startAgent(options: AgentOptions): Promise<RunningAgent> {
     runBodies: service.runBodies,
     telemetryOn: () => service.telemetryOn(),
     errorReports: service.errorReports,
+    pluginRuns: service.pluginRuns,
     setHostedAgentAvailable: (available: boolean) => {
       service.hostedAgent.available = available;
     },

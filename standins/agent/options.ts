@@ -20,6 +20,10 @@ export interface AgentOptions {
   skillFailures?: SkillFailures;
   /** Test setting: the preview start answers this many milliseconds late. */
   previewAnswerDelayMs?: number;
+  /** Certificates (PEM) trusted besides the system's when a plug-in manifest is fetched over https. */
+  pluginCa?: string;
+  /** The home folder whose `.quillmoor/memory` holds the user's memory; default a folder in the agent's own. */
+  homeDir?: string;
   /** Where log lines go; default standard output. */
   log?: (line: string) => void;
 }

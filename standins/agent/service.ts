@@ -21,6 +21,9 @@ import { settingsRoutes } from "./routes/settings.ts";
 import { skillRoutes } from "./routes/skills.ts";
 import { voiceRoutes } from "./routes/voice.ts";
 import { uiRoutes } from "./routes/ui.ts";
+import { agentSettingsRoutes } from "./routes/agent-settings.ts";
+import { memoryRoutes } from "./routes/memory.ts";
+import { pluginRoutes } from "./routes/plugins.ts";
 import { SkillStore } from "./skills.ts";
 import { ArmStore } from "./runs/arms.ts";
 import { OpenStreams } from "./runs/event-stream.ts";
@@ -36,6 +39,8 @@ export interface AgentService {
   telemetryOn(): boolean;
   /** Error reports waiting for the page, as they will be handed over (malformed ones too). */
   errorReports: unknown[];
+  /** Which plug-ins' secrets each run got, by run id: names only. */
+  pluginRuns: ReadonlyMap<string, string[]>;
   /** Cuts every open run event stream (for tests of reconnection); answers how many. */
   dropStreams(): number;
   stop(): Promise<void>;
@@ -93,6 +98,7 @@ export async function createAgentService(
     hostedAgent: new HostedAgent(),
     runBodies: [],
     modelAsks: [],
+    runStartHooks: [],
   };
 
   const router = new Router();
@@ -105,6 +111,9 @@ export async function createAgentService(
   previewRoutes(router, ctx, options.previewAnswerDelayMs);
   voiceRoutes(router, { hostedUrl: options.hostedUrl });
   motionRoutes(router, ctx);
+  agentSettingsRoutes(router, ctx, options.projectsDir);
+  await pluginRoutes(router, ctx, options);
+  memoryRoutes(router, ctx, options);
 
   return {
     router,
@@ -112,6 +121,7 @@ export async function createAgentService(
     runBodies: ctx.runBodies,
     telemetryOn: () => ctx.telemetryOn,
     errorReports,
+    pluginRuns: ctx.pluginRuns ?? new Map(),
     dropStreams: () => ctx.streams.dropAll(),
     async stop() {
       await runService.stop();

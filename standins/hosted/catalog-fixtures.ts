@@ -10,6 +10,8 @@ export interface HostedFailures {
   community?: boolean;
   /** POST /api/agent/v1/key answers this status and message. */
   agentKey?: HostedFailure | null;
+  /** Connected accounts of these services report that they need connecting again. */
+  unhealthyApps?: string[];
 }
 
 export const sampleTemplateCards: Record<string, unknown>[] = [

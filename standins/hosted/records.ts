@@ -47,7 +47,9 @@ export interface ConnectedAccount {
   id: string;
   app: string;
   appName: string;
-  icon: string;
+  /** The account's name at the service. */
+  name: string;
+  icon?: string;
   healthy: boolean;
 }
 

@@ -2,14 +2,16 @@
 import assert from "node:assert/strict";
 import { createHash, randomBytes } from "node:crypto";
 import { after, before, describe, test } from "node:test";
+import type { HostedFailures } from "../hosted/catalog-fixtures.ts";
 import { startHosted, type RunningHosted } from "../hosted/index.ts";
 import { signInWithCode as signInOnHosted } from "./hosted-session.ts";
 
 let hosted: RunningHosted;
 const log: string[] = [];
+const failures: HostedFailures = {};
 
 before(async () => {
-  hosted = await startHosted({ log: (line) => log.push(line) });
+  hosted = await startHosted({ log: (line) => log.push(line), failures });
 });
 after(() => hosted.close());
 
@@ -420,8 +422,36 @@ describe("web API", () => {
     );
     assert.equal((await api("DELETE", `/api/connect/accounts/${accounts[0].id}`, token)).status, 204);
     assert.deepEqual(
-      (await api("GET", "/api/connect/apps?q=NOT", token)).body.apps.map((app: { app: string }) => app.app),
+      (await api("GET", "/api/connect/apps?q=NOT", token)).body.apps.map((app: { slug: string }) => app.slug),
       ["notion"],
     );
+  });
+
+  test("connected services: two accounts of one service, inline icons, one without, unhealthy on request", async () => {
+    for (let i = 0; i < 2; i++) {
+      const { url } = (await api("POST", "/api/connect/link", token, { app: "github" })).body;
+      assert.equal((await fetch(url)).status, 200);
+    }
+    const read = async () => (await api("GET", "/api/connect/accounts", token)).body.accounts;
+    const accounts = await read();
+    assert.deepEqual(
+      accounts.map((account: { name: string }) => account.name),
+      ["workspace 1", "workspace 2"],
+    );
+    assert.match(accounts[0].icon, /^data:image\/svg\+xml,/);
+    failures.unhealthyApps = ["github"];
+    assert.deepEqual(
+      (await read()).map((account: { healthy: boolean }) => account.healthy),
+      [false, false],
+    );
+    failures.unhealthyApps = [];
+    const apps = (await api("GET", "/api/connect/apps?q=", token)).body.apps;
+    assert.deepEqual(
+      apps
+        .filter((app: { icon?: string }) => app.icon === undefined)
+        .map((app: { slug: string }) => app.slug),
+      ["google-sheets"],
+    );
+    for (const account of accounts) await api("DELETE", `/api/connect/accounts/${account.id}`, token);
   });
 });

@@ -1,6 +1,7 @@
 // The agent client: one object of endpoint functions grouped by resource. Each resource's module
 // holds its endpoints, its records and its query keys; screens call the endpoints through `api`.
 import { agentStateEndpoints } from "./agentState";
+import { agentSettingsEndpoints } from "./agentSettings";
 import { assetEndpoints } from "./assets";
 import { armEndpoints } from "./arms";
 import { cloudEndpoints } from "./cloud";
@@ -41,6 +42,7 @@ export const api = {
   assets: assetEndpoints,
   ui: uiEndpoints,
   motion: motionEndpoints,
+  ...agentSettingsEndpoints,
 };
 
 export {
@@ -54,6 +56,9 @@ export {
 } from "./connection";
 export { AgentApiError, previewBudgetError, previewBudgetMessage, type AgentErrorBody } from "./errors";
 export { agentBlob, agentJson, apiHooks, type ApiHooks } from "./request";
+export type * from "./agentSettings";
+// The memory record; a run event's recalled items keep their own, smaller record in `./runs`.
+export type { MemoryItem } from "./agentSettings";
 export type * from "./arms";
 export type * from "./captures";
 export { captureImageKey, capturesKey, coverKey } from "./captures";

@@ -4,6 +4,8 @@ export interface ConnectedAccount {
   id: string;
   app: string;
   appName: string;
+  /** The account's name at the service. */
+  name?: string;
   icon?: string;
   healthy: boolean;
 }

@@ -177,6 +177,7 @@ export interface ConnectableApp {
   slug?: string;
   name?: string;
   icon?: string;
+  description?: string;
 }
 
 export const connectApi = {

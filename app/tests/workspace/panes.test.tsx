@@ -12,6 +12,8 @@ vi.mock("../../src/code/CodePane", () => ({
 vi.mock("../../src/preview/PreviewPane", () => ({ PreviewPane: () => <p>preview pane</p> }));
 vi.mock("../../src/preview/CapturesPanel", () => ({ CapturesPanel: () => <p>captures</p> }));
 vi.mock("../../src/catalogs/project-skills", () => ({ ProjectSkillsPanel: () => <p>skills panel</p> }));
+// The memory panel reads the agent through the query cache, which these pane tests leave out.
+vi.mock("../../src/runs/projectMemory", () => ({ ProjectMemoryPanel: () => null }));
 vi.mock("../../src/runs/CompareArms", () => ({ CompareArms: () => <p>compare arms</p> }));
 const failing = vi.hoisted(() => ({ agentPanel: false }));
 vi.mock("../../src/runs/AgentPanel", () => ({

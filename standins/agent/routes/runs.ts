@@ -42,6 +42,7 @@ export function runRoutes(router: Router, ctx: AgentContext): void {
     const projectId = text(body.projectId, "projectId");
     projects.get(projectId);
     const run = await runService.start({ prompt, projectId, ...runSettings(body) });
+    for (const hook of ctx.runStartHooks) await hook(run.id, body, projectId);
     return { runId: run.id };
   });
 

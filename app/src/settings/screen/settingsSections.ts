@@ -3,7 +3,10 @@
 import type { ComponentType } from "react";
 import { isDesktopApp } from "../../agent";
 import { AiSection } from "../ai";
+import { MemorySection } from "../memory";
+import { PluginsSection } from "../plugins";
 import { FastModeSection, RunBudgetSection } from "../run-options";
+import { ConnectedServicesSection } from "../services";
 import { SystemOneSection } from "../system-one";
 import { VoiceSection } from "../voice";
 import * as placeholders from "./placeholders";
@@ -39,7 +42,7 @@ export const settingsSections: SettingsGroup[] = [
       { key: "spending", label: "Agent spending", Section: placeholders.AgentSpendingSection },
       { key: "purchases", label: "Agent purchases", Section: placeholders.AgentPurchasesSection },
       { key: "voice", label: "Voice", Section: VoiceSection },
-      { key: "memory", label: "Memory", Section: placeholders.MemorySection },
+      { key: "memory", label: "Memory", Section: MemorySection },
     ],
   },
   {
@@ -48,8 +51,8 @@ export const settingsSections: SettingsGroup[] = [
       { key: "projects", label: "Projects folder", Section: placeholders.ProjectsFolderSection },
       { key: "components", label: "Components", Section: placeholders.ComponentsSection },
       { key: "engines", label: "Native engines", Section: placeholders.NativeEnginesSection },
-      { key: "services", label: "Connected services", Section: placeholders.ConnectedServicesSection },
-      { key: "plugins", label: "Plugins and skills", Section: placeholders.PluginsSection },
+      { key: "services", label: "Connected services", Section: ConnectedServicesSection },
+      { key: "plugins", label: "Plugins and skills", Section: PluginsSection },
       { key: "cloud", label: "Cloud Agents", Section: placeholders.CloudAgentsSection },
     ],
   },

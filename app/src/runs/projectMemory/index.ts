@@ -1,0 +1,2 @@
+export { ConnectedServicesPicker } from "./ConnectedServicesPicker";
+export { ProjectMemoryPanel } from "./ProjectMemoryPanel";

@@ -1,0 +1,2 @@
+export { PluginsSection } from "./PluginsSection";
+export { pluginSecretsForRun } from "./secrets";

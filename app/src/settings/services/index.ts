@@ -1,0 +1,3 @@
+export { ConnectedServicesSection } from "./ConnectedServicesSection";
+export { ServiceIcon } from "./ServiceIcon";
+export { serviceSearchKey, useServiceSearch } from "./useServiceSearch";
