@@ -50,6 +50,7 @@ export {
 export { AgentApiError, previewBudgetError, previewBudgetMessage, type AgentErrorBody } from "./errors";
 export { agentBlob, agentJson, apiHooks, type ApiHooks } from "./request";
 export type * from "./arms";
+export type * from "./assets";
 export type * from "./cloud";
 export type * from "./engines";
 export type * from "./files";

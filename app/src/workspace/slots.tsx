@@ -8,13 +8,14 @@ import { CapturesPanel } from "../preview/CapturesPanel";
 import { PreviewPane } from "../preview/PreviewPane";
 import { AgentPanel } from "../runs/AgentPanel";
 import { CompareArms } from "../runs/CompareArms";
+import { AssetsPanel } from "../runs/assets/AssetsPanel";
 import { ProjectMemoryPanel } from "../runs/projectMemory";
 import { CloudMenu } from "../settings/CloudMenu";
-import { AssetsPanel } from "./AssetsPanel";
 import { HistoryMenu } from "./HistoryMenu";
 import { PreviewButtons } from "./PreviewButtons";
-import { GitHubMenu, WorldsMenu } from "./ProjectMenus";
+import { GitHubMenu } from "./GitHubMenu";
 import { PublishMenu } from "./PublishMenu";
+import { WorldsMenu } from "./WorldsMenu";
 import type { HeaderMenuSlot, LeftTabSlot, SidePaneSlot, ViewModeSlot, Workspace } from "./workspace";
 
 export const leftTabs: readonly LeftTabSlot[] = [
