@@ -1,5 +1,6 @@
-// A project's assets: its media and model files by kind, and raw downloads typed by extension.
-import { readFile, stat } from "node:fs/promises";
+// A project's assets: its media and model files by kind, adding files from this computer, and raw
+// downloads typed by extension.
+import { lstat, readFile, stat } from "node:fs/promises";
 import { basename, extname, isAbsolute } from "node:path";
 import { badRequest } from "../lib/http.ts";
 import type { ProjectFiles } from "./project-files.ts";
@@ -39,6 +40,21 @@ const KINDS = new Map<string, string>([
   ["umap", "engine"],
 ]);
 
+/** Where added files of each kind go. */
+export const ASSET_FOLDERS = {
+  model: "public/models",
+  image: "public/images",
+  audio: "public/sound",
+} as const;
+
+/** What an engine's own file is, for the list (the panel shows it in place of the size). */
+const ENGINE_FILES = new Map<string, string>([
+  ["unity", "Unity scene"],
+  ["prefab", "Unity prefab"],
+  ["uasset", "Unreal asset"],
+  ["umap", "Unreal level"],
+]);
+
 const TYPES = new Map<string, string>([
   ["glb", "model/gltf-binary"],
   ["gltf", "model/gltf+json"],
@@ -73,26 +89,35 @@ export function mediaType(path: string): string {
 export async function listAssets(files: ProjectFiles, root: string) {
   const assets = [];
   for (const path of await files.list(root)) {
-    const kind = KINDS.get(extension(path));
+    const type = extension(path);
+    const kind = KINDS.get(type);
     if (!kind) continue;
     const info = await stat(await resolveInProject(root, path));
-    assets.push({ path, kind, modified: info.mtimeMs, bytes: info.size });
+    const what = ENGINE_FILES.get(type);
+    assets.push({ path, kind, modified: info.mtimeMs, bytes: info.size, ...(what ? { what } : {}) });
   }
-  return { assets };
+  return { assets, folders: ASSET_FOLDERS };
 }
 
-/** Copies a file the person picked on this computer into the project's `assets/` folder. */
+/**
+ * Copies a regular file the person picked on this computer into its kind's folder under a name no
+ * file there has yet; other files are refused.
+ */
 export async function addAsset(files: ProjectFiles, root: string, source: string): Promise<{ path: string }> {
   if (!isAbsolute(source)) throw badRequest("path must be an absolute path");
-  const info = await stat(source).catch(() => undefined);
-  if (!info?.isFile()) throw badRequest(`not a file: ${source}`);
+  const info = await lstat(source).catch(() => undefined);
+  if (!info?.isFile()) throw badRequest(`not a regular file: ${source}`);
+  const kind = KINDS.get(extension(source));
+  const folder =
+    kind && Object.hasOwn(ASSET_FOLDERS, kind) ? ASSET_FOLDERS[kind as keyof typeof ASSET_FOLDERS] : "";
+  if (!folder) throw badRequest(`not a model, image or sound file: ${basename(source)}`);
   const name =
     basename(source)
       .replace(/[^A-Za-z0-9._-]+/g, "-")
       .replace(/^\.+/, "") || "asset";
-  let path = `assets/${name}`;
+  let path = `${folder}/${name}`;
   for (let n = 2; (await files.read(root, path)) !== null; n++) {
-    path = `assets/${basename(name, extname(name))}-${n}${extname(name)}`;
+    path = `${folder}/${basename(name, extname(name))}-${n}${extname(name)}`;
   }
   await files.write(root, path, await readFile(source));
   return { path };

@@ -4,8 +4,10 @@ import { notFound } from "../lib/http.ts";
 
 export interface ProjectVersion {
   sha: string;
+  /** The whole message without the agent's trailers: a run's version holds its prompt. */
   message: string;
-  at: number;
+  /** ISO time. */
+  at: string;
   files: number;
   engine?: string;
 }
@@ -66,7 +68,7 @@ export const projectGit = {
         "log",
         `-n${limit}`,
         "--name-only",
-        `--format=%x1e%H%x1f%ct%x1f%s%x1f%(trailers:key=${ENGINE_TRAILER},valueonly,separator=)%x1f`,
+        `--format=%x1e%H%x1f%ct%x1f%B%x1f%(trailers:key=${ENGINE_TRAILER},valueonly,separator=)%x1f`,
       ]);
     } catch {
       return []; // no version yet
@@ -77,7 +79,12 @@ export const projectGit = {
       .map((record) => {
         const [sha, seconds, message, engine, names] = record.split("\x1f");
         const files = names.split("\n").filter((line) => line.trim() !== "").length;
-        const version: ProjectVersion = { sha, message, at: Number(seconds) * 1000, files };
+        const version: ProjectVersion = {
+          sha,
+          message: withoutTrailers(message),
+          at: new Date(Number(seconds) * 1000).toISOString(),
+          files,
+        };
         if (engine.trim()) version.engine = engine.trim();
         return version;
       });
@@ -96,10 +103,15 @@ export const projectGit = {
       });
   },
 
+  /** Records saved edits that no version holds yet, so what comes next cannot lose them. */
+  async keepSavedEdits(dir: string, before: string): Promise<void> {
+    await projectGit.commit(dir, `Saved edits, kept before ${before}`);
+  },
+
   /** Puts the working tree back to a version and records that as a new version. */
   async restore(dir: string, sha: string): Promise<boolean> {
     const commit = await resolveCommit(dir, sha);
-    await git(dir, ["add", "-A"]);
+    await projectGit.keepSavedEdits(dir, `restoring ${commit.slice(0, 7)}`);
     const differs = await git(dir, ["diff", "--cached", "--name-only", commit]);
     if (differs.trim() === "") return false;
     await git(dir, ["read-tree", "--reset", "-u", commit]);
@@ -108,6 +120,13 @@ export const projectGit = {
     return true;
   },
 };
+
+/** The message as written, without the engine trailer git keeps at its end. */
+function withoutTrailers(message: string): string {
+  const lines = message.trimEnd().split("\n");
+  while (lines.length > 1 && lines[lines.length - 1].startsWith(`${ENGINE_TRAILER}:`)) lines.pop();
+  return lines.join("\n").trimEnd();
+}
 
 async function resolveCommit(dir: string, sha: string): Promise<string> {
   if (!SHA.test(sha)) throw notFound(`unknown version ${sha}`);

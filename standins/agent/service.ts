@@ -16,7 +16,9 @@ import { motionRoutes } from "./routes/motion.ts";
 import { previewRoutes } from "./routes/preview.ts";
 import { projectRoutes } from "./routes/projects.ts";
 import { runRoutes } from "./routes/runs.ts";
+import { assetRoutes } from "./routes/assets.ts";
 import { controlRoutes } from "./routes/control.ts";
+import { historyRoutes } from "./routes/history.ts";
 import { settingsRoutes } from "./routes/settings.ts";
 import { skillRoutes } from "./routes/skills.ts";
 import { voiceRoutes } from "./routes/voice.ts";
@@ -103,6 +105,8 @@ export async function createAgentService(
 
   const router = new Router();
   projectRoutes(router, ctx);
+  historyRoutes(router, ctx);
+  assetRoutes(router, ctx);
   runRoutes(router, ctx);
   settingsRoutes(router, ctx);
   controlRoutes(router, ctx);

@@ -1,81 +1,115 @@
-// Splat worlds of a project: files under `worlds/`, with their settings in `worlds/worlds.json`.
-import { readFile, stat } from "node:fs/promises";
+// Splat worlds of a project: one folder each under `public/worlds/<name>/`, holding the splat and
+// its `world.json`, where the app and the agent's prompts find them.
+import { lstat, readFile } from "node:fs/promises";
 import { basename, extname, isAbsolute } from "node:path";
 import { badRequest, notFound } from "../lib/http.ts";
 import type { ProjectFiles } from "./project-files.ts";
 
-const FOLDER = "worlds";
-const INDEX = `${FOLDER}/worlds.json`;
+const FOLDER = "public/worlds";
+const SETTINGS = "world.json";
 const TYPES = ["spz", "ply", "splat", "sog"];
 const MAX_BYTES = 256 * 1024 * 1024;
+const NAME = /^[a-z0-9][a-z0-9-]{0,59}$/;
 
-interface WorldEntry {
-  file: string;
+export interface WorldSettings {
+  splat: string;
   yUp: boolean;
-  prompt?: string;
   own: boolean;
+  prompt?: string;
+  /** The solid geometry to walk on, when the world has one. */
+  collider?: string;
 }
 
 export class Worlds {
   constructor(private readonly files: ProjectFiles) {}
 
   async list(root: string) {
-    const index = await this.index(root);
+    const names = new Set<string>();
+    for (const path of await this.files.list(root)) {
+      if (!path.startsWith(`${FOLDER}/`)) continue;
+      const [name, file, ...deeper] = path.slice(FOLDER.length + 1).split("/");
+      if (file === SETTINGS && deeper.length === 0) names.add(name);
+    }
     const worlds = [];
-    for (const [name, entry] of index) {
-      const bytes = await this.files.read(root, `${FOLDER}/${entry.file}`);
-      if (bytes === null) continue;
+    for (const name of [...names].sort()) {
+      const settings = await this.settings(root, name);
+      if (!settings) continue;
+      const splat = await this.files.read(root, `${FOLDER}/${name}/${settings.splat}`);
+      if (splat === null) continue;
+      const collider = settings.collider
+        ? (await this.files.read(root, `${FOLDER}/${name}/${settings.collider}`)) !== null
+        : false;
       worlds.push({
         name,
-        ...(entry.prompt ? { prompt: entry.prompt } : {}),
-        own: entry.own,
-        bytes: bytes.length,
-        collider: false,
+        ...(settings.prompt ? { prompt: settings.prompt } : {}),
+        own: settings.own,
+        bytes: splat.length,
+        collider,
       });
     }
     return { worlds, maxBytes: MAX_BYTES, types: TYPES };
   }
 
-  /** Copies a splat file that the person picked on this computer into the project. */
+  /** Copies a splat file the person picked on this computer into a world folder of its own. */
   async add(root: string, file: string, yUp: boolean): Promise<void> {
     if (!isAbsolute(file)) throw badRequest("file must be an absolute path");
     const type = extname(file).slice(1).toLowerCase();
     if (!TYPES.includes(type)) throw badRequest(`unsupported world file: use ${TYPES.join(", ")}`);
-    const info = await stat(file).catch(() => undefined);
-    if (!info?.isFile()) throw badRequest(`not a file: ${file}`);
+    const info = await lstat(file).catch(() => undefined);
+    if (!info?.isFile()) throw badRequest(`not a regular file: ${file}`);
     if (info.size > MAX_BYTES) throw badRequest("this world is larger than the largest accepted splat file");
-    const name = worldName(basename(file, extname(file)));
-    const index = await this.index(root);
-    await this.files.write(root, `${FOLDER}/${name}.${type}`, await readFile(file));
-    index.set(name, { file: `${name}.${type}`, yUp, own: true });
-    await this.saveIndex(root, index);
+    const name = await this.freeName(root, worldName(basename(file, extname(file))));
+    await this.write(root, name, `${name}.${type}`, await readFile(file), { yUp, own: true });
   }
 
   async remove(root: string, name: string): Promise<void> {
-    const index = await this.index(root);
-    const entry = index.get(name);
-    if (!entry) throw notFound(`world not found: ${name}`);
-    if (!entry.own) throw badRequest("only your own worlds can be removed");
-    await this.files.remove(root, `${FOLDER}/${entry.file}`);
-    index.delete(name);
-    await this.saveIndex(root, index);
-  }
-
-  /** The settings file by world name; a missing or unreadable file reads as no worlds. */
-  private async index(root: string): Promise<Map<string, WorldEntry>> {
-    const bytes = await this.files.read(root, INDEX);
-    if (bytes === null) return new Map();
-    try {
-      const parsed: unknown = JSON.parse(bytes.toString("utf8"));
-      if (typeof parsed !== "object" || parsed === null || Array.isArray(parsed)) return new Map();
-      return new Map(Object.entries(parsed as Record<string, WorldEntry>));
-    } catch {
-      return new Map();
+    const settings = NAME.test(name) ? await this.settings(root, name) : null;
+    if (!settings) throw notFound(`world not found: ${name}`);
+    if (!settings.own) throw badRequest("only your own worlds can be removed");
+    for (const file of [settings.splat, settings.collider, SETTINGS]) {
+      if (file) await this.files.remove(root, `${FOLDER}/${name}/${file}`);
     }
   }
 
-  private saveIndex(root: string, index: Map<string, WorldEntry>) {
-    return this.files.write(root, INDEX, JSON.stringify(Object.fromEntries(index), null, 2) + "\n");
+  private async write(
+    root: string,
+    name: string,
+    splatFile: string,
+    splat: Uint8Array,
+    settings: Omit<WorldSettings, "splat">,
+  ): Promise<void> {
+    await this.files.write(root, `${FOLDER}/${name}/${splatFile}`, splat);
+    const record: WorldSettings = { splat: splatFile, ...settings };
+    await this.files.write(root, `${FOLDER}/${name}/${SETTINGS}`, JSON.stringify(record, null, 2) + "\n");
+  }
+
+  /** Adding never replaces a world: a taken name gets a number. */
+  private async freeName(root: string, name: string): Promise<string> {
+    const taken = async (candidate: string) =>
+      (await this.files.list(root)).some((path) => path.startsWith(`${FOLDER}/${candidate}/`));
+    if (!(await taken(name))) return name;
+    for (let n = 2; ; n++) if (!(await taken(`${name}-${n}`))) return `${name}-${n}`;
+  }
+
+  /** A world's settings; a missing or unreadable file reads as no world. */
+  private async settings(root: string, name: string): Promise<WorldSettings | null> {
+    const bytes = await this.files.read(root, `${FOLDER}/${name}/${SETTINGS}`);
+    if (bytes === null) return null;
+    try {
+      const parsed = JSON.parse(bytes.toString("utf8")) as Partial<WorldSettings> | null;
+      if (typeof parsed?.splat !== "string" || parsed.splat.includes("/")) return null;
+      return {
+        splat: parsed.splat,
+        yUp: parsed.yUp === true,
+        own: parsed.own === true,
+        ...(typeof parsed.prompt === "string" ? { prompt: parsed.prompt } : {}),
+        ...(typeof parsed.collider === "string" && !parsed.collider.includes("/")
+          ? { collider: parsed.collider }
+          : {}),
+      };
+    } catch {
+      return null;
+    }
   }
 }
 

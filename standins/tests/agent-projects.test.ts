@@ -279,8 +279,12 @@ describe("history", () => {
     assert.ok(!files.body.includes("extra.txt"), "a restore removes files the version did not have");
     assert.ok(!files.body.includes("notes/plan.md"));
     const history = await agent.call("GET", `/projects/${id}/history?limit=50`);
-    assert.equal(history.body.length, 3);
+    assert.equal(history.body.length, 4);
     assert.match(history.body[0].message, /^Restore version/);
+    assert.match(history.body[1].message, /^Saved edits/, "the saved edit is kept as a version first");
+    assert.deepEqual((await agent.call("GET", `/projects/${id}/history/${history.body[1].sha}`)).body, [
+      { kind: "added", path: "extra.txt" },
+    ]);
     assert.deepEqual((await agent.call("POST", `/projects/${id}/history/${created.sha}/restore`)).body, {
       changed: false,
     });

@@ -349,17 +349,17 @@ describe("GitHub, publishing, forking and worlds", () => {
     const added = (
       await agent.call("POST", `/projects/${id}/assets`, { path: join(folder, "my picture.png") })
     ).body;
-    assert.deepEqual(added, { path: "assets/my-picture.png" });
+    assert.deepEqual(added, { path: "public/images/my-picture.png" });
     const again = (
       await agent.call("POST", `/projects/${id}/assets`, { path: join(folder, "my picture.png") })
     ).body;
-    assert.deepEqual(again, { path: "assets/my-picture-2.png" });
+    assert.deepEqual(again, { path: "public/images/my-picture-2.png" });
     const { assets } = (await agent.call("GET", `/projects/${id}/assets`)).body;
     assert.deepEqual(
       assets.map((asset: { path: string; kind: string }) => [asset.path, asset.kind]),
       [
-        ["assets/my-picture-2.png", "image"],
-        ["assets/my-picture.png", "image"],
+        ["public/images/my-picture-2.png", "image"],
+        ["public/images/my-picture.png", "image"],
       ],
     );
     const raw = await fetch(`${agent.url}/projects/${id}/raw?path=${encodeURIComponent(added.path)}`, {
@@ -386,8 +386,20 @@ describe("GitHub, publishing, forking and worlds", () => {
       400,
     );
     assert.equal((await agent.call("POST", `/projects/${id}/worlds`, { file: "relative.spz" })).status, 400);
+    const files = (await agent.call("GET", `/projects/${id}/files`)).body;
+    assert.ok(
+      files.includes("public/worlds/my-room/my-room.spz") &&
+        files.includes("public/worlds/my-room/world.json"),
+    );
+    assert.equal((await agent.call("POST", `/projects/${id}/worlds`, { file, yUp: false })).status, 204);
+    const names = (await agent.call("GET", `/projects/${id}/worlds`)).body.worlds.map(
+      (w: { name: string }) => w.name,
+    );
+    assert.deepEqual(names, ["my-room", "my-room-2"], "adding never replaces a world");
     assert.equal((await agent.call("DELETE", `/projects/${id}/worlds/__proto__`)).status, 404);
+    assert.equal((await agent.call("DELETE", `/projects/${id}/worlds/..`)).status, 404);
     assert.equal((await agent.call("DELETE", `/projects/${id}/worlds/my-room`)).status, 204);
+    assert.equal((await agent.call("DELETE", `/projects/${id}/worlds/my-room-2`)).status, 204);
     assert.deepEqual((await agent.call("GET", `/projects/${id}/worlds`)).body.worlds, []);
   });
 });

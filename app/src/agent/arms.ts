@@ -52,3 +52,7 @@ export const armEndpoints = {
   discardArm: (id: string, arm: string) =>
     agentJson<void>(`/projects/${escaped(id)}/arms/${escaped(arm)}`, send("DELETE")),
 };
+
+export const armKeys = {
+  arms: (projectId: string) => ["arms", projectId] as const,
+};

@@ -30,3 +30,8 @@ export const githubEndpoints = {
     ),
   unlink: (id: string) => agentJson<void>(`/projects/${escaped(id)}/github`, send("DELETE")),
 };
+
+export const githubKeys = {
+  identity: ["github", "me"] as const,
+  signIn: (signInId: string) => ["github", "signin", signInId] as const,
+};

@@ -23,3 +23,8 @@ export const historyEndpoints = {
   restore: (id: string, sha: string) =>
     agentJson<{ changed: boolean }>(`/projects/${escaped(id)}/history/${escaped(sha)}/restore`, send("POST")),
 };
+
+export const historyKeys = {
+  history: (projectId: string) => ["history", projectId] as const,
+  changes: (projectId: string, sha: string) => ["history", projectId, sha] as const,
+};

@@ -23,3 +23,7 @@ export const worldEndpoints = {
   remove: (id: string, name: string) =>
     agentJson<void>(`/projects/${escaped(id)}/worlds/${escaped(name)}`, send("DELETE")),
 };
+
+export const worldKeys = {
+  worlds: (projectId: string) => ["worlds", projectId] as const,
+};

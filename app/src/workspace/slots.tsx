@@ -9,13 +9,14 @@ import { DesignPanel } from "../preview/design/DesignPanel";
 import { PreviewPane } from "../preview/PreviewPane";
 import { AgentPanel } from "../runs/AgentPanel";
 import { CompareArms } from "../runs/CompareArms";
+import { AssetsPanel } from "../runs/assets/AssetsPanel";
 import { ProjectMemoryPanel } from "../runs/projectMemory";
 import { CloudMenu } from "../settings/CloudMenu";
-import { AssetsPanel } from "./AssetsPanel";
 import { HistoryMenu } from "./HistoryMenu";
 import { PreviewButtons } from "./PreviewButtons";
-import { GitHubMenu, WorldsMenu } from "./ProjectMenus";
+import { GitHubMenu } from "./GitHubMenu";
 import { PublishMenu } from "./PublishMenu";
+import { WorldsMenu } from "./WorldsMenu";
 import type {
   HeaderMenuSlot,
   LeftTabSlot,

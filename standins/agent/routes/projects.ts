@@ -9,9 +9,8 @@ import {
   text,
   type Router,
 } from "../../lib/http.ts";
-import { addAsset, listAssets, mediaType } from "../assets.ts";
+import { mediaType } from "../assets.ts";
 import { requireToken } from "../github.ts";
-import { projectGit } from "../git.ts";
 import type { AgentContext } from "../context.ts";
 
 const VISIBILITIES = new Set(["public", "unlisted", "private"]);
@@ -74,12 +73,6 @@ export function projectRoutes(router: Router, ctx: AgentContext): void {
     );
   });
 
-  router.get("/projects/:id/assets", ({ params }) => listAssets(files, projects.dir(params.id)));
-
-  router.post("/projects/:id/assets", async ({ params, json }) =>
-    addAsset(files, projects.dir(params.id), text((await json()).path, "path")),
-  );
-
   router.get("/projects/:id/raw", async ({ params, query, res }) => {
     const path = query.get("path") ?? "";
     const bytes = await files.read(projects.dir(params.id), path);
@@ -88,21 +81,6 @@ export function projectRoutes(router: Router, ctx: AgentContext): void {
     res.end(bytes);
     return handled;
   });
-
-  router.get("/projects/:id/history", async ({ params, query }) => {
-    const limit = Number(query.get("limit") ?? 50);
-    if (!Number.isInteger(limit) || limit < 1 || limit > 1000)
-      throw badRequest("limit must be between 1 and 1000");
-    return projectGit.history(projects.dir(params.id), limit);
-  });
-
-  router.get("/projects/:id/history/:sha", ({ params }) =>
-    projectGit.changes(projects.dir(params.id), params.sha),
-  );
-
-  router.post("/projects/:id/history/:sha/restore", async ({ params }) => ({
-    changed: await projectGit.restore(projects.dir(params.id), params.sha),
-  }));
 
   router.get("/projects/:id/worlds", ({ params }) => ctx.worlds.list(projects.dir(params.id)));
 

@@ -2,11 +2,11 @@
 import { randomBytes } from "node:crypto";
 import { cp, mkdir, readdir, rm } from "node:fs/promises";
 import { basename, join } from "node:path";
-import { notFound } from "../../lib/http.ts";
+import { conflict, notFound } from "../../lib/http.ts";
 import { readJsonFile, writeJsonFile } from "../../lib/files.ts";
-import type { FileChange } from "../git.ts";
+import { projectGit, type FileChange } from "../git.ts";
 import type { ProjectFiles } from "../project-files.ts";
-import type { RecordedChange } from "./records.ts";
+import { isTerminal, type RecordedChange } from "./records.ts";
 import type { RunStore } from "./store.ts";
 import { usageOf } from "./telemetry.ts";
 
@@ -108,7 +108,10 @@ export class ArmStore {
     };
   }
 
-  /** Copies the arm's changed files into the project. */
+  /**
+   * Copies a finished arm's changed files into the project through the per-file lock that runs
+   * and saves share, and records them as a version; saved edits no version holds are recorded first.
+   */
   async adopt(
     arm: ArmRecord,
     runs: RunStore,
@@ -116,12 +119,16 @@ export class ArmStore {
     projectDir: string,
   ): Promise<FileChange[]> {
     const run = arm.runId ? runs.get(arm.runId) : undefined;
-    const changes = run ? netChanges(run.record.changes) : [];
+    if (!run || !isTerminal(run.record.state)) throw conflict("This arm has not finished yet.");
+    const changes = netChanges(run.record.changes);
+    if (changes.length === 0) return changes;
+    await projectGit.keepSavedEdits(projectDir, `adopting ${arm.label}`);
     for (const change of changes) {
       const bytes = await files.read(this.workDir(arm.id), change.path);
       if (bytes === null) await files.remove(projectDir, change.path);
       else await files.write(projectDir, change.path, bytes);
     }
+    await projectGit.commit(projectDir, `Adopt the arm "${arm.label}"`, arm.engine);
     return changes;
   }
 

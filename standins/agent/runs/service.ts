@@ -216,9 +216,10 @@ export class RunService {
       });
     }
     if (!record.armId && record.changes.length > 0) {
-      const title = record.prompt.trim().split("\n")[0].slice(0, 72) || "Agent run";
+      // The version holds the whole prompt; its first line is the title.
+      const message = record.prompt.trim() || "Agent run";
       try {
-        await projectGit.commit(this.settings.projects.dir(record.projectId), title, record.engine);
+        await projectGit.commit(this.settings.projects.dir(record.projectId), message, record.engine);
       } catch {
         // the project may have been deleted meanwhile
       }
