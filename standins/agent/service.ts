@@ -12,6 +12,7 @@ import { ProjectStore } from "./projects.ts";
 import { HostedAgent, ProviderSignIns } from "./providers.ts";
 import { Publisher } from "./publishing.ts";
 import { SignInPages } from "./signin-pages.ts";
+import { captureRoutes } from "./routes/captures.ts";
 import { previewRoutes } from "./routes/preview.ts";
 import { projectRoutes } from "./routes/projects.ts";
 import { runRoutes } from "./routes/runs.ts";
@@ -95,6 +96,7 @@ export async function createAgentService(
   controlRoutes(router, ctx);
   skillRoutes(router, ctx);
   previewRoutes(router, ctx, options.previewAnswerDelayMs);
+  captureRoutes(router, ctx);
 
   return {
     router,

@@ -2,10 +2,12 @@
 import { createHash } from "node:crypto";
 import type { ScriptContext, Step, StepOutcome } from "./runner.ts";
 import { SMOKE_PNG } from "./smoke-image.ts";
+import { checkFixtures } from "./xr-check.ts";
 
-export type ScriptName = "default" | "fail" | "cancel" | "slow" | "restart" | "hang-approval" | "scene";
+export type ScriptName =
+  "default" | "fail" | "cancel" | "slow" | "restart" | "hang-approval" | "scene" | "xr-check";
 
-const TAG = /\[(fail|cancel|slow|restart|account|hang-approval|scene)\]/i;
+const TAG = /\[(fail|cancel|slow|restart|account|hang-approval|scene|xr-check)\]/i;
 
 /** The tag found in a prompt: a script name, `account` for a refused run, or `default`. */
 export function scriptTag(prompt: string): ScriptName | "account" {
@@ -417,6 +419,37 @@ const sceneScript: Step[] = [
   },
 ];
 
+/** Adds an object to App.jsx, then replays the project's XR fixtures against the changed scene. */
+const xrCheckScript: Step[] = [
+  ...opening,
+  async (ctx) => {
+    await toolCall(ctx, "edit_file", { file_path: "App.jsx" }, async () => {
+      await ctx.write("App.jsx", withLantern(await ctx.read("App.jsx")));
+      return "Added a lantern";
+    });
+  },
+  async (ctx) => {
+    const checks = await checkFixtures(ctx.files, ctx.workspace);
+    const differing = checks.filter((check) => !check.pass);
+    const summary =
+      checks.length === 0
+        ? "no XR fixtures to replay"
+        : differing.length === 0
+          ? `${checks.length} XR fixture${checks.length === 1 ? "" : "s"} replayed, every scene matches`
+          : differing.map((check) => `${check.path}: ${check.summary}`).join("; ");
+    ctx.emit({
+      type: "verification",
+      kind: "xr",
+      pass: differing.length === 0,
+      attempt: 1,
+      summary,
+      ...(differing.length > 0 ? { baseline: true, fixtures: differing.map((check) => check.path) } : {}),
+    });
+    await ctx.say("The scene has a lantern now; the XR fixtures were replayed against it.");
+    ctx.emit({ type: "completion", status: "success" });
+  },
+];
+
 const SCRIPTS: Record<ScriptName, Step[]> = {
   default: defaultScript,
   fail: failScript,
@@ -425,4 +458,5 @@ const SCRIPTS: Record<ScriptName, Step[]> = {
   restart: restartScript,
   "hang-approval": hangApprovalScript,
   scene: sceneScript,
+  "xr-check": xrCheckScript,
 };
