@@ -118,8 +118,7 @@ describe("XR fixtures", () => {
     { timeout },
     async () => {
       await withProject("Fixtures", async (page, id) => {
-        let frame = await startPreview(page);
-        const path = await recordFixture(page, frame);
+        const path = await recordFixture(page, await startPreview(page));
         const fixture = JSON.parse(await readFile(projectFile(id, path), "utf8"));
         assert.deepEqual(Object.keys(fixture), [
           "format",
@@ -144,7 +143,7 @@ describe("XR fixtures", () => {
         await writeFile(projectFile(id, "App.jsx"), scene.replace("[0.8, 1.2, -1]", "[0.5, 1.2, -1]"));
         await writeFile(projectFile(id, "tests/xr/empty.xrrec.json"), '{"iwer":{"frames":[]}}');
         await page.reload();
-        frame = await startPreview(page);
+        await startPreview(page);
         assert.match(
           await replay(page, path),
           /^✗ moved mesh#Ball 0\.8,1\.2,-1 → 0\.5,1\.2,-1 · [✓✗] image /,
@@ -167,7 +166,7 @@ describe("XR fixtures", () => {
         assert.ok(accepted.scene.some((object) => object.name === "Lantern"));
         assert.deepEqual({ ...accepted, scene: null }, { ...fixture, scene: null });
         await screenshot(page, "xr-baseline-accepted");
-        frame = await startPreview(page);
+        await startPreview(page);
         assert.match(await replay(page, path), /^✓ scene matches · /);
       });
     },
