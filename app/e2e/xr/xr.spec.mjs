@@ -172,3 +172,73 @@ describe("XR fixtures", () => {
     },
   );
 });
+
+describe("captures", () => {
+  it(
+    "old tools are updated; a capture is kept, made the picture, downloaded, viewed and removed",
+    { timeout },
+    async () => {
+      await withProject("XR Captures!", async (page, id) => {
+        // Tools from before pictures: they never answer `picture`.
+        const tools = await readFile(projectFile(id, "xr-dev.js"), "utf8");
+        const old = tools.replace(/^\s*picture: \(\) => post\("picture".*$/m, "");
+        assert.notEqual(old, tools);
+        await writeFile(projectFile(id, "xr-dev.js"), old);
+        await startPreview(page);
+        const capture = page.getByRole("button", { name: "Capture", exact: true });
+        await capture.click();
+        await page.getByText("This project's preview cannot take pictures yet.").waitFor();
+        await page.getByRole("button", { name: "Update it" }).click();
+        await page
+          .getByText("This project's preview cannot take pictures yet.")
+          .waitFor({ state: "detached" });
+        assert.equal(await readFile(projectFile(id, "xr-dev.js"), "utf8"), tools);
+        await page.waitForTimeout(500);
+        await capture.click();
+
+        const sheet = page.getByRole("dialog", { name: "A capture of the preview" });
+        await sheet.waitFor();
+        await screenshot(page, "xr-capture-sheet");
+        await sheet.getByRole("button", { name: "Keep in Captures" }).click();
+        await sheet.getByRole("button", { name: "Kept in Captures" }).waitFor();
+        await sheet.getByRole("button", { name: "Use as the project's picture" }).click();
+        await sheet.getByRole("button", { name: "It is the project's picture" }).waitFor();
+        const [download] = await Promise.all([
+          page.waitForEvent("download"),
+          sheet.getByRole("button", { name: "Download" }).click(),
+        ]);
+        assert.match(download.suggestedFilename(), /^xr-captures-\d{4}-\d\d-\d\d-\d\d-\d\d-\d\d\.jpg$/);
+
+        // A new picture, a new sheet: the picture cannot change again so soon.
+        await sheet.getByRole("button", { name: "Take it again" }).click();
+        await sheet.getByRole("button", { name: "Keep in Captures" }).waitFor();
+        await sheet.getByRole("button", { name: "Use as the project's picture" }).click();
+        const refusal = sheet.getByText(/once in ten seconds/);
+        await refusal.waitFor();
+        assert.match(await refusal.getAttribute("class"), /amber/);
+        await page.keyboard.press("Escape");
+        await sheet.waitFor({ state: "detached" });
+
+        await page.getByRole("tab", { name: "Captures" }).click();
+        await page.getByRole("heading", { name: "Captures (1)" }).waitFor();
+        await page.getByRole("img", { name: "The project's picture" }).waitFor();
+        await page
+          .locator("button:has(img)")
+          .filter({ has: page.locator("img[alt^='capture-']") })
+          .click();
+        const viewer = page.getByRole("dialog", { name: "A capture" });
+        await viewer.getByText(/· \d+ KB$/).waitFor();
+        await screenshot(page, "xr-capture-viewer");
+        await page.evaluate(() => window.__fakeShell.answerDialogs(["Cancel", "Ok"]));
+        await viewer.getByRole("button", { name: "Remove" }).click();
+        await page.waitForTimeout(300);
+        assert.equal(await viewer.count(), 1);
+        await viewer.getByRole("button", { name: "Remove" }).click();
+        await viewer.waitFor({ state: "detached" });
+        await page
+          .getByText("Press Capture above the preview to take a picture of what you see there.")
+          .waitFor();
+      });
+    },
+  );
+});
