@@ -13,6 +13,7 @@ import { HostedAgent, ProviderSignIns } from "./providers.ts";
 import { Publisher } from "./publishing.ts";
 import { SignInPages } from "./signin-pages.ts";
 import { motionRoutes } from "./routes/motion.ts";
+import { captureRoutes } from "./routes/captures.ts";
 import { previewRoutes } from "./routes/preview.ts";
 import { projectRoutes } from "./routes/projects.ts";
 import { runRoutes } from "./routes/runs.ts";
@@ -118,6 +119,7 @@ export async function createAgentService(
   agentSettingsRoutes(router, ctx, options.projectsDir);
   await pluginRoutes(router, ctx, options);
   memoryRoutes(router, ctx, options);
+  captureRoutes(router, ctx);
 
   return {
     router,

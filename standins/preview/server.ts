@@ -17,6 +17,7 @@ export interface PreviewServer {
 }
 
 const SCENE_FILE = "App.jsx";
+const SESSION_MODULE = new URL("./xr-session.js", import.meta.url);
 
 const TYPES: Record<string, string> = {
   ".html": "text/html; charset=utf-8",
@@ -59,7 +60,7 @@ function send(res: ServerResponse, type: string, body: string | Buffer): void {
 }
 
 /** The scene objects of the project's scene file; none when it is missing or unreadable. */
-async function readScene(projectDir: string) {
+export async function readScene(projectDir: string) {
   const path = await resolveInProject(projectDir, SCENE_FILE);
   const code = await readFile(path, "utf8").catch(() => "");
   return { objects: sceneFromJsx(SCENE_FILE, code) };
@@ -94,6 +95,8 @@ export async function startPreviewServer(projectDir: string): Promise<PreviewSer
       if (url.pathname === "/__quillmoor/version")
         return send(res, "text/plain", await sceneVersion(projectDir));
       if (url.pathname === "/__quillmoor/ui-design.js") return send(res, TYPES[".js"], await UI_SCRIPT);
+      if (url.pathname === "/__quillmoor/xr-session.js")
+        return send(res, TYPES[".js"], await readFile(SESSION_MODULE));
       await sendProjectFile(res, projectDir, url.pathname);
     }
   });

@@ -1,4 +1,4 @@
-/* global window, document, localStorage, fetch, navigator, setTimeout */
+/* global window, document, localStorage, fetch, navigator, setTimeout, setInterval, clearInterval */
 // Development only: the emulated headset and this preview's end of the workspace's message channel.
 // It draws the scene that the project's JSX describes and answers the workspace's requests.
 (function () {
@@ -32,7 +32,19 @@
     voice: false,
     voiceState: "off",
     camera: "off",
+    // The scene as the JSX wrote it: recordings start from it and replays play over it.
+    base: [],
+    // The emulated controllers, driven by the pointer while in AR/VR.
+    controllers: {
+      left: { position: [-0.2, 1.2, -0.3], orientation: [0, 0, 0, 1], pressed: false },
+      right: { position: [0.2, 1.2, -0.3], orientation: [0, 0, 0, 1], pressed: false },
+    },
+    grabs: null,
+    drag: null,
+    recording: null,
   };
+  // The session module (frames, grabbing, scene snapshots), served beside the scene.
+  let session = null;
 
   const canvas = document.createElement("canvas");
   canvas.id = "scene";
@@ -85,6 +97,7 @@
       " · " +
       state.room.replace("_", " ") +
       (state.session === "none" ? "" : " · in VR") +
+      (state.recording ? " · recording" : "") +
       " · camera " +
       state.camera +
       (state.voice ? " · talk " + state.voiceState : "");
@@ -175,7 +188,9 @@
       return match && match[1] === file && line >= Number(match[2]) && line <= Number(match[3]);
     });
     const parents = new Set(spanning.map((object) => object.parent));
-    state.highlighted = new Set(spanning.filter((object) => !parents.has(object.id)).map((object) => object.id));
+    state.highlighted = new Set(
+      spanning.filter((object) => !parents.has(object.id)).map((object) => object.id),
+    );
     render();
   }
 
@@ -185,6 +200,82 @@
     shot.height = 720;
     draw(shot, 1280, 720);
     return shot.toDataURL("image/jpeg", 0.85);
+  }
+
+  const copyObjects = (objects) =>
+    objects.map((object) => Object.assign({}, object, { position: [...object.position] }));
+
+  function currentFrame() {
+    const pose = (controller) => ({
+      position: [...controller.position],
+      orientation: [...controller.orientation],
+      pressed: controller.pressed,
+    });
+    return {
+      t: state.recording ? Date.now() - state.recording.started : 0,
+      head: { position: [0, 1.6, 0], orientation: [0, 0, 0, 1] },
+      controllers: { left: pose(state.controllers.left), right: pose(state.controllers.right) },
+    };
+  }
+
+  // Every change of the controllers goes through the frame that a recording keeps, so a replay
+  // moves the objects exactly as the live session did.
+  function pushFrame() {
+    if (!session) return;
+    const frame = currentFrame();
+    state.grabs = state.grabs || session.newGrabs();
+    session.applyFrame(state.objects, state.grabs, frame);
+    if (state.recording) state.recording.frames.push(frame);
+    render();
+  }
+
+  function mode() {
+    return state.session === "ar" ? "immersive-ar" : "immersive-vr";
+  }
+
+  function startRecording() {
+    if (state.session === "none")
+      return post("error", { message: "Enter VR in the preview first, then record." });
+    if (!session)
+      return post("error", { message: "This preview cannot record: its session module did not load." });
+    state.objects = copyObjects(state.base);
+    state.grabs = session.newGrabs();
+    state.recording = { started: Date.now(), frames: [], timer: setInterval(pushFrame, 50) };
+    pushFrame();
+  }
+
+  function stopRecording() {
+    const recording = state.recording;
+    if (!recording) return post("error", { message: "Nothing is being recorded." });
+    clearInterval(recording.timer);
+    pushFrame();
+    state.recording = null;
+    render();
+    post("recording", {
+      recording: { format: "xr-dev-session", version: 1, frames: recording.frames },
+      device: state.device,
+      frames: recording.frames.length,
+      mode: mode(),
+      room: state.room,
+      screenshot: picture(),
+      scene: session.sceneSnapshot(state.objects),
+    });
+  }
+
+  function replay(data) {
+    const recording = data.recording && typeof data.recording === "object" ? data.recording : null;
+    if (!recording || !Array.isArray(recording.frames))
+      return post("error", { message: "The replay has no frames." });
+    if (!session)
+      return post("error", { message: "This preview cannot replay: its session module did not load." });
+    const options = data.options && typeof data.options === "object" ? data.options : {};
+    if (ROOMS.includes(options.room)) state.room = options.room;
+    state.session = options.mode === "immersive-ar" ? "ar" : "vr";
+    enter.textContent = "Exit VR";
+    state.grabs = null;
+    state.objects = session.replayFrames(state.base, recording.frames);
+    render();
+    post("replayed", { scene: session.sceneSnapshot(state.objects), screenshot: picture() });
   }
 
   const handlers = {
@@ -217,9 +308,9 @@
       if (typeof data.state === "string") state.voiceState = data.state;
       showState();
     },
-    record: () => post("error", { message: "Recording is not available yet in this preview." }),
-    stop: () => post("error", { message: "Recording is not available yet in this preview." }),
-    replay: () => post("error", { message: "Replaying is not available yet in this preview." }),
+    record: startRecording,
+    stop: stopRecording,
+    replay,
   };
 
   window.addEventListener("message", (event) => {
@@ -242,10 +333,58 @@
   });
   window.addEventListener("resize", render);
 
-  fetch("/__quillmoor/scene.json", { cache: "no-store" })
+  // In AR/VR the pointer is the right controller: pressing on an object grabs it, dragging moves it.
+  canvas.addEventListener("pointerdown", (event) => {
+    if (state.session === "none") return;
+    const rect = canvas.getBoundingClientRect();
+    const x = event.clientX - rect.left;
+    const y = event.clientY - rect.top;
+    const hit = layout(canvas.width, canvas.height)
+      .filter((box) => x >= box.x && x <= box.x + box.size && y >= box.y && y <= box.y + box.size)
+      .pop();
+    const right = state.controllers.right;
+    right.position = hit ? [...hit.object.position] : [0, -10, 0];
+    right.pressed = true;
+    const depth = hit ? 1 / Math.max(0.4, 1 + hit.object.position[2] * -0.25) : 1;
+    state.drag = {
+      x: event.clientX,
+      y: event.clientY,
+      metre: (Math.min(canvas.width, canvas.height) / 4) * depth,
+    };
+    pushFrame();
+  });
+  window.addEventListener("pointermove", (event) => {
+    const drag = state.drag;
+    if (!drag) return;
+    const right = state.controllers.right;
+    right.position = [
+      right.position[0] + (event.clientX - drag.x) / drag.metre,
+      right.position[1] - (event.clientY - drag.y) / drag.metre,
+      right.position[2],
+    ];
+    drag.x = event.clientX;
+    drag.y = event.clientY;
+    pushFrame();
+  });
+  window.addEventListener("pointerup", () => {
+    if (!state.drag) return;
+    state.drag = null;
+    state.controllers.right.pressed = false;
+    pushFrame();
+  });
+
+  import("/__quillmoor/xr-session.js")
+    .then((module) => {
+      session = module;
+    })
+    .catch(() => {
+      // Without it the preview still shows and answers; recording and replaying say they cannot.
+    })
+    .then(() => fetch("/__quillmoor/scene.json", { cache: "no-store" }))
     .then((answer) => answer.json())
     .then((scene) => {
       state.objects = Array.isArray(scene.objects) ? scene.objects : [];
+      state.base = copyObjects(state.objects);
       document.body.dataset.objects = String(state.objects.length);
     })
     .catch(() => {

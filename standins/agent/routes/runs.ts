@@ -13,6 +13,7 @@ import {
 import { streamRun } from "../runs/event-stream.ts";
 import { SMOKE_PNG } from "../runs/smoke-image.ts";
 import { runTelemetry } from "../runs/telemetry.ts";
+import { acceptBaseline } from "../runs/xr-check.ts";
 import type { AgentContext } from "../context.ts";
 
 const RATINGS = new Set(["up", "down", "none"]);
@@ -160,10 +161,11 @@ export function runRoutes(router: Router, ctx: AgentContext): void {
     return handled;
   });
 
-  router.post("/runs/:run/xr/:attempt/accept", ({ params }) => {
+  router.post("/runs/:run/xr/:attempt/accept", async ({ params }) => {
     const attempt = verificationAttempt(ctx, params.run, params.attempt);
-    const fixtures = Array.isArray(attempt.fixtures) ? attempt.fixtures : [];
-    return { updated: attempt.baseline === true ? fixtures : [] };
+    if (attempt.baseline !== true || !Array.isArray(attempt.fixtures)) return { updated: [] };
+    const dir = runService.workspaceOf(runs.get(params.run).record);
+    return { updated: await acceptBaseline(ctx.files, dir, attempt.fixtures) };
   });
 
   router.post("/projects/:id/fanout", async ({ params, json }) => {

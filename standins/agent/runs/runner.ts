@@ -9,6 +9,10 @@ export interface ScriptContext {
   readonly prompt: string;
   readonly engine: string;
   readonly model: string;
+  /** The folder the run works in (the project, or a comparison arm's copy). */
+  readonly workspace: string;
+  /** The project files, for reads beyond `read` (listings); writes go through `write`. */
+  readonly files: ProjectFiles;
   emit(event: RunEvent): RunEventEnvelope;
   /** Waits about `ms` milliseconds at realistic speed. */
   pause(ms: number): Promise<void>;
@@ -93,6 +97,8 @@ export function startRunner(
     model: run.record.model,
     emit,
     pause,
+    workspace,
+    files: settings.files,
     async say(text) {
       const words = text.split(/(?<=\s)/);
       const chunk = Math.max(1, Math.ceil(words.length / 4));

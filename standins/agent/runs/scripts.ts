@@ -3,6 +3,7 @@ import { createHash } from "node:crypto";
 import type { ScriptContext, Step, StepOutcome } from "./runner.ts";
 import { takeText } from "../takes.ts";
 import { SMOKE_PNG } from "./smoke-image.ts";
+import { checkFixtures } from "./xr-check.ts";
 import { uiScriptOf, withComfortFixes, withPanel, type UiScriptName } from "./ui-scripts.ts";
 
 export type ScriptName =
@@ -15,9 +16,10 @@ export type ScriptName =
   | "hang-approval"
   | "scene"
   | "take"
+  | "xr-check"
   | UiScriptName;
 
-const TAG = /\[(fail|quota|cancel|slow|restart|account|hang-approval|scene|take)\]/i;
+const TAG = /\[(fail|quota|cancel|slow|restart|account|hang-approval|scene|take|xr-check)\]/i;
 
 /** The tag found in a prompt: a script name, `account` for a refused run, or `default`. */
 export function scriptTag(prompt: string): ScriptName | "account" {
@@ -479,6 +481,37 @@ const takeScript: Step[] = [
   },
 ];
 
+/** Adds an object to App.jsx, then replays the project's XR fixtures against the changed scene. */
+const xrCheckScript: Step[] = [
+  ...opening,
+  async (ctx) => {
+    await toolCall(ctx, "edit_file", { file_path: "App.jsx" }, async () => {
+      await ctx.write("App.jsx", withLantern(await ctx.read("App.jsx")));
+      return "Added a lantern";
+    });
+  },
+  async (ctx) => {
+    const checks = await checkFixtures(ctx.files, ctx.workspace);
+    const differing = checks.filter((check) => !check.pass);
+    const summary =
+      checks.length === 0
+        ? "no XR fixtures to replay"
+        : differing.length === 0
+          ? `${checks.length} XR fixture${checks.length === 1 ? "" : "s"} replayed, every scene matches`
+          : differing.map((check) => `${check.path}: ${check.summary}`).join("; ");
+    ctx.emit({
+      type: "verification",
+      kind: "xr",
+      pass: differing.length === 0,
+      attempt: 1,
+      summary,
+      ...(differing.length > 0 ? { baseline: true, fixtures: differing.map((check) => check.path) } : {}),
+    });
+    await ctx.say("The scene has a lantern now; the XR fixtures were replayed against it.");
+    ctx.emit({ type: "completion", status: "success" });
+  },
+];
+
 function emptyTake() {
   return { version: 1, fps: { numerator: 30, denominator: 1 }, durationFrames: 150, tracks: [] };
 }
@@ -495,4 +528,5 @@ const SCRIPTS: Record<ScriptName, Step[]> = {
   "ui-panel": sceneEdit(withPanel, "Added a panel made with the UI kit."),
   "ui-fix": sceneEdit((scene, prompt) => withComfortFixes(scene, "App.jsx", prompt), "Fixed the panel."),
   take: takeScript,
+  "xr-check": xrCheckScript,
 };

@@ -48,6 +48,11 @@ export class RunService {
 
   constructor(private readonly settings: RunServiceSettings) {}
 
+  /** The folder a run works in. */
+  workspaceOf(run: RunRecord): string {
+    return this.settings.workspace(run);
+  }
+
   async start(request: StartRequest): Promise<StoredRun> {
     const tag = scriptTag(request.prompt);
     if (tag === "account") {

@@ -1,0 +1,18 @@
+import type { SceneObject } from "./scene.ts";
+
+export declare const GRAB_REACH: number;
+export interface Grabs {
+  left: { pressed: boolean; held: { id: string; offset: number[] } | null };
+  right: { pressed: boolean; held: { id: string; offset: number[] } | null };
+}
+export declare function newGrabs(): Grabs;
+export declare function applyFrame(objects: SceneObject[], grabs: Grabs, frame: unknown): void;
+export declare function replayFrames(objects: readonly SceneObject[], frames: unknown): SceneObject[];
+export interface SceneSnapshotOut {
+  type: string;
+  name?: string;
+  visible: boolean;
+  position: number[];
+  color?: string;
+}
+export declare function sceneSnapshot(objects: readonly SceneObject[]): SceneSnapshotOut[];
