@@ -170,7 +170,7 @@ describe("the UI panel designer", () => {
             "the leaving messages",
           );
           const ops = await current.evaluate(() =>
-            window.__ops.map(([op, data]) => [op, data.use ?? data.enabled]),
+            window.__ops.map(([op, data]) => [op, "use" in data ? data.use : data.enabled]),
           );
           assert.deepEqual(ops.slice(-2), [
             ["ui-focus", null],

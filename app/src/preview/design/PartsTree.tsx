@@ -82,10 +82,9 @@ export function PartsTree({ design, top }: { design: UiDesignState; top: UiNode 
   });
 
   useEffect(() => {
-    const targetAt = (x: number, y: number): Drop | null => {
-      const from = press.current;
+    const targetAt = (from: { index: number }, x: number, y: number): Drop | null => {
       const element = document.elementFromPoint(x, y)?.closest<HTMLElement>("[data-part-index]");
-      if (!from || !element) return null;
+      if (!element) return null;
       const index = Number(element.dataset.partIndex);
       const target = latest.current.rows[index]?.node;
       if (!target || index === from.index || target.signature === undefined) return null;
@@ -103,7 +102,7 @@ export function PartsTree({ design, top }: { design: UiDesignState; top: UiNode 
         from.dragging = true;
         setDragging(from.index);
       }
-      setDrop(targetAt(event.clientX, event.clientY));
+      setDrop(targetAt(from, event.clientX, event.clientY));
     };
     const onUp = (event: PointerEvent) => {
       const from = press.current;
@@ -112,7 +111,7 @@ export function PartsTree({ design, top }: { design: UiDesignState; top: UiNode 
       // The click that follows this release is not a pick.
       suppressClick.current = true;
       setTimeout(() => (suppressClick.current = false), 0);
-      const target = targetAt(event.clientX, event.clientY);
+      const target = targetAt(from, event.clientX, event.clientY);
       // The press is over: the next lookup must not see it.
       setDragging(null);
       setDrop(null);
