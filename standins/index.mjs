@@ -8,3 +8,5 @@ export const startHosted = standins.startHosted;
 export const DEV_PUBLISHABLE_KEY = standins.DEV_PUBLISHABLE_KEY;
 export const sampleTemplateCards = standins.sampleTemplateCards;
 export const startHub = standins.startHub;
+export const startMcpHttp = standins.startMcpHttp;
+export const mcpStdioCommand = standins.mcpStdioCommand;
