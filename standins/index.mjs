@@ -11,3 +11,5 @@ export const startHub = standins.startHub;
 export const encodePng = standins.encodePng;
 export const pngHeaderOnly = standins.pngHeaderOnly;
 export const zipArchive = standins.zipArchive;
+export const startMcpHttp = standins.startMcpHttp;
+export const mcpStdioCommand = standins.mcpStdioCommand;

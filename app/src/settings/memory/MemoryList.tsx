@@ -16,6 +16,9 @@ export interface MemoryListProps {
 }
 
 const itemKey = (item: MemoryItem) => `${item.scope}:${item.id}`;
+/** Shown while the pointer is over the item or focus is in it; taking no room otherwise, so a narrow
+ * list keeps its titles readable. */
+const revealed = "hidden group-hover:flex group-focus-within:flex";
 const smallButton =
   "rounded px-1.5 py-0.5 text-xs text-neutral-400 hover:bg-neutral-800 hover:text-neutral-100";
 
@@ -110,12 +113,12 @@ const MemoryRow = memo(function MemoryRow({ item, open, editing, change, onToggl
               ? "Pinned: the agent always gets this. Click to unpin."
               : "Pin: always give this to the agent"
           }
-          className={`${smallButton} ${item.pinned ? "" : "opacity-0 group-hover:opacity-100 focus:opacity-100"}`}
+          className={`${smallButton} ${item.pinned ? "" : revealed}`}
           onClick={() => quietly((projectId) => api.memory.update(item.scope, item.id, pinPatch, projectId))}
         >
           <Pin size={12} className={item.pinned ? "fill-current text-amber-300" : ""} />
         </button>
-        <span className="flex gap-1 opacity-0 group-hover:opacity-100 focus-within:opacity-100">
+        <span className={`gap-1 ${revealed}`}>
           <button type="button" className={smallButton} onClick={() => onEdit(key)}>
             Edit
           </button>
