@@ -22,7 +22,8 @@ export interface Project {
     repo: string;
     url: string;
     private: boolean;
-    pushedAt?: number;
+    /** ISO time of the last push. */
+    pushedAt?: string;
     problem?: string;
   };
 }

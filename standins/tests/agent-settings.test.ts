@@ -302,7 +302,8 @@ describe("GitHub, publishing, forking and worlds", () => {
     assert.deepEqual((await agent.call("POST", `/projects/${id}/github/push`, { token: done.token })).body, {
       pushed: true,
     });
-    assert.equal(typeof (await agent.call("GET", `/projects/${id}`)).body.github.pushedAt, "number");
+    const { pushedAt } = (await agent.call("GET", `/projects/${id}`)).body.github;
+    assert.equal(new Date(pushedAt).toISOString(), pushedAt, "the push time is ISO text");
     const refused = (await agent.call("POST", `/projects/${id}/github/push`, { token: "gho_old" })).body;
     assert.equal(refused.pushed, false);
     assert.equal((await agent.call("GET", `/projects/${id}`)).body.github.problem, refused.reason);

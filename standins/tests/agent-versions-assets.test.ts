@@ -19,11 +19,12 @@ async function startRun(projectId: string, prompt: string): Promise<string> {
   return answer.body.runId;
 }
 
+// A wait, not a time limit: a busy machine only makes it longer.
 const finished = (runId: string) =>
   waitFor(async () => {
     const { state } = (await agent.call("GET", `/runs/${runId}`)).body;
     return ["completed", "failed", "cancelled"].includes(state) ? state : undefined;
-  });
+  }, 60_000);
 
 describe("versions", () => {
   test("a run's version holds its whole prompt, its time as ISO text and no trailers", async () => {

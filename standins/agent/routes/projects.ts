@@ -120,7 +120,7 @@ export function projectRoutes(router: Router, ctx: AgentContext): void {
       if (!record.github) return;
       if (problem) record.github.problem = problem;
       else {
-        record.github.pushedAt = Date.now();
+        record.github.pushedAt = new Date().toISOString();
         delete record.github.problem;
       }
     });
