@@ -187,8 +187,7 @@ function PickerPanel({
             aria-selected={index === highlighted}
             onMouseEnter={() => setHighlight(index)}
             onClick={() => choose(row)}
-            // Up to 120 rows, of which about ten are in view: the rest skip layout and paint.
-            className={`cursor-pointer rounded px-2 py-1 [contain-intrinsic-size:auto_2.5rem] [content-visibility:auto] ${index === highlighted ? "bg-neutral-800" : ""}`}
+            className={`cursor-pointer rounded px-2 py-1 ${index === highlighted ? "bg-neutral-800" : ""}`}
           >
             <RowContent row={row} value={value} unit={unit} nowSeconds={nowSeconds} />
           </li>
