@@ -217,7 +217,7 @@ describe("the preview pane", () => {
       await withProject("Scene run", async (page) => {
         await startPreview(page);
         const before = await page.evaluate(() => window.__frames);
-        await page.getByRole("textbox").first().fill("Add a lantern [scene]");
+        await page.getByPlaceholder("What should we build?").fill("Add a lantern [scene]");
         await page.keyboard.press("Enter");
         await page.waitForFunction((count) => window.__frames >= count + 2, before, { timeout: 30_000 });
         await page.getByText("The scene has a lantern now.").waitFor({ timeout: 30_000 });
@@ -368,7 +368,7 @@ describe("project kinds", () => {
           await page.getByRole("button", { name: "Design", exact: true }).getAttribute("aria-pressed"),
           "true",
         );
-        await page.getByRole("heading", { name: "Design", exact: true }).waitFor();
+        await page.getByRole("heading", { name: "Design", exact: true, level: 2 }).waitFor();
         await page.getByRole("button", { name: "Back to files" }).click();
         assert.equal(await viewButton(page, " Code").getAttribute("aria-pressed"), "true");
       });
