@@ -84,8 +84,10 @@ export const uiEndpoints = {
 };
 
 export const uiKeys = {
+  /** Every element read of a project: what a code change makes stale. */
+  elements: (projectId: string) => ["ui-element", projectId] as const,
   element: (projectId: string, source: string, signature: string) =>
-    ["ui-element", projectId, source, signature] as const,
+    [...uiKeys.elements(projectId), source, signature] as const,
   theme: (projectId: string) => ["ui-theme", projectId] as const,
   export: (projectId: string, source: string, signature: string, target: string) =>
     ["ui-export", projectId, source, signature, target] as const,

@@ -87,7 +87,7 @@ export function useUiDesigner({
     api: agent,
     post: (op: string, fields?: Record<string, unknown>) => postToPreview(frame.current, op, fields),
     onFragment,
-    onCodeChanged: () => void client.invalidateQueries({ queryKey: ["ui-element", projectId] }),
+    onCodeChanged: () => void client.invalidateQueries({ queryKey: uiKeys.elements(projectId) }),
     onThemeChanged: () => void client.invalidateQueries({ queryKey: uiKeys.theme(projectId) }),
   };
   const [store] = useState(() => new UiDesignerStore(hooks));
