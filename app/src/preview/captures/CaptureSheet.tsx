@@ -4,7 +4,7 @@ import { useMutation, useQueryClient } from "@tanstack/react-query";
 import { api, type Project } from "../../agent";
 import { CaptureDialog } from "./CaptureDialog";
 import { captureFileName } from "./captureTexts";
-import { downloadUrl } from "./download";
+import { downloadUrl } from "../../ui/download";
 import { invalidateCaptures } from "./pictureQueries";
 import { ProjectPictureButton } from "./ProjectPictureButton";
 import { toPng } from "./toPng";

@@ -4,7 +4,7 @@ import { api, type Capture, type Project } from "../../agent";
 import { confirmAction } from "../../shell/dialogs";
 import { CaptureDialog } from "./CaptureDialog";
 import { captureFileName, localTime, sizeText } from "./captureTexts";
-import { downloadUrl } from "./download";
+import { downloadUrl } from "../../ui/download";
 import { invalidateCaptures } from "./pictureQueries";
 import { ProjectPictureButton } from "./ProjectPictureButton";
 import { storedToPng } from "./toPng";

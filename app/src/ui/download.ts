@@ -1,4 +1,4 @@
-// Saving a picture the page holds (a data or object URL) as a file through a download link.
+// Saving what the page holds (a data or object URL) as a file through a download link.
 export function downloadUrl(url: string, fileName: string): void {
   const link = document.createElement("a");
   link.href = url;

@@ -1,0 +1,22 @@
+import { downloadUrl } from "../ui/download";
+
+// A field a spreadsheet would read as a formula gets an apostrophe first; numbers stay as they are.
+const formulaStart = /^[=+\-@\t\r]/;
+
+function csvField(value: unknown): string {
+  const text = String(value ?? "");
+  const safe = typeof value !== "number" && formulaStart.test(text) ? `'${text}` : text;
+  return `"${safe.replaceAll('"', '""')}"`;
+}
+
+// Rows of fields as CSV: every field quoted, quotes doubled, rows joined by a line feed.
+export function csvText(rows: readonly (readonly unknown[])[]): string {
+  return rows.map((row) => row.map(csvField).join(",")).join("\n");
+}
+
+// Saves a text as a file; the object URL is released once the download has taken it.
+export function downloadText(text: string, fileName: string, mediaType: string): void {
+  const url = URL.createObjectURL(new Blob([text], { type: mediaType }));
+  downloadUrl(url, fileName);
+  setTimeout(() => URL.revokeObjectURL(url), 2000);
+}
