@@ -176,6 +176,55 @@ describe("the AI section", () => {
   );
 
   it(
+    "switches a ChatGPT sign-in to a code: the first page no longer signs in, the code's page does",
+    { timeout },
+    async () => {
+      await withAi({}, async ({ page, opened }) => {
+        await page.getByRole("button", { name: "Sign in with ChatGPT" }).click();
+        const [browserPage] = await waitUntil(async () => {
+          const urls = await opened();
+          return urls.length > 0 ? urls : null;
+        }, "the sign-in page to open");
+        await page.getByRole("button", { name: "Not working? Use a code instead" }).click();
+        await page.getByText("Enter this code on the page that opened:").waitFor();
+        await page.getByText("QMRT-4821", { exact: true }).waitFor();
+        assert.equal(await page.getByRole("button", { name: "Not working? Use a code instead" }).count(), 0);
+        const codePage = await waitUntil(async () => (await opened())[1], "the code's page to open");
+        assert.notEqual(codePage, browserPage);
+        await screenshot(page, "settings-ai-chatgpt-code");
+
+        // The replaced flow's page is gone; the code's page completes the sign-in.
+        assert.notEqual((await fetch(browserPage)).status, 200);
+        await page.waitForTimeout(2 * 1_500);
+        assert.equal(await rows(page).getByText("Signed in with ChatGPT").count(), 0);
+        assert.equal((await fetch(codePage)).status, 200);
+        await rows(page).getByText("Signed in with ChatGPT").waitFor({ timeout: 10_000 });
+        assert.equal((await opened()).length, 2);
+      });
+    },
+  );
+
+  it("gives up a sign-in nobody finishes after its last round", { timeout }, async () => {
+    await withAi({}, async ({ page, opened }) => {
+      await page.clock.install();
+      await page.getByRole("button", { name: "Sign in with ChatGPT" }).click();
+      await page
+        .getByText("Finish signing in in the browser window that just opened.", { exact: false })
+        .waitFor();
+      // 400 rounds of 1.5 s: each jump lets one status read go out and come back.
+      const failed = page.getByText("Sign-in did not finish: timed out");
+      for (let round = 0; round < 400 && !(await failed.isVisible()); round++) {
+        await page.clock.runFor(1_500);
+        await page.waitForTimeout(5);
+      }
+      await failed.waitFor({ timeout: 20_000 });
+      await page.getByRole("button", { name: "Sign in with ChatGPT" }).waitFor();
+      assert.equal((await opened()).length, 1);
+      await screenshot(page, "settings-ai-chatgpt-timed-out");
+    });
+  });
+
+  it(
     "installs Claude Code, signs in with a pasted code, chooses its model and sets it back",
     { timeout },
     async () => {
