@@ -4,7 +4,7 @@
 import assert from "node:assert/strict";
 import { rm } from "node:fs/promises";
 import { after, before, describe, it } from "node:test";
-import { openDesktopApp, startPageServer, startStandinAgent } from "../support/index.mjs";
+import { openDesktopApp, screenshot, startPageServer, startStandinAgent } from "../support/index.mjs";
 import { audioScene, fakeMicrophone, sceneDir } from "./audioScenes.mjs";
 
 const timeout = 90_000;
@@ -229,6 +229,39 @@ describe("talk mode interrupted", () => {
       const speaking = states.indexOf("speaking");
       assert.ok(speaking > 0 && states.indexOf("hearing", speaking) > speaking, states.join(", "));
       assert.ok((await page.evaluate(() => window.__cutShort)) >= 1, "the answer's audio was paused");
+    } finally {
+      await close();
+    }
+  });
+});
+
+describe("read-aloud", () => {
+  it("reads one answer at a time: a second answer's button stops the first", { timeout }, async () => {
+    const wav = await audioScene(dir, "silent", [1]);
+    await control({});
+    const id = await createProject("Read aloud");
+    const { page, close } = await openWithMicrophone(wav, `/projects/${id}`, {
+      voice: { provider: "elevenlabs" },
+    });
+    try {
+      const composer = page.getByPlaceholder("What should we build?");
+      await composer.fill("[scene] add a lantern");
+      await composer.press("Enter");
+      await page.getByText("The scene has a lantern now.").waitFor({ timeout: 60_000 });
+      const buttons = page.locator('button[title="Read aloud"], button[title="Stop reading"]');
+      await page.waitForFunction(() => document.querySelectorAll('button[title="Read aloud"]').length >= 2);
+      const [first, second] = [buttons.first(), buttons.last()];
+
+      await first.click();
+      await page.locator('button[title="Stop reading"]').waitFor();
+      assert.equal(await first.getAttribute("title"), "Stop reading");
+      await second.click();
+      await page.waitForFunction(() => document.querySelectorAll('button[title="Stop reading"]').length <= 1);
+      assert.equal(await first.getAttribute("title"), "Read aloud");
+      assert.equal((await page.locator('button[title="Stop reading"]').count()) <= 1, true);
+      await screenshot(page, "voice-read-aloud");
+      const spoken = (await records()).speeches.map((speech) => speech.text);
+      assert.ok(spoken.length >= 2, `both answers were asked for: ${spoken.join(" | ")}`);
     } finally {
       await close();
     }
