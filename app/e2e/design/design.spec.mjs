@@ -72,7 +72,7 @@ async function until(check, what, ms = 20_000) {
 }
 
 /** Opens the project, turns Design on and answers the preview frame once it shows parts. */
-async function withDesign(name, scene, scenario, { split = false } = {}) {
+async function withDesign(name, scene, scenario, { split = false, beforeDesign } = {}) {
   const id = await createProject(name, scene);
   const browser = await launchBrowser({ viewport });
   await addFakeShell(browser.context, { sidecar: agent.sidecar });
@@ -96,6 +96,7 @@ async function withDesign(name, scene, scenario, { split = false } = {}) {
       await page.getByRole("group", { name: "View" }).getByRole("button", { name: " Split" }).click();
       await currentFrame(page);
     }
+    await beforeDesign?.(page);
     await page.getByRole("button", { name: "Design", exact: true }).click();
     await page.getByRole("heading", { name: "Design", exact: true }).waitFor({ timeout: 30_000 });
     await scenario({ page, id, edits, frame: () => currentFrame(page) });
@@ -266,4 +267,100 @@ describe("the UI panel designer", () => {
       }
     });
   });
+
+  it(
+    "keeps unsaved code edits of the same file as a conflict, and refuses an undo once the code changed",
+    { timeout },
+    async () => {
+      await withDesign(
+        "code-edits",
+        KIT_SCENE,
+        async ({ page, id }) => {
+          await pickInPreview(page, "Go");
+          await inspector(page).getByText("Button “Go”").waitFor({ timeout: 15_000 });
+          const label = inspector(page).getByRole("textbox", { name: "Label", exact: true });
+          await label.fill("Begin");
+          await label.press("Enter");
+          await until(
+            async () => (await sceneOnDisk(id)).includes('label="Begin"'),
+            "the design edit on disk",
+          );
+
+          // The file changes again outside the designer: its undo step no longer applies.
+          const changed = (await sceneOnDisk(id)).replace('label="Stop"', 'label="Halt"');
+          await agent.call(`/projects/${id}/file`, {
+            method: "PUT",
+            body: JSON.stringify({ path: "App.jsx", content: changed }),
+          });
+          await inspector(page).getByRole("button", { name: "Undo", exact: true }).click();
+          await inspector(page)
+            .getByText(
+              "The code changed since that edit, so it was not undone or redone. Use History to go back further.",
+            )
+            .waitFor();
+          assert.equal(await sceneOnDisk(id), changed);
+          assert.equal(
+            await inspector(page).getByRole("button", { name: "Undo", exact: true }).isDisabled(),
+            true,
+          );
+
+          // Back in the files: the saved text moved on twice, the typed note is still there, unsaved.
+          await page.getByRole("button", { name: "Back to files" }).click();
+          await page.getByRole("group", { name: "View" }).getByRole("button", { name: " Code" }).click();
+          await page
+            .getByText("The saved file changed. Your edits are kept here.")
+            .waitFor({ timeout: 15_000 });
+          const editor = page.locator('[data-testid="code-text"] .cm-content');
+          assert.ok((await editor.textContent()).includes("// my note"));
+          assert.ok(!(await sceneOnDisk(id)).includes("// my note"));
+          await screenshot(page, "design-code-conflict");
+        },
+        {
+          // An unsaved edit of App.jsx in the code pane before design mode starts.
+          beforeDesign: async (page) => {
+            await page.locator('[data-testid="code-text"] .cm-content').waitFor({ timeout: 30_000 });
+            await page.locator(".cm-line").first().click();
+            await page.keyboard.press("Control+Home");
+            await page.keyboard.type("// my note\n");
+            await page.getByTestId("code-path").filter({ hasText: "App.jsx (unsaved)" }).waitFor();
+          },
+        },
+      );
+    },
+  );
+
+  it(
+    "locks every design control while an agent run works, and unlocks when it ends",
+    { timeout },
+    async () => {
+      await withDesign("locked", KIT_SCENE, async ({ page, id }) => {
+        await pickInPreview(page, "Go");
+        await inspector(page).getByText("Button “Go”").waitFor({ timeout: 15_000 });
+        const label = inspector(page).getByRole("textbox", { name: "Label", exact: true });
+        const duplicate = inspector(page).getByRole("button", { name: "Duplicate" });
+        assert.equal(await duplicate.isDisabled(), false);
+
+        const composer = page.getByPlaceholder("What should we build?");
+        await composer.fill("[slow] think it over");
+        await composer.press("Enter");
+        await until(() => duplicate.isDisabled(), "the controls locked by the run");
+        assert.equal(
+          await page.getByRole("button", { name: "Ask the agent to fix it" }).first().isDisabled(),
+          true,
+        );
+        await screenshot(page, "design-locked");
+        const before = await sceneOnDisk(id);
+        await page.getByRole("heading", { name: "Design", exact: true }).click();
+        await page.keyboard.press("Control+d");
+        await label.fill("Later");
+        await label.press("Enter");
+        await page.waitForTimeout(500);
+        assert.equal(await sceneOnDisk(id), before, "neither a key nor a field edits while locked");
+
+        const [run] = await agent.call(`/runs?projectId=${id}`);
+        await agent.call(`/runs/${run.id}/cancel`, { method: "POST", body: "{}" });
+        await until(async () => !(await duplicate.isDisabled()), "the controls unlocked", 30_000);
+      });
+    },
+  );
 });
