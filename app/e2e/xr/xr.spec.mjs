@@ -222,6 +222,27 @@ describe("captures", () => {
         await page.getByRole("tab", { name: "Captures" }).click();
         await page.getByRole("heading", { name: "Captures (1)" }).waitFor();
         await page.getByRole("img", { name: "The project's picture" }).waitFor();
+
+        // The caption: copied as it reads, and the two posts opened in the browser with it.
+        const caption = await page.getByLabel("Caption").inputValue();
+        assert.match(caption, /^XR Captures! · made with Quillmoor/);
+        await page.context().grantPermissions(["clipboard-read", "clipboard-write"], {
+          origin: new URL(page.url()).origin,
+        });
+        await page.getByRole("button", { name: "Copy the text" }).click();
+        await page.getByRole("button", { name: "Copied" }).waitFor();
+        assert.equal(await page.evaluate(() => window.navigator.clipboard.readText()), caption);
+        await page.getByRole("button", { name: "Post on X" }).click();
+        await page.getByRole("button", { name: "Post on LinkedIn" }).click();
+        const opened = await page.evaluate(() =>
+          window.__fakeShell.calls
+            .filter((call) => call.cmd === "plugin:opener|open_url")
+            .map((call) => call.args.url),
+        );
+        assert.deepEqual(opened.slice(-2), [
+          `https://x.com/intent/post?text=${encodeURIComponent(caption)}`,
+          `https://www.linkedin.com/feed/?shareActive=true&text=${encodeURIComponent(caption)}`,
+        ]);
         await page
           .locator("button:has(img)")
           .filter({ has: page.locator("img[alt^='capture-']") })
