@@ -1,10 +1,12 @@
-// Capture devices in the real window: a project's loopback preview frame gets the camera,
-// microphone or screen only when the page's `allow` delegates them (a glasses project), and a
-// frame without that delegation (a web project) is refused. WebKit's mock devices stand in.
+// The preview in the real window. Capture devices: a project's loopback preview frame gets the
+// camera, microphone or screen only when the page's `allow` delegates them (a glasses project), and
+// a frame without that delegation (a web project) is refused; WebKit's mock devices stand in. A new
+// web project: its scene shows, the headset choice follows the preview, a click selects code.
 //   node preview_window.test.mjs <path of the quillmoor executable> <artifacts folder>
 import { createServer } from "node:http";
-import { existsSync, mkdirSync, readFileSync } from "node:fs";
-import { resolve } from "node:path";
+import { existsSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
+import { Buffer } from "node:buffer";
+import { join, resolve } from "node:path";
 import assert from "node:assert/strict";
 
 import { checks, privateHome, sessionBus, sleep, startWindowSession, stopDrivers } from "./webdriver.mjs";
@@ -43,10 +45,10 @@ const { env, remove } = privateHome("quillmoor-preview-window-");
 const bus = await sessionBus(env);
 
 setTimeout(() => {
-  console.log("not ok - the preview window test did not finish within 150 s");
+  console.log("not ok - the preview window test did not finish within 240 s");
   stopDrivers();
   process.exit(1);
-}, 150_000).unref();
+}, 240_000).unref();
 
 const report = checks();
 const { check } = report;
@@ -96,6 +98,105 @@ try {
       assert.equal(answer.kind, kind, JSON.stringify(answer));
       assert.equal(answer.refused, "NotAllowedError", JSON.stringify(answer));
     });
+
+  // A new web project in the window: its preview shows the scene, the preview's `ready` fills the
+  // headset choice, and a click on an object in the preview selects its code.
+  const { call } = shellWindow;
+  const elementKey = "element-6066-11e4-a52e-4f735466cecf";
+  // Waits in the page (or the current frame) until `condition`, an expression, is truthy.
+  const waitInPage = (condition, what) =>
+    inPage(`const done = arguments[arguments.length - 1];
+      const end = Date.now() + 30000;
+      (function wait() {
+        let value = false;
+        try { value = (${condition}); } catch {}
+        if (value) done(value);
+        else if (Date.now() > end) done(false);
+        else setTimeout(wait, 100);
+      })();`).then((value) => {
+      if (!value) throw new Error(`timed out waiting for ${what}`);
+      return value;
+    });
+
+  await check("a new web project's preview shows its scene and the headset the preview reports", async () => {
+    const projectId = await inPage(`const done = arguments[arguments.length - 1];
+      (async () => {
+        const { port, token } = await window.__QUILLMOOR__.invoke("sidecar_info");
+        const response = await fetch("http://127.0.0.1:" + port + "/projects", {
+          method: "POST",
+          headers: { authorization: "Bearer " + token, "content-type": "application/json" },
+          body: JSON.stringify({ name: "Window preview", template: "react-xr-developer" }),
+        });
+        done((await response.json()).id);
+      })().catch((e) => done("failed: " + e));`);
+    assert.match(projectId, /^[\w-]+$/);
+    await inPage(
+      `const done = arguments[arguments.length - 1];
+      history.pushState({}, "", "/projects/" + arguments[0]);
+      dispatchEvent(new PopStateEvent("popstate"));
+      done();`,
+      projectId,
+    );
+    await waitInPage(
+      `[...document.querySelectorAll('ul[aria-label="Files"] button')].some((b) => b.title === "App.jsx")`,
+      "the project's files",
+    );
+    await inPage(`const done = arguments[arguments.length - 1];
+      [...document.querySelectorAll('[role="group"][aria-label="View"] button')]
+        .find((button) => button.textContent.includes("Preview")).click();
+      done();`);
+    const device = await waitInPage(
+      `document.querySelector('select[aria-label="Emulated headset"]')?.value`,
+      "the headset choice",
+    );
+    assert.equal(device, "quest3");
+
+    const frame = await call("POST", "/element", { using: "css selector", value: 'iframe[title="preview"]' });
+    await call("POST", "/frame", { id: frame });
+    const canvas = await waitInPage(
+      `document.body.dataset.ready === "true" && (() => {
+        const c = document.getElementById("scene");
+        const pixels = c.getContext("2d").getImageData(0, 0, c.width, c.height).data;
+        const colours = new Set();
+        for (let i = 0; i < pixels.length; i += 4 * 97) colours.add(pixels[i] + "," + pixels[i + 1] + "," + pixels[i + 2]);
+        return { width: c.width, height: c.height, colours: colours.size };
+      })()`,
+      "the preview's scene",
+    );
+    assert.ok(canvas.colours > 3, `the scene is drawn: ${JSON.stringify(canvas)}`);
+    writeFileSync(
+      join(resolve(artifactsArg ?? "artifacts"), "window-preview.png"),
+      Buffer.from(await call("GET", "/screenshot"), "base64"),
+    );
+
+    // The cube stands at x -0.8, y 1.2 in the preview's projection; a real pointer clicks it.
+    const scale = Math.min(canvas.width, canvas.height) / 4;
+    const depth = 1 / Math.max(0.4, 1 + 0.25);
+    const x = canvas.width / 2 - 0.8 * scale * depth;
+    const y = canvas.height * 0.75 - 1.2 * scale * depth;
+    const scene = await call("POST", "/element", { using: "css selector", value: "#scene" });
+    await call("POST", "/actions", {
+      actions: [
+        {
+          type: "pointer",
+          id: "mouse",
+          parameters: { pointerType: "mouse" },
+          actions: [
+            {
+              type: "pointerMove",
+              origin: { [elementKey]: scene[elementKey] },
+              x: Math.round(x - canvas.width / 2),
+              y: Math.round(y - canvas.height / 2),
+            },
+            { type: "pointerDown", button: 0 },
+            { type: "pointerUp", button: 0 },
+          ],
+        },
+      ],
+    });
+    await call("POST", "/frame/parent", {});
+    await waitInPage(`document.body.textContent.includes("↳ App.jsx:6")`, "the cube's code selected");
+  });
 } catch (error) {
   report.failures += 1;
   console.log(`not ok - preview window test\n  ${error.stack ?? error}`);
