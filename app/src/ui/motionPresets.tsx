@@ -223,7 +223,8 @@ export function Collapsible({
           animate={{ rotate: open ? 90 : 0 }}
           transition={{ duration: 0.15 }}
         >
-          ▶
+          {/* The text form of the triangle: with an emoji font present it would draw as a coloured tile. */}
+          {"\u25B6\uFE0E"}
         </motion.span>
         {summary}
       </button>

@@ -1,0 +1,167 @@
+// The project's history end to end: versions made by runs, restoring one (files on disk and in the
+// editor, the preview reloaded), restoring what already matches, and no restore while a run works.
+/* global MutationObserver */
+import assert from "node:assert/strict";
+import { readFile, stat } from "node:fs/promises";
+import { join } from "node:path";
+import { after, before, describe, it } from "node:test";
+import {
+  addFakeShell,
+  launchBrowser,
+  screenshot,
+  startPageServer,
+  startStandinAgent,
+} from "../support/index.mjs";
+
+const timeout = 180_000;
+const viewport = { width: 1440, height: 900 };
+
+let server;
+let agent;
+
+before(async () => {
+  server = await startPageServer();
+  agent = await startStandinAgent({ pageOrigin: server.origin, speed: 8 });
+});
+
+after(async () => {
+  await agent?.close();
+  await server?.close();
+});
+
+/** Counts every preview frame the page creates: a reloaded preview is a new frame. */
+function countFrames() {
+  window.__frames = 0;
+  new MutationObserver((records) => {
+    for (const record of records)
+      for (const node of record.addedNodes)
+        if (
+          node.nodeType === 1 &&
+          (node.matches('iframe[title="preview"]') || node.querySelector?.('iframe[title="preview"]'))
+        )
+          window.__frames++;
+  }).observe(document, { childList: true, subtree: true });
+}
+
+const onDisk = (id, path) => readFile(join(agent.projectsDir, id, path), "utf8");
+const exists = (id, path) =>
+  stat(join(agent.projectsDir, id, path)).then(
+    () => true,
+    () => false,
+  );
+
+/** Sends a prompt through the composer and waits until the project's newest run has ended. */
+async function runPrompt(page, id, prompt) {
+  const before = (await agent.call(`/runs?projectId=${id}`)).length;
+  const composer = page.getByPlaceholder("What should we build?");
+  await composer.fill(prompt);
+  await composer.press("Enter");
+  for (let tries = 0; tries < 600; tries++) {
+    const runs = await agent.call(`/runs?projectId=${id}`);
+    if (runs.length > before && runs.every((run) => !["running", "queued", "starting"].includes(run.state)))
+      return;
+    await new Promise((resolve) => setTimeout(resolve, 100));
+  }
+  throw new Error(`the run "${prompt}" did not end`);
+}
+
+describe("the history menu", () => {
+  it(
+    "restores an earlier version after two runs, finds a matching one unchanged, and waits for a run",
+    { timeout },
+    async () => {
+      const { id } = await agent.call("/projects", {
+        method: "POST",
+        body: JSON.stringify({ name: "History", template: "react-xr-developer" }),
+      });
+      const browser = await launchBrowser({ viewport });
+      await addFakeShell(browser.context, { sidecar: agent.sidecar });
+      await browser.context.addInitScript(countFrames);
+      const page = await browser.context.newPage();
+      const pageErrors = [];
+      page.on("pageerror", (error) => pageErrors.push(error));
+      try {
+        await page.goto(`${server.origin}/projects/${id}`);
+        await page.getByText("Starting the agent…").waitFor({ state: "detached", timeout: 15_000 });
+        await page.getByRole("group", { name: "View" }).getByRole("button", { name: " Split" }).click();
+        await page.locator('iframe[title="preview"]').waitFor({ timeout: 30_000 });
+
+        await runPrompt(page, id, "[scene] add a lantern");
+        const withLantern = await onDisk(id, "App.jsx");
+        await runPrompt(page, id, "[take] make a take");
+        assert.ok(await exists(id, "film.motion.json"));
+
+        const menu = page.getByRole("button", { name: " History" });
+        await menu.click();
+        const panel = page.locator("li", { hasText: "add a lantern" }).first();
+        await panel.waitFor({ timeout: 15_000 });
+        await panel.getByRole("button", { expanded: false }).first().click();
+        await panel.getByText("App.jsx").waitFor();
+        await panel.getByRole("button", { name: "Restore this version" }).click();
+        await panel
+          .getByText("Put every file back to this version? Later versions stay in the history.")
+          .waitFor();
+        await screenshot(page, "history-confirm");
+        const framesBefore = await page.evaluate(() => window.__frames);
+        await panel.getByRole("button", { name: "Restore", exact: true }).click();
+        await page
+          .getByText(/^Restored to [0-9a-f]{7}; recorded as a new version\.$/)
+          .waitFor({ timeout: 15_000 });
+
+        assert.equal(await exists(id, "film.motion.json"), false, "the later run's take is gone");
+        assert.equal(await onDisk(id, "App.jsx"), withLantern);
+        await page.waitForFunction((count) => window.__frames > count, framesBefore);
+        await page.keyboard.press("Escape");
+        await page
+          .getByRole("list", { name: "Files" })
+          .getByRole("button", { name: "App.jsx", exact: true })
+          .click();
+        await page.locator('[data-testid="code-text"] .cm-content', { hasText: "lantern" }).waitFor();
+        assert.equal(
+          await page
+            .getByRole("list", { name: "Files" })
+            .getByRole("button", { name: "film.motion.json" })
+            .count(),
+          0,
+        );
+
+        // The same version again: the project already matches it, so the preview stays.
+        await menu.click();
+        const again = page.locator("li", { hasText: "add a lantern" }).last();
+        await again.getByRole("button", { expanded: false }).first().click();
+        await again.getByRole("button", { name: "Restore this version" }).click();
+        const framesNow = await page.evaluate(() => window.__frames);
+        await again.getByRole("button", { name: "Restore", exact: true }).click();
+        await page.getByText("The project already matched that version.").waitFor({ timeout: 15_000 });
+        await page.waitForTimeout(500);
+        assert.equal(await page.evaluate(() => window.__frames), framesNow, "the preview was not reloaded");
+        await page.keyboard.press("Escape");
+
+        // While a run works, nothing can be restored.
+        const composer = page.getByPlaceholder("What should we build?");
+        await composer.fill("[slow] think it over");
+        await composer.press("Enter");
+        await page
+          .getByText(/Still working/)
+          .first()
+          .waitFor({ timeout: 15_000 });
+        await menu.click();
+        const during = page.locator("li", { hasText: "add a lantern" }).last();
+        await during.getByRole("button", { expanded: false }).first().click();
+        const restore = during.getByRole("button", { name: "Restore this version" });
+        await restore.waitFor();
+        assert.equal(await restore.isDisabled(), true);
+        assert.equal(await restore.getAttribute("title"), "Wait for the run to finish");
+        await screenshot(page, "history-during-run");
+        const running = (await agent.call(`/runs?projectId=${id}`)).find((run) => run.state === "running");
+        await agent.call(`/runs/${running.id}/cancel`, { method: "POST", body: "{}" });
+      } catch (error) {
+        await screenshot(page, "history-failed");
+        throw error;
+      } finally {
+        await browser.close();
+      }
+      assert.deepEqual(pageErrors.map(String), []);
+    },
+  );
+});
