@@ -1,6 +1,8 @@
 // Copying the selected object's animation to many others, previewed first and applied as one undo step.
 import { useState } from "react";
 import type { MotionDocument, MotionProperty } from "../document";
+import { ErrorLine } from "../ErrorLine";
+import { FieldRow } from "../FieldRow";
 import { inputFingerprint, keptCheckCounts, type KeptCheck } from "../keptCheck";
 import { isBoneProperty, isMorphProperty, propertyLabel } from "../properties";
 import { messageOf } from "../editor/takeState";
@@ -133,18 +135,8 @@ export function BulkCopyPanel({ document, targets, selected, locked, onApply }: 
     }
   };
 
-  const numberField = (label: string, name: keyof NumberFields, disabled = false, ariaLabel = label) => (
-    <label className="flex items-center justify-between gap-2">
-      <span>{label}</span>
-      <input
-        type="number"
-        aria-label={ariaLabel}
-        className={`${fieldClass} w-20`}
-        value={fields[name]}
-        disabled={locked || disabled}
-        onChange={(event) => setField(name)(event.target.value)}
-      />
-    </label>
+  const numberField = (label: string, name: keyof NumberFields, disabled = false) => (
+    <FieldRow label={label} value={fields[name]} disabled={locked || disabled} onChange={setField(name)} />
   );
 
   const applyCount = counts ? kept.result.summary.targets : destinations.length;
@@ -264,16 +256,14 @@ export function BulkCopyPanel({ document, targets, selected, locked, onApply }: 
           </div>
           {numberField("Stagger per object (frames)", "staggerFrames")}
           {numberField("Position variation (± units)", "positionJitter", !copiesPosition)}
-          <label className="flex items-center justify-between gap-2">
-            <span>Random seed</span>
-            <input
-              aria-label="Random seed"
-              className={`${fieldClass} w-28`}
-              maxLength={128}
-              value={seed}
-              onChange={(event) => setSeed(event.target.value)}
-            />
-          </label>
+          <FieldRow
+            label="Random seed"
+            type="text"
+            width="w-28"
+            maxLength={128}
+            value={seed}
+            onChange={setSeed}
+          />
           <label className="flex items-center gap-1">
             <input type="checkbox" checked={replace} onChange={(event) => setReplace(event.target.checked)} />
             Replace existing destination channels that match the source.
@@ -304,11 +294,7 @@ export function BulkCopyPanel({ document, targets, selected, locked, onApply }: 
             : "Settings or animation changed. Preview again before applying."}
         </p>
       )}
-      {error !== null && (
-        <p role="alert" className="text-amber-400">
-          {error}
-        </p>
-      )}
+      <ErrorLine error={error} />
     </details>
   );
 }
