@@ -3,7 +3,7 @@
 import type { MotionDocument, MotionKey, MotionTrack, Vec3 } from "../document";
 import { copyMotionValue, motionLimits } from "../document";
 import { freeIdCounter } from "../freeIds";
-import { validateMotionDocument } from "../validate";
+import { checkedDocument, validateMotionDocument } from "../validate";
 import { bulkFail, validateBulkAnimation, type BulkAnimation } from "./request";
 import { frameLabel, positionLabel, seededUnit } from "./seededUnit";
 
@@ -198,5 +198,6 @@ export function applyBulkCopy(
     }
   }
   const tracks = [...take.tracks.map((track) => swapped.get(track) ?? track), ...appended];
-  return { document: validateMotionDocument({ ...take, tracks }), summary: plan.summary };
+  // The tracks are fresh copies already: the result is checked whole without copying it again.
+  return { document: checkedDocument({ ...take, tracks }, false), summary: plan.summary };
 }

@@ -3,7 +3,7 @@
 import type { MotionDocument, MotionKey, MotionTrack } from "../document";
 import { motionLimits } from "../document";
 import { freeIdCounter } from "../freeIds";
-import { validateMotionDocument } from "../validate";
+import { checkedDocument, validateMotionDocument } from "../validate";
 import type { MouthCue, MouthShape } from "./mouthCues";
 import { performanceFail } from "./mouthCues";
 import { mouthChannels, validateCharacterPerformance, type MouthWeights } from "./performance";
@@ -120,7 +120,8 @@ export function bakePerformance(
   });
   const kept = take.tracks.filter((track) => !replaced.has(track.property) || track.target !== valid.target);
   return {
-    document: validateMotionDocument({ ...take, tracks: [...kept, ...baked] }),
+    // The baked tracks are fresh: the result is checked whole without copying it again.
+    document: checkedDocument({ ...take, tracks: [...kept, ...baked] }, false),
     summary: {
       cues: cues.length,
       channels: baked.length,
