@@ -13,6 +13,7 @@ import { HostedAgent, ProviderSignIns } from "./providers.ts";
 import { Publisher } from "./publishing.ts";
 import { SignInPages } from "./signin-pages.ts";
 import { motionRoutes } from "./routes/motion.ts";
+import { headsetRoutes } from "./routes/headset.ts";
 import { captureRoutes } from "./routes/captures.ts";
 import { previewRoutes } from "./routes/preview.ts";
 import { projectRoutes } from "./routes/projects.ts";
@@ -116,6 +117,7 @@ export async function createAgentService(
   previewRoutes(router, ctx, options.previewAnswerDelayMs);
   voiceRoutes(router, { hostedUrl: options.hostedUrl });
   motionRoutes(router, ctx);
+  const headset = await headsetRoutes(router, ctx);
   agentSettingsRoutes(router, ctx, options.projectsDir);
   await pluginRoutes(router, ctx, options);
   memoryRoutes(router, ctx, options);
@@ -135,6 +137,7 @@ export async function createAgentService(
       await ctx.previews.stopAll();
       ctx.engines.stop();
       await signInPages.close();
+      await headset.close();
       await ctx.hostedSignIn.close();
     },
   };

@@ -51,6 +51,7 @@ export interface TimelineExportAnswer {
 export interface HeadsetSession {
   id?: string;
   url?: string;
+  expiresAt?: string;
 }
 
 function revisionOf(record: OutsideRecord, name: string): TakeRevision | undefined {
@@ -125,7 +126,7 @@ export const motionEndpoints = {
   },
   startHeadset: async (id: string, path: string): Promise<HeadsetSession> => {
     const answer = outside(await agentJson(authoring(id, "/headset"), send("POST", { path })));
-    return { id: answer.text("id"), url: answer.text("url") };
+    return { id: answer.text("id"), url: answer.text("url"), expiresAt: answer.text("expiresAt") };
   },
   syncHeadset: async (id: string, session: string, state: unknown): Promise<unknown[]> => {
     const answer = outside(

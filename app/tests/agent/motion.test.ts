@@ -81,6 +81,21 @@ describe("motion requests", () => {
     expectRequest(calls, request, body);
   });
 
+  it("reads a headset session with its expiry, and a push answer without a list as no intents", async () => {
+    stubFetch(() =>
+      json({ id: "s1", url: "http://127.0.0.1:9/h/s1", expiresAt: "2026-01-01T10:00:00Z", x: 1 }),
+    );
+    expect(await api.motion.startHeadset("p1", "t")).toEqual({
+      id: "s1",
+      url: "http://127.0.0.1:9/h/s1",
+      expiresAt: "2026-01-01T10:00:00Z",
+    });
+    stubFetch(() => json({ intents: "seek" }));
+    expect(await api.motion.syncHeadset("p1", "s1", {})).toEqual([]);
+    stubFetch(() => json({ intents: [{ action: "seek" }, 4, null, ["x"]] }));
+    expect(await api.motion.syncHeadset("p1", "s1", {})).toEqual([{ action: "seek" }]);
+  });
+
   it("names both query keys beside the resource", () => {
     expect(motionKeys.document("p1", "t")).toEqual(["motion-document", "p1", "t"]);
     expect(motionKeys.history("p1", "t")).toEqual(["motion-history", "p1", "t"]);

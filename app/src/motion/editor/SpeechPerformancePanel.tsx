@@ -1,16 +1,11 @@
-import type { MotionDocument } from "../document";
-import { PanelPlaceholder } from "./PanelPlaceholder";
+import {
+  SpeechPerformancePanel as Panel,
+  type SpeechPerformancePanelProps,
+} from "../speech/SpeechPerformancePanel";
 
-export interface SpeechPerformancePanelProps {
-  document: MotionDocument;
-  target: string;
-  name: string;
-  morphs: readonly string[];
-  frame: number;
-  locked: boolean;
-  onApply: (document: MotionDocument) => void;
-}
+export type { SpeechPerformancePanelProps };
 
-export function SpeechPerformancePanel(_props: SpeechPerformancePanelProps) {
-  return <PanelPlaceholder title="Speech performance" />;
+/** Each object gets a panel of its own, so one character's cues never carry over to another. */
+export function SpeechPerformancePanel(props: SpeechPerformancePanelProps) {
+  return <Panel key={props.target} {...props} />;
 }
