@@ -18,6 +18,7 @@ import { runEndpoints } from "./runs";
 import { skillEndpoints } from "./skills";
 import { uiEndpoints } from "./ui";
 import { usageEndpoints } from "./usage";
+import { usdEndpoints } from "./usd";
 import { worldEndpoints } from "./worlds";
 
 export const api = {
@@ -42,6 +43,7 @@ export const api = {
   assets: assetEndpoints,
   ui: uiEndpoints,
   motion: motionEndpoints,
+  usd: usdEndpoints,
   ...agentSettingsEndpoints,
 };
 
@@ -76,4 +78,5 @@ export type * from "./runs";
 export type * from "./skills";
 export type * from "./ui";
 export type * from "./usage";
+export type * from "./usd";
 export type * from "./worlds";
