@@ -20,6 +20,8 @@ export interface AgentOptions {
   skillFailures?: SkillFailures;
   /** Test setting: the preview start answers this many milliseconds late. */
   previewAnswerDelayMs?: number;
+  /** The folder holding the USD runtime program; when absent, USD requests fail and the status says why. */
+  usdRuntimeDir?: string;
   /** Certificates (PEM) trusted besides the system's when a plug-in manifest is fetched over https. */
   pluginCa?: string;
   /** The home folder whose `.quillmoor/memory` holds the user's memory; default a folder in the agent's own. */

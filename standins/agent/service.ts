@@ -27,6 +27,8 @@ import { uiRoutes } from "./routes/ui.ts";
 import { agentSettingsRoutes } from "./routes/agent-settings.ts";
 import { memoryRoutes } from "./routes/memory.ts";
 import { pluginRoutes } from "./routes/plugins.ts";
+import { usdRoutes } from "./routes/usd.ts";
+import { UsdRuntime } from "./usd-runtime.ts";
 import { SkillStore } from "./skills.ts";
 import { ArmStore } from "./runs/arms.ts";
 import { OpenStreams } from "./runs/event-stream.ts";
@@ -120,6 +122,8 @@ export async function createAgentService(
   await pluginRoutes(router, ctx, options);
   memoryRoutes(router, ctx, options);
   captureRoutes(router, ctx);
+  const usdRuntime = new UsdRuntime(options.usdRuntimeDir);
+  usdRoutes(router, ctx, usdRuntime);
 
   return {
     router,
@@ -130,6 +134,7 @@ export async function createAgentService(
     pluginRuns: ctx.pluginRuns ?? new Map(),
     dropStreams: () => ctx.streams.dropAll(),
     async stop() {
+      usdRuntime.stop();
       await runService.stop();
       await projects.stop();
       await ctx.previews.stopAll();

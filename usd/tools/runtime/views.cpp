@@ -148,13 +148,13 @@ Json properties(const OpenScene& scene, uint32_t prim) {
   return items;
 }
 
-// The layers the scene read from its own files (layers inside packages are not listed).
-std::vector<std::shared_ptr<const Layer>> fileLayers(const OpenScene& scene) {
-  std::vector<std::shared_ptr<const Layer>> out;
-  for (const SceneFile& file : scene.files)
-    if (auto layer =
-            isUsdPath(file.path) ? scene.stage->loader()->layer(locationOf(file.path)) : nullptr)
-      out.push_back(std::move(layer));
+// Every layer composition read, packaged ones included, each once.
+std::vector<const Layer*> stageLayers(const Stage& stage) {
+  std::vector<const Layer*> out;
+  for (uint32_t i = 0; i < stage.stackCount(); ++i)
+    for (const StackLayer& layer : stage.stack(i).layers())
+      if (std::find(out.begin(), out.end(), layer.layer.get()) == out.end())
+        out.push_back(layer.layer.get());
   return out;
 }
 
@@ -177,14 +177,13 @@ Json variants(const OpenScene& scene, uint32_t prim) {
     addNames(spec.field(fields::kVariantSetNames), sets);
     addNames(spec.field(fields::kVariantSetChildren), sets);
   });
-  auto layers = fileLayers(scene);
   Json items = Json::array();
   for (const std::string& set : sets) {
     std::vector<std::string> choices;
-    // Choices live on the variant set's spec, at each opinion's own path in its layer.
+    // Choices live on the variant set's spec, at each opinion's own path in its stack's layers.
     for (const Opinion& opinion : stage.prim(prim).opinions)
-      for (const auto& layer : layers)
-        if (const Spec* spec = layer->spec(opinion.path.variantSet(set)))
+      for (const StackLayer& layer : stage.stack(opinion.stack).layers())
+        if (const Spec* spec = layer.layer->spec(opinion.path.variantSet(set)))
           addNames(spec->field(fields::kVariantChildren), choices);
     items.push_back(
         {{"name", set}, {"selection", strongestSelection(stage, prim, set)}, {"choices", choices}});
@@ -241,7 +240,7 @@ Json filesView(const OpenScene& scene) {
   Json files = Json::array();
   for (const SceneFile& f : scene.files) files.push_back({{"path", f.path}, {"bytes", f.bytes}});
   bool animated = false;
-  for (const auto& layer : fileLayers(scene)) {
+  for (const Layer* layer : stageLayers(*scene.stage)) {
     for (const auto& [path, spec] : layer->specs) {
       if (spec.type != SpecType::Attribute || !isSampledMotion(path.name())) continue;
       const Value* v = spec.field(fields::kTimeSamples);
