@@ -1,3 +1,4 @@
+import type { AssetLibrarySettings } from "./asset-library/library.ts";
 import type { SkillFailures } from "./skills.ts";
 
 /** Settings of one agent stand-in. */
@@ -26,6 +27,8 @@ export interface AgentOptions {
   pluginCa?: string;
   /** The home folder whose `.quillmoor/memory` holds the user's memory; default a folder in the agent's own. */
   homeDir?: string;
+  /** Test settings of the asset library: delay, failing calls, damaged downloads. */
+  assetLibrary?: AssetLibrarySettings;
   /** Where log lines go; default standard output. */
   log?: (line: string) => void;
 }

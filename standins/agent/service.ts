@@ -18,6 +18,9 @@ import { previewRoutes } from "./routes/preview.ts";
 import { projectRoutes } from "./routes/projects.ts";
 import { runRoutes } from "./routes/runs.ts";
 import { assetRoutes } from "./routes/assets.ts";
+import { assetLibraryRoutes } from "./routes/asset-library.ts";
+import { AssetLibrary } from "./asset-library/library.ts";
+import { startThumbnailServer } from "./asset-library/thumbnails.ts";
 import { controlRoutes } from "./routes/control.ts";
 import { historyRoutes } from "./routes/history.ts";
 import { settingsRoutes } from "./routes/settings.ts";
@@ -106,6 +109,7 @@ export async function createAgentService(
     runStartHooks: [],
   };
 
+  const thumbnails = await startThumbnailServer();
   const router = new Router();
   projectRoutes(router, ctx);
   historyRoutes(router, ctx);
@@ -124,6 +128,7 @@ export async function createAgentService(
   captureRoutes(router, ctx);
   const usdRuntime = new UsdRuntime(options.usdRuntimeDir);
   usdRoutes(router, ctx, usdRuntime);
+  assetLibraryRoutes(router, ctx, new AssetLibrary(thumbnails, options.assetLibrary));
 
   return {
     router,
@@ -141,6 +146,7 @@ export async function createAgentService(
       ctx.engines.stop();
       await signInPages.close();
       await ctx.hostedSignIn.close();
+      await thumbnails.close();
     },
   };
 }

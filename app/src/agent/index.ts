@@ -3,6 +3,7 @@
 import { agentStateEndpoints } from "./agentState";
 import { agentSettingsEndpoints } from "./agentSettings";
 import { assetEndpoints } from "./assets";
+import { assetLibraryEndpoints } from "./assetLibrary";
 import { armEndpoints } from "./arms";
 import { cloudEndpoints } from "./cloud";
 import { engineEndpoints } from "./engines";
@@ -41,6 +42,7 @@ export const api = {
   cloud: cloudEndpoints,
   skills: skillEndpoints,
   assets: assetEndpoints,
+  assetLibrary: assetLibraryEndpoints,
   ui: uiEndpoints,
   motion: motionEndpoints,
   usd: usdEndpoints,
@@ -65,6 +67,8 @@ export type * from "./arms";
 export type * from "./captures";
 export { captureImageKey, capturesKey, coverKey } from "./captures";
 export type * from "./assets";
+export type * from "./assetLibrary";
+export { assetLibraryKeys, LIBRARY_PREVIEW_BUDGET } from "./assetLibrary";
 export type * from "./cloud";
 export type * from "./engines";
 export type * from "./files";
