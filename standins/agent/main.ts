@@ -50,6 +50,7 @@ runProgram(async () => {
     hostedUrl: env.QUILLMOOR_HOSTED_URL || undefined,
     allowedOrigins: listSetting(env.QUILLMOOR_ALLOWED_ORIGINS) ?? [APP_ORIGIN],
     speed: env.QUILLMOOR_STANDIN_SPEED ? Number(env.QUILLMOOR_STANDIN_SPEED) : undefined,
+    usdRuntimeDir: env.QUILLMOOR_USD_RUNTIME_DIR || undefined,
     previewAnswerDelayMs: env.QUILLMOOR_PREVIEW_DELAY_MS ? Number(env.QUILLMOOR_PREVIEW_DELAY_MS) : undefined,
   });
   console.log(`projects folder: ${agent.projectsDir}`);

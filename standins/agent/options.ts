@@ -1,3 +1,4 @@
+import type { AssetLibrarySettings } from "./asset-library/library.ts";
 import type { SkillFailures } from "./skills.ts";
 
 /** Settings of one agent stand-in. */
@@ -20,10 +21,14 @@ export interface AgentOptions {
   skillFailures?: SkillFailures;
   /** Test setting: the preview start answers this many milliseconds late. */
   previewAnswerDelayMs?: number;
+  /** The folder holding the USD runtime program; when absent, USD requests fail and the status says why. */
+  usdRuntimeDir?: string;
   /** Certificates (PEM) trusted besides the system's when a plug-in manifest is fetched over https. */
   pluginCa?: string;
   /** The home folder whose `.quillmoor/memory` holds the user's memory; default a folder in the agent's own. */
   homeDir?: string;
+  /** Test settings of the asset library: delay, failing calls, damaged downloads. */
+  assetLibrary?: AssetLibrarySettings;
   /** Where log lines go; default standard output. */
   log?: (line: string) => void;
 }

@@ -19,6 +19,9 @@ import { previewRoutes } from "./routes/preview.ts";
 import { projectRoutes } from "./routes/projects.ts";
 import { runRoutes } from "./routes/runs.ts";
 import { assetRoutes } from "./routes/assets.ts";
+import { assetLibraryRoutes } from "./routes/asset-library.ts";
+import { AssetLibrary } from "./asset-library/library.ts";
+import { startThumbnailServer } from "./asset-library/thumbnails.ts";
 import { controlRoutes } from "./routes/control.ts";
 import { historyRoutes } from "./routes/history.ts";
 import { settingsRoutes } from "./routes/settings.ts";
@@ -28,6 +31,8 @@ import { uiRoutes } from "./routes/ui.ts";
 import { agentSettingsRoutes } from "./routes/agent-settings.ts";
 import { memoryRoutes } from "./routes/memory.ts";
 import { pluginRoutes } from "./routes/plugins.ts";
+import { usdRoutes } from "./routes/usd.ts";
+import { UsdRuntime } from "./usd-runtime.ts";
 import { SkillStore } from "./skills.ts";
 import { ArmStore } from "./runs/arms.ts";
 import { OpenStreams } from "./runs/event-stream.ts";
@@ -105,6 +110,7 @@ export async function createAgentService(
     runStartHooks: [],
   };
 
+  const thumbnails = await startThumbnailServer();
   const router = new Router();
   projectRoutes(router, ctx);
   historyRoutes(router, ctx);
@@ -122,6 +128,9 @@ export async function createAgentService(
   await pluginRoutes(router, ctx, options);
   memoryRoutes(router, ctx, options);
   captureRoutes(router, ctx);
+  const usdRuntime = new UsdRuntime(options.usdRuntimeDir);
+  usdRoutes(router, ctx, usdRuntime);
+  assetLibraryRoutes(router, ctx, new AssetLibrary(thumbnails, options.assetLibrary));
 
   return {
     router,
@@ -132,6 +141,7 @@ export async function createAgentService(
     pluginRuns: ctx.pluginRuns ?? new Map(),
     dropStreams: () => ctx.streams.dropAll(),
     async stop() {
+      usdRuntime.stop();
       await runService.stop();
       await projects.stop();
       await ctx.previews.stopAll();
@@ -139,6 +149,7 @@ export async function createAgentService(
       await signInPages.close();
       await headset.close();
       await ctx.hostedSignIn.close();
+      await thumbnails.close();
     },
   };
 }

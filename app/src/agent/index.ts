@@ -3,6 +3,7 @@
 import { agentStateEndpoints } from "./agentState";
 import { agentSettingsEndpoints } from "./agentSettings";
 import { assetEndpoints } from "./assets";
+import { assetLibraryEndpoints } from "./assetLibrary";
 import { armEndpoints } from "./arms";
 import { cloudEndpoints } from "./cloud";
 import { engineEndpoints } from "./engines";
@@ -18,6 +19,7 @@ import { runEndpoints } from "./runs";
 import { skillEndpoints } from "./skills";
 import { uiEndpoints } from "./ui";
 import { usageEndpoints } from "./usage";
+import { usdEndpoints } from "./usd";
 import { worldEndpoints } from "./worlds";
 
 export const api = {
@@ -40,8 +42,10 @@ export const api = {
   cloud: cloudEndpoints,
   skills: skillEndpoints,
   assets: assetEndpoints,
+  assetLibrary: assetLibraryEndpoints,
   ui: uiEndpoints,
   motion: motionEndpoints,
+  usd: usdEndpoints,
   ...agentSettingsEndpoints,
 };
 
@@ -63,6 +67,8 @@ export type * from "./arms";
 export type * from "./captures";
 export { captureImageKey, capturesKey, coverKey } from "./captures";
 export type * from "./assets";
+export type * from "./assetLibrary";
+export { assetLibraryKeys, LIBRARY_PREVIEW_BUDGET } from "./assetLibrary";
 export type * from "./cloud";
 export type * from "./engines";
 export type * from "./files";
@@ -76,4 +82,5 @@ export type * from "./runs";
 export type * from "./skills";
 export type * from "./ui";
 export type * from "./usage";
+export type * from "./usd";
 export type * from "./worlds";

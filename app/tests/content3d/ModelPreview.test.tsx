@@ -11,12 +11,20 @@ vi.mock("../../src/content3d/AssetViewerCanvas", () => ({
   ),
 }));
 
+vi.mock("../../src/content3d/UsdModelPreview", () => ({
+  default: ({ projectId, path }: { projectId: string; path: string }) => (
+    <p>
+      scene preview {projectId} {path}
+    </p>
+  ),
+}));
+
 describe("ModelPreview", () => {
   afterEach(cleanup);
 
   it.each([
-    ["scene.USDZ", "The scene preview is not available yet."],
-    ["deep/scene.usda", "The scene preview is not available yet."],
+    ["scene.USDZ", "scene preview p1 scene.USDZ"],
+    ["deep/scene.usda", "scene preview p1 deep/scene.usda"],
     ["chair.glb", "The model audition is not available yet."],
     ["chair.GLTF", "The model audition is not available yet."],
     ["part.STL", "asset viewer p1 part.STL"],
@@ -29,8 +37,8 @@ describe("ModelPreview", () => {
   });
 
   it("keeps the given aspect ratio in a placeholder", async () => {
-    render(<ModelPreview projectId="p1" path="a.usd" aspectRatio={16 / 10} />);
-    const box = (await screen.findByText("The scene preview is not available yet.")).parentElement;
+    render(<ModelPreview projectId="p1" path="chair.glb" aspectRatio={16 / 10} />);
+    const box = (await screen.findByText("The model audition is not available yet.")).parentElement;
     expect(box?.style.aspectRatio).toBe(String(16 / 10));
   });
 });

@@ -77,6 +77,9 @@ class Stage {
   std::optional<Path> mapToStage(const Path& path, uint32_t chain) const;
 
   const std::shared_ptr<Loader>& loader() const { return loader_; }
+  // The layer stacks composition read (the root's first); an opinion's `stack` indexes them.
+  size_t stackCount() const { return stacks_.size(); }
+  const LayerStack& stack(uint32_t index) const { return *stacks_[index]; }
 
  private:
   friend class Composer;

@@ -1,0 +1,128 @@
+// USD scenes through the agent: the runtime's status, a scene's files, its views, edit layers and
+// the refusals that keep existing files and stale reads safe.
+import assert from "node:assert/strict";
+import { cp, readFile } from "node:fs/promises";
+import { join, resolve } from "node:path";
+import { after, before, describe, test } from "node:test";
+import { createProject, testAgent, type TestAgent } from "./helpers.ts";
+
+const runtimeDir = process.env.QUILLMOOR_USD_RUNTIME_DIR || resolve("../build/usd/tools/runtime");
+const fixture = resolve("../usd/tests/fixtures/scene");
+
+describe("without the USD runtime", () => {
+  let agent: TestAgent;
+  before(async () => {
+    agent = await testAgent({ usdRuntimeDir: "/nonexistent/usd-runtime" });
+  });
+  after(() => agent.close());
+
+  test("the status is false with a reason and reads fail with it", async () => {
+    const status = (await agent.call("GET", "/usd/status")).body;
+    assert.equal(status.available, false);
+    assert.match(status.reason, /not installed/);
+    const { id } = await createProject(agent);
+    const files = await agent.call("GET", `/projects/${id}/usd/files?path=scene.usda`);
+    assert.equal(files.status, 503);
+    assert.match(files.body.error, /not installed/);
+  });
+});
+
+describe("with the USD runtime", () => {
+  let agent: TestAgent;
+  let id: string;
+  let dir: string;
+  before(async () => {
+    agent = await testAgent({ usdRuntimeDir: runtimeDir });
+    id = (await createProject(agent)).id;
+    dir = join(agent.projectsDir, id);
+    await cp(fixture, join(dir, "scenes"), { recursive: true });
+  });
+  after(() => agent.close());
+
+  const read = (path: string, query: unknown = {}) =>
+    agent.call(
+      "GET",
+      `/projects/${id}/usd?path=${encodeURIComponent(path)}&query=${encodeURIComponent(JSON.stringify(query))}`,
+    );
+
+  test("is available and lists the files a scene reads", async () => {
+    assert.equal((await agent.call("GET", "/usd/status")).body.available, true);
+    const { body } = await agent.call("GET", `/projects/${id}/usd/files?path=scenes/scene.usda`);
+    assert.equal(body.animated, true);
+    assert.deepEqual(
+      body.files.map((f: { path: string }) => f.path),
+      [
+        "scenes/scene.usda",
+        "scenes/layers/lights.usda",
+        "scenes/layers/extra.usda",
+        "scenes/assets/tri.usda",
+      ],
+    );
+    assert.ok(body.files.every((f: { bytes: number }) => f.bytes > 0));
+  });
+
+  test("pages the prims with cursors until the last page", async () => {
+    const { revision } = (await read("scenes/scene.usda")).body;
+    const seen: string[] = [];
+    let cursor: string | undefined;
+    do {
+      const { body } = await read("scenes/scene.usda", { view: "prims", revision, limit: 2, cursor });
+      seen.push(...body.result.items.map((p: { path: string }) => p.path));
+      cursor = body.nextCursor;
+    } while (cursor);
+    assert.ok(seen.includes("/World") && seen.includes("/World/Sun"));
+    assert.equal(new Set(seen).size, seen.length);
+  });
+
+  test("saves edits as a layer over the scene, refusing a stale revision and an unnamed overwrite", async () => {
+    const { revision } = (await read("scenes/scene.usda")).body;
+    const edit = {
+      path: "scenes/scene.usda",
+      revision,
+      output: "scenes/scene.edits.usda",
+      action: "edit",
+      edits: [{ op: "transform", prim: "/World", quaternion: [0, Math.SQRT1_2, 0, Math.SQRT1_2] }],
+    };
+    const stale = await agent.call("POST", `/projects/${id}/usd?receipt=true`, { ...edit, revision: "0" });
+    assert.equal(stale.status, 409);
+
+    const first = await agent.call("POST", `/projects/${id}/usd?receipt=true`, edit);
+    assert.equal(first.status, 200, JSON.stringify(first.body));
+    assert.equal(first.body.output, "scenes/scene.edits.usda");
+    const text = await readFile(join(dir, "scenes/scene.edits.usda"), "utf8");
+    assert.match(text, /@\.\/scene\.usda@/);
+
+    const again = await agent.call("POST", `/projects/${id}/usd?receipt=true`, edit);
+    assert.equal(again.status, 409);
+    assert.equal(again.body.error, "scenes/scene.edits.usda already exists. Choose another name.");
+    const named = await agent.call("POST", `/projects/${id}/usd?receipt=true`, {
+      ...edit,
+      outputRevision: first.body.outputRevision,
+    });
+    assert.equal(named.status, 200);
+
+    const edited = await read("scenes/scene.edits.usda", { view: "properties", prim: "/World" });
+    const orient = edited.body.result.items.find(
+      (p: { name: string }) => p.name === "xformOp:orient:quillmoor",
+    );
+    assert.deepEqual(
+      orient.value.map((v: number) => Math.round(v * 1e4) / 1e4),
+      [0, 0.7071, 0, 0.7071],
+    );
+  });
+
+  test("answers that other exports and the animated preview are not available yet", async () => {
+    const { revision } = (await read("scenes/scene.usda")).body;
+    const convert = await agent.call("POST", `/projects/${id}/usd?receipt=true`, {
+      path: "scenes/scene.usda",
+      revision,
+      output: "scenes/scene.converted.usdc",
+      action: "convert",
+      format: "usdc",
+    });
+    assert.equal(convert.status, 501);
+    assert.match(convert.body.error, /not available yet/);
+    const preview = await agent.call("GET", `/projects/${id}/usd/preview?path=scenes/scene.usda`);
+    assert.equal(preview.status, 501);
+  });
+});

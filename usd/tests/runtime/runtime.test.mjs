@@ -1,0 +1,272 @@
+// The USD runtime's answers: each view of the test scenes in their text, binary and packaged
+// forms, edit layers read back through composition, and the refusals that protect files.
+import assert from "node:assert/strict";
+import { cp, mkdtemp, readFile, rm, writeFile } from "node:fs/promises";
+import { tmpdir } from "node:os";
+import { join, resolve } from "node:path";
+import { after, before, describe, test } from "node:test";
+import { startRuntime } from "./runtime_client.mjs";
+
+const fixtures = resolve(import.meta.dirname, "../fixtures");
+const forms = ["scene.usda", "scene.usdc", "scene.usdz"];
+let runtime;
+let root;
+
+before(async () => {
+  runtime = startRuntime();
+  root = await mkdtemp(join(tmpdir(), "usd-runtime-"));
+  await cp(join(fixtures, "scenes"), join(root, "scenes"), { recursive: true });
+  await cp(join(fixtures, "scene"), join(root, "scene"), { recursive: true });
+});
+after(async () => {
+  runtime.stop();
+  await rm(root, { recursive: true, force: true });
+});
+
+const read = (path, query = {}) => runtime.ok({ op: "read", root, path, query });
+const write = (request) => runtime.send({ op: "write", root, request });
+
+async function allPages(path, query) {
+  const items = [];
+  let cursor;
+  do {
+    const answer = await read(path, { ...query, cursor });
+    items.push(...answer.result.items);
+    cursor = answer.nextCursor;
+  } while (cursor);
+  return items;
+}
+
+describe("views in every form", () => {
+  for (const form of forms) {
+    test(`transforms/${form}: summary, prims, properties, layers`, async () => {
+      const path = `scenes/transforms/${form}`;
+      const summary = await read(path);
+      assert.match(summary.revision, /^[0-9a-f]{16}$/);
+      assert.equal(summary.result.upAxis, "Y");
+      assert.equal(summary.result.metersPerUnit, 1);
+      assert.equal(summary.result.startTimeCode, 5);
+      const prims = await allPages(path, { view: "prims", revision: summary.revision, limit: 2 });
+      assert.deepEqual(prims.slice(0, 4), [
+        { path: "/World", type: "Xform" },
+        { path: "/World/A", type: "Mesh" },
+        { path: "/World/B", type: "Mesh" },
+        { path: "/World/C", type: "Mesh" },
+      ]);
+      const properties = await allPages(path, { view: "properties", prim: "/World/B", limit: 1 });
+      const orient = properties.find((p) => p.name === "xformOp:orient");
+      assert.equal(orient.kind, "attribute");
+      assert.equal(orient.type, "quatf");
+      // Quaternions come x, y, z, w.
+      assert.deepEqual(
+        orient.value.map((v) => Math.round(v * 1e4) / 1e4),
+        [0, 0, 0.7071, 0.7071],
+      );
+      const layers = await read(path, { view: "layers" });
+      assert.equal(layers.result.items[0].path, path);
+    });
+
+    test(`variants/${form}: the composed selection and its choices`, async () => {
+      const path = `scenes/variants/${form}`;
+      const { result } = await read(path, { view: "variants", prim: "/World/Thing" });
+      assert.deepEqual(result.items, [{ name: "size", selection: "large", choices: ["large", "small"] }]);
+    });
+  }
+
+  test("samples page by 16 and mark the scene animated", async () => {
+    const files = await runtime.ok({ op: "files", root, path: "scene/scene.usda" });
+    assert.equal(files.animated, true);
+    const still = await runtime.ok({ op: "files", root, path: "scenes/variants/scene.usdz" });
+    assert.equal(still.animated, false);
+    const samples = await read("scene/scene.usda", {
+      view: "samples",
+      prim: "/World",
+      property: "xformOp:translate",
+    });
+    assert.deepEqual(samples.result.items, [
+      { time: 1, value: [0, 0, 0] },
+      { time: 24, value: [0, 0, 3.25] },
+    ]);
+  });
+});
+
+describe("refusals", () => {
+  const cases = [
+    ["a path leaving the project", { op: "files", path: "../x.usda" }, 400],
+    ["an absolute path", { op: "files", path: "/etc/passwd" }, 400],
+    ["a missing file", { op: "files", path: "nothing.usda" }, 404],
+    ["an unknown view", { op: "read", path: "scene/scene.usda", query: { view: "bones" } }, 400],
+    [
+      "a cursor it never gave",
+      { op: "read", path: "scene/scene.usda", query: { view: "prims", cursor: "x" } },
+      400,
+    ],
+    [
+      "a stale revision",
+      { op: "read", path: "scene/scene.usda", query: { view: "prims", revision: "0" } },
+      409,
+    ],
+    [
+      "an unknown prim",
+      { op: "read", path: "scene/scene.usda", query: { view: "properties", prim: "/Nope" } },
+      404,
+    ],
+  ];
+  for (const [name, request, status] of cases) {
+    test(name, async () => {
+      const answer = await runtime.send({ root, ...request });
+      assert.equal(answer.ok, false);
+      assert.equal(answer.status, status);
+    });
+  }
+
+  test("a line that is not JSON answers an error and the runtime goes on", async () => {
+    assert.equal((await runtime.send("{not json")).status, 400);
+    assert.ok((await read("scene/scene.usda")).revision);
+  });
+});
+
+describe("edit layers", () => {
+  const source = "scenes/transforms/scene.usda";
+  const output = "scenes/transforms/scene.edits.usda";
+
+  test("every kind of edit is written over the scene and composed back", async () => {
+    const { revision } = await read(source);
+    const edits = [
+      {
+        op: "transform",
+        prim: "/World/A",
+        translation: [1, 2, 3],
+        quaternion: [0, 0.7071068, 0, 0.7071068],
+        scale: [2, 2, 2],
+      },
+      { op: "transform", prim: "/World/B", translation: [0, 1, 0], time: 10 },
+      { op: "visibility", prim: "/World/C", value: "invisible" },
+      { op: "set_attribute", prim: "/World", property: "xformOp:translate", value: [4, 5, 6] },
+    ];
+    const answer = await write({ path: source, revision, output, action: "edit", edits });
+    assert.equal(answer.ok, true, answer.message);
+    assert.equal(answer.answer.output, output);
+    assert.match(answer.answer.outputRevision, /^[0-9a-f]{16}$/);
+    assert.equal(answer.answer.bytes, (await readFile(join(root, output))).length);
+
+    const value = async (prim, name) =>
+      (await allPages(output, { view: "properties", prim })).find((p) => p.name === name)?.value;
+    assert.deepEqual(await value("/World/A", "xformOp:translate:quillmoor"), [1, 2, 3]);
+    assert.deepEqual(await value("/World/A", "xformOp:scale:quillmoor"), [2, 2, 2]);
+    assert.deepEqual(await value("/World/A", "xformOpOrder"), [
+      "xformOp:rotateZYX",
+      "xformOp:translate:quillmoor",
+      "xformOp:orient:quillmoor",
+      "xformOp:scale:quillmoor",
+    ]);
+    assert.equal(await value("/World/C", "visibility"), "invisible");
+    assert.deepEqual(await value("/World", "xformOp:translate"), [4, 5, 6]);
+    const samples = await read(output, {
+      view: "samples",
+      prim: "/World/B",
+      property: "xformOp:translate:quillmoor",
+    });
+    assert.deepEqual(samples.result.items, [{ time: 10, value: [0, 1, 0] }]);
+    // The source is untouched.
+    assert.equal((await read(source)).revision, revision);
+  });
+
+  test("a variant choice is saved and composed back", async () => {
+    const path = "scenes/variants/scene.usda";
+    const { revision } = await read(path);
+    const answer = await write({
+      path,
+      revision,
+      output: "scenes/variants/scene.edits.usda",
+      action: "edit",
+      edits: [{ op: "variant", prim: "/World/Thing", set: "size", selection: "small" }],
+    });
+    assert.equal(answer.ok, true, answer.message);
+    const { result } = await read("scenes/variants/scene.edits.usda", {
+      view: "variants",
+      prim: "/World/Thing",
+    });
+    assert.equal(result.items[0].selection, "small");
+  });
+
+  test("an existing output is replaced only when its revision is named", async () => {
+    const path = "scene/scene.usda";
+    const { revision } = await read(path);
+    const request = {
+      path,
+      revision,
+      output: "scene/taken.usda",
+      action: "edit",
+      edits: [{ op: "visibility", prim: "/World", value: "invisible" }],
+    };
+    await writeFile(join(root, "scene/taken.usda"), "#usda 1.0\n");
+    const refused = await write(request);
+    assert.equal(refused.status, 409);
+    assert.equal(refused.message, "scene/taken.usda already exists. Choose another name.");
+    assert.equal(await readFile(join(root, "scene/taken.usda"), "utf8"), "#usda 1.0\n");
+    const wrongName = await write({ ...request, outputRevision: "0000000000000000" });
+    assert.equal(wrongName.status, 409);
+
+    await rm(join(root, "scene/taken.usda"));
+    const first = await write(request);
+    assert.equal(first.ok, true);
+    const second = await write({ ...request, outputRevision: first.answer.outputRevision });
+    assert.equal(second.ok, true);
+  });
+
+  const refusals = [
+    ["a stale revision", { revision: "0" }, 409],
+    ["an output that is the scene", { output: "scene/scene.usda" }, 400],
+    ["an output that is not text USD", { output: "scene/scene.edits.usdc" }, 400],
+    ["an output leaving the project", { output: "../outside.usda" }, 400],
+    ["an unknown prim", { edits: [{ op: "visibility", prim: "/Nope", value: "invisible" }] }, 400],
+    ["an unknown edit", { edits: [{ op: "explode", prim: "/World" }] }, 400],
+    ["a bad visibility", { edits: [{ op: "visibility", prim: "/World", value: "hidden" }] }, 400],
+    [
+      "a property name that is not one",
+      { edits: [{ op: "set_attribute", prim: "/World", property: "a b", value: 1 }] },
+      400,
+    ],
+    [
+      "a sample that is not there",
+      { edits: [{ op: "remove_sample", prim: "/World", property: "xformOp:translate", time: 7 }] },
+      400,
+    ],
+    ["129 edits", { edits: Array(129).fill({ op: "visibility", prim: "/World", value: "invisible" }) }, 400],
+    ["a conversion", { action: "convert", output: "scene/scene.converted.usdc" }, 501],
+  ];
+  for (const [name, change, status] of refusals) {
+    test(`refuses ${name}`, async () => {
+      const { revision } = await read("scene/scene.usda");
+      const answer = await write({
+        path: "scene/scene.usda",
+        revision,
+        output: "scene/refused.usda",
+        action: "edit",
+        edits: [{ op: "visibility", prim: "/World", value: "invisible" }],
+        ...change,
+      });
+      assert.equal(answer.ok, false);
+      assert.equal(answer.status, status, answer.message);
+    });
+  }
+
+  test("removing a sample keeps the others", async () => {
+    const { revision } = await read("scene/scene.usda");
+    const answer = await write({
+      path: "scene/scene.usda",
+      revision,
+      output: "scene/fewer.usda",
+      action: "edit",
+      edits: [{ op: "remove_sample", prim: "/World", property: "xformOp:translate", time: 24 }],
+    });
+    assert.equal(answer.ok, true, answer.message);
+    const samples = await read("scene/fewer.usda", {
+      view: "samples",
+      prim: "/World",
+      property: "xformOp:translate",
+    });
+    assert.deepEqual(samples.result.items, [{ time: 1, value: [0, 0, 0] }]);
+  });
+});

@@ -1,0 +1,50 @@
+#pragma once
+// A composed scene of a project file: every file it reads (layers, packages and the textures its
+// layers name), its revision (a hash of all their bytes), and the composed stage.
+#include <list>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "compose/stage.hpp"
+#include "project_files.hpp"
+
+namespace usd::runtime {
+
+struct SceneFile {
+  std::string path;  // project-relative
+  size_t bytes = 0;
+};
+
+struct OpenScene {
+  std::string path;
+  std::string revision;
+  std::vector<SceneFile> files;  // the scene's own file first
+  std::unique_ptr<Stage> stage;
+};
+
+// The `local:///` location of a project path and back (segments URI-encoded).
+std::string locationOf(std::string_view path);
+std::string projectPathOf(std::string_view location);
+
+// Reads and composes a scene from disk. Throws RequestError 404 when the file is missing, 422 when
+// it cannot be read as USD.
+std::shared_ptr<const OpenScene> openScene(const ProjectFiles& files, const std::string& path);
+
+// The last four scenes opened, by project folder, path and revision; a scene whose files changed
+// on disk is opened again.
+class SceneCache {
+ public:
+  std::shared_ptr<const OpenScene> get(const std::string& root, const std::string& path);
+
+ private:
+  struct Entry {
+    std::string root;
+    std::shared_ptr<const OpenScene> scene;
+  };
+  std::list<Entry> entries_;  // most recent first
+};
+
+bool isUsdPath(std::string_view path);
+
+}  // namespace usd::runtime

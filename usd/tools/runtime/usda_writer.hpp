@@ -1,0 +1,32 @@
+#pragma once
+// Writes layers of `over`s in the text form: what an edit layer holds (sublayers, attribute
+// defaults and samples, variant selections) and nothing more.
+#include <map>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace usd::runtime {
+
+struct AttributeOpinion {
+  std::string typeName;  // such as "double3", "token", "quatf" or "token[]"
+  bool uniform = false;
+  std::optional<nlohmann::json> value;       // the default
+  std::map<double, nlohmann::json> samples;  // by time
+};
+
+struct PrimOver {
+  std::map<std::string, std::string> variantSelections;
+  std::map<std::string, AttributeOpinion> attributes;
+};
+
+struct OverLayer {
+  std::vector<std::string> sublayers;
+  std::map<std::string, PrimOver> prims;  // by prim path
+};
+
+// Throws RequestError 400 when a value does not fit its type.
+std::string writeUsda(const OverLayer& layer);
+
+}  // namespace usd::runtime

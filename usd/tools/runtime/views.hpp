@@ -1,0 +1,21 @@
+#pragma once
+// The read views of a composed scene, each answered one page at a time.
+#include <nlohmann/json.hpp>
+
+#include "open_scene.hpp"
+
+namespace usd::runtime {
+
+using Json = nlohmann::json;
+
+// The files the scene reads, and whether transforms or points are sampled over time.
+Json filesView(const OpenScene& scene);
+// `query`: the workspace's read query ({} for the scene summary). Throws RequestError for an
+// unknown view, prim or cursor, and 409 for a revision other than the scene's.
+Json readView(const OpenScene& scene, const Json& query);
+
+// A field value as plain JSON: numbers, arrays of numbers (quaternions x, y, z, w), texts and
+// paths; other kinds as null.
+Json plainValue(const Value& value);
+
+}  // namespace usd::runtime
