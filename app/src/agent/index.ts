@@ -11,6 +11,7 @@ import { githubEndpoints } from "./github";
 import { historyEndpoints } from "./history";
 import { captureEndpoints } from "./captures";
 import { motionEndpoints } from "./motion";
+import { paymentEndpoints } from "./payments";
 import { previewEndpoints, toolEndpoints } from "./preview";
 import { projectEndpoints } from "./projects";
 import { publishingEndpoints } from "./publishing";
@@ -43,6 +44,7 @@ export const api = {
   ui: uiEndpoints,
   motion: motionEndpoints,
   ...agentSettingsEndpoints,
+  ...paymentEndpoints,
 };
 
 export {
@@ -69,6 +71,7 @@ export type * from "./files";
 export type * from "./github";
 export type * from "./history";
 export type * from "./motion";
+export type * from "./payments";
 export type * from "./preview";
 export type * from "./projects";
 export type * from "./publishing";
