@@ -1,0 +1,3 @@
+export * from "./spendingRecord";
+export { spendingNames, spendingSettings, type RunSpending } from "./spendingSettings";
+export { signedPolicyOf, teamPolicyName, teamSpendingPolicy, type SignedTeamPolicy } from "./teamPolicy";
