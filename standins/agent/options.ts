@@ -24,6 +24,8 @@ export interface AgentOptions {
   pluginCa?: string;
   /** The home folder whose `.quillmoor/memory` holds the user's memory; default a folder in the agent's own. */
   homeDir?: string;
+  /** The public key (PEM) that a team's spending rule must be signed with; default the web API stand-in's. */
+  teamPolicyPublicKey?: string;
   /** Where log lines go; default standard output. */
   log?: (line: string) => void;
 }

@@ -27,6 +27,8 @@ import { uiRoutes } from "./routes/ui.ts";
 import { agentSettingsRoutes } from "./routes/agent-settings.ts";
 import { memoryRoutes } from "./routes/memory.ts";
 import { pluginRoutes } from "./routes/plugins.ts";
+import { paymentRoutes } from "./routes/payments.ts";
+import { cloudRoutes } from "./routes/cloud.ts";
 import { SkillStore } from "./skills.ts";
 import { ArmStore } from "./runs/arms.ts";
 import { OpenStreams } from "./runs/event-stream.ts";
@@ -120,6 +122,8 @@ export async function createAgentService(
   await pluginRoutes(router, ctx, options);
   memoryRoutes(router, ctx, options);
   captureRoutes(router, ctx);
+  paymentRoutes(router, ctx, options);
+  cloudRoutes(router, ctx, options);
 
   return {
     router,
