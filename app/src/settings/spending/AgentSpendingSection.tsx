@@ -12,6 +12,7 @@ import { spendingKeys } from "./queries";
 import { DialChoice, JudgeChoice, VendorModeChoice } from "./SpendingChoices";
 import { spendingMaximums, type SpendingSettings } from "./spendingRecord";
 import { spendingSettings } from "./spendingSettings";
+import { TeamRulePanel } from "./TeamRulePanel";
 import { HostForm, useVendorChange, useVendors, VendorList } from "./VendorList";
 import { WalletPanel } from "./WalletPanel";
 
@@ -110,6 +111,7 @@ export function AgentSpendingSection() {
           address is asked about again.
         </p>
         <VendorList vendors={vendors.data ?? []} change={vendorChange.change} busy={vendorChange.busy} />
+        <TeamRulePanel />
         <CatalogBrowser vendors={vendors.data ?? []} change={vendorChange.change} />
         <HostForm
           approveLabel="Approve"
