@@ -63,3 +63,9 @@ export function credentialsFromForm(
   }
   return { credentials };
 }
+
+export const cloudSettingsKeys = {
+  /** The stored credentials of every provider, read as one. */
+  all: ["cloud-settings"] as const,
+  configured: ["cloud-settings", "configured"] as const,
+};
