@@ -21,3 +21,8 @@ export function usdc(amount: number): string {
 export function count(amount: number): string {
   return grouped.format(amount);
 }
+
+/** An address cut to its first and last characters, as in "0x123456…345678". */
+export function shortened(address: string, head: number, tail: number): string {
+  return `${address.slice(0, head)}…${address.slice(-tail)}`;
+}

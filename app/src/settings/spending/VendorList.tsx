@@ -4,10 +4,10 @@ import { useQuery, useQueryClient } from "@tanstack/react-query";
 import { useState } from "react";
 import { api } from "../../agent";
 import { paymentKeys, type VendorEntry, type VendorState } from "../../agent/payments";
+import { shortened } from "../format";
 import { useAction } from "../plugins/useAction";
 
 const badge = { approved: "bg-emerald-800", blocked: "bg-red-800" };
-const shortPayTo = (address: string) => `${address.slice(0, 6)}…${address.slice(-4)}`;
 const button = "rounded border border-neutral-700 px-2 py-0.5 text-xs disabled:opacity-50";
 
 export function StateBadge({ state }: { state: VendorState }) {
@@ -45,7 +45,7 @@ export function VendorList({
           <span>{vendor.host}</span>
           {vendor.payTo.map((address) => (
             <span key={address} title={address} className="font-mono text-xs text-neutral-400">
-              {shortPayTo(address)}
+              {shortened(address, 6, 4)}
             </span>
           ))}
           <button

@@ -5,10 +5,8 @@ import { useState } from "react";
 import { api } from "../../agent";
 import { paymentKeys } from "../../agent/payments";
 import { messageOf } from "../ai/accountActions";
-import { usdc } from "../format";
+import { shortened, usdc } from "../format";
 import { CopyButton } from "../routstr/CopyButton";
-
-const shortAddress = (address: string) => `${address.slice(0, 8)}…${address.slice(-6)}`;
 
 export function WalletPanel({
   walletKey,
@@ -68,7 +66,7 @@ export function WalletPanel({
           {status.data && (
             <p className="flex flex-wrap items-center gap-2 text-sm">
               <span title={status.data.address} className="font-mono">
-                {shortAddress(status.data.address)}
+                {shortened(status.data.address, 8, 6)}
               </span>
               <CopyButton text={status.data.address} label="Copy address" />
               holds {status.data.usdc === null ? "(could not be read)" : usdc(status.data.usdc)}

@@ -7,7 +7,7 @@ import { api } from "../../agent";
 import { paymentKeys } from "../../agent/payments";
 import { accountStore } from "../accounts/accountStore";
 import { messageOf } from "../ai/accountActions";
-import { money, usdc } from "../format";
+import { money, shortened, usdc } from "../format";
 import { CopyButton } from "../routstr/CopyButton";
 import { amountText, checkTopUp, defaultMinimumTopUpUsd, largestTopUpUsd } from "./topUp";
 
@@ -18,7 +18,6 @@ async function keyOf(accountId: string, missing: string): Promise<string> {
 }
 
 const walletKeyMissing = "The wallet's key is not in the keychain any more.";
-const shortAddress = (address: string) => `${address.slice(0, 8)}…${address.slice(-6)}`;
 
 export function VeniceWallet({ accountId }: { accountId: string }) {
   const client = useQueryClient();
@@ -56,7 +55,7 @@ export function VeniceWallet({ accountId }: { accountId: string }) {
       {data && (
         <>
           <p className="flex flex-wrap items-center gap-2">
-            Wallet <span title={data.address}>{shortAddress(data.address)}</span>
+            Wallet <span title={data.address}>{shortened(data.address, 8, 6)}</span>
             <CopyButton text={data.address} label="Copy address" />
             <button
               type="button"
