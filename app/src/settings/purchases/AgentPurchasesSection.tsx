@@ -13,6 +13,7 @@ import { PurchaseDetails } from "./PurchaseDetails";
 import { purchasesCsv, purchasesCsvName, purchasesJson, purchasesJsonName } from "./purchaseExports";
 import {
   filterChoices,
+  listedRecords,
   noFilter,
   outcomeLabels,
   paidPerDay,
@@ -37,7 +38,6 @@ const outcomes: [OutcomeFilter, string][] = [
   ["not", "not made"],
 ];
 const toneClass = { green: "text-emerald-400", amber: "text-amber-400", red: "text-red-400" };
-const listLimit = 300;
 const control = "rounded border border-neutral-700 bg-neutral-900 px-2 py-1 text-sm";
 
 const shortTime = (at: string) =>
@@ -178,7 +178,7 @@ export function AgentPurchasesSection() {
         </p>
       )}
       <ul className="flex flex-col divide-y divide-neutral-800">
-        {shown.slice(0, listLimit).map((record, index) => {
+        {listedRecords(shown).map((record, index) => {
           const key = `${record.id}-${index}`;
           const label = outcomeLabels[record.decision.outcome] ?? {
             label: record.decision.outcome,

@@ -137,3 +137,10 @@ export function filterChoices(records: readonly PaymentRecord[]) {
   );
   return { projects, hosts };
 }
+
+/** The list shows the first 300 shown records; the exports take them all. */
+export const listLimit = 300;
+
+export function listedRecords(shown: readonly PaymentRecord[]): PaymentRecord[] {
+  return shown.slice(0, listLimit);
+}

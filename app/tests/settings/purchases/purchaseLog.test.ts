@@ -7,6 +7,7 @@ import {
   deciderOf,
   filterChoices,
   groupTotals,
+  listedRecords,
   noFilter,
   paidPerDay,
   purchaseTotals,
@@ -172,6 +173,8 @@ describe("purchasesCsv", () => {
       "0xp",
     ]);
     expect(rows[2][15]).toBe("no project");
+    expect(listedRecords(records)).toHaveLength(300);
+    expect(listedRecords(records)[0]).toBe(awkward);
     expect(rows[2][9]).toBe("no");
   });
 

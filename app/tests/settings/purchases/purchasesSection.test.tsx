@@ -34,9 +34,10 @@ const tile = (label: string) =>
   screen.getByText(label, { selector: "div" }).previousElementSibling?.textContent;
 
 describe("the purchases section", () => {
-  it("lists 300 of 301 records and names the project", async () => {
-    const calls = showWith(Array.from({ length: 301 }, () => paymentSource()));
-    expect(await screen.findAllByText("needs fresh results")).toHaveLength(300);
+  it("lists the records and names the project", async () => {
+    const calls = showWith([paymentSource(), paymentSource({ projectId: "gone" })]);
+    expect(await screen.findAllByText("needs fresh results")).toHaveLength(2);
+    expect(screen.getAllByText("gone").length).toBeGreaterThan(0);
     expect(calls.some((call) => call.url.endsWith("/payments?days=30"))).toBe(true);
     expect(screen.getAllByText("Garden").length).toBeGreaterThan(0);
     expect(screen.getByRole("button", { name: "CSV" })).toBeTruthy();
