@@ -29,6 +29,8 @@ export interface AgentOptions {
   homeDir?: string;
   /** Test settings of the asset library: delay, failing calls, damaged downloads. */
   assetLibrary?: AssetLibrarySettings;
+  /** The public key (PEM) that a team's spending rule must be signed with; default the web API stand-in's. */
+  teamPolicyPublicKey?: string;
   /** Where log lines go; default standard output. */
   log?: (line: string) => void;
 }

@@ -26,6 +26,10 @@ export interface Project {
     pushedAt?: string;
     problem?: string;
   };
+  /** Where the project runs when it was moved to a cloud agent. */
+  cloud?: import("./cloud-agents.ts").CloudRecord;
+  /** The team reference of a project joined from the team. */
+  joinedRef?: string;
 }
 
 export interface ProjectStoreSettings {

@@ -33,6 +33,8 @@ import { memoryRoutes } from "./routes/memory.ts";
 import { pluginRoutes } from "./routes/plugins.ts";
 import { usdRoutes } from "./routes/usd.ts";
 import { UsdRuntime } from "./usd-runtime.ts";
+import { paymentRoutes } from "./routes/payments.ts";
+import { cloudRoutes } from "./routes/cloud.ts";
 import { SkillStore } from "./skills.ts";
 import { ArmStore } from "./runs/arms.ts";
 import { OpenStreams } from "./runs/event-stream.ts";
@@ -131,6 +133,8 @@ export async function createAgentService(
   const usdRuntime = new UsdRuntime(options.usdRuntimeDir);
   usdRoutes(router, ctx, usdRuntime);
   assetLibraryRoutes(router, ctx, new AssetLibrary(thumbnails, options.assetLibrary));
+  paymentRoutes(router, ctx, options);
+  cloudRoutes(router, ctx, options);
 
   return {
     router,

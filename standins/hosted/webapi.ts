@@ -13,6 +13,7 @@ import { leaderboardRoutes } from "./routes/leaderboard.ts";
 import { profileRoutes } from "./routes/profile.ts";
 import { reportRoutes } from "./routes/reports.ts";
 import { teamRoutes } from "./routes/team.ts";
+import { teamSpendingRoutes } from "./routes/team-spending.ts";
 import { templateRoutes } from "./routes/templates.ts";
 
 export interface WebApi {
@@ -38,6 +39,7 @@ export function createWebApi(settings: WebApiSettings): WebApi {
       leaderboardRoutes(router);
       connectRoutes(router, ctx);
       teamRoutes(router, ctx);
+      teamSpendingRoutes(router, ctx);
     },
   };
 }

@@ -5,6 +5,7 @@ import { after, before, describe, test } from "node:test";
 import type { HostedFailures } from "../hosted/catalog-fixtures.ts";
 import { startHosted, type RunningHosted } from "../hosted/index.ts";
 import { signInWithCode as signInOnHosted } from "./hosted-session.ts";
+import { teamPolicyPublicKey, verifyTeamPolicy } from "../lib/team-policy-key.ts";
 
 let hosted: RunningHosted;
 const log: string[] = [];
@@ -331,20 +332,32 @@ describe("web API", () => {
     );
     const team = (await api("GET", "/api/team", other)).body.team;
     assert.equal(team.role, "member");
+    assert.deepEqual((await api("GET", "/api/team/spending", other)).body, { policy: null }, "no rule yet");
     assert.equal(
-      (await api("PUT", "/api/team/spending", other, { mode: "ask", vendors: [] })).status,
+      (await api("PUT", "/api/team/spending", other, { mode: "approved", vendors: [] })).status,
       403,
       "members do not manage",
     );
+    assert.equal((await api("PUT", "/api/team/spending", token, { mode: "ask", vendors: [] })).status, 400);
     const spending = (
       await api("PUT", "/api/team/spending", token, {
-        mode: "ask",
-        vendors: [{ host: "api.example", state: "approved" }],
+        mode: "approved",
+        vendors: [{ host: " API.example ", state: "approved" }],
       })
     ).body;
-    assert.equal(spending.policy.mode, "ask");
-    assert.match(spending.sig, /^[0-9a-f]{64}$/);
-    assert.equal((await api("GET", "/api/team/spending", other)).body.policy.mode, "ask");
+    assert.deepEqual(spending.policy, {
+      mode: "approved",
+      vendors: [{ host: "api.example", state: "approved" }],
+      teamName: "Studio",
+      canEdit: true,
+    });
+    assert.ok(verifyTeamPolicy(spending.signed, spending.sig, teamPolicyPublicKey), "signed with Ed25519");
+    assert.ok(
+      !verifyTeamPolicy(spending.signed.replace("approved", "open"), spending.sig, teamPolicyPublicKey),
+    );
+    const seen = (await api("GET", "/api/team/spending", other)).body;
+    assert.equal(seen.policy.mode, "approved");
+    assert.equal(seen.policy.canEdit, false);
   });
 
   test("published apps: publish, rename, make private, domain, unpublish and delete", async () => {

@@ -12,6 +12,7 @@ import { githubEndpoints } from "./github";
 import { historyEndpoints } from "./history";
 import { captureEndpoints } from "./captures";
 import { motionEndpoints } from "./motion";
+import { paymentEndpoints } from "./payments";
 import { previewEndpoints, toolEndpoints } from "./preview";
 import { projectEndpoints } from "./projects";
 import { publishingEndpoints } from "./publishing";
@@ -47,6 +48,7 @@ export const api = {
   motion: motionEndpoints,
   usd: usdEndpoints,
   ...agentSettingsEndpoints,
+  ...paymentEndpoints,
 };
 
 export {
@@ -75,6 +77,7 @@ export type * from "./files";
 export type * from "./github";
 export type * from "./history";
 export type * from "./motion";
+export type * from "./payments";
 export type * from "./preview";
 export type * from "./projects";
 export type * from "./publishing";

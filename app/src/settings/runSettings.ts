@@ -1,9 +1,5 @@
-// The run settings that every run start reads. The agent's spending is not kept yet: runs go out
-// without it.
+// The run settings that every run start reads.
 export { pluginSecretsForRun } from "./plugins/secrets";
 export { fastMode, runBudget, thinkingLevel } from "./run-options";
 export { systemOneStore } from "./system-one";
-
-export const spendingSettings = {
-  forRun: async (): Promise<Record<string, unknown> | undefined> => undefined,
-};
+export { spendingSettings } from "./spending";

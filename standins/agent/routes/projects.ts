@@ -149,12 +149,6 @@ export function projectRoutes(router: Router, ctx: AgentContext): void {
     return result;
   });
 
-  // Team projects in the cloud: this agent runs every project on this computer, so there are none.
-  router.post("/cloud/team", () => ({ projects: [] }));
-  router.post("/cloud/team/:ref/join", ({ params }) => {
-    throw notFound(`team project not found: ${params.ref}`);
-  });
-
   router.post("/projects/fork", async ({ json }) => {
     const body = await json();
     const appId = text(body.appId, "appId");

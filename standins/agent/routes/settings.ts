@@ -1,5 +1,4 @@
 // Endpoints of engines, providers and models, the shared setup record, usage and the hosted sign-in's loopback end.
-import { randomBytes } from "node:crypto";
 import { join } from "node:path";
 import { badRequest, optionalText, text, type Router } from "../../lib/http.ts";
 import { readJsonFile, writeJsonFile } from "../../lib/files.ts";
@@ -34,8 +33,6 @@ export function settingsRoutes(router: Router, ctx: AgentContext): void {
     ctx.modelAsks.push({ provider: params.provider, refresh, node });
     return { models, refreshed: refresh };
   });
-  // A fresh wallet for a Venice account paid with crypto; the app keeps its key.
-  router.post("/venice/wallet", () => ({ key: `0x${randomBytes(32).toString("hex")}` }));
 
   router.get("/auth/:provider", ({ params }) => providers.status(params.provider));
   router.post("/auth/:provider/login", async ({ params, json }) => {

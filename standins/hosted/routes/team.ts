@@ -1,5 +1,5 @@
-// Teams: members with roles, invitations, and the spending rules the agent checks by signature.
-import { createHmac, randomBytes } from "node:crypto";
+// Teams: members with roles and invitations.
+import { randomBytes } from "node:crypto";
 import {
   badRequest,
   conflict,
@@ -10,7 +10,6 @@ import {
   type Router,
 } from "../../lib/http.ts";
 import type { WebApiContext } from "../context.ts";
-import type { Team } from "../records.ts";
 
 const MANAGING_ROLES = new Set(["owner", "admin"]);
 
@@ -106,26 +105,4 @@ export function teamRoutes(router: Router, ctx: WebApiContext): void {
     if (!member) throw notFound("Member not found.");
     member.role = role;
   });
-  router.get("/api/team/spending", (request) => {
-    const team = teamOf(ctx.user(request).id);
-    return signedSpending(ctx, team?.spending ?? { mode: "off", vendors: [] }, team?.id ?? null);
-  });
-  router.put("/api/team/spending", async (request) => {
-    const team = managedTeam(request);
-    const body = await request.json();
-    const mode = text(body.mode, "mode");
-    if (!Array.isArray(body.vendors)) throw badRequest("vendors must be a list");
-    const vendors = (body.vendors as Record<string, unknown>[]).map((vendor) => ({
-      host: text(vendor?.host, "host"),
-      state: text(vendor?.state, "state"),
-    }));
-    team.spending = { mode, vendors };
-    return signedSpending(ctx, team.spending, team.id);
-  });
-}
-
-/** The team's spending rules with a signature the agent can check. */
-function signedSpending(ctx: WebApiContext, policy: Team["spending"], teamId: string | null) {
-  const signed = JSON.stringify({ team: teamId, policy, at: Date.now() });
-  return { policy, signed, sig: createHmac("sha256", ctx.signingKey).update(signed).digest("hex") };
 }

@@ -5,6 +5,8 @@ import { isDesktopApp } from "../../agent";
 import { AiSection } from "../ai";
 import { MemorySection } from "../memory";
 import { PluginsSection } from "../plugins";
+import { AgentPurchasesSection } from "../purchases";
+import { AgentSpendingSection } from "../spending";
 import { FastModeSection, RunBudgetSection } from "../run-options";
 import { ConnectedServicesSection } from "../services";
 import { SystemOneSection } from "../system-one";
@@ -39,8 +41,8 @@ export const settingsSections: SettingsGroup[] = [
       { key: "system-one", label: "System One", Section: SystemOneSection },
       { key: "fast", label: "Fast mode", Section: FastModeSection },
       { key: "budget", label: "Run budget", Section: RunBudgetSection },
-      { key: "spending", label: "Agent spending", Section: placeholders.AgentSpendingSection },
-      { key: "purchases", label: "Agent purchases", Section: placeholders.AgentPurchasesSection },
+      { key: "spending", label: "Agent spending", Section: AgentSpendingSection },
+      { key: "purchases", label: "Agent purchases", Section: AgentPurchasesSection },
       { key: "voice", label: "Voice", Section: VoiceSection },
       { key: "memory", label: "Memory", Section: MemorySection },
     ],

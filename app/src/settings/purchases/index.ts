@@ -1,0 +1,2 @@
+export { AgentPurchasesSection } from "./AgentPurchasesSection";
+export { purchasesCsv } from "./purchaseExports";
