@@ -38,13 +38,4 @@ describe("agent settings", () => {
     assert.equal((await agent.call("DELETE", `/tokens/${list[0].id}`)).status, 204);
     assert.deepEqual((await agent.call("GET", "/tokens")).body, []);
   });
-
-  test("components answer the whole record after every change", async () => {
-    const set = (
-      await agent.call("PUT", "/components", { browser: "system", browserPath: "/usr/bin/chromium" })
-    ).body;
-    assert.equal(set.settings.browserPath, "/usr/bin/chromium");
-    const installed = (await agent.call("POST", "/components/browser/install")).body;
-    assert.equal(installed.browser.download.status, "done");
-  });
 });

@@ -1,5 +1,5 @@
 // Endpoints of the agent's own settings: the projects folder, the command-line tool, access tokens
-// for other tools and the optional components.
+// for other tools.
 import { createHash, randomBytes } from "node:crypto";
 import { chmod } from "node:fs/promises";
 import { isAbsolute, join } from "node:path";
@@ -23,16 +23,6 @@ export function agentSettingsRoutes(router: Router, ctx: AgentContext, projectsD
   const tokensFile = join(ctx.stateDir, "tokens.json");
   const cliPath = join(ctx.stateDir, "bin", "quill");
   let cliInstalled = false;
-  const components = {
-    runtime: { active: "builtin", builtin: "20.19.0", system: null as string | null },
-    browser: {
-      source: "download",
-      version: null as string | null,
-      path: null as string | null,
-      download: { status: "idle", done: 0, total: 0 } as Record<string, unknown>,
-    },
-    settings: { runtime: "auto", browser: "auto", browserPath: null as string | null },
-  };
 
   router.get("/places", async () => {
     const stored = await readJsonFile<{ projectsRoot: string | null }>(placesFile);
@@ -81,24 +71,5 @@ export function agentSettingsRoutes(router: Router, ctx: AgentContext, projectsD
       tokensFile,
       list.filter((token) => token.id !== params.id),
     );
-  });
-
-  router.get("/components", () => components);
-  router.put("/components", async ({ json }) => {
-    const patch = await json();
-    for (const member of ["runtime", "browser", "browserPath"] as const) {
-      if (patch[member] !== undefined)
-        (components.settings as Record<string, unknown>)[member] = patch[member];
-    }
-    return components;
-  });
-  router.post("/components/browser/install", () => {
-    components.browser = {
-      source: "download",
-      version: "131.0",
-      path: join(ctx.stateDir, "browser", "chrome"),
-      download: { status: "done", done: 1, total: 1 },
-    };
-    return components;
   });
 }
