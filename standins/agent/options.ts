@@ -24,6 +24,10 @@ export interface AgentOptions {
   pluginCa?: string;
   /** The home folder whose `.quillmoor/memory` holds the user's memory; default a folder in the agent's own. */
   homeDir?: string;
+  /** Where the agent keeps its own configuration (the chosen projects folder); default beside the projects folder. */
+  configDir?: string;
+  /** A projects folder fixed for the session (QUILLMOOR_PROJECTS_ROOT); it cannot be changed then. */
+  projectsRootFromEnv?: string;
   /** Where log lines go; default standard output. */
   log?: (line: string) => void;
 }

@@ -2,7 +2,9 @@
 import { join } from "node:path";
 import { Router } from "../lib/http.ts";
 import type { AgentContext, RunBody } from "./context.ts";
+import { AccessTokens, type TokenScope } from "./access-tokens.ts";
 import { EngineCatalog } from "./engines.ts";
+import type { PlacesSettings } from "./places.ts";
 import { GitHubService } from "./github.ts";
 import { HostedSignIn } from "./hosted-signin.ts";
 import type { AgentOptions } from "./options.ts";
@@ -39,6 +41,8 @@ import { Worlds } from "./worlds.ts";
 
 export interface AgentService {
   router: Router;
+  /** The scope of an access token, for the gate. */
+  accessScope(token: string): Promise<TokenScope | undefined>;
   hostedAgent: HostedAgent;
   runBodies: RunBody[];
   /** The telemetry switch as the page last set it (on until then). */
@@ -53,7 +57,7 @@ export interface AgentService {
 }
 
 export async function createAgentService(
-  options: AgentOptions & { projectsDir: string; log: (line: string) => void },
+  options: AgentOptions & { projectsDir: string; places: PlacesSettings; log: (line: string) => void },
 ): Promise<AgentService> {
   const speed = options.speed && options.speed > 0 ? options.speed : 1;
   const delay = (ms: number) => ms / speed;
@@ -122,13 +126,19 @@ export async function createAgentService(
   previewRoutes(router, ctx, options.previewAnswerDelayMs);
   voiceRoutes(router, { hostedUrl: options.hostedUrl });
   motionRoutes(router, ctx);
-  agentSettingsRoutes(router, ctx, options.projectsDir);
+  const accessTokens = new AccessTokens(stateDir);
+  agentSettingsRoutes(router, ctx, {
+    places: options.places,
+    homeDir: options.homeDir,
+    tokens: accessTokens,
+  });
   await pluginRoutes(router, ctx, options);
   memoryRoutes(router, ctx, options);
   captureRoutes(router, ctx);
 
   return {
     router,
+    accessScope: (token) => accessTokens.scopeOf(token),
     hostedAgent: ctx.hostedAgent,
     runBodies: ctx.runBodies,
     telemetryOn: () => ctx.telemetryOn,

@@ -18,14 +18,12 @@ import { runEndpoints } from "./runs";
 import { skillEndpoints } from "./skills";
 import { uiEndpoints } from "./ui";
 import { usageEndpoints } from "./usage";
-import { toolchainEndpoints } from "./toolchains";
 import { worldEndpoints } from "./worlds";
 
 export const api = {
   ...agentStateEndpoints,
   ...engineEndpoints,
   ...usageEndpoints,
-  ...toolchainEndpoints,
   ...toolEndpoints,
   projects: {
     ...projectEndpoints,
@@ -79,6 +77,7 @@ export type * from "./skills";
 export type * from "./ui";
 export type * from "./usage";
 export type * from "./toolchains";
+export { readToolchainReport } from "./toolchains";
 export type * from "./components";
 export { readComponents } from "./components";
 export type * from "./worlds";

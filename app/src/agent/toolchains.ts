@@ -1,8 +1,6 @@
-// The native engines the agent found on this computer, and the C++ tools install for Unreal Engine.
-// Members at the top level of `api` (`api.toolchains()`, `api.installUnrealCpp()`).
-import { send } from "./endpoint";
+// The native engines the agent found on this computer, read by type from the answer of
+// `api.toolchains()` (whose query key is `previewKeys.toolchains`).
 import { outside, withTexts } from "./outside";
-import { agentJson } from "./request";
 
 export interface UnityEditor {
   version: string;
@@ -61,13 +59,3 @@ export function readToolchainReport(raw: unknown): ToolchainReport | undefined {
     cppInstall: withTexts({ state: cppInstall.text("state") ?? "" }, cppInstall, ["message"]),
   };
 }
-
-export const toolchainEndpoints = {
-  toolchains: async (): Promise<ToolchainReport | undefined> =>
-    readToolchainReport(await agentJson("/toolchains")),
-  installUnrealCpp: () => agentJson<void>("/toolchains/unreal-cpp/install", send("POST")),
-};
-
-export const toolchainKeys = {
-  toolchains: ["toolchains"] as const,
-};

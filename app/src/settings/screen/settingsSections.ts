@@ -3,11 +3,16 @@
 import type { ComponentType } from "react";
 import { isDesktopApp } from "../../agent";
 import { AiSection } from "../ai";
+import { ComponentsSection } from "../components";
+import { AccountSection, ProjectsFolderSection, TelemetrySection, UpdatesSection } from "../general";
 import { MemorySection } from "../memory";
+import { NativeEnginesSection } from "../native-engines";
 import { PluginsSection } from "../plugins";
 import { FastModeSection, RunBudgetSection } from "../run-options";
 import { ConnectedServicesSection } from "../services";
 import { SystemOneSection } from "../system-one";
+import { TeamSection } from "../team";
+import { UsageSection } from "../usage";
 import { VoiceSection } from "../voice";
 import * as placeholders from "./placeholders";
 
@@ -27,8 +32,8 @@ export const settingsSections: SettingsGroup[] = [
   {
     title: "Account",
     items: [
-      { key: "account", label: "Quillmoor account", Section: placeholders.AccountSection },
-      { key: "team", label: "Team", Section: placeholders.TeamSection },
+      { key: "account", label: "Quillmoor account", Section: AccountSection },
+      { key: "team", label: "Team", Section: TeamSection },
       { key: "apps", label: "Published apps", Section: placeholders.PublishedApps },
     ],
   },
@@ -48,9 +53,9 @@ export const settingsSections: SettingsGroup[] = [
   {
     title: "Workspace",
     items: [
-      { key: "projects", label: "Projects folder", Section: placeholders.ProjectsFolderSection },
-      { key: "components", label: "Components", Section: placeholders.ComponentsSection },
-      { key: "engines", label: "Native engines", Section: placeholders.NativeEnginesSection },
+      { key: "projects", label: "Projects folder", Section: ProjectsFolderSection },
+      { key: "components", label: "Components", Section: ComponentsSection },
+      { key: "engines", label: "Native engines", Section: NativeEnginesSection },
       { key: "services", label: "Connected services", Section: ConnectedServicesSection },
       { key: "plugins", label: "Plugins and skills", Section: PluginsSection },
       { key: "cloud", label: "Cloud Agents", Section: placeholders.CloudAgentsSection },
@@ -59,9 +64,9 @@ export const settingsSections: SettingsGroup[] = [
   {
     title: "App",
     items: [
-      { key: "updates", label: "Updates", Section: placeholders.UpdatesSection, when: isDesktopApp },
-      { key: "usage", label: "Usage", Section: placeholders.UsageSection },
-      { key: "telemetry", label: "Help improve Quillmoor", Section: placeholders.TelemetrySection },
+      { key: "updates", label: "Updates", Section: UpdatesSection, when: isDesktopApp },
+      { key: "usage", label: "Usage", Section: UsageSection },
+      { key: "telemetry", label: "Help improve Quillmoor", Section: TelemetrySection },
     ],
   },
 ];

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { readToolchainReport } from "../../../src/agent/toolchains";
+import { readToolchainReport } from "../../../src/agent";
 import {
   cppText,
   moduleList,
