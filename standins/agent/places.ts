@@ -58,7 +58,8 @@ async function moveEntries(from: string, to: string): Promise<void> {
   await mkdir(to, { recursive: true });
   for (const name of (await entriesOf(from)) ?? []) {
     await cp(join(from, name), join(to, name), { recursive: true, errorOnExist: true, force: false });
-    await rm(join(from, name), { recursive: true, force: true });
+    // A project's install may still be writing there; removal tries again rather than leave half.
+    await rm(join(from, name), { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
   }
 }
 
