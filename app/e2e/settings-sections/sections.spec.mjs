@@ -130,7 +130,7 @@ describe("settings sections", () => {
       assert.equal(await asToken("GET", "/projects"), 200);
       assert.equal(await asToken("POST", "/runs", { prompt: "x", projectId: project.id, engine: "pi" }), 403);
 
-      await page.getByRole("button", { name: "Remove" }).first().click();
+      await page.locator("li", { hasText: "reader" }).getByRole("button", { name: "Remove" }).click();
       await page.getByText("No access tokens.").waitFor();
       assert.equal(await asToken("GET", "/projects"), 401);
       await close();
@@ -143,7 +143,7 @@ describe("settings sections", () => {
     async () => {
       await agent.call("/control/components", {
         method: "POST",
-        body: JSON.stringify({ hideFoundBrowser: true, downloadFails: true, downloadMs: 80_000 }),
+        body: JSON.stringify({ hideFoundBrowser: true, downloadFails: true, downloadMs: 600_000 }),
       });
       const { page, close } = await openSettings("components");
       await page.getByText("No browser yet").waitFor();
@@ -158,7 +158,7 @@ describe("settings sections", () => {
       await page.getByRole("button", { name: "Try again" }).waitFor();
 
       await page.getByText("Advanced: use your own Node.js or browser").click();
-      await page.getByLabel("A Chromium-based browser I choose").check();
+      await page.getByLabel("A Chromium-based browser I choose").click();
       await page.getByPlaceholder("Full path to the browser program").fill(join(scratch, "no-browser-here"));
       await page.getByRole("button", { name: "Use" }).click();
       await page.getByText("Not found there").waitFor();
