@@ -2,6 +2,7 @@
 import type { IncomingMessage, ServerResponse } from "node:http";
 import { HttpError } from "../lib/http.ts";
 import { sameSecret } from "../lib/secrets.ts";
+import { scopeAllows, type TokenScope } from "./access-tokens.ts";
 
 const ALLOWED_METHODS = "GET, POST, PUT, PATCH, DELETE, OPTIONS";
 const ALLOWED_HEADERS = "authorization, content-type";
@@ -48,6 +49,19 @@ export function presentedToken(
   return undefined;
 }
 
-export function checkToken(presented: string | undefined, expected: string): void {
-  if (presented === undefined || !sameSecret(presented, expected)) throw new HttpError(401, "unauthorized");
+/**
+ * The agent's own token passes everywhere; an access token only within its scope (403 beyond it);
+ * anything else is refused with 401.
+ */
+export async function checkAccess(
+  presented: string | undefined,
+  expected: string,
+  request: { method: string; path: string },
+  scopeOf: (token: string) => Promise<TokenScope | undefined>,
+): Promise<void> {
+  if (presented !== undefined && sameSecret(presented, expected)) return;
+  const scope = presented === undefined ? undefined : await scopeOf(presented);
+  if (scope === undefined) throw new HttpError(401, "unauthorized");
+  if (!scopeAllows(scope, request.method, request.path))
+    throw new HttpError(403, `a ${scope} token may not do this`);
 }

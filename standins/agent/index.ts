@@ -1,9 +1,10 @@
 // Starts the agent stand-in in-process: `startAgent({ token })`.
-import { mkdtemp, rm } from "node:fs/promises";
+import { mkdir, mkdtemp, rm } from "node:fs/promises";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { closeServer, listenLoopback } from "../lib/http.ts";
 import type { RunBody } from "./context.ts";
+import { activeProjectsDir, type PlacesSettings } from "./places.ts";
 import { createAgentService } from "./service.ts";
 import { createAgentServer } from "./server.ts";
 import { APP_ORIGIN, type AgentOptions } from "./options.ts";
@@ -14,7 +15,10 @@ export interface RunningAgent {
   port: number;
   url: string;
   token: string;
+  /** The default projects folder (the one given or made at start). */
   projectsDir: string;
+  /** The folder this session keeps its projects in: the default one unless the user chose another. */
+  activeProjectsDir: string;
   /** Cuts every open run event stream as a dropped connection would; the runs go on. Answers how many. */
   dropStreams(): number;
   /** Bodies of run starts and resumes in arrival order; never written to disk. */
@@ -36,11 +40,19 @@ export async function startAgent(options: AgentOptions): Promise<RunningAgent> {
   const ownsProjectsDir = !options.projectsDir;
   const projectsDir = options.projectsDir ?? (await mkdtemp(join(tmpdir(), "quillmoor-projects-")));
   const log = options.log ?? ((line: string) => console.log(line));
-  const service = await createAgentService({ ...options, projectsDir, log });
+  const places: PlacesSettings = {
+    defaultDir: projectsDir,
+    configDir: options.configDir ?? `${projectsDir}.config`,
+    envRoot: options.projectsRootFromEnv,
+  };
+  const activeDir = await activeProjectsDir(places);
+  await mkdir(activeDir, { recursive: true });
+  const service = await createAgentService({ ...options, projectsDir: activeDir, places, log });
   const server = createAgentServer({
     token: options.token,
     allowedOrigins: new Set(options.allowedOrigins ?? [APP_ORIGIN]),
     router: service.router,
+    accessScope: (token) => service.accessScope(token),
     log,
   });
   const port = await listenLoopback(server, options.port ?? 0);
@@ -49,6 +61,7 @@ export async function startAgent(options: AgentOptions): Promise<RunningAgent> {
     url: `http://127.0.0.1:${port}`,
     token: options.token,
     projectsDir,
+    activeProjectsDir: activeDir,
     dropStreams: () => service.dropStreams(),
     runBodies: service.runBodies,
     telemetryOn: () => service.telemetryOn(),
@@ -60,7 +73,10 @@ export async function startAgent(options: AgentOptions): Promise<RunningAgent> {
     async close() {
       await service.stop();
       await closeServer(server);
-      if (ownsProjectsDir) await rm(projectsDir, { recursive: true, force: true });
+      if (ownsProjectsDir) {
+        await rm(projectsDir, { recursive: true, force: true });
+        await rm(places.configDir, { recursive: true, force: true });
+      }
     },
   };
 }

@@ -46,6 +46,8 @@ runProgram(async () => {
     port: portArgument(process.argv.slice(2)),
     // The program keeps its folder after it stops, so a person can look at what the runs wrote.
     projectsDir: env.QUILLMOOR_PROJECTS_DIR || (await mkdtemp(join(tmpdir(), "quillmoor-projects-"))),
+    configDir: env.QUILLMOOR_AGENT_CONFIG_DIR || undefined,
+    projectsRootFromEnv: env.QUILLMOOR_PROJECTS_ROOT || undefined,
     templatesDir: env.QUILLMOOR_TEMPLATES_DIR || undefined,
     hostedUrl: env.QUILLMOOR_HOSTED_URL || undefined,
     allowedOrigins: listSetting(env.QUILLMOOR_ALLOWED_ORIGINS) ?? [APP_ORIGIN],

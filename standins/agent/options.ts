@@ -31,6 +31,10 @@ export interface AgentOptions {
   assetLibrary?: AssetLibrarySettings;
   /** The public key (PEM) that a team's spending rule must be signed with; default the web API stand-in's. */
   teamPolicyPublicKey?: string;
+  /** Where the agent keeps its own configuration (the chosen projects folder); default beside the projects folder. */
+  configDir?: string;
+  /** A projects folder fixed for the session (QUILLMOOR_PROJECTS_ROOT); it cannot be changed then. */
+  projectsRootFromEnv?: string;
   /** Where log lines go; default standard output. */
   log?: (line: string) => void;
 }

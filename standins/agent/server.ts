@@ -1,7 +1,8 @@
 // The agent's HTTP front: gate checks, routing and error answers.
 import { createServer, type Server } from "node:http";
 import { contextFor, HttpError, respond, Router, sendError } from "../lib/http.ts";
-import { applyCors, checkHost, checkToken, presentedToken } from "./gate.ts";
+import type { TokenScope } from "./access-tokens.ts";
+import { applyCors, checkAccess, checkHost, presentedToken } from "./gate.ts";
 
 const EVENT_STREAM_PATH = /^\/runs\/[^/]+\/events$/;
 
@@ -9,6 +10,8 @@ export interface AgentServerSettings {
   token: string;
   allowedOrigins: ReadonlySet<string>;
   router: Router;
+  /** The scope of an access token the user created; none when absent. */
+  accessScope?: (token: string) => Promise<TokenScope | undefined>;
   log: (line: string) => void;
 }
 
@@ -28,7 +31,12 @@ export function createAgentServer(settings: AgentServerSettings): Server {
       checkHost(req, port);
       if (applyCors(req, res, settings.allowedOrigins)) return;
       const isEventStream = method === "GET" && EVENT_STREAM_PATH.test(url.pathname);
-      checkToken(presentedToken(req, url.searchParams, isEventStream), settings.token);
+      await checkAccess(
+        presentedToken(req, url.searchParams, isEventStream),
+        settings.token,
+        { method, path: url.pathname },
+        settings.accessScope ?? (async () => undefined),
+      );
       const { handler, params } = settings.router.match(method, url.pathname);
       await respond(contextFor(req, res, url, params), handler);
     }

@@ -2,7 +2,9 @@
 import { join } from "node:path";
 import { Router } from "../lib/http.ts";
 import type { AgentContext, RunBody } from "./context.ts";
+import { AccessTokens, type TokenScope } from "./access-tokens.ts";
 import { EngineCatalog } from "./engines.ts";
+import type { PlacesSettings } from "./places.ts";
 import { GitHubService } from "./github.ts";
 import { HostedSignIn } from "./hosted-signin.ts";
 import type { AgentOptions } from "./options.ts";
@@ -25,6 +27,9 @@ import { startThumbnailServer } from "./asset-library/thumbnails.ts";
 import { controlRoutes } from "./routes/control.ts";
 import { historyRoutes } from "./routes/history.ts";
 import { settingsRoutes } from "./routes/settings.ts";
+import { usageRoutes } from "./routes/usage.ts";
+import { componentRoutes } from "./routes/components.ts";
+import { toolchainRoutes } from "./routes/toolchains.ts";
 import { skillRoutes } from "./routes/skills.ts";
 import { voiceRoutes } from "./routes/voice.ts";
 import { uiRoutes } from "./routes/ui.ts";
@@ -44,6 +49,8 @@ import { Worlds } from "./worlds.ts";
 
 export interface AgentService {
   router: Router;
+  /** The scope of an access token, for the gate. */
+  accessScope(token: string): Promise<TokenScope | undefined>;
   hostedAgent: HostedAgent;
   runBodies: RunBody[];
   /** The telemetry switch as the page last set it (on until then). */
@@ -58,7 +65,7 @@ export interface AgentService {
 }
 
 export async function createAgentService(
-  options: AgentOptions & { projectsDir: string; log: (line: string) => void },
+  options: AgentOptions & { projectsDir: string; places: PlacesSettings; log: (line: string) => void },
 ): Promise<AgentService> {
   const speed = options.speed && options.speed > 0 ? options.speed : 1;
   const delay = (ms: number) => ms / speed;
@@ -119,6 +126,9 @@ export async function createAgentService(
   assetRoutes(router, ctx);
   runRoutes(router, ctx);
   settingsRoutes(router, ctx);
+  usageRoutes(router, ctx);
+  componentRoutes(router, ctx, delay);
+  toolchainRoutes(router, delay);
   controlRoutes(router, ctx);
   skillRoutes(router, ctx);
   uiRoutes(router, ctx);
@@ -126,7 +136,12 @@ export async function createAgentService(
   voiceRoutes(router, { hostedUrl: options.hostedUrl });
   motionRoutes(router, ctx);
   const headset = await headsetRoutes(router, ctx);
-  agentSettingsRoutes(router, ctx, options.projectsDir);
+  const accessTokens = new AccessTokens(stateDir);
+  agentSettingsRoutes(router, ctx, {
+    places: options.places,
+    homeDir: options.homeDir,
+    tokens: accessTokens,
+  });
   await pluginRoutes(router, ctx, options);
   memoryRoutes(router, ctx, options);
   captureRoutes(router, ctx);
@@ -138,6 +153,7 @@ export async function createAgentService(
 
   return {
     router,
+    accessScope: (token) => accessTokens.scopeOf(token),
     hostedAgent: ctx.hostedAgent,
     runBodies: ctx.runBodies,
     telemetryOn: () => ctx.telemetryOn,

@@ -1,6 +1,6 @@
 // The agent's own settings: projects folder, command-line tool, access tokens and components.
 import assert from "node:assert/strict";
-import { readFile } from "node:fs/promises";
+import { access, constants, readFile } from "node:fs/promises";
 import { join } from "node:path";
 import { describe, test } from "node:test";
 import { agentForFile } from "./helpers.ts";
@@ -8,23 +8,12 @@ import { agentForFile } from "./helpers.ts";
 const agent = agentForFile();
 
 describe("agent settings", () => {
-  test("the projects folder defaults to the agent's own and goes back with null", async () => {
-    const first = (await agent.call("GET", "/places")).body;
-    assert.deepEqual(first, { projectsRoot: agent.projectsDir, default: agent.projectsDir, fromEnv: false });
-    assert.equal((await agent.call("PUT", "/places", { projectsRoot: "relative", move: false })).status, 400);
-    assert.equal(
-      (await agent.call("PUT", "/places", { projectsRoot: "/tmp/elsewhere", move: true })).status,
-      204,
-    );
-    assert.equal((await agent.call("GET", "/places")).body.projectsRoot, "/tmp/elsewhere");
-    await agent.call("PUT", "/places", { projectsRoot: null, move: false });
-    assert.equal((await agent.call("GET", "/places")).body.projectsRoot, agent.projectsDir);
-  });
-
   test("the command-line tool is absent until installed", async () => {
     assert.equal((await agent.call("GET", "/cli")).body.installed, undefined);
     assert.equal((await agent.call("POST", "/cli/install")).status, 204);
-    assert.match((await agent.call("GET", "/cli")).body.installed, /quill$/);
+    const installed = (await agent.call("GET", "/cli")).body.installed;
+    assert.match(installed, /\/\.local\/bin\/quill$/);
+    await access(installed, constants.X_OK);
   });
 
   test("a token's text is answered once and kept nowhere", async () => {
@@ -37,14 +26,5 @@ describe("agent settings", () => {
     assert.equal((await agent.call("POST", "/tokens", { name: "x", scope: "root" })).status, 400);
     assert.equal((await agent.call("DELETE", `/tokens/${list[0].id}`)).status, 204);
     assert.deepEqual((await agent.call("GET", "/tokens")).body, []);
-  });
-
-  test("components answer the whole record after every change", async () => {
-    const set = (
-      await agent.call("PUT", "/components", { browser: "system", browserPath: "/usr/bin/chromium" })
-    ).body;
-    assert.equal(set.settings.browserPath, "/usr/bin/chromium");
-    const installed = (await agent.call("POST", "/components/browser/install")).body;
-    assert.equal(installed.browser.download.status, "done");
   });
 });

@@ -34,7 +34,9 @@ export async function tempDir(): Promise<string> {
 }
 
 export async function removeTempDirs(): Promise<void> {
-  await Promise.all(createdDirs.splice(0).map((path) => rm(path, { recursive: true, force: true })));
+  // An agent keeps its configuration beside its projects folder.
+  const paths = createdDirs.splice(0).flatMap((path) => [path, `${path}.config`]);
+  await Promise.all(paths.map((path) => rm(path, { recursive: true, force: true })));
 }
 
 /** An agent on a fresh folder (or the given one), quiet and fast. */

@@ -360,6 +360,54 @@ describe("web API", () => {
     assert.equal(seen.policy.canEdit, false);
   });
 
+  test("a team's rules: members remove only themselves, the owner stays, nobody sets their own role", async () => {
+    const owner = (await signInWithCode("olga@example.com")).access_token;
+    const admin = (await signInWithCode("ada@example.com")).access_token;
+    const member = (await signInWithCode("mo@example.com")).access_token;
+    await api("POST", "/api/team", owner, { name: "Rules" });
+    for (const [email, who] of [
+      ["ada@example.com", admin],
+      ["mo@example.com", member],
+    ] as const) {
+      await api("POST", "/api/team/invitations", owner, { email });
+      const [invitation] = (await api("GET", "/api/team", who)).body.invited;
+      await api("POST", `/api/team/invitations/${invitation.id}`, who, { action: "accept" });
+    }
+    const idOf = async (email: string) =>
+      (await api("GET", "/api/team", owner)).body.team.members.find(
+        (m: { email: string }) => m.email === email,
+      ).userId as string;
+    const [ownerId, adminId, memberId] = [
+      await idOf("olga@example.com"),
+      await idOf("ada@example.com"),
+      await idOf("mo@example.com"),
+    ];
+    assert.equal((await api("POST", `/api/team/members/${adminId}`, owner, { role: "admin" })).status, 204);
+    const refusals: [string, string, string, unknown, string][] = [
+      ["DELETE", ownerId, admin, undefined, "an admin removes the owner"],
+      ["DELETE", ownerId, owner, undefined, "the owner leaves"],
+      ["DELETE", adminId, member, undefined, "a member removes another"],
+      ["POST", ownerId, admin, { role: "member" }, "an admin demotes the owner"],
+      ["POST", adminId, admin, { role: "member" }, "an admin changes their own role"],
+      ["POST", ownerId, owner, { role: "admin" }, "the owner changes their own role"],
+    ];
+    for (const [method, target, who, body, label] of refusals)
+      assert.equal((await api(method, `/api/team/members/${target}`, who, body)).status, 403, label);
+    assert.equal(
+      (await api("DELETE", `/api/team/members/${memberId}`, member)).status,
+      204,
+      "a member leaves",
+    );
+    const members = (await api("GET", "/api/team", owner)).body.team.members;
+    assert.deepEqual(
+      members.map((m: { email: string; role: string }) => [m.email, m.role]),
+      [
+        ["olga@example.com", "owner"],
+        ["ada@example.com", "admin"],
+      ],
+    );
+  });
+
   test("published apps: publish, rename, make private, domain, unpublish and delete", async () => {
     const published = (
       await api("POST", "/api/apps", token, {

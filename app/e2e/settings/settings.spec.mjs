@@ -42,7 +42,7 @@ describe("the settings screen", () => {
     const { page, close } = await openSettings();
     await page.getByRole("heading", { name: "Quillmoor account" }).waitFor();
     assert.equal(await current(page), "Quillmoor account");
-    await page.getByText("Quillmoor account is not available yet.").waitFor();
+    await page.getByRole("button", { name: "Continue with GitHub" }).waitFor();
 
     await page.getByRole("link", { name: "Run budget" }).click();
     await page.getByRole("heading", { name: "Run budget" }).waitFor();

@@ -43,6 +43,8 @@ function installFakeShell(options) {
         return null;
       case "sidecar_info":
         return state.sidecar;
+      case "plugin:app|version":
+        return options.appVersion ?? "0.21.4";
       case "secret_get":
         return state.secrets.get(args.name) ?? null;
       case "secret_set":
@@ -113,7 +115,8 @@ function installFakeShell(options) {
  * `announceAfterMs` (a later `sidecar-ready`), `secrets`, `dialogAnswers` ("Ok" / "Cancel"),
  * `openAnswers` (file picker results), `deepLinks` (the links the application was started with),
  * `update` (the release `check` finds: `version`, `contentLength`, `chunks` of the download,
- * `holdHalfway` until `finishDownload()`, `installErrors` thrown in turn).
+ * `holdHalfway` until `finishDownload()`, `installErrors` thrown in turn), `appVersion` (the
+ * application's version).
  */
 export async function addFakeShell(context, options = {}) {
   await context.addInitScript(installFakeShell, options);

@@ -86,4 +86,8 @@ export type * from "./skills";
 export type * from "./ui";
 export type * from "./usage";
 export type * from "./usd";
+export type * from "./toolchains";
+export { readToolchainReport } from "./toolchains";
+export type * from "./components";
+export { readComponents } from "./components";
 export type * from "./worlds";

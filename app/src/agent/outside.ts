@@ -69,3 +69,12 @@ export function outside(value: unknown): OutsideRecord {
 export function ownValue<T>(record: Readonly<Record<string, T>>, key: string): T | undefined {
   return Object.hasOwn(record, key) ? record[key] : undefined;
 }
+
+/** `target` with each named text member of `record` copied in; absent or non-text members stay out. */
+export function withTexts<T extends object>(target: T, record: OutsideRecord, names: readonly string[]): T {
+  for (const name of names) {
+    const text = record.text(name);
+    if (text !== undefined) Object.assign(target, { [name]: text });
+  }
+  return target;
+}

@@ -1,48 +1,139 @@
-// What the runs cost: in all, or for one project. A member at the top level of `api` (`api.usage(id)`).
+// What the runs used and cost: in all, or for one project. A member at the top level of `api`
+// (`api.usage(id)`). Every member is read by type; a wrong one counts as absent.
 import { escaped } from "./endpoint";
-import { isPlainRecord, outside } from "./outside";
+import { isPlainRecord, outside, type OutsideRecord } from "./outside";
 import { agentJson } from "./request";
 
-export interface UsageRun {
-  projectId: string;
-  at: number | string;
-  model: string;
-  engine: string;
+export interface UsageFigures {
+  input: number;
+  output: number;
+  cacheRead: number;
+  cacheWrite: number;
   costUsd: number;
-  [member: string]: unknown;
+}
+
+export interface UsageRun {
+  runId: string;
+  projectId?: string;
+  engine: string;
+  model: string;
+  /** Milliseconds since 1970. */
+  createdAt: number;
+  usage: UsageFigures;
+}
+
+export interface ModelUsage {
+  /** The model id; runs without one are counted under "unknown". */
+  model: string;
+  input: number;
+  output: number;
+  cacheHitRate: number | null;
+  costUsd: number;
+}
+
+export interface CryptoUsageEntry {
+  at: string;
+  kind: string;
+  provider: string;
+  where: string;
+  asset: string;
+  /** The coin amount as the agent gave it: a number or a decimal text. */
+  amount: number | string;
+  usd: number | null;
+  model?: string;
+  projectId?: string;
+  runId?: string;
 }
 
 export interface UsageReport {
-  total: { costUsd: number; [member: string]: unknown };
+  total: { costUsd: number; input: number; output: number };
+  cacheHitRate: number | null;
+  /** In the agent's order. */
+  byModel: ModelUsage[];
   runs: UsageRun[];
-  byModel?: unknown;
-  cacheHitRate?: number;
-  crypto?: unknown[];
+  crypto?: CryptoUsageEntry[];
 }
 
-function readUsageRun(raw: unknown): UsageRun | undefined {
+const figure = (record: OutsideRecord, name: string) => record.number(name) ?? 0;
+
+function rate(record: OutsideRecord): number | null {
+  return record.number("cacheHitRate") ?? null;
+}
+
+function readRun(raw: unknown): UsageRun | undefined {
   if (!isPlainRecord(raw)) return undefined;
   const run = outside(raw);
-  const at = run.value("at");
+  const usage = run.record("usage");
+  const projectId = run.text("projectId");
   return {
-    ...raw,
-    projectId: run.text("projectId") ?? "",
-    at: typeof at === "string" ? at : (run.number("at") ?? 0),
-    model: run.text("model") ?? "",
+    runId: run.text("runId") ?? "",
+    ...(projectId === undefined ? {} : { projectId }),
     engine: run.text("engine") ?? "",
-    costUsd: run.number("costUsd") ?? 0,
+    model: run.text("model") ?? "",
+    createdAt: figure(run, "createdAt"),
+    usage: {
+      input: figure(usage, "input"),
+      output: figure(usage, "output"),
+      cacheRead: figure(usage, "cacheRead"),
+      cacheWrite: figure(usage, "cacheWrite"),
+      costUsd: figure(usage, "costUsd"),
+    },
   };
 }
 
-/** The report with its totals and runs read by type; what the page does not read passes on unread. */
+function readByModel(value: unknown): ModelUsage[] {
+  if (!isPlainRecord(value)) return [];
+  return Object.keys(value)
+    .filter((model) => isPlainRecord(value[model]))
+    .map((model) => {
+      const entry = outside(value[model]);
+      return {
+        model,
+        input: figure(entry, "input"),
+        output: figure(entry, "output"),
+        cacheHitRate: rate(entry),
+        costUsd: figure(entry, "costUsd"),
+      };
+    });
+}
+
+function readCryptoEntry(raw: unknown): CryptoUsageEntry | undefined {
+  const entry = outside(raw);
+  const at = entry.text("at");
+  const amount = entry.number("amount") ?? entry.text("amount");
+  if (at === undefined || amount === undefined) return undefined;
+  const read: CryptoUsageEntry = {
+    at,
+    kind: entry.text("kind") ?? "",
+    provider: entry.text("provider") ?? "",
+    where: entry.text("where") ?? "",
+    asset: entry.text("asset") ?? "",
+    amount,
+    usd: entry.number("usd") ?? null,
+  };
+  for (const member of ["model", "projectId", "runId"] as const) {
+    const text = entry.text(member);
+    if (text !== undefined) read[member] = text;
+  }
+  return read;
+}
+
+/** The report read member by member; what the page does not read is left behind. */
 export function readUsageReport(raw: unknown): UsageReport {
   const report = outside(raw);
-  const total = report.value("total");
-  return {
-    ...(isPlainRecord(raw) ? raw : {}),
-    total: { ...(isPlainRecord(total) ? total : {}), costUsd: report.record("total").number("costUsd") ?? 0 },
-    runs: report.list("runs", readUsageRun),
+  const total = report.record("total");
+  const read: UsageReport = {
+    total: {
+      costUsd: figure(total, "costUsd"),
+      input: figure(total, "input"),
+      output: figure(total, "output"),
+    },
+    cacheHitRate: rate(report),
+    byModel: readByModel(report.value("byModel")),
+    runs: report.list("runs", readRun),
   };
+  if (Array.isArray(report.value("crypto"))) read.crypto = report.list("crypto", readCryptoEntry);
+  return read;
 }
 
 export const usageEndpoints = {
@@ -53,5 +144,6 @@ export const usageEndpoints = {
 };
 
 export const usageKeys = {
+  all: ["usage"] as const,
   usage: (projectId: string) => ["usage", projectId] as const,
 };

@@ -223,12 +223,39 @@ describe("reading what the agent answers", () => {
   });
 
   it("reads a usage report whose total and runs are of the wrong type", async () => {
-    stubFetch(() => json({ total: 5, runs: { a: 1 }, cacheHitRate: 0.5 }));
-    await expect(api.usage("p1")).resolves.toEqual({ total: { costUsd: 0 }, runs: [], cacheHitRate: 0.5 });
-    stubFetch(() => json({ total: { costUsd: "1" }, runs: [null, { model: 3, costUsd: 0.5, at: {} }] }));
+    stubFetch(() => json({ total: 5, runs: { a: 1 }, cacheHitRate: 0.5, byModel: [1] }));
     await expect(api.usage("p1")).resolves.toEqual({
-      total: { costUsd: 0 },
-      runs: [{ projectId: "", at: 0, model: "", engine: "", costUsd: 0.5 }],
+      total: { costUsd: 0, input: 0, output: 0 },
+      cacheHitRate: 0.5,
+      byModel: [],
+      runs: [],
+    });
+    stubFetch(() =>
+      json({
+        total: { costUsd: "1", input: 3 },
+        cacheHitRate: "x",
+        byModel: { toString: { input: 2, cacheHitRate: null }, odd: 4 },
+        runs: [null, { model: 3, createdAt: {}, usage: { costUsd: 0.5, input: "9" } }],
+        crypto: [
+          { at: "t", amount: "0.1", usd: "2" },
+          { at: 1, amount: 2 },
+        ],
+      }),
+    );
+    await expect(api.usage("p1")).resolves.toEqual({
+      total: { costUsd: 0, input: 3, output: 0 },
+      cacheHitRate: null,
+      byModel: [{ model: "toString", input: 2, output: 0, cacheHitRate: null, costUsd: 0 }],
+      runs: [
+        {
+          runId: "",
+          engine: "",
+          model: "",
+          createdAt: 0,
+          usage: { input: 0, output: 0, cacheRead: 0, cacheWrite: 0, costUsd: 0.5 },
+        },
+      ],
+      crypto: [{ at: "t", kind: "", provider: "", where: "", asset: "", amount: "0.1", usd: null }],
     });
   });
 

@@ -1,104 +1,60 @@
-// Endpoints of the agent's own settings: the projects folder, the command-line tool, access tokens
-// for other tools and the optional components.
-import { createHash, randomBytes } from "node:crypto";
-import { chmod } from "node:fs/promises";
-import { isAbsolute, join } from "node:path";
-import { badRequest, notFound, optionalText, text, type Router } from "../../lib/http.ts";
-import { readJsonFile, writeFileAtomic, writeJsonFile } from "../../lib/files.ts";
+// Endpoints of the agent's own settings: the projects folder, the command-line tool and access tokens
+// for other tools.
+import { access, chmod } from "node:fs/promises";
+import { join } from "node:path";
+import { badRequest, optionalText, text, type Router } from "../../lib/http.ts";
+import { writeFileAtomic } from "../../lib/files.ts";
+import type { AccessTokens } from "../access-tokens.ts";
 import type { AgentContext } from "../context.ts";
+import { changeProjectsDir, placesRecord, type PlacesSettings } from "../places.ts";
 
-interface StoredToken {
-  id: string;
-  name: string;
-  scope: string;
-  createdAt: string;
-  /** Only the digest is kept: the token's text is shown once. */
-  sha256: string;
+const QUILL_SCRIPT = `#!/bin/sh
+# The command-line tool of Quillmoor.
+case "$1" in
+  --version) echo "quill 0.1.0" ;;
+  mcp) echo "quill mcp: the MCP server of Quillmoor, on standard input and output" ;;
+  *) echo "usage: quill [--version] [mcp]" ;;
+esac
+`;
+
+export interface AgentSettingsOptions {
+  places: PlacesSettings;
+  /** The stand-in's home folder; the command goes into its `.local/bin`. */
+  homeDir?: string;
+  tokens: AccessTokens;
 }
 
-const SCOPES = new Set(["read", "run", "admin"]);
+export function agentSettingsRoutes(router: Router, ctx: AgentContext, options: AgentSettingsOptions): void {
+  const { places, tokens } = options;
+  const cliPath = join(options.homeDir ?? join(ctx.stateDir, "home"), ".local", "bin", "quill");
 
-export function agentSettingsRoutes(router: Router, ctx: AgentContext, projectsDir: string): void {
-  const placesFile = join(ctx.stateDir, "places.json");
-  const tokensFile = join(ctx.stateDir, "tokens.json");
-  const cliPath = join(ctx.stateDir, "bin", "quill");
-  let cliInstalled = false;
-  const components = {
-    runtime: { active: "builtin", builtin: "20.19.0", system: null as string | null },
-    browser: {
-      source: "download",
-      version: null as string | null,
-      path: null as string | null,
-      download: { status: "idle", done: 0, total: 0 } as Record<string, unknown>,
-    },
-    settings: { runtime: "auto", browser: "auto", browserPath: null as string | null },
-  };
-
-  router.get("/places", async () => {
-    const stored = await readJsonFile<{ projectsRoot: string | null }>(placesFile);
-    return { projectsRoot: stored?.projectsRoot ?? projectsDir, default: projectsDir, fromEnv: false };
-  });
+  router.get("/places", () => placesRecord(places));
   router.put("/places", async ({ json }) => {
     const body = await json();
-    const root = body.projectsRoot === null ? null : text(body.projectsRoot, "projectsRoot");
-    if (root !== null && !isAbsolute(root)) throw badRequest("projectsRoot must be an absolute path");
+    const root = body.projectsRoot === null ? null : text(body.projectsRoot, "projectsRoot").trim();
     if (typeof body.move !== "boolean") throw badRequest("move must be a boolean");
-    await writeJsonFile(placesFile, { projectsRoot: root });
+    await changeProjectsDir(places, root, body.move);
   });
 
-  router.get("/cli", () => (cliInstalled ? { installed: cliPath } : {}));
+  router.get("/cli", async () => {
+    try {
+      await access(cliPath);
+      return { installed: cliPath };
+    } catch {
+      return {};
+    }
+  });
   router.post("/cli/install", async () => {
-    await writeFileAtomic(cliPath, "#!/bin/sh\necho 'quill: the command-line tool of Quillmoor'\n");
+    await writeFileAtomic(cliPath, QUILL_SCRIPT);
     await chmod(cliPath, 0o755);
-    cliInstalled = true;
   });
 
-  const tokens = async () => (await readJsonFile<StoredToken[]>(tokensFile)) ?? [];
-  router.get("/tokens", async () =>
-    (await tokens()).map(({ id, name, scope, createdAt }) => ({ id, name, scope, createdAt })),
-  );
+  router.get("/tokens", () => tokens.list());
   router.post("/tokens", async ({ json }) => {
     const body = await json();
-    const name = text(body.name, "name").trim();
-    const scope = optionalText(body.scope, "scope") ?? "run";
-    if (!name) throw badRequest("name is required");
-    if (!SCOPES.has(scope)) throw badRequest("scope must be read, run or admin");
-    const token = `qm_${randomBytes(24).toString("hex")}`;
-    const entry: StoredToken = {
-      id: `t-${randomBytes(6).toString("hex")}`,
-      name,
-      scope,
-      createdAt: new Date().toISOString(),
-      sha256: createHash("sha256").update(token).digest("hex"),
+    return {
+      token: await tokens.create(text(body.name, "name").trim(), optionalText(body.scope, "scope") ?? "run"),
     };
-    await writeJsonFile(tokensFile, [...(await tokens()), entry]);
-    return { token };
   });
-  router.delete("/tokens/:id", async ({ params }) => {
-    const list = await tokens();
-    if (!list.some((token) => token.id === params.id)) throw notFound("no such token");
-    await writeJsonFile(
-      tokensFile,
-      list.filter((token) => token.id !== params.id),
-    );
-  });
-
-  router.get("/components", () => components);
-  router.put("/components", async ({ json }) => {
-    const patch = await json();
-    for (const member of ["runtime", "browser", "browserPath"] as const) {
-      if (patch[member] !== undefined)
-        (components.settings as Record<string, unknown>)[member] = patch[member];
-    }
-    return components;
-  });
-  router.post("/components/browser/install", () => {
-    components.browser = {
-      source: "download",
-      version: "131.0",
-      path: join(ctx.stateDir, "browser", "chrome"),
-      download: { status: "done", done: 1, total: 1 },
-    };
-    return components;
-  });
+  router.delete("/tokens/:id", ({ params }) => tokens.remove(params.id));
 }

@@ -91,11 +91,16 @@ export function teamRoutes(router: Router, ctx: WebApiContext): void {
       team.members.push({ userId: me.id, email: me.email, role: "member" });
     }
   });
+  // A member may leave; only managers remove others; the owner stays.
   router.delete("/api/team/members/:id", (request) => {
-    const team = managedTeam(request);
-    if (!team.members.some((member) => member.userId === request.params.id))
-      throw notFound("Member not found.");
-    team.members = team.members.filter((member) => member.userId !== request.params.id);
+    const me = ctx.user(request);
+    const team = teamOf(me.id);
+    if (!team) throw notFound("You are not in a team.");
+    const member = team.members.find((candidate) => candidate.userId === request.params.id);
+    if (!member) throw notFound("Member not found.");
+    if (member.role === "owner") throw new HttpError(403, "The owner cannot be removed.");
+    if (member.userId !== me.id) managedTeam(request);
+    team.members = team.members.filter((candidate) => candidate.userId !== member.userId);
   });
   router.post("/api/team/members/:id", async (request) => {
     const team = managedTeam(request);
@@ -103,6 +108,8 @@ export function teamRoutes(router: Router, ctx: WebApiContext): void {
     if (role !== "member" && role !== "admin") throw badRequest("role must be member or admin");
     const member = team.members.find((candidate) => candidate.userId === request.params.id);
     if (!member) throw notFound("Member not found.");
+    if (member.role === "owner") throw new HttpError(403, "The owner's role cannot be changed.");
+    if (member.userId === ctx.user(request).id) throw new HttpError(403, "You cannot change your own role.");
     member.role = role;
   });
 }

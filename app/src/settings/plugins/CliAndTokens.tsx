@@ -1,4 +1,2 @@
-// The command-line tool and access tokens: not available yet, so the block draws nothing.
-export function CliAndTokens() {
-  return null;
-}
+// The command-line tool and access tokens block lives with the other agent settings.
+export { CliAndTokens } from "../cli";

@@ -11,13 +11,5 @@ function placeholder(label: string) {
   return Placeholder;
 }
 
-export const AccountSection = placeholder("Quillmoor account");
-export const TeamSection = placeholder("Team");
 export const PublishedApps = placeholder("Published apps");
-export const ProjectsFolderSection = placeholder("Projects folder");
-export const ComponentsSection = placeholder("Components");
-export const NativeEnginesSection = placeholder("Native engines");
 export const CloudAgentsSection = placeholder("Cloud Agents");
-export const UpdatesSection = placeholder("Updates");
-export const UsageSection = placeholder("Usage");
-export const TelemetrySection = placeholder("Help improve Quillmoor");

@@ -3,13 +3,18 @@
 import type { ComponentType } from "react";
 import { isDesktopApp } from "../../agent";
 import { AiSection } from "../ai";
+import { ComponentsSection } from "../components";
+import { AccountSection, ProjectsFolderSection, TelemetrySection, UpdatesSection } from "../general";
 import { MemorySection } from "../memory";
+import { NativeEnginesSection } from "../native-engines";
 import { PluginsSection } from "../plugins";
 import { AgentPurchasesSection } from "../purchases";
 import { AgentSpendingSection } from "../spending";
 import { FastModeSection, RunBudgetSection } from "../run-options";
 import { ConnectedServicesSection } from "../services";
 import { SystemOneSection } from "../system-one";
+import { TeamSection } from "../team";
+import { UsageSection } from "../usage";
 import { VoiceSection } from "../voice";
 import * as placeholders from "./placeholders";
 
@@ -29,8 +34,8 @@ export const settingsSections: SettingsGroup[] = [
   {
     title: "Account",
     items: [
-      { key: "account", label: "Quillmoor account", Section: placeholders.AccountSection },
-      { key: "team", label: "Team", Section: placeholders.TeamSection },
+      { key: "account", label: "Quillmoor account", Section: AccountSection },
+      { key: "team", label: "Team", Section: TeamSection },
       { key: "apps", label: "Published apps", Section: placeholders.PublishedApps },
     ],
   },
@@ -50,9 +55,9 @@ export const settingsSections: SettingsGroup[] = [
   {
     title: "Workspace",
     items: [
-      { key: "projects", label: "Projects folder", Section: placeholders.ProjectsFolderSection },
-      { key: "components", label: "Components", Section: placeholders.ComponentsSection },
-      { key: "engines", label: "Native engines", Section: placeholders.NativeEnginesSection },
+      { key: "projects", label: "Projects folder", Section: ProjectsFolderSection },
+      { key: "components", label: "Components", Section: ComponentsSection },
+      { key: "engines", label: "Native engines", Section: NativeEnginesSection },
       { key: "services", label: "Connected services", Section: ConnectedServicesSection },
       { key: "plugins", label: "Plugins and skills", Section: PluginsSection },
       { key: "cloud", label: "Cloud Agents", Section: placeholders.CloudAgentsSection },
@@ -61,9 +66,9 @@ export const settingsSections: SettingsGroup[] = [
   {
     title: "App",
     items: [
-      { key: "updates", label: "Updates", Section: placeholders.UpdatesSection, when: isDesktopApp },
-      { key: "usage", label: "Usage", Section: placeholders.UsageSection },
-      { key: "telemetry", label: "Help improve Quillmoor", Section: placeholders.TelemetrySection },
+      { key: "updates", label: "Updates", Section: UpdatesSection, when: isDesktopApp },
+      { key: "usage", label: "Usage", Section: UsageSection },
+      { key: "telemetry", label: "Help improve Quillmoor", Section: TelemetrySection },
     ],
   },
 ];

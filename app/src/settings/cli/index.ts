@@ -1,0 +1,1 @@
+export { CliAndTokens } from "./CliAndTokens";

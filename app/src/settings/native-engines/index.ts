@@ -1,0 +1,1 @@
+export { NativeEnginesSection } from "./NativeEnginesSection";

@@ -1,0 +1,163 @@
+import { parse } from "csv-parse/sync";
+import { describe, expect, it } from "vitest";
+import type { CryptoUsageEntry, UsageRun } from "../../../src/agent";
+import { cacheHitText, coinText, dollarText, tokenCount } from "../../../src/settings/usage/numberForms";
+import { cryptoTotals, cryptoUsageCsv, runCounts, usageCsv } from "../../../src/settings/usage/usageRecords";
+
+const run = (model: string, overrides: Partial<UsageRun> = {}): UsageRun => ({
+  runId: `r-${model}`,
+  engine: "claude",
+  model,
+  createdAt: Date.UTC(2026, 0, 31, 9, 5),
+  usage: { input: 10, output: 2, cacheRead: 3, cacheWrite: 1, costUsd: 0.1 + 0.2 },
+  ...overrides,
+});
+
+const entry = (overrides: Partial<CryptoUsageEntry> = {}): CryptoUsageEntry => ({
+  at: "2026-02-01T10:00:00.000Z",
+  kind: "inference",
+  provider: "routstr",
+  where: "node.example",
+  asset: "BTC",
+  amount: "0.00012345",
+  usd: 12.5,
+  ...overrides,
+});
+
+describe("number forms", () => {
+  it.each([
+    [tokenCount, 999, "999"],
+    [tokenCount, 1000, "1.0k"],
+    [tokenCount, 12345, "12.3k"],
+    [tokenCount, 1_250_000, "1250.0k"],
+    [dollarText, null, "—"],
+    [dollarText, 0.005, "$0.0050"],
+    [dollarText, 0, "$0.00"],
+    [dollarText, 3.456, "$3.46"],
+    [cacheHitText, 0.456, "46%"],
+    [cacheHitText, null, "—"],
+  ] as [(value: never) => string, unknown, string][])("%o of %j reads %j", (form, value, expected) => {
+    expect(form(value as never)).toBe(expected);
+  });
+
+  it.each([
+    ["BTC", 0.00012345, "12,345 sats"],
+    ["BTC", "0.5", "50,000,000 sats"],
+    ["USDC", 0.005, "0.0050 USDC"],
+    ["USDC", 0, "0.00 USDC"],
+    ["USDC", "12.5", "12.50 USDC"],
+  ])("%s %j reads %j", (asset, amount, expected) => {
+    expect(coinText(asset, amount)).toBe(expected);
+  });
+});
+
+describe("runs per model", () => {
+  it("counts runs without a model under unknown", () => {
+    expect([...runCounts([run("a"), run(""), run("a"), run("")])]).toEqual([
+      ["a", 2],
+      ["unknown", 2],
+    ]);
+  });
+});
+
+describe("crypto tiles", () => {
+  it("sum only model requests, a missing dollar value as nothing", () => {
+    const totals = cryptoTotals([
+      entry(),
+      entry({ usd: null, amount: 0.0001 }),
+      entry({ asset: "USDC", amount: "0.25", usd: 0.25 }),
+      entry({ kind: "top-up", asset: "USDC", amount: 100, usd: 100 }),
+    ]);
+    expect(totals.usd).toBeCloseTo(12.75);
+    expect(Math.round(totals.btc * 1e8)).toBe(22345);
+    expect(totals.usdc).toBe(0.25);
+  });
+});
+
+describe("usage exports", () => {
+  const names = new Map([["p1", "Garden"]]);
+
+  it("writes every run with its time in UTC and its project's name, read back by a CSV parser", () => {
+    const runs = [
+      run('gpt "4", mini', { projectId: "p1" }),
+      run("", { projectId: "gone", createdAt: 0 }),
+      run("=cmd"),
+    ];
+    const rows = parse(usageCsv({ runs }, names));
+    expect(rows[0]).toEqual([
+      "when",
+      "project",
+      "engine",
+      "model",
+      "input tokens",
+      "output tokens",
+      "cache read",
+      "cache write",
+      "usd",
+      "run",
+    ]);
+    expect(rows[1]).toEqual([
+      "2026-01-31T09:05:00.000Z",
+      "Garden",
+      "claude",
+      'gpt "4", mini',
+      "10",
+      "2",
+      "3",
+      "1",
+      "0.30000000000000004",
+      'r-gpt "4", mini',
+    ]);
+    expect(rows[2].slice(0, 4)).toEqual(["1970-01-01T00:00:00.000Z", "gone", "claude", ""]);
+    expect(rows[3].slice(2, 4)).toEqual(["claude", "'=cmd"]);
+  });
+
+  it("keeps a time no date can hold out of the file instead of failing", () => {
+    expect(parse(usageCsv({ runs: [run("m", { createdAt: 1e20 })] }, names))[1][0]).toBe("");
+  });
+
+  it("writes all 250 crypto entries, an empty dollar value and absent members as empty fields", () => {
+    const entries = Array.from({ length: 250 }, (_, index) =>
+      entry({ runId: `r${index}`, model: 'a "b", c', projectId: "p1" }),
+    );
+    entries.push(entry({ kind: "top-up", provider: "venice", asset: "USDC", amount: 20, usd: null }));
+    const rows = parse(cryptoUsageCsv(entries, names));
+    expect(rows).toHaveLength(252);
+    expect(rows[0]).toEqual([
+      "when (UTC)",
+      "what",
+      "provider",
+      "paid to",
+      "asset",
+      "amount",
+      "usd at the time",
+      "model",
+      "project",
+      "run",
+    ]);
+    expect(rows[1]).toEqual([
+      "2026-02-01T10:00:00.000Z",
+      "inference",
+      "routstr",
+      "node.example",
+      "BTC",
+      "0.00012345",
+      "12.5",
+      'a "b", c',
+      "Garden",
+      "r0",
+    ]);
+    expect(rows[251]).toEqual([
+      "2026-02-01T10:00:00.000Z",
+      "top-up",
+      "venice",
+      "node.example",
+      "USDC",
+      "20",
+      "",
+      "",
+      "",
+      "",
+    ]);
+  });
+});

@@ -1,0 +1,92 @@
+// Where the projects live: the launcher's folder by default, the user's choice kept in the agent's
+// config folder (outside the projects folder, so it is found again after a restart), or a folder fixed
+// for the session by QUILLMOOR_PROJECTS_ROOT.
+import { cp, mkdir, readdir, rm } from "node:fs/promises";
+import { isAbsolute, join, relative, resolve } from "node:path";
+import { HttpError, badRequest } from "../lib/http.ts";
+import { readJsonFile, writeJsonFile } from "../lib/files.ts";
+
+export interface PlacesSettings {
+  /** The folder used when the user chose none. */
+  defaultDir: string;
+  /** Where the choice is kept. */
+  configDir: string;
+  /** The folder the environment fixes for this session. */
+  envRoot?: string;
+}
+
+const choiceFile = (settings: PlacesSettings) => join(settings.configDir, "places.json");
+
+/** The folder the user chose, null for the default. */
+async function storedChoice(settings: PlacesSettings): Promise<string | null> {
+  const stored = await readJsonFile<{ projectsRoot?: unknown }>(choiceFile(settings));
+  return typeof stored?.projectsRoot === "string" ? stored.projectsRoot : null;
+}
+
+/** The projects folder this session uses. */
+export async function activeProjectsDir(settings: PlacesSettings): Promise<string> {
+  return settings.envRoot ?? (await storedChoice(settings)) ?? settings.defaultDir;
+}
+
+export async function placesRecord(settings: PlacesSettings) {
+  return {
+    projectsRoot: await activeProjectsDir(settings),
+    default: settings.defaultDir,
+    fromEnv: settings.envRoot !== undefined,
+  };
+}
+
+const within = (outer: string, inner: string) => {
+  const path = relative(outer, inner);
+  return path === "" || (!path.startsWith("..") && !isAbsolute(path));
+};
+
+async function entriesOf(dir: string): Promise<string[] | undefined> {
+  try {
+    return await readdir(dir);
+  } catch (error) {
+    if ((error as NodeJS.ErrnoException).code === "ENOENT") return undefined;
+    throw error;
+  }
+}
+
+/**
+ * Copies each entry of `from` into `to` and removes it from `from` only once its copy is complete, so
+ * a failure part-way leaves every project whole in one of the two places.
+ */
+async function moveEntries(from: string, to: string): Promise<void> {
+  await mkdir(to, { recursive: true });
+  for (const name of (await entriesOf(from)) ?? []) {
+    await cp(join(from, name), join(to, name), { recursive: true, errorOnExist: true, force: false });
+    // A project's install may still be writing there; removal tries again rather than leave half.
+    await rm(join(from, name), { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
+  }
+}
+
+/**
+ * Changes the folder for the next start. Refused: a fixed folder, a relative path, the current
+ * folder, one inside or around it, and, when moving, a folder that already holds something.
+ */
+export async function changeProjectsDir(
+  settings: PlacesSettings,
+  requested: string | null,
+  move: boolean,
+): Promise<void> {
+  if (settings.envRoot !== undefined)
+    throw new HttpError(409, "the projects folder is set by QUILLMOOR_PROJECTS_ROOT for this session");
+  if (requested !== null && !isAbsolute(requested)) throw badRequest("projectsRoot must be an absolute path");
+  const current = resolve(await activeProjectsDir(settings));
+  const target = resolve(requested ?? settings.defaultDir);
+  if (target === current) throw badRequest("that is already the projects folder");
+  if (within(current, target) || within(target, current))
+    throw badRequest("the new folder may not be inside the current one or hold it");
+  if (move) {
+    const existing = await entriesOf(target);
+    if (existing !== undefined && existing.length > 0)
+      throw new HttpError(409, "the new folder must be new or empty");
+    await moveEntries(current, target);
+  }
+  await writeJsonFile(choiceFile(settings), {
+    projectsRoot: requested === null || target === resolve(settings.defaultDir) ? null : target,
+  });
+}
