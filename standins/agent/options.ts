@@ -24,6 +24,12 @@ export interface AgentOptions {
   pluginCa?: string;
   /** The home folder whose `.quillmoor/memory` holds the user's memory; default a folder in the agent's own. */
   homeDir?: string;
+  /** The adb server to use (the hardware stand-in's); without one the platform tools count as missing. */
+  adbPort?: number;
+  /** The computer's private-network addresses a share may listen on; default the loopback aliases 127.0.0.2–127.0.0.4. */
+  shareAddresses?: string[];
+  /** A headset talk session nobody exchanges with ends after this long; default 30 s. */
+  talkIdleMs?: number;
   /** Where log lines go; default standard output. */
   log?: (line: string) => void;
 }

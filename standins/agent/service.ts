@@ -13,6 +13,8 @@ import { HostedAgent, ProviderSignIns } from "./providers.ts";
 import { Publisher } from "./publishing.ts";
 import { SignInPages } from "./signin-pages.ts";
 import { motionRoutes } from "./routes/motion.ts";
+import { headsetDesk } from "./headset/desk.ts";
+import { headsetRoutes } from "./routes/headset.ts";
 import { captureRoutes } from "./routes/captures.ts";
 import { previewRoutes } from "./routes/preview.ts";
 import { projectRoutes } from "./routes/projects.ts";
@@ -120,6 +122,8 @@ export async function createAgentService(
   await pluginRoutes(router, ctx, options);
   memoryRoutes(router, ctx, options);
   captureRoutes(router, ctx);
+  const headsets = headsetDesk(options);
+  headsetRoutes(router, ctx, headsets, options.hostedUrl);
 
   return {
     router,
@@ -130,6 +134,7 @@ export async function createAgentService(
     pluginRuns: ctx.pluginRuns ?? new Map(),
     dropStreams: () => ctx.streams.dropAll(),
     async stop() {
+      await headsets.stop();
       await runService.stop();
       await projects.stop();
       await ctx.previews.stopAll();
