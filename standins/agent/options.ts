@@ -1,3 +1,5 @@
+import type { AppleTool } from "./engine/phone.ts";
+import type { ToolchainRecord } from "./engine/toolchains.ts";
 import type { SkillFailures } from "./skills.ts";
 
 /** Settings of one agent stand-in. */
@@ -30,6 +32,12 @@ export interface AgentOptions {
   shareAddresses?: string[];
   /** A headset talk session nobody exchanges with ends after this long; default 30 s. */
   talkIdleMs?: number;
+  /** The platform's tool for iPhones (the hardware stand-in's); without it iPhones count as unsupported here. */
+  appleTool?: AppleTool;
+  /** The developer tools this computer reports; tests may change the record while the agent runs. */
+  toolchains?: ToolchainRecord;
+  /** The first frame of a project takes this long (the engine opens and compiles the project); default 4 s. */
+  captureFirstDelayMs?: number;
   /** Where log lines go; default standard output. */
   log?: (line: string) => void;
 }

@@ -15,6 +15,14 @@ import { SignInPages } from "./signin-pages.ts";
 import { motionRoutes } from "./routes/motion.ts";
 import { headsetDesk } from "./headset/desk.ts";
 import { headsetRoutes } from "./routes/headset.ts";
+import { buildRoutes } from "./routes/builds.ts";
+import { editorRoutes } from "./routes/editor.ts";
+import { engineFrameRoutes } from "./routes/engine-frames.ts";
+import { phoneRoutes } from "./routes/phone.ts";
+import { toolchainRoutes } from "./routes/toolchains.ts";
+import { HeadsetBuilds } from "./engine/builds.ts";
+import { PhoneRuns } from "./engine/phone.ts";
+import { defaultToolchains } from "./engine/toolchains.ts";
 import { captureRoutes } from "./routes/captures.ts";
 import { previewRoutes } from "./routes/preview.ts";
 import { projectRoutes } from "./routes/projects.ts";
@@ -124,6 +132,18 @@ export async function createAgentService(
   captureRoutes(router, ctx);
   const headsets = headsetDesk(options);
   headsetRoutes(router, ctx, headsets, options.hostedUrl);
+  const phones = new PhoneRuns(headsets.adb, headsets.addresses, options.appleTool, delay);
+  phoneRoutes(router, ctx, phones);
+  buildRoutes(router, ctx, new HeadsetBuilds(headsets.adb, delay));
+  const toolchains = options.toolchains ?? defaultToolchains();
+  toolchainRoutes(router, toolchains, delay);
+  editorRoutes(router, ctx, () => toolchains);
+  engineFrameRoutes(router, ctx, {
+    toolchains: () => toolchains,
+    firstDelayMs: options.captureFirstDelayMs ?? delay(4000),
+    width: 1920,
+    height: 1080,
+  });
 
   return {
     router,
@@ -134,6 +154,7 @@ export async function createAgentService(
     pluginRuns: ctx.pluginRuns ?? new Map(),
     dropStreams: () => ctx.streams.dropAll(),
     async stop() {
+      await phones.stopAll();
       await headsets.stop();
       await runService.stop();
       await projects.stop();

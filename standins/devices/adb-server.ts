@@ -137,9 +137,7 @@ export function startAdbServer(devices: AdbDevice[], events: AdbEvents, port = 0
       else device.reverse.clear();
       return void socket.end(Buffer.concat([okay(), okay()]));
     }
-    const install =
-      /^exec:cmd package 'install' -S (\d+)/.exec(request) ??
-      /^exec:cmd package install -S (\d+)/.exec(request);
+    const install = /^exec:cmd package '?install'?(?: \S+)*? -S (\d+)/.exec(request);
     if (install) {
       socket.write(okay());
       const apk = await reader.take(Number(install[1]));

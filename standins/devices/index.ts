@@ -2,6 +2,7 @@
 // 127.0.0.1 and lists iPhones and Apple teams for the platform's tool.
 import type { AddressInfo } from "node:net";
 import { startAdbServer } from "./adb-server.ts";
+import { openPhoneApp } from "./phone-app.ts";
 import { adbDevice, throughReverse, type AdbDevice, type AppleTeam, type IPhone } from "./hardware.ts";
 
 export { adbDevice, type AdbDevice, type AdbState, type AppleTeam, type IPhone } from "./hardware.ts";
@@ -22,6 +23,14 @@ export interface RunningDevices {
   devices: AdbDevice[];
   iphones: IPhone[];
   teams: AppleTeam[];
+  /** The platform's tool for iPhones, as the agent uses it. */
+  appleTool: {
+    iphones(): IPhone[];
+    teams(): AppleTeam[];
+    install(phoneId: string, teamId: string, codeUrl: string): Promise<void>;
+  };
+  /** Installs on iPhones, in order: which phone, signed by which team. */
+  iphoneInstalls: { phoneId: string; teamId: string }[];
   close(): Promise<void>;
 }
 
@@ -32,17 +41,34 @@ export async function startDevices(options: DevicesOptions = {}): Promise<Runnin
     {
       opened(device, address) {
         const reached = throughReverse(device, address);
-        if (reached !== undefined)
-          void Promise.resolve(options.open?.(reached, device)).catch(() => undefined);
+        if (reached === undefined) return;
+        // A phone opens the installed app, which loads its code; a headset opens its browser.
+        const loading = device.kind === "phone" ? openPhoneApp(reached) : options.open?.(reached, device);
+        void Promise.resolve(loading).catch(() => undefined);
       },
     },
     options.adbPort ?? 0,
   );
+  const iphones = options.iphones ?? [];
+  const teams = options.teams ?? [];
+  const iphoneInstalls: RunningDevices["iphoneInstalls"] = [];
   return {
     adbPort: (server.address() as AddressInfo).port,
     devices,
-    iphones: options.iphones ?? [],
-    teams: options.teams ?? [],
+    iphones,
+    teams,
+    iphoneInstalls,
+    appleTool: {
+      iphones: () => iphones.map((phone) => ({ ...phone })),
+      teams: () => teams.map((team) => ({ ...team })),
+      async install(phoneId, teamId, codeUrl) {
+        const phone = iphones.find((candidate) => candidate.id === phoneId && candidate.ready);
+        if (!phone) throw new Error("The iPhone is locked or not connected.");
+        if (!teams.some((team) => team.id === teamId)) throw new Error("No such developer team.");
+        iphoneInstalls.push({ phoneId, teamId });
+        void openPhoneApp(codeUrl).catch(() => undefined);
+      },
+    },
     close: () =>
       new Promise((resolve) => {
         server.close(() => resolve());

@@ -1,6 +1,5 @@
 // A certificate made for one share: P-256, signed with sha256, naming exactly the addresses the
 // share listens on. The key only ever lives in memory.
-import { generate } from "selfsigned";
 
 export interface ShareCertificate {
   cert: string;
@@ -8,6 +7,8 @@ export interface ShareCertificate {
 }
 
 export async function shareCertificate(addresses: readonly string[]): Promise<ShareCertificate> {
+  // Loaded on the first share only: the agent starts without it.
+  const { generate } = await import("selfsigned");
   const notBeforeDate = new Date(Date.now() - 60_000);
   const notAfterDate = new Date(notBeforeDate.getTime() + 30 * 24 * 3600_000);
   const pems = await generate([{ name: "commonName", value: "Quillmoor preview" }], {
