@@ -26,7 +26,9 @@ before(async () => {
       { id: "TEAM2", name: "Analytical Engines Ltd" },
     ],
   });
+  // Slow enough that polling sees every state of a build or a phone run.
   agent = await testAgent({
+    speed: 4,
     adbPort: devices.adbPort,
     appleTool: devices.appleTool,
     toolchains,

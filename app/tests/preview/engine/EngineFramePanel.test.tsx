@@ -85,7 +85,7 @@ describe("what is missing", () => {
       ).toBeTruthy(),
     );
     for (const candidate of screen.getAllByRole("button"))
-      expect(candidate.disabled, candidate.textContent ?? "").toBe(true);
+      expect((candidate as HTMLButtonElement).disabled, candidate.textContent ?? "").toBe(true);
   });
 });
 
