@@ -13,3 +13,5 @@ export const pngHeaderOnly = standins.pngHeaderOnly;
 export const zipArchive = standins.zipArchive;
 export const startMcpHttp = standins.startMcpHttp;
 export const mcpStdioCommand = standins.mcpStdioCommand;
+export const startDevices = standins.startDevices;
+export const adbDevice = standins.adbDevice;

@@ -11,3 +11,13 @@ export { sampleTemplateCards } from "./hosted/catalog-fixtures.ts";
 export { startHub, commitOf, type HubOptions, type HubFault, type RunningHub } from "./hub/index.ts";
 export { encodePng, pngHeaderOnly, zipArchive } from "./lib/binaryFiles.ts";
 export { startMcpHttp, mcpStdioCommand, type McpHttpOptions, type RunningMcpHttp } from "./mcp/index.ts";
+export {
+  adbDevice,
+  startDevices,
+  type AdbDevice,
+  type AdbState,
+  type AppleTeam,
+  type DevicesOptions,
+  type IPhone,
+  type RunningDevices,
+} from "./devices/index.ts";

@@ -1,4 +1,6 @@
 import type { AssetLibrarySettings } from "./asset-library/library.ts";
+import type { AppleTool } from "./engine/phone.ts";
+import type { ToolchainRecord } from "./engine/toolchains.ts";
 import type { SkillFailures } from "./skills.ts";
 
 /** Settings of one agent stand-in. */
@@ -35,6 +37,18 @@ export interface AgentOptions {
   configDir?: string;
   /** A projects folder fixed for the session (QUILLMOOR_PROJECTS_ROOT); it cannot be changed then. */
   projectsRootFromEnv?: string;
+  /** The adb server to use (the hardware stand-in's); without one the platform tools count as missing. */
+  adbPort?: number;
+  /** The computer's private-network addresses a share may listen on; default the loopback aliases 127.0.0.2–127.0.0.4. */
+  shareAddresses?: string[];
+  /** A headset talk session nobody exchanges with ends after this long; default 30 s. */
+  talkIdleMs?: number;
+  /** The platform's tool for iPhones (the hardware stand-in's); without it iPhones count as unsupported here. */
+  appleTool?: AppleTool;
+  /** The developer tools this computer reports; tests may change the record while the agent runs. */
+  toolchains?: ToolchainRecord;
+  /** The first frame of a project takes this long (the engine opens and compiles the project); default 4 s. */
+  captureFirstDelayMs?: number;
   /** Where log lines go; default standard output. */
   log?: (line: string) => void;
 }

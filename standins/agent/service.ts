@@ -16,6 +16,15 @@ import { Publisher } from "./publishing.ts";
 import { SignInPages } from "./signin-pages.ts";
 import { motionRoutes } from "./routes/motion.ts";
 import { headsetRoutes } from "./routes/headset.ts";
+import { headsetDesk } from "./headset/desk.ts";
+import { headsetDeviceRoutes } from "./routes/headset-devices.ts";
+import { buildRoutes } from "./routes/builds.ts";
+import { editorRoutes } from "./routes/editor.ts";
+import { engineFrameRoutes } from "./routes/engine-frames.ts";
+import { phoneRoutes } from "./routes/phone.ts";
+import { HeadsetBuilds } from "./engine/builds.ts";
+import { PhoneRuns } from "./engine/phone.ts";
+import type { ToolchainRecord } from "./engine/toolchains.ts";
 import { captureRoutes } from "./routes/captures.ts";
 import { previewRoutes } from "./routes/preview.ts";
 import { projectRoutes } from "./routes/projects.ts";
@@ -128,7 +137,8 @@ export async function createAgentService(
   settingsRoutes(router, ctx);
   usageRoutes(router, ctx);
   componentRoutes(router, ctx, delay);
-  toolchainRoutes(router, delay);
+  const toolchainReport = toolchainRoutes(router, delay, options.toolchains as Record<string, unknown>);
+  const toolchains = () => toolchainReport() as ToolchainRecord;
   controlRoutes(router, ctx);
   skillRoutes(router, ctx);
   uiRoutes(router, ctx);
@@ -150,6 +160,18 @@ export async function createAgentService(
   assetLibraryRoutes(router, ctx, new AssetLibrary(thumbnails, options.assetLibrary));
   paymentRoutes(router, ctx, options);
   cloudRoutes(router, ctx, options);
+  const headsets = headsetDesk(options);
+  headsetDeviceRoutes(router, ctx, headsets, options.hostedUrl);
+  const phones = new PhoneRuns(headsets.adb, headsets.addresses, options.appleTool, delay);
+  phoneRoutes(router, ctx, phones);
+  buildRoutes(router, ctx, new HeadsetBuilds(headsets.adb, delay));
+  editorRoutes(router, ctx, toolchains);
+  engineFrameRoutes(router, ctx, {
+    toolchains,
+    firstDelayMs: options.captureFirstDelayMs ?? delay(4000),
+    width: 1920,
+    height: 1080,
+  });
 
   return {
     router,
@@ -162,6 +184,8 @@ export async function createAgentService(
     dropStreams: () => ctx.streams.dropAll(),
     async stop() {
       usdRuntime.stop();
+      await phones.stopAll();
+      await headsets.stop();
       await runService.stop();
       await projects.stop();
       await ctx.previews.stopAll();

@@ -26,15 +26,23 @@ function pngHeaderChunk(width: number, height: number): Buffer {
 
 /** An RGB PNG whose pixel at (x, y) has the colour `colourAt` gives. */
 export function encodePng(width: number, height: number, colourAt: (x: number, y: number) => Rgb): Buffer {
+  const pixels = new Uint8Array(width * height * 3);
+  for (let y = 0; y < height; y++) {
+    for (let x = 0; x < width; x++) pixels.set(colourAt(x, y), (y * width + x) * 3);
+  }
+  return encodeRgbPng(width, height, pixels);
+}
+
+/** An RGB PNG of pixels already laid out row by row, three bytes each. */
+export function encodeRgbPng(width: number, height: number, pixels: Uint8Array, level = 6): Buffer {
   const stride = width * 3 + 1;
   const rows = Buffer.alloc(stride * height);
-  for (let y = 0; y < height; y++) {
-    for (let x = 0; x < width; x++) rows.set(colourAt(x, y), y * stride + 1 + x * 3);
-  }
+  for (let y = 0; y < height; y++)
+    rows.set(pixels.subarray(y * width * 3, (y + 1) * width * 3), y * stride + 1);
   return Buffer.concat([
     pngSignature,
     pngHeaderChunk(width, height),
-    pngChunk("IDAT", deflateSync(rows)),
+    pngChunk("IDAT", deflateSync(rows, { level })),
     pngChunk("IEND", Buffer.alloc(0)),
   ]);
 }

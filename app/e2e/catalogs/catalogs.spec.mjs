@@ -141,7 +141,7 @@ describe("template picker", () => {
         assert.equal((await agent.call(`/projects/${id}`)).template, "unity-quest-developer");
         // A native project has no web preview to start: the engine's panel shows, no frame, no error.
         await page.getByRole("button", { name: "Preview" }).click();
-        await page.getByText("The engine preview is not available yet.").waitFor();
+        await page.getByRole("button", { name: "Capture a frame" }).waitFor();
         assert.equal(await page.locator("iframe").count(), 0);
         assert.equal(await page.locator(".text-amber-400").count(), 0);
         await screenshot(page, "catalogs-native-project");

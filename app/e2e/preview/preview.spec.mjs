@@ -351,7 +351,7 @@ describe("project kinds", () => {
           .waitFor({ timeout: 30_000 });
         assert.equal(await page.getByRole("button", { name: "Design", exact: true }).count(), 0);
         await viewButton(page, " Preview").click();
-        await page.getByText("The engine preview is not available yet.").waitFor();
+        await page.getByRole("button", { name: "Capture a frame" }).waitFor();
       },
       "unity-quest-developer",
     );

@@ -68,6 +68,7 @@ export type { MemoryItem } from "./agentSettings";
 export type * from "./arms";
 export type * from "./captures";
 export { captureImageKey, capturesKey, coverKey } from "./captures";
+export { previewKeys } from "./preview";
 export type * from "./assets";
 export type * from "./assetLibrary";
 export { assetLibraryKeys, LIBRARY_PREVIEW_BUDGET } from "./assetLibrary";

@@ -34,8 +34,9 @@ export interface BuildStatus {
 export interface Phone {
   id: string;
   name: string;
-  platform: string;
+  platform: "android" | "ios" | (string & {});
   ready: boolean;
+  note?: string;
 }
 
 export interface PhoneStatus {
@@ -45,6 +46,9 @@ export interface PhoneStatus {
   message?: string;
   phones?: Phone[];
   teams?: { id: string; name: string }[];
+  /** What this computer lacks to run on iPhones and on Android phones; read only for emptiness. */
+  ios?: unknown[];
+  android?: unknown[];
 }
 
 export interface HeadsetShare {
@@ -53,7 +57,7 @@ export interface HeadsetShare {
 
 export interface HeadsetDevices {
   adb: boolean;
-  devices: { serial: string; model: string; state: "device" | "unauthorized" | (string & {}) }[];
+  devices: { serial: string; model?: string; state: "device" | "unauthorized" | (string & {}) }[];
   error?: string;
 }
 
@@ -99,15 +103,17 @@ export const previewEndpoints = {
   build: (id: string, install: boolean) => agentJson<void>(project(id, "/build"), send("POST", { install })),
   buildStatus: (id: string) => agentJson<BuildStatus>(project(id, "/build")),
   phone: (id: string) => agentJson<PhoneStatus>(project(id, "/phone")),
-  runOnPhone: (id: string, phone: string, team?: string) =>
+  /** A phone or team the user has not chosen is left out; the agent takes its own then. */
+  runOnPhone: (id: string, phone?: string, team?: string) =>
     agentJson<void>(project(id, "/phone"), send("POST", { phone, team })),
   stopPhone: (id: string) => agentJson<void>(project(id, "/phone"), send("DELETE")),
 
   headset: (id: string) => agentJson<HeadsetShare>(project(id, "/headset")),
   shareLan: (id: string) => agentJson<void>(project(id, "/headset/lan"), send("POST")),
   stopLan: (id: string) => agentJson<void>(project(id, "/headset/lan"), send("DELETE")),
+  /** Answers the address opened in the headset's browser. */
   openUsb: (id: string, serial: string) =>
-    agentJson<void>(project(id, "/headset/usb"), send("POST", { serial })),
+    agentJson<{ url: string }>(project(id, "/headset/usb"), send("POST", { serial })),
   stopUsb: (id: string) => agentJson<void>(project(id, "/headset/usb"), send("DELETE")),
 };
 
@@ -120,8 +126,9 @@ export const toolEndpoints = {
 
 export const previewKeys = {
   toolchains: ["toolchains"] as const,
-  buildStatus: (id: string) => ["build-status", id] as const,
-  phone: (id: string) => ["phone", id] as const,
+  buildStatus: (id: string) => ["headset-build", id] as const,
+  phone: (id: string) => ["phone-run", id] as const,
   headset: (id: string) => ["headset", id] as const,
   headsetDevices: ["headset-devices"] as const,
+  qr: (link: string) => ["qr", link] as const,
 };

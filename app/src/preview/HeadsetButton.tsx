@@ -1,13 +1,31 @@
-// Open the preview on a headset. Not available yet: the button says so and does nothing.
-export function HeadsetButton(_props: { projectId: string }) {
+// The Headset toggle of the XR tool bar, with the panel that opens the preview on a real headset.
+import { useRef, useState } from "react";
+import { Reveal } from "../ui/motionPresets";
+import { useDismiss } from "../ui/useDismiss";
+import { HeadsetSharePanel } from "./headset/HeadsetSharePanel";
+
+export function HeadsetButton({ projectId }: { projectId: string }) {
+  const [open, setOpen] = useState(false);
+  const panel = useRef<HTMLDivElement>(null);
+  const toggle = useRef<HTMLButtonElement>(null);
+  useDismiss(panel, open, () => setOpen(false), toggle);
   return (
-    <button
-      type="button"
-      disabled
-      title="Opening the preview on a headset is not available yet."
-      className="opacity-40"
-    >
-      Headset
-    </button>
+    <div className="relative">
+      <button
+        ref={toggle}
+        type="button"
+        aria-pressed={open}
+        title="Open this preview on a real headset"
+        onClick={() => setOpen((was) => !was)}
+        className={`rounded px-2 py-0.5 ${open ? "bg-neutral-700 text-neutral-100" : "text-neutral-300 hover:bg-neutral-800"}`}
+      >
+        Headset
+      </button>
+      <div ref={panel} className="absolute top-full right-0 z-30 mt-1">
+        <Reveal kind="pop">
+          {open && <HeadsetSharePanel projectId={projectId} onClose={() => setOpen(false)} />}
+        </Reveal>
+      </div>
+    </div>
   );
 }

@@ -11,6 +11,7 @@ import type { CostDigest } from "./runDigest";
 import { RunStatusLine } from "./RunStatusLine";
 import { SelectionNote } from "./SelectionNote";
 import { DictationButton, TalkButton, TalkStatus, useTalkMode, useTalkWindowEvents } from "./talk";
+import { useHeadsetVoiceBridge } from "../preview/headset/useHeadsetVoiceBridge";
 import type { AgentRun } from "./useAgentRun";
 
 function errorText(error: unknown): string {
@@ -52,6 +53,7 @@ export function Composer({
     run.running ? (run.steer(text) ?? Promise.resolve()) : run.start(text, undefined, { voice: true });
   const conversation = useTalkMode(run.events as RunEventEnvelope[], voiceSend);
   useTalkWindowEvents(conversation);
+  useHeadsetVoiceBridge(projectId, run.events as RunEventEnvelope[], voiceSend);
 
   async function send(compare: boolean) {
     const text = composerText;

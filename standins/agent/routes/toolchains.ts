@@ -12,8 +12,13 @@ const thisMachine = () => ({
   unreal: { editors: [] as unknown[] },
 });
 
-export function toolchainRoutes(router: Router, delay: (ms: number) => number): void {
-  let report: Record<string, unknown> = thisMachine();
+/** Serves the report; answers a reader of the report as it stands, for the engine's own checks. */
+export function toolchainRoutes(
+  router: Router,
+  delay: (ms: number) => number,
+  initial?: Record<string, unknown>,
+): () => Record<string, unknown> {
+  let report: Record<string, unknown> = initial ?? thisMachine();
   let cppInstall: CppInstall = { state: "idle" };
   const control = { installMs: 12_000, installError: undefined as string | undefined };
 
@@ -29,7 +34,8 @@ export function toolchainRoutes(router: Router, delay: (ms: number) => number): 
       if (!outcome) {
         const unreal = (report.unreal ?? {}) as Record<string, unknown>;
         const cpp = (unreal.cpp ?? {}) as Record<string, unknown>;
-        report = { ...report, unreal: { ...unreal, cpp: { ...cpp, ready: true, found: "MSVC 14.42" } } };
+        // In place: a test's own record follows what the install did.
+        report.unreal = { ...unreal, cpp: { ...cpp, ready: true, found: "MSVC 14.42" } };
       }
     }, delay(control.installMs)).unref();
   });
@@ -48,4 +54,5 @@ export function toolchainRoutes(router: Router, delay: (ms: number) => number): 
       control.installError =
         body.installError === null ? undefined : optionalText(body.installError, "installError");
   });
+  return () => report;
 }

@@ -25,3 +25,23 @@ export function spokenLine(event: RunEvent): string | null {
 /** Identifies an event among those already spoken. */
 export const eventKey = (envelope: RunEventEnvelope): string =>
   `${envelope.runId}:${envelope.seq}:${envelope.ts}`;
+
+/**
+ * The lines to speak for events not seen before. Every new event counts as seen, spoken or not,
+ * so turning replies on later does not read out old ones.
+ */
+export function newSpokenLines(
+  events: readonly RunEventEnvelope[],
+  seen: Set<string>,
+  speakReplies: boolean,
+): string[] {
+  const lines: string[] = [];
+  for (const envelope of events) {
+    const key = eventKey(envelope);
+    if (seen.has(key)) continue;
+    seen.add(key);
+    const line = speakReplies ? spokenLine(envelope.event) : null;
+    if (line) lines.push(line);
+  }
+  return lines;
+}

@@ -16,7 +16,7 @@ import {
 } from "../../settings/voice";
 import { SpeechQueue } from "./speechQueue";
 import { speechText } from "./speechText";
-import { eventKey, spokenLine } from "./spokenLine";
+import { eventKey, newSpokenLines } from "./spokenLine";
 import { quietVad, talkTiming, vadStep, type VadState } from "./vad";
 
 export type TalkState = "off" | "listening" | "hearing" | "sending" | "speaking";
@@ -204,15 +204,8 @@ export function useTalkMode(
   useEffect(() => {
     const talk = session.current;
     if (!talk) return;
-    // Every new event counts as seen, so turning replies on later does not read out old ones.
-    const speakReplies = voiceSettings.get().speakReplies;
-    for (const envelope of events) {
-      const key = eventKey(envelope);
-      if (talk.seen.has(key)) continue;
-      talk.seen.add(key);
-      const line = speakReplies ? spokenLine(envelope.event) : null;
-      if (line) talk.queue.say(line);
-    }
+    for (const line of newSpokenLines(events, talk.seen, voiceSettings.get().speakReplies))
+      talk.queue.say(line);
   }, [events]);
 
   useEffect(() => {

@@ -2,7 +2,7 @@ export { VoiceError, voiceCredentials, elevenLabsKeyName, type VoiceCredentials 
 export { microphoneAvailable, microphoneErrorText, openMicrophone, type Microphone } from "./microphone";
 export { startRecording, type Recording } from "./recorder";
 export { useDictation, type Dictation, type DictationState } from "./useDictation";
-export { listVoices, speak, transcribe, voiceFetch, type VoiceRecord } from "./voiceCalls";
+export { answerErrorText, listVoices, speak, transcribe, voiceFetch, type VoiceRecord } from "./voiceCalls";
 export { useVoiceSettings, voiceLanguages, voiceSettings, type VoiceSettings } from "./voiceSettings";
 export { VoiceSection } from "./VoiceSection";
 

@@ -23,7 +23,11 @@ export const bareType = (type: string): string => type.split(";")[0].trim();
 
 export const audioExtension = (type: string): string => extensions.get(bareType(type)) ?? "webm";
 
-async function errorText(response: Response): Promise<string> {
+/** The `error` text of a failed answer, else the fallback the status gives. */
+export async function answerErrorText(
+  response: Response,
+  fallback = (status: number) => `Voice did not answer (${status}).`,
+): Promise<string> {
   try {
     const body: unknown = await response.json();
     const error = (body as { error?: unknown } | null)?.error;
@@ -31,7 +35,7 @@ async function errorText(response: Response): Promise<string> {
   } catch {
     // Not JSON: the status says it.
   }
-  return `Voice did not answer (${response.status}).`;
+  return fallback(response.status);
 }
 
 /** A request to the agent with its token; the caller's headers win, and no content type is added. */
@@ -40,7 +44,7 @@ export async function voiceFetch(path: string, init: RequestInit = {}): Promise<
   const headers = new Headers({ authorization: `Bearer ${info.token}` });
   new Headers(init.headers).forEach((value, name) => headers.set(name, value));
   const response = await fetch(agentUrl(info, path), { ...init, headers });
-  if (!response.ok) throw new Error(await errorText(response));
+  if (!response.ok) throw new Error(await answerErrorText(response));
   return response;
 }
 

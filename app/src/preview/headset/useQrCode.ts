@@ -1,0 +1,13 @@
+// The QR code of a link, drawn once per link and kept in the shared cache.
+import { useQuery } from "@tanstack/react-query";
+import QRCode from "qrcode";
+import { previewKeys } from "../../agent";
+
+export function useQrCode(link: string | null): string | undefined {
+  return useQuery({
+    queryKey: previewKeys.qr(link ?? ""),
+    queryFn: () => QRCode.toDataURL(link ?? "", { margin: 1, width: 220 }),
+    enabled: link !== null,
+    staleTime: Infinity,
+  }).data;
+}
