@@ -1,3 +1,4 @@
+import type { PublishingControls } from "./publishing.ts";
 import type { SkillFailures } from "./skills.ts";
 
 /** Settings of one agent stand-in. */
@@ -18,6 +19,8 @@ export interface AgentOptions {
   hostedUrl?: string;
   /** Skill requests that fail on purpose; the caller may change the record while the agent runs. */
   skillFailures?: SkillFailures;
+  /** Test settings that delay or fail publishing and forking; the caller may change the record while the agent runs. */
+  publishing?: PublishingControls;
   /** Test setting: the preview start answers this many milliseconds late. */
   previewAnswerDelayMs?: number;
   /** Certificates (PEM) trusted besides the system's when a plug-in manifest is fetched over https. */

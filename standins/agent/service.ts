@@ -16,6 +16,7 @@ import { motionRoutes } from "./routes/motion.ts";
 import { captureRoutes } from "./routes/captures.ts";
 import { previewRoutes } from "./routes/preview.ts";
 import { projectRoutes } from "./routes/projects.ts";
+import { publishingRoutes } from "./routes/publishing.ts";
 import { runRoutes } from "./routes/runs.ts";
 import { assetRoutes } from "./routes/assets.ts";
 import { controlRoutes } from "./routes/control.ts";
@@ -93,7 +94,7 @@ export async function createAgentService(
     worlds: new Worlds(files),
     skills: new SkillStore(options.skillFailures),
     previews: new PreviewServers(),
-    publisher: new Publisher(files, options.hostedUrl),
+    publisher: new Publisher(files, options.hostedUrl, options.publishing),
     streams: new OpenStreams(),
     stateDir,
     errorReports,
@@ -106,6 +107,7 @@ export async function createAgentService(
 
   const router = new Router();
   projectRoutes(router, ctx);
+  publishingRoutes(router, ctx);
   historyRoutes(router, ctx);
   assetRoutes(router, ctx);
   runRoutes(router, ctx);

@@ -402,7 +402,7 @@ describe("web API", () => {
     assert.deepEqual(me.me.liked, [appId]);
     assert.deepEqual(me.me.following, ["quillmoor"]);
     assert.deepEqual(me.me.collections, [
-      { id, name: "Favourites", url: `${hosted.url}/collections/${id}`, apps: [appId] },
+      { id, name: "Favourites", url: `/collections/${id}`, apps: [appId] },
     ]);
     assert.ok(me.apps.length > 0);
     assert.equal((await api("GET", "/api/community?sort=random", token)).status, 400);
