@@ -356,7 +356,7 @@ describe("web API", () => {
         bytes: 2048,
       })
     ).body;
-    let apps = (await api("GET", "/api/apps", token)).body;
+    let apps = (await api("GET", "/api/apps", token)).body.apps;
     assert.equal(apps.length, 1);
     assert.equal(apps[0].id, published.id);
     assert.equal(apps[0].status, "live");
@@ -383,7 +383,7 @@ describe("web API", () => {
     assert.equal((await api("GET", `/api/apps/${published.id}/domain`, token)).body.state, "active");
 
     await api("PATCH", `/api/apps/${published.id}`, token, { status: "unpublished" });
-    apps = (await api("GET", "/api/apps", token)).body;
+    apps = (await api("GET", "/api/apps", token)).body.apps;
     assert.equal(apps[0].status, "unpublished");
     assert.equal(apps[0].customDomain, "vr.example.com");
     const stranger = (await signInWithCode("gus@example.com")).access_token;

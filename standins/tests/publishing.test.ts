@@ -67,7 +67,7 @@ async function bundlePaths(tgz: Buffer): Promise<string[]> {
 }
 
 async function appIdOf(address: string): Promise<string> {
-  const apps = (await api("GET", "/api/apps")).body as { id: string; address?: string }[];
+  const apps = (await api("GET", "/api/apps")).body.apps as { id: string; address?: string }[];
   return apps.find((app) => app.address === address)!.id;
 }
 
@@ -97,7 +97,9 @@ describe("publishing", () => {
     const bundle = await fetch(`${hosted.url}/api/apps/${await appIdOf(published.body.url)}/bundle`);
     assert.deepEqual(await bundlePaths(Buffer.from(await bundle.arrayBuffer())), expected);
 
-    const mine = (await api("GET", "/api/apps")).body.find((app: Json) => app.address === published.body.url);
+    const mine = (await api("GET", "/api/apps")).body.apps.find(
+      (app: Json) => app.address === published.body.url,
+    );
     assert.equal(mine.cover, true);
     assert.equal(mine.url, `/apps/${mine.slug}`);
   });

@@ -56,7 +56,7 @@ test("publishing through the agent records the app in the web API", async () => 
   });
   assert.equal(published.status, 200);
   assert.equal(typeof published.body.key, "string");
-  const apps = await (
+  const { apps } = await (
     await fetch(`${hosted.url}/api/apps`, { headers: { authorization: `Bearer ${session.access_token}` } })
   ).json();
   assert.deepEqual(

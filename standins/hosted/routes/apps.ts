@@ -45,7 +45,8 @@ export function appRoutes(router: Router, ctx: WebApiContext): void {
   router.post("/api/apps", async (request) => publish(ctx, ctx.user(request), await request.json()));
   router.get("/api/apps", (request) => {
     const { id } = ctx.user(request);
-    return [...ctx.apps.values()].filter((app) => app.ownerId === id).map((app) => describeApp(ctx, app));
+    const mine = [...ctx.apps.values()].filter((app) => app.ownerId === id);
+    return { apps: mine.map((app) => describeApp(ctx, app)) };
   });
   // What the agent needs to continue a published app as a project of one's own.
   router.get("/api/apps/:id/fork", (request) => {
