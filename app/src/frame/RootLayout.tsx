@@ -7,6 +7,7 @@ import { closeGuard, useCloseGuardState } from "../shell/closeGuard";
 import { FirstSuccessGate } from "./FirstSuccessGate";
 import { ForkDialog } from "./community/ForkDialog";
 import { LaunchScreen } from "./launch/LaunchScreen";
+import "./publish/PublishMenu";
 import { WelcomeSurvey } from "../survey/FeedbackSurvey";
 import { UpdateBanner } from "./UpdateBanner";
 
