@@ -7,8 +7,8 @@ import { closeGuard, useCloseGuardState } from "../shell/closeGuard";
 import { FirstSuccessGate } from "./FirstSuccessGate";
 import { ForkDialog } from "./community/ForkDialog";
 import { LaunchScreen } from "./launch/LaunchScreen";
-import "./publish/PublishMenu";
-import { WelcomeSurvey } from "../survey/FeedbackSurvey";
+import "./lendToWorkspace";
+import { WelcomeSurvey } from "./welcome/WelcomeSurvey";
 import { UpdateBanner } from "./UpdateBanner";
 
 export function RootLayout() {

@@ -12,7 +12,7 @@ import { accountApi } from "../../hosted/accountApi";
 import { useSession } from "../../hosted/useSession";
 import { openExternal } from "../../shell/opener";
 import { Reveal } from "../../ui/motionPresets";
-import { lendPublishMenu, type PublishMenuProps } from "../../workspace/PublishMenu";
+import type { PublishMenuProps } from "../../workspace/lentPieces";
 import { useDismiss } from "../../ui/useDismiss";
 import {
   buildOfferText,
@@ -325,5 +325,3 @@ function PublishedResult({ result, onDone }: { result: PublishResult; onDone: ()
     </div>
   );
 }
-
-lendPublishMenu(PublishMenu);

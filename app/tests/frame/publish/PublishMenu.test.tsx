@@ -1,7 +1,7 @@
 import { QueryClient, QueryClientProvider } from "@tanstack/react-query";
 import { act, cleanup, fireEvent, render, screen, within } from "@testing-library/react";
-import { MotionGlobalConfig } from "motion";
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { skipAnimationsInFile } from "../../support/skipAnimations";
 import type { Project } from "../../../src/agent";
 
 const fake = vi.hoisted(() => ({
@@ -22,12 +22,7 @@ vi.mock("../../../src/hosted/useSession", () => ({ useSession: () => fake.sessio
 
 const { PublishMenu } = await import("../../../src/frame/publish/PublishMenu");
 
-beforeAll(() => {
-  MotionGlobalConfig.skipAnimations = true;
-});
-afterAll(() => {
-  MotionGlobalConfig.skipAnimations = false;
-});
+skipAnimationsInFile();
 beforeEach(() => {
   vi.clearAllMocks();
   fake.token = "session-token";
