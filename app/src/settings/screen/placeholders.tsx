@@ -13,7 +13,6 @@ function placeholder(label: string) {
 
 export const AccountSection = placeholder("Quillmoor account");
 export const TeamSection = placeholder("Team");
-export const PublishedApps = placeholder("Published apps");
 export const AgentSpendingSection = placeholder("Agent spending");
 export const AgentPurchasesSection = placeholder("Agent purchases");
 export const ProjectsFolderSection = placeholder("Projects folder");

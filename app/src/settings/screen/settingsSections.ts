@@ -10,6 +10,7 @@ import { ConnectedServicesSection } from "../services";
 import { SystemOneSection } from "../system-one";
 import { VoiceSection } from "../voice";
 import * as placeholders from "./placeholders";
+import { PublishedAppsSection } from "./publishedAppsSlot";
 
 export interface SettingsItem {
   key: string;
@@ -29,7 +30,7 @@ export const settingsSections: SettingsGroup[] = [
     items: [
       { key: "account", label: "Quillmoor account", Section: placeholders.AccountSection },
       { key: "team", label: "Team", Section: placeholders.TeamSection },
-      { key: "apps", label: "Published apps", Section: placeholders.PublishedApps },
+      { key: "apps", label: "Published apps", Section: PublishedAppsSection },
     ],
   },
   {
