@@ -1,6 +1,7 @@
 import type { AssetLibrarySettings } from "./asset-library/library.ts";
 import type { AppleTool } from "./engine/phone.ts";
 import type { ToolchainRecord } from "./engine/toolchains.ts";
+import type { PublishingControls } from "./publishing.ts";
 import type { SkillFailures } from "./skills.ts";
 
 /** Settings of one agent stand-in. */
@@ -21,6 +22,8 @@ export interface AgentOptions {
   hostedUrl?: string;
   /** Skill requests that fail on purpose; the caller may change the record while the agent runs. */
   skillFailures?: SkillFailures;
+  /** Test settings that delay or fail publishing and forking; the caller may change the record while the agent runs. */
+  publishing?: PublishingControls;
   /** Test setting: the preview start answers this many milliseconds late. */
   previewAnswerDelayMs?: number;
   /** The folder holding the USD runtime program; when absent, USD requests fail and the status says why. */

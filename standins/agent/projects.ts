@@ -89,7 +89,16 @@ export class ProjectStore {
     return project;
   }
 
-  async create(name: string, template: string, message?: string): Promise<Project> {
+  /**
+   * Makes a project from the template, or with `fill` writing its first files instead; a failure
+   * on the way leaves nothing behind.
+   */
+  async create(
+    name: string,
+    template: string,
+    message?: string,
+    fill?: (dir: string) => Promise<void>,
+  ): Promise<Project> {
     const displayName = name.trim() || "Untitled";
     const id = this.freeId(displayName);
     const project: Project = { id, name: displayName, template, createdAt: Date.now(), install: "pending" };
@@ -97,7 +106,7 @@ export class ProjectStore {
     this.reserved.add(id);
     try {
       await mkdir(dir, { recursive: true });
-      await applyTemplate(dir, template, displayName, this.settings.templatesDir);
+      await (fill ? fill(dir) : applyTemplate(dir, template, displayName, this.settings.templatesDir));
       await projectGit.init(dir);
       await projectGit.commit(dir, message ?? `Create ${displayName} from the ${template} template`);
     } catch (error) {

@@ -28,6 +28,7 @@ import type { ToolchainRecord } from "./engine/toolchains.ts";
 import { captureRoutes } from "./routes/captures.ts";
 import { previewRoutes } from "./routes/preview.ts";
 import { projectRoutes } from "./routes/projects.ts";
+import { publishingRoutes } from "./routes/publishing.ts";
 import { runRoutes } from "./routes/runs.ts";
 import { assetRoutes } from "./routes/assets.ts";
 import { assetLibraryRoutes } from "./routes/asset-library.ts";
@@ -117,7 +118,7 @@ export async function createAgentService(
     worlds: new Worlds(files),
     skills: new SkillStore(options.skillFailures),
     previews: new PreviewServers(),
-    publisher: new Publisher(files, options.hostedUrl),
+    publisher: new Publisher(files, options.hostedUrl, options.publishing),
     streams: new OpenStreams(),
     stateDir,
     errorReports,
@@ -131,6 +132,7 @@ export async function createAgentService(
   const thumbnails = await startThumbnailServer();
   const router = new Router();
   projectRoutes(router, ctx);
+  publishingRoutes(router, ctx);
   historyRoutes(router, ctx);
   assetRoutes(router, ctx);
   runRoutes(router, ctx);

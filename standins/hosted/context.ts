@@ -4,6 +4,7 @@ import { HttpError, type RequestContext } from "../lib/http.ts";
 import type { HostedFailures } from "./catalog-fixtures.ts";
 import type { ScriptedAnswers } from "./scripted.ts";
 import { bearer, type AuthService, type AuthUser } from "./auth.ts";
+import { AppBundles } from "./bundles.ts";
 import type {
   Collection,
   ConnectedAccount,
@@ -39,6 +40,8 @@ export interface WebApiContext {
   welcome: Map<string, unknown>;
   agentKeys: Map<string, string>;
   apps: Map<string, PublishedApp>;
+  /** What each published app serves and what its forks start from. */
+  bundles: AppBundles;
   domains: Map<string, Domain>;
   /** App id to the ids of the users who like it. */
   likes: Map<string, Set<string>>;
@@ -65,6 +68,7 @@ export function createWebApiContext(settings: WebApiSettings): WebApiContext {
     welcome: new Map(),
     agentKeys: new Map(),
     apps: new Map(),
+    bundles: new AppBundles(),
     domains: new Map(),
     likes: new Map(),
     follows: new Map(),

@@ -25,7 +25,8 @@ export interface RunningHosted {
   failAgentKey(failure: HostedFailure | null): void;
   /**
    * Scripts the answer of POST /api/telemetry, /api/feedback, /api/errors or GET
-   * /api/experiments/assignment (a refusal, a delay, or both); null answers normally again.
+   * /api/experiments/assignment, or of any request named by method and path ("GET /api/community"):
+   * a refusal, a delay, or both; null answers normally again.
    */
   scriptAnswer(route: ScriptedRoute, answer: ScriptedAnswer | null): void;
   close(): Promise<void>;

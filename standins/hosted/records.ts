@@ -19,13 +19,17 @@ export interface PublishedApp {
   tags?: string[];
   stores?: Record<string, string>;
   build?: { bytes: number } | null;
+  /** The project template it was made from; forks keep it. */
+  template?: string;
+  /** A picture address set on the maker's site. */
+  picture?: string;
   handle: string;
   author: string;
 }
 
 export interface Domain {
   domain: string;
-  state: "waiting" | "active";
+  state: "waiting" | "active" | "problem";
   checks: number;
 }
 
@@ -54,7 +58,7 @@ export interface ConnectedAccount {
 }
 
 export interface Profile {
-  handle: string;
+  handle: string | null;
   displayName: string;
 }
 

@@ -3,7 +3,8 @@
 import { setTimeout as sleep } from "node:timers/promises";
 import { HttpError } from "../lib/http.ts";
 
-export type ScriptedRoute = "telemetry" | "feedback" | "errors" | "assignment";
+/** A named report route, or any request by its method and exact path ("POST /api/apps/x/like"). */
+export type ScriptedRoute = "telemetry" | "feedback" | "errors" | "assignment" | `${string} /${string}`;
 
 export interface ScriptedAnswer {
   /** Refuses with this status (400 and up); absent answers normally after the delay. */

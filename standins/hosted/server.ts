@@ -6,7 +6,7 @@ import { AuthService } from "./auth.ts";
 import { DEV_PUBLISHABLE_KEY, type HostedOptions } from "./options.ts";
 import type { HostedInbox } from "./records.ts";
 import type { WebApiSettings } from "./context.ts";
-import { ScriptedAnswers } from "./scripted.ts";
+import { ScriptedAnswers, type ScriptedRoute } from "./scripted.ts";
 import { createWebApi } from "./webapi.ts";
 
 const ALLOWED_HEADERS =
@@ -70,6 +70,8 @@ export function createHostedServer(options: HostedOptions): HostedServer {
         if (typeof key !== "string" || !sameSecret(key, publishableKey))
           throw new HttpError(401, "Invalid API key", "no_authorization");
       }
+      await scripted.apply(`${method} ${url.pathname}` as ScriptedRoute);
+      if (await webApi.serveLive(req, res, url)) return;
       const { handler, params } = router.match(method, url.pathname);
       await respond(contextFor(req, res, url, params), handler);
     }

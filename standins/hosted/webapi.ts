@@ -1,5 +1,6 @@
 // The maker's web API: templates, profile, published apps, community, teams, connected services,
 // and the receiving end of run summaries, ratings, feedback and error reports. Kept in memory.
+import type { IncomingMessage, ServerResponse } from "node:http";
 import type { Router } from "../lib/http.ts";
 import { seedSkillProjects } from "./catalog-fixtures.ts";
 import { createWebApiContext, type WebApiSettings } from "./context.ts";
@@ -20,14 +21,20 @@ export interface WebApi {
   /** What the web API received, for tests to look at. */
   inbox: HostedInbox;
   routes(router: Router): void;
+  /** Answers a request for a live app's address; false when the path is not one. */
+  serveLive(req: IncomingMessage, res: ServerResponse, url: URL): Promise<boolean>;
 }
 
 export function createWebApi(settings: WebApiSettings): WebApi {
   const ctx = createWebApiContext(settings);
-  seedCommunity(ctx);
+  const seeded = seedCommunity(ctx);
   seedSkillProjects(ctx);
   return {
     inbox: ctx.inbox,
+    async serveLive(req, res, url) {
+      await seeded;
+      return ctx.bundles.serve(ctx.apps.values(), req, res, url);
+    },
     routes(router) {
       templateRoutes(router, ctx);
       reportRoutes(router, ctx);

@@ -311,34 +311,22 @@ describe("GitHub, publishing, forking and worlds", () => {
     assert.equal((await agent.call("GET", `/projects/${id}`)).body.github, undefined);
   });
 
-  test("publish records the address; fork makes a new local project", async () => {
+  test("publish and fork need the maker's web API: without one they say so", async () => {
     const { id } = await createProject(agent, "Published");
-    const published = (
-      await agent.call("POST", `/projects/${id}/publish`, {
-        accessToken: "session-token",
-        title: "My app",
-        description: "",
-        visibility: "private",
-        forkable: false,
-        includeBuild: true,
-      })
-    ).body;
-    assert.match(published.url, /^https:\/\//);
-    assert.equal(typeof published.key, "string");
-    assert.ok(published.files > 0 && published.bytes > 0);
-    assert.equal(typeof published.build.problem, "string");
-    assert.deepEqual((await agent.call("GET", `/projects/${id}`)).body.published, {
-      url: published.url,
+    const published = await agent.call("POST", `/projects/${id}/publish`, {
+      accessToken: "session-token",
+      title: "My app",
       visibility: "private",
     });
+    assert.equal(published.status, 503);
+    assert.match(published.body.error, /not available yet/);
+    assert.equal((await agent.call("GET", `/projects/${id}`)).body.published, undefined);
     assert.equal(
       (await agent.call("POST", `/projects/${id}/publish`, { title: "x" })).status,
       400,
       "needs the session token",
     );
-
-    const fork = (await agent.call("POST", "/projects/fork", { appId: "k3v9x2qa" })).body;
-    assert.equal(fork.name, "Fork of k3v9x2qa");
+    assert.equal((await agent.call("POST", "/projects/fork", { appId: "k3v9x2qa" })).status, 503);
     assert.equal((await agent.call("POST", "/projects/fork", { appId: "../x" })).status, 400);
   });
 

@@ -417,7 +417,7 @@ describe("web API", () => {
         bytes: 2048,
       })
     ).body;
-    let apps = (await api("GET", "/api/apps", token)).body;
+    let apps = (await api("GET", "/api/apps", token)).body.apps;
     assert.equal(apps.length, 1);
     assert.equal(apps[0].id, published.id);
     assert.equal(apps[0].status, "live");
@@ -444,7 +444,7 @@ describe("web API", () => {
     assert.equal((await api("GET", `/api/apps/${published.id}/domain`, token)).body.state, "active");
 
     await api("PATCH", `/api/apps/${published.id}`, token, { status: "unpublished" });
-    apps = (await api("GET", "/api/apps", token)).body;
+    apps = (await api("GET", "/api/apps", token)).body.apps;
     assert.equal(apps[0].status, "unpublished");
     assert.equal(apps[0].customDomain, "vr.example.com");
     const stranger = (await signInWithCode("gus@example.com")).access_token;
@@ -463,7 +463,7 @@ describe("web API", () => {
     assert.deepEqual(me.me.liked, [appId]);
     assert.deepEqual(me.me.following, ["quillmoor"]);
     assert.deepEqual(me.me.collections, [
-      { id, name: "Favourites", url: `${hosted.url}/collections/${id}`, apps: [appId] },
+      { id, name: "Favourites", url: `/collections/${id}`, apps: [appId] },
     ]);
     assert.ok(me.apps.length > 0);
     assert.equal((await api("GET", "/api/community?sort=random", token)).status, 400);

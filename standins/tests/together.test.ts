@@ -56,7 +56,7 @@ test("publishing through the agent records the app in the web API", async () => 
   });
   assert.equal(published.status, 200);
   assert.equal(typeof published.body.key, "string");
-  const apps = await (
+  const { apps } = await (
     await fetch(`${hosted.url}/api/apps`, { headers: { authorization: `Bearer ${session.access_token}` } })
   ).json();
   assert.deepEqual(
@@ -78,8 +78,8 @@ test("publishing through the agent records the app in the web API", async () => 
 test("forking asks the web API for the app: a seeded app is continued, an unknown code refused", async () => {
   const fork = await agent.call("POST", "/projects/fork", { appId: "k3v9x2qa" });
   assert.equal(fork.status, 200);
-  assert.equal(fork.body.name, "Orbit Garden (fork)");
-  assert.equal(fork.body.template, "fork");
+  assert.equal(fork.body.name, "Orbit Garden");
+  assert.equal(fork.body.template, "webxr");
   const unknown = await agent.call("POST", "/projects/fork", { appId: "zzzzzzzz" });
   assert.equal(unknown.status, 404);
   assert.equal(typeof unknown.body.error, "string");

@@ -28,3 +28,8 @@ export const publishingEndpoints = {
   fork: (appId: string, accessToken?: string) =>
     agentJson<Project>("/projects/fork", send("POST", { appId, accessToken })),
 };
+
+export const publishingKeys = {
+  /** The build status as the publish dialog asks it, apart from the build menu's own polling. */
+  headsetBuild: (id: string) => ["headset-build", id] as const,
+};

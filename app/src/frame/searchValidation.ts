@@ -1,6 +1,6 @@
 // Search parameters of the routes: each member is kept as given or dropped, never defaulted.
 import { findSkill } from "../catalogs/skills";
-import { communitySorts, type CommunitySort } from "./community/communitySorts";
+import { isCommunitySort, type CommunitySort } from "./community/communitySorts";
 
 type RawSearch = Record<string, unknown>;
 
@@ -20,9 +20,7 @@ export interface CommunitySearch {
 }
 
 export function validateCommunitySearch(search: RawSearch): CommunitySearch {
-  const sort = (communitySorts as readonly string[]).includes(String(search.sort))
-    ? (search.sort as CommunitySort)
-    : undefined;
+  const sort = isCommunitySort(search.sort) ? search.sort : undefined;
   return present({ skill: catalogSkill(search.skill), sort });
 }
 

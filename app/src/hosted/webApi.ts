@@ -121,6 +121,7 @@ export const webApi = {
 export interface CommunityApp {
   id: string;
   title: string;
+  description?: string;
   handle: string;
   author?: string;
   cover?: string;

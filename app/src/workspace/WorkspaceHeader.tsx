@@ -3,9 +3,9 @@
 import { Link } from "@tanstack/react-router";
 import { ArrowLeft } from "lucide-react";
 import { Fragment } from "react";
-import { FeedbackButton, SurveyButton } from "../survey/FeedbackSurvey";
 import { OutsideName } from "../ui/outsideText";
 import { InstallStatus } from "./InstallStatus";
+import { FeedbackButton, SurveyButton } from "./lentPieces";
 import { ProjectCost } from "./ProjectCost";
 import { headerMenus } from "./slots";
 import { ViewSwitcher } from "./ViewSwitcher";

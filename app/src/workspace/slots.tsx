@@ -15,7 +15,7 @@ import { CloudMenu } from "../settings/CloudMenu";
 import { HistoryMenu } from "./HistoryMenu";
 import { PreviewButtons } from "./PreviewButtons";
 import { GitHubMenu } from "./GitHubMenu";
-import { PublishMenu } from "./PublishMenu";
+import { PublishMenu } from "./lentPieces";
 import { WorldsMenu } from "./WorldsMenu";
 import type {
   HeaderMenuSlot,

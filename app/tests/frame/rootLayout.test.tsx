@@ -3,7 +3,10 @@ import { act, cleanup, render, screen } from "@testing-library/react";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { installFakeBridge, removeBridge } from "../support/fakeBridge";
 
-vi.mock("@tanstack/react-router", () => ({ Outlet: () => <button>screen button</button> }));
+vi.mock("@tanstack/react-router", () => ({
+  Outlet: () => <button>screen button</button>,
+  useNavigate: () => vi.fn(),
+}));
 vi.mock("../../src/frame/launch/LaunchScreen", () => ({ LaunchScreen: () => null }));
 
 const { RootLayout } = await import("../../src/frame/RootLayout");

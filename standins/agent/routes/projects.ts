@@ -1,4 +1,4 @@
-// Endpoints of the agent's state, projects, files, history, worlds, GitHub, publishing and forking.
+// Endpoints of the agent's state, projects, files, history, worlds and GitHub.
 import {
   badRequest,
   boolean,
@@ -12,8 +12,6 @@ import {
 import { mediaType } from "../assets.ts";
 import { requireToken } from "../github.ts";
 import type { AgentContext } from "../context.ts";
-
-const VISIBILITIES = new Set(["public", "unlisted", "private"]);
 
 export function projectRoutes(router: Router, ctx: AgentContext): void {
   const { projects, files } = ctx;
@@ -129,35 +127,5 @@ export function projectRoutes(router: Router, ctx: AgentContext): void {
 
   router.delete("/projects/:id/github", async ({ params }) => {
     await projects.update(params.id, (project) => delete project.github);
-  });
-
-  router.post("/projects/:id/publish", async ({ params, json }) => {
-    const root = projects.dir(params.id);
-    const body = await json();
-    const visibility = optionalText(body.visibility, "visibility") ?? "public";
-    if (!VISIBILITIES.has(visibility)) throw badRequest("visibility must be public, unlisted or private");
-    const result = await ctx.publisher.publish(params.id, root, {
-      accessToken: requireToken(body.accessToken),
-      title: text(body.title, "title"),
-      description: optionalText(body.description, "description"),
-      visibility,
-      forkable: optionalBoolean(body.forkable, "forkable") ?? false,
-      includeBuild: optionalBoolean(body.includeBuild, "includeBuild") ?? false,
-      film: optionalText(body.film, "film"),
-    });
-    await projects.update(params.id, (project) => (project.published = { url: result.url, visibility }));
-    return result;
-  });
-
-  router.post("/projects/fork", async ({ json }) => {
-    const body = await json();
-    const appId = text(body.appId, "appId");
-    if (!/^[A-Za-z0-9-]{1,64}$/.test(appId)) throw badRequest("appId is not a published app");
-    const title = await ctx.publisher.forkTitle(appId, optionalText(body.accessToken, "accessToken"));
-    return projects.create(
-      title ? `${title} (fork)` : `Fork of ${appId}`,
-      "fork",
-      `Fork published app ${appId}`,
-    );
   });
 }

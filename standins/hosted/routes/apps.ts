@@ -1,27 +1,43 @@
 // Published apps: publishing as the agent calls it (one app per project of the user), the user's
-// list, settings, access keys, custom domains, forking and likes.
+// list, settings, access keys, custom domains, the files each serves, forking and likes.
 import { randomBytes } from "node:crypto";
 import {
   badRequest,
   conflict,
+  handled,
   HttpError,
   notFound,
   optionalBoolean,
   optionalText,
+  readBody,
   text,
+  type RequestContext,
   type Router,
 } from "../../lib/http.ts";
 import type { AuthUser } from "../auth.ts";
+import { liveAddress } from "../bundles.ts";
 import type { WebApiContext } from "../context.ts";
-import type { PublishedApp } from "../records.ts";
+import type { Domain, PublishedApp } from "../records.ts";
 import { profileOf } from "./profile.ts";
 
 const SLUG = /^[a-z0-9](?:[a-z0-9-]{0,38}[a-z0-9])?$/;
 const DOMAIN = /^(?=.{4,253}$)([a-z0-9](?:[a-z0-9-]{0,61}[a-z0-9])?\.)+[a-z]{2,63}$/;
 /** Where a custom domain's DNS record must point. */
 const DOMAIN_TARGET = "apps.quillmoor.example";
+/** Names under this reserved top-level domain never resolve, so their DNS check ends in a problem. */
+const NEVER_RESOLVES = ".invalid";
+/** The largest bundle an app may send. */
+const MAX_BUNDLE_BYTES = 512 * 1024 * 1024;
 
-export const appAddress = (app: PublishedApp) => `https://${app.slug}.apps.quillmoor.example/`;
+/** The app's own address; an app that has never sent its files has none. */
+export const appAddress = (ctx: WebApiContext, app: PublishedApp) =>
+  ctx.bundles.has(app.id) ? liveAddress(ctx.settings.siteUrl(), app.slug) : undefined;
+
+/** The app's cover picture under its address, when its files hold one. */
+export const appCover = (ctx: WebApiContext, app: PublishedApp) => {
+  const address = appAddress(ctx, app);
+  return address && ctx.bundles.hasCover(app.id) ? `${address}cover.png` : undefined;
+};
 
 export const likeCount = (ctx: WebApiContext, appId: string) => ctx.likes.get(appId)?.size ?? 0;
 
@@ -29,17 +45,36 @@ export function appRoutes(router: Router, ctx: WebApiContext): void {
   router.post("/api/apps", async (request) => publish(ctx, ctx.user(request), await request.json()));
   router.get("/api/apps", (request) => {
     const { id } = ctx.user(request);
-    return [...ctx.apps.values()].filter((app) => app.ownerId === id).map((app) => describeApp(ctx, app));
+    const mine = [...ctx.apps.values()].filter((app) => app.ownerId === id);
+    return { apps: mine.map((app) => describeApp(ctx, app)) };
   });
   // What the agent needs to continue a published app as a project of one's own.
   router.get("/api/apps/:id/fork", (request) => {
-    const app = ctx.apps.get(request.params.id);
-    const me = ctx.optionalUser(request);
-    const visible = app && (app.ownerId === me?.id || (app.status === "live" && app.visibility === "public"));
-    if (!app || !visible) throw notFound("No published app has that code.");
-    if (!app.forkable && app.ownerId !== me?.id)
-      throw new HttpError(403, "The maker of this app does not allow forks.");
-    return { id: app.id, title: app.title };
+    const app = forkableApp(ctx, request);
+    return { id: app.id, title: app.title, template: app.template ?? "blank" };
+  });
+  router.get("/api/apps/:id/bundle", (request) => {
+    const { res } = request;
+    const app = forkableApp(ctx, request);
+    const source = ctx.bundles.source(app.id);
+    if (!source) throw notFound("The maker sent no source for this app.");
+    res.writeHead(200, {
+      "content-type": "application/gzip",
+      "content-length": source.length,
+      "x-quillmoor-title": encodeURIComponent(app.title),
+      "x-quillmoor-template": app.template ?? "blank",
+    });
+    res.end(source);
+    return handled;
+  });
+  // What the address serves, and what forks start from.
+  router.put("/api/apps/:id/site", async (request) => {
+    const app = ownApp(ctx, ctx.user(request), request.params.id);
+    return ctx.bundles.setLive(app.id, await bundleBody(request));
+  });
+  router.put("/api/apps/:id/bundle", async (request) => {
+    const app = ownApp(ctx, ctx.user(request), request.params.id);
+    ctx.bundles.setSource(app.id, await bundleBody(request));
   });
   router.patch("/api/apps/:id", async (request) =>
     updateApp(ctx, ownApp(ctx, ctx.user(request), request.params.id), await request.json()),
@@ -52,6 +87,7 @@ export function appRoutes(router: Router, ctx: WebApiContext): void {
   router.delete("/api/apps/:id", (request) => {
     const app = ownApp(ctx, ctx.user(request), request.params.id);
     ctx.apps.delete(app.id);
+    ctx.bundles.remove(app.id);
     ctx.domains.delete(app.id);
   });
   router.get("/api/apps/:id/domain", (request) =>
@@ -115,10 +151,12 @@ function publish(ctx: WebApiContext, owner: AuthUser, body: Record<string, unkno
   app.status = "live";
   app.forkable = optionalBoolean(body.forkable, "forkable") ?? false;
   app.bytes = typeof body.bytes === "number" ? body.bytes : 0;
+  app.template = optionalText(body.template, "template");
+  if (body.build !== undefined) app.build = buildRecord(body.build);
   if (visibility === "private") app.key ??= randomBytes(8).toString("hex");
   return {
     id: app.id,
-    url: appAddress(app),
+    url: liveAddress(ctx.settings.siteUrl(), app.slug),
     ...(app.key && visibility === "private" ? { key: app.key } : {}),
   };
 }
@@ -153,7 +191,10 @@ function updateApp(ctx: WebApiContext, app: PublishedApp, patch: Record<string, 
     app.tags = patch.tags as string[];
   }
   if (patch.stores !== undefined) app.stores = patch.stores as Record<string, string>;
-  if (patch.build !== undefined) app.build = patch.build === null ? null : (patch.build as { bytes: number });
+  if (patch.build !== undefined) app.build = buildRecord(patch.build);
+  // Not a change the page makes: tests set a picture address (one that fails to load, say).
+  if (patch.picture !== undefined)
+    app.picture = patch.picture === null ? undefined : text(patch.picture, "picture");
   return key ? { key } : {};
 }
 
@@ -164,8 +205,8 @@ function describeApp(ctx: WebApiContext, app: PublishedApp) {
     title: app.title,
     ...(app.description ? { description: app.description } : {}),
     slug: app.slug,
-    address: appAddress(app),
-    url: `${ctx.settings.siteUrl()}/apps/${app.slug}`,
+    ...optionalField("address", appAddress(ctx, app)),
+    url: `/apps/${app.slug}`,
     status: app.status,
     visibility: app.visibility,
     forkable: app.forkable,
@@ -177,7 +218,8 @@ function describeApp(ctx: WebApiContext, app: PublishedApp) {
     ...(app.tags ? { tags: app.tags } : {}),
     ...(app.build ? { build: app.build } : {}),
     ...(app.stores ? { stores: app.stores } : {}),
-    cover: false,
+    ...optionalField("picture", app.picture),
+    cover: appCover(ctx, app) !== undefined,
     ...(domain ? { customDomain: domain.domain } : {}),
   };
 }
@@ -186,15 +228,50 @@ function describeApp(ctx: WebApiContext, app: PublishedApp) {
 function domainRecord(ctx: WebApiContext, appId: string, check: boolean) {
   const domain = ctx.domains.get(appId);
   if (!domain) return { domain: null, state: "active", target: DOMAIN_TARGET, detail: "" };
-  if (check && domain.state === "waiting" && ++domain.checks >= 2) domain.state = "active";
+  if (check && domain.state === "waiting" && ++domain.checks >= 2)
+    domain.state = domain.domain.endsWith(NEVER_RESOLVES) ? "problem" : "active";
   return {
     domain: domain.domain,
     state: domain.state,
     target: DOMAIN_TARGET,
-    detail:
-      domain.state === "active" ? "The certificate is in place." : "Waiting for the DNS record to appear.",
+    detail: DOMAIN_DETAILS[domain.state],
   };
 }
+
+const DOMAIN_DETAILS: Record<Domain["state"], string> = {
+  active: "The certificate is in place.",
+  waiting: "Waiting for the DNS record to appear.",
+  problem: "The name does not resolve, so no certificate can be made for it.",
+};
+
+/** A published app that the asker may continue from: public and live, or their own. */
+function forkableApp(ctx: WebApiContext, request: RequestContext): PublishedApp {
+  const app = ctx.apps.get(request.params.id);
+  const me = ctx.optionalUser(request);
+  const visible = app && (app.ownerId === me?.id || (app.status === "live" && app.visibility === "public"));
+  if (!app || !visible) throw notFound("No published app has that code.");
+  if (!app.forkable && app.ownerId !== me?.id)
+    throw new HttpError(403, "The maker of this app does not allow forks.");
+  return app;
+}
+
+async function bundleBody(request: RequestContext): Promise<Buffer> {
+  const body = await readBody(request.req, MAX_BUNDLE_BYTES);
+  if (body.length === 0) throw badRequest("The bundle is empty.");
+  return body;
+}
+
+function buildRecord(value: unknown): { bytes: number } | null {
+  if (value === null) return null;
+  const bytes = (value as { bytes?: unknown } | undefined)?.bytes;
+  if (typeof bytes !== "number" || !Number.isInteger(bytes) || bytes < 0)
+    throw badRequest("build must hold its size in bytes");
+  return { bytes };
+}
+
+/** `{ key: value }`, or nothing when the value is absent. */
+export const optionalField = <K extends string>(key: K, value: string | undefined) =>
+  (value === undefined ? {} : { [key]: value }) as Partial<Record<K, string>>;
 
 function ownApp(ctx: WebApiContext, owner: AuthUser, appId: string): PublishedApp {
   const app = ctx.apps.get(appId);

@@ -1,10 +1,11 @@
 // The community gallery of live public apps, with follows and the user's collections.
 import { randomBytes } from "node:crypto";
+import { encodePng } from "../../lib/binaryFiles.ts";
 import { badRequest, HttpError, notFound, optionalBoolean, text, type Router } from "../../lib/http.ts";
 import type { AuthUser } from "../auth.ts";
 import type { WebApiContext } from "../context.ts";
 import type { PublishedApp } from "../records.ts";
-import { appAddress, likeCount } from "./apps.ts";
+import { appAddress, appCover, likeCount, optionalField } from "./apps.ts";
 
 const SORTS = new Set(["views", "likes", "new", "following"]);
 
@@ -27,11 +28,12 @@ export function communityRoutes(router: Router, ctx: WebApiContext): void {
       apps: apps.map((app) => ({
         id: app.id,
         title: app.title,
+        ...(app.description ? { description: app.description } : {}),
         handle: app.handle,
         author: app.author,
-        cover: null,
+        ...optionalField("cover", appCover(ctx, app)),
         url: `/apps/${app.slug}`,
-        address: appAddress(app),
+        ...optionalField("address", appAddress(ctx, app)),
         forkable: app.forkable,
         likes: likes(app),
         views: app.views,
@@ -45,7 +47,7 @@ export function communityRoutes(router: Router, ctx: WebApiContext): void {
               .map(([id, collection]) => ({
                 id,
                 name: collection.name,
-                url: `${ctx.settings.siteUrl()}/collections/${id}`,
+                url: `/collections/${id}`,
                 apps: [...collection.apps],
               })),
           }
@@ -84,9 +86,12 @@ export function communityRoutes(router: Router, ctx: WebApiContext): void {
   });
 }
 
-/** A few apps by the maker so the community gallery has something to show. */
-export function seedCommunity(ctx: WebApiContext): void {
-  const seed = (id: string, title: string, views: number, tags: string[]) =>
+/**
+ * A few apps by the maker so the community gallery has something to show, each with a small web
+ * project to serve and continue from, except the last, which has sent no files and so has no address.
+ */
+export async function seedCommunity(ctx: WebApiContext): Promise<void> {
+  const seed = (id: string, title: string, views: number, tags: string[], description?: string) =>
     ctx.apps.set(id, {
       id,
       ownerId: "maker",
@@ -100,12 +105,27 @@ export function seedCommunity(ctx: WebApiContext): void {
       bytes: 1_800_000,
       createdAt: Date.now() - views * 60_000,
       tags,
+      template: "webxr",
+      ...(description ? { description } : {}),
       handle: "quillmoor",
       author: "Quillmoor",
     });
-  seed("k3v9x2qa", "Orbit Garden", 1240, ["webxr"]);
-  seed("m7p2c8wd", "Splat Gallery", 860, ["gaussian-splats"]);
+  seed("k3v9x2qa", "Orbit Garden", 1240, ["webxr"], "Plant moons around a small sun and watch them grow.");
+  seed("m7p2c8wd", "Splat Gallery", 860, ["gaussian-splats"], "Walk through rooms captured as splats.");
   seed("z4n6b1te", "Hand Menu Kit", 430, ["spatial-ui"]);
+  await Promise.all([
+    ctx.bundles.seed("k3v9x2qa", seedProject("Orbit Garden", true)),
+    ctx.bundles.seed("m7p2c8wd", seedProject("Splat Gallery", false)),
+  ]);
+}
+
+function seedProject(title: string, cover: boolean): Record<string, string | Buffer> {
+  return {
+    "package.json": `${JSON.stringify({ name: "app", private: true, type: "module" }, null, 2)}\n`,
+    "index.html": `<!doctype html>\n<title>${title}</title>\n<h1>${title}</h1>\n`,
+    "src/main.js": `document.title = ${JSON.stringify(title)};\n`,
+    ...(cover ? { "public/cover.png": encodePng(4, 4, () => [40, 90, 160]) } : {}),
+  };
 }
 
 function ownCollection(ctx: WebApiContext, owner: AuthUser, id: string) {

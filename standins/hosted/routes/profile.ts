@@ -10,17 +10,18 @@ export function profileOf(ctx: WebApiContext, user: AuthUser) {
 export function profileRoutes(router: Router, ctx: WebApiContext): void {
   router.get("/api/profile", (request) => profileOf(ctx, ctx.user(request)));
   router.put("/api/profile", async (request) => {
-    const { id } = ctx.user(request);
+    const user = ctx.user(request);
+    const { id } = user;
     const body = await request.json();
-    const handle = text(body.handle, "handle").trim().toLowerCase();
-    if (!/^[a-z0-9_]{3,24}$/.test(handle))
-      throw badRequest("A handle has 3 to 24 lowercase letters, digits or underscores.");
+    // An empty handle gives the handle up; handles are compared without regard to case.
+    const handle = text(body.handle, "handle").trim().toLowerCase() || null;
+    if (handle !== null && !/^[a-z0-9_-]{3,30}$/.test(handle))
+      throw badRequest("A handle has 3 to 30 letters, digits, _ or -.");
     for (const [other, profile] of ctx.profiles)
-      if (other !== id && profile.handle === handle) throw conflict("That handle is taken.");
-    ctx.profiles.set(id, {
-      handle,
-      displayName: optionalText(body.displayName, "displayName")?.trim() || handle,
-    });
+      if (handle !== null && other !== id && profile.handle === handle)
+        throw conflict("That handle is taken.");
+    const displayName = optionalText(body.displayName, "displayName")?.trim().slice(0, 60);
+    ctx.profiles.set(id, { handle, displayName: displayName || handle || user.email.split("@")[0] });
   });
 
   router.get("/api/account/welcome", (request) => {

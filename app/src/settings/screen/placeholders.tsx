@@ -11,5 +11,4 @@ function placeholder(label: string) {
   return Placeholder;
 }
 
-export const PublishedApps = placeholder("Published apps");
 export const CloudAgentsSection = placeholder("Cloud Agents");

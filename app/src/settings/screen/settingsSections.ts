@@ -17,6 +17,7 @@ import { TeamSection } from "../team";
 import { UsageSection } from "../usage";
 import { VoiceSection } from "../voice";
 import * as placeholders from "./placeholders";
+import { PublishedAppsSection } from "./publishedAppsSlot";
 
 export interface SettingsItem {
   key: string;
@@ -36,7 +37,7 @@ export const settingsSections: SettingsGroup[] = [
     items: [
       { key: "account", label: "Quillmoor account", Section: AccountSection },
       { key: "team", label: "Team", Section: TeamSection },
-      { key: "apps", label: "Published apps", Section: placeholders.PublishedApps },
+      { key: "apps", label: "Published apps", Section: PublishedAppsSection },
     ],
   },
   {

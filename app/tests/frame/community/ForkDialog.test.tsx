@@ -1,0 +1,81 @@
+import { QueryClient, QueryClientProvider } from "@tanstack/react-query";
+import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+
+const fake = vi.hoisted(() => ({ fork: vi.fn(), navigate: vi.fn() }));
+vi.mock("../../../src/agent", async (original) => ({
+  ...(await original<typeof import("../../../src/agent")>()),
+  api: { fork: fake.fork },
+}));
+vi.mock("../../../src/hosted/accountApi", () => ({ accountApi: { token: async () => "session-token" } }));
+vi.mock("@tanstack/react-router", () => ({ useNavigate: () => fake.navigate }));
+
+const { ForkDialog } = await import("../../../src/frame/community/ForkDialog");
+const { forkLinkListeners } = await import("../../../src/frame/deepLinks");
+
+beforeEach(() => vi.clearAllMocks());
+afterEach(cleanup);
+
+function shown() {
+  const client = new QueryClient();
+  const stale = vi.spyOn(client, "invalidateQueries");
+  render(
+    <QueryClientProvider client={client}>
+      <ForkDialog />
+    </QueryClientProvider>,
+  );
+  return stale;
+}
+
+const callback = (appId: string) =>
+  act(() => {
+    for (const listener of forkLinkListeners.listeners) listener(appId);
+  });
+
+describe("the fork dialog", () => {
+  it("asks, forks with the token, refreshes the projects and opens the new one", async () => {
+    fake.fork.mockResolvedValue({ id: "orbit-garden" });
+    const stale = shown();
+    callback("k3v9x2qa");
+    expect(screen.getByText("Continue from the app k3v9x2qa?")).toBeTruthy();
+    fireEvent.click(screen.getByRole("button", { name: "Continue from it" }));
+    await vi.waitFor(() =>
+      expect(fake.navigate).toHaveBeenCalledWith({ to: "/projects/$id", params: { id: "orbit-garden" } }),
+    );
+    expect(fake.fork).toHaveBeenCalledWith("k3v9x2qa", "session-token");
+    expect(stale).toHaveBeenCalledWith({ queryKey: ["projects"] });
+    expect(screen.queryByRole("dialog")).toBeNull();
+  });
+
+  it("a failure stays in the notice until the next callback", async () => {
+    fake.fork.mockRejectedValue(new Error("The maker's site is unreachable."));
+    shown();
+    callback("k3v9x2qa");
+    fireEvent.click(screen.getByRole("button", { name: "Continue from it" }));
+    expect(await screen.findByText("Could not fork k3v9x2qa: The maker's site is unreachable.")).toBeTruthy();
+    callback("m7p2c8wd");
+    expect(screen.getByText("Continue from the app m7p2c8wd?")).toBeTruthy();
+  });
+
+  it("a fork finishing after a newer callback keeps the newer question and only refreshes the list", async () => {
+    let finish: (project: { id: string }) => void = () => {};
+    fake.fork.mockReturnValue(new Promise((resolve) => (finish = resolve)));
+    const stale = shown();
+    callback("k3v9x2qa");
+    fireEvent.click(screen.getByRole("button", { name: "Continue from it" }));
+    expect(await screen.findByText("Making a project from app k3v9x2qa…")).toBeTruthy();
+    callback("m7p2c8wd");
+    await act(async () => finish({ id: "orbit-garden" }));
+    expect(screen.getByText("Continue from the app m7p2c8wd?")).toBeTruthy();
+    expect(fake.navigate).not.toHaveBeenCalled();
+    expect(stale).toHaveBeenCalledWith({ queryKey: ["projects"] });
+  });
+
+  it("stops listening once unmounted", () => {
+    const before = forkLinkListeners.listeners.size;
+    shown();
+    expect(forkLinkListeners.listeners.size).toBe(before + 1);
+    cleanup();
+    expect(forkLinkListeners.listeners.size).toBe(before);
+  });
+});
