@@ -20,7 +20,7 @@ import { runRoutes } from "./routes/runs.ts";
 import { assetRoutes } from "./routes/assets.ts";
 import { assetLibraryRoutes } from "./routes/asset-library.ts";
 import { AssetLibrary } from "./asset-library/library.ts";
-import { startThumbnailServer } from "./asset-library/thumbnails.ts";
+import { lazyThumbnailServer } from "./asset-library/thumbnails.ts";
 import { controlRoutes } from "./routes/control.ts";
 import { historyRoutes } from "./routes/history.ts";
 import { settingsRoutes } from "./routes/settings.ts";
@@ -107,7 +107,7 @@ export async function createAgentService(
     runStartHooks: [],
   };
 
-  const thumbnails = await startThumbnailServer();
+  const thumbnails = lazyThumbnailServer();
   const router = new Router();
   projectRoutes(router, ctx);
   historyRoutes(router, ctx);
@@ -124,7 +124,7 @@ export async function createAgentService(
   await pluginRoutes(router, ctx, options);
   memoryRoutes(router, ctx, options);
   captureRoutes(router, ctx);
-  assetLibraryRoutes(router, ctx, new AssetLibrary(thumbnails, options.assetLibrary));
+  assetLibraryRoutes(router, ctx, new AssetLibrary(thumbnails.get, options.assetLibrary));
 
   return {
     router,
