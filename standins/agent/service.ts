@@ -33,7 +33,7 @@ import { runRoutes } from "./routes/runs.ts";
 import { assetRoutes } from "./routes/assets.ts";
 import { assetLibraryRoutes } from "./routes/asset-library.ts";
 import { AssetLibrary } from "./asset-library/library.ts";
-import { startThumbnailServer } from "./asset-library/thumbnails.ts";
+import { lazyThumbnailServer } from "./asset-library/thumbnails.ts";
 import { controlRoutes } from "./routes/control.ts";
 import { historyRoutes } from "./routes/history.ts";
 import { settingsRoutes } from "./routes/settings.ts";
@@ -129,7 +129,7 @@ export async function createAgentService(
     runStartHooks: [],
   };
 
-  const thumbnails = await startThumbnailServer();
+  const thumbnails = lazyThumbnailServer();
   const router = new Router();
   projectRoutes(router, ctx);
   publishingRoutes(router, ctx);
@@ -159,7 +159,7 @@ export async function createAgentService(
   captureRoutes(router, ctx);
   const usdRuntime = new UsdRuntime(options.usdRuntimeDir);
   usdRoutes(router, ctx, usdRuntime);
-  assetLibraryRoutes(router, ctx, new AssetLibrary(thumbnails, options.assetLibrary));
+  assetLibraryRoutes(router, ctx, new AssetLibrary(thumbnails.get, options.assetLibrary));
   paymentRoutes(router, ctx, options);
   cloudRoutes(router, ctx, options);
   const headsets = headsetDesk(options);

@@ -1,12 +1,3 @@
-// Searching the asset library and importing a model into the project. Not available yet.
-import { NotAvailablePanel } from "./NotAvailablePanel";
-
-export interface AssetLibraryDialogProps {
-  projectId: string;
-  onClose: () => void;
-  onImported: (path: string) => void;
-}
-
-export default function AssetLibraryDialog({ onClose }: AssetLibraryDialogProps) {
-  return <NotAvailablePanel title="The asset library" onClose={onClose} />;
-}
+// The asset library's entry, loaded as a chunk of its own when the asset panel first opens it.
+export { default } from "./asset-library/AssetLibraryDialog";
+export type { AssetLibraryDialogProps } from "./asset-library/AssetLibraryDialog";

@@ -19,14 +19,22 @@ vi.mock("../../src/content3d/UsdModelPreview", () => ({
   ),
 }));
 
+vi.mock("../../src/content3d/ProjectModelAudition", () => ({
+  default: ({ projectId, path }: { projectId: string; path: string }) => (
+    <p>
+      model audition {projectId} {path}
+    </p>
+  ),
+}));
+
 describe("ModelPreview", () => {
   afterEach(cleanup);
 
   it.each([
     ["scene.USDZ", "scene preview p1 scene.USDZ"],
     ["deep/scene.usda", "scene preview p1 deep/scene.usda"],
-    ["chair.glb", "The model audition is not available yet."],
-    ["chair.GLTF", "The model audition is not available yet."],
+    ["chair.glb", "model audition p1 chair.glb"],
+    ["chair.GLTF", "model audition p1 chair.GLTF"],
     ["part.STL", "asset viewer p1 part.STL"],
     ["a.b/chair.obj", "asset viewer p1 a.b/chair.obj"],
     ["box.3mf", "asset viewer p1 box.3mf"],

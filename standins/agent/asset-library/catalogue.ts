@@ -161,33 +161,31 @@ function generatedAsset(index: number): CatalogueAsset {
 }
 
 export class Catalogue {
-  private readonly fixed = fixedAssets();
-  private readonly byId = new Map<string, number>();
+  // Derived once: a search walks every asset, so it must not rebuild them each time.
+  private readonly assets: CatalogueAsset[];
+  private readonly byId = new Map<string, CatalogueAsset>();
 
   constructor(readonly size = CATALOGUE_SIZE) {
-    for (let index = 0; index < size; index += 1) this.byId.set(this.at(index).id, index);
-  }
-
-  at(index: number): CatalogueAsset {
-    return index < this.fixed.length ? this.fixed[index] : generatedAsset(index);
+    const fixed = fixedAssets();
+    this.assets = Array.from({ length: size }, (_, index) =>
+      index < fixed.length ? fixed[index] : generatedAsset(index),
+    );
+    for (const asset of this.assets) this.byId.set(asset.id, asset);
   }
 
   find(id: string): CatalogueAsset | undefined {
-    const index = this.byId.get(id);
-    return index === undefined ? undefined : this.at(index);
+    return this.byId.get(id);
   }
 
   /** One page of the assets whose title holds every word of the query, in catalogue order. */
   search(query: string, offset: number, provider?: string, format?: string) {
     const words = query.toLowerCase().split(/\s+/).filter(Boolean);
-    const matches: CatalogueAsset[] = [];
-    for (let index = 0; index < this.size; index += 1) {
-      const asset = this.at(index);
-      if (provider && asset.provider !== provider) continue;
-      if (format && !asset.variants.some((v) => v.format === format)) continue;
-      const title = asset.title.toLowerCase();
-      if (words.every((word) => title.includes(word))) matches.push(asset);
-    }
+    const matches = this.assets.filter(
+      (asset) =>
+        (!provider || asset.provider === provider) &&
+        (!format || asset.variants.some((v) => v.format === format)) &&
+        words.every((word) => asset.title.toLowerCase().includes(word)),
+    );
     const start = Math.max(0, offset);
     const end = start + PAGE_SIZE;
     return {

@@ -57,7 +57,7 @@ export class AssetLibrary {
   private readonly files = new Map<string, Promise<Buffer>>();
 
   constructor(
-    private readonly thumbnails: ThumbnailServer,
+    private readonly thumbnails: () => Promise<ThumbnailServer>,
     private readonly settings: AssetLibrarySettings = {},
     size?: number,
   ) {
@@ -76,8 +76,8 @@ export class AssetLibrary {
     return asset;
   }
 
-  private thumbnail(asset: CatalogueAsset): string | undefined {
-    return asset.hasThumbnail ? this.thumbnails.url(asset.index) : undefined;
+  private async thumbnail(asset: CatalogueAsset): Promise<string | undefined> {
+    return asset.hasThumbnail ? (await this.thumbnails()).url(asset.index) : undefined;
   }
 
   /** A variant's bytes, kept for the last few asked so a detail and its import make them once. */
@@ -105,13 +105,15 @@ export class AssetLibrary {
     await this.begin("search");
     const { page, total, nextOffset } = this.catalogue.search(query, offset, provider, format);
     return {
-      items: page.map((asset) => ({
-        id: asset.id,
-        title: asset.title,
-        ...(asset.hasThumbnail ? { thumbnail: this.thumbnail(asset) } : {}),
-        provider: asset.provider,
-        formats: [...new Set(asset.variants.map((v) => v.format))],
-      })),
+      items: await Promise.all(
+        page.map(async (asset) => ({
+          id: asset.id,
+          title: asset.title,
+          ...(asset.hasThumbnail ? { thumbnail: await this.thumbnail(asset) } : {}),
+          provider: asset.provider,
+          formats: [...new Set(asset.variants.map((v) => v.format))],
+        })),
+      ),
       total,
       nextOffset,
     };
@@ -136,7 +138,7 @@ export class AssetLibrary {
       title: asset.title,
       provider: asset.provider,
       description: asset.description,
-      ...(asset.hasThumbnail ? { thumbnail: this.thumbnail(asset) } : {}),
+      ...(asset.hasThumbnail ? { thumbnail: await this.thumbnail(asset) } : {}),
       bytes: variants.reduce((sum, v) => sum + v.bytes, 0) + extras[0] + extras[1],
       files: variants.length + extras.length,
       source: `https://huggingface.co/datasets/${asset.provider === "nvidia" ? "nvidia/simready" : "scenario/assets"}/tree/main/${asset.id.split("/")[1]}`,

@@ -49,3 +49,15 @@ export async function startThumbnailServer(): Promise<ThumbnailServer> {
     close: () => closeServer(server),
   };
 }
+
+/** Starts the listener on first use: most agents never show the library, and making a
+ * certificate is not free. */
+export function lazyThumbnailServer() {
+  let started: Promise<ThumbnailServer> | null = null;
+  return {
+    get: () => (started ??= startThumbnailServer()),
+    async close() {
+      if (started) await (await started).close();
+    },
+  };
+}

@@ -1,0 +1,447 @@
+// Decodes one glTF or GLB model in the page and keeps it on screen: a scene with the preview's
+// lights, orbit controls, clips and morphs, picking by prim path, a frame loop that runs only when
+// something changes or plays, and a close that frees every GPU and decoder resource.
+import {
+  ACESFilmicToneMapping,
+  AnimationMixer,
+  Box3,
+  Color,
+  DirectionalLight,
+  HemisphereLight,
+  LoadingManager,
+  LoopOnce,
+  PerspectiveCamera,
+  PMREMGenerator,
+  Scene,
+  Vector2,
+  Vector3,
+  WebGLRenderer,
+  type AnimationAction,
+  type AnimationClip,
+} from "three";
+import { DRACOLoader } from "three/examples/jsm/loaders/DRACOLoader.js";
+import { GLTFLoader, type GLTF } from "three/examples/jsm/loaders/GLTFLoader.js";
+import { KTX2Loader } from "three/examples/jsm/loaders/KTX2Loader.js";
+import { MeshoptDecoder } from "three/examples/jsm/libs/meshopt_decoder.module.js";
+import { OrbitControls } from "three/examples/jsm/controls/OrbitControls.js";
+import { RoomEnvironment } from "three/examples/jsm/environments/RoomEnvironment.js";
+import { gltfPreflight } from "../gltfPreflight";
+import type { ModelFile } from "../loadProjectModelFiles";
+import { AdaptiveResolution, previewPixelRatio } from "./adaptiveResolution";
+import { DECODER_PREFIX, decoderUrls } from "./decoders";
+import { disposeScene } from "./disposeScene";
+import { fitCameraToBox } from "./fitCamera";
+import {
+  clipInfos,
+  collectMorphs,
+  hasBadDuration,
+  texturesOverBudget,
+  triangleCount,
+  type ClipInfo,
+} from "./modelFacts";
+import { modelResourceResolver } from "./modelResourceResolver";
+import { primPicker, type PrimPicker } from "./primPicker";
+
+export const auditionTexts = {
+  missingFile: "The model file is missing.",
+  interrupted: "The graphics preview was interrupted. Retry the preview to reload the model.",
+  tooSlow: "The model took too long to decode. Try a smaller export or retry the preview.",
+  badResource: "A model texture or buffer could not be decoded. Check the asset files and retry the preview.",
+  badDuration: "The model contains an invalid animation duration. Check its keyframes and export it again.",
+  textureBudget: "The textures exceed the preview memory budget. Export smaller textures for this preview.",
+  noBounds: "This model has no finite bounds to preview.",
+  decoding: "Decoding model and textures…",
+} as const;
+
+export const DECODE_TIME_LIMIT_MS = 45_000;
+const STATE_INTERVAL_MS = 100;
+
+export interface LiveState {
+  playing: boolean;
+  clip: number | null;
+  time: number;
+  duration: number;
+  weights: number[];
+  poseChanged: boolean;
+  hasSelection: boolean;
+}
+
+export interface AuditionMetrics {
+  frames: number;
+  drawCalls: number;
+  triangles: number;
+  width: number;
+  height: number;
+  averageCpuMs: number;
+}
+
+export interface Audition {
+  clips: ClipInfo[];
+  morphs: { name: string; mesh: string }[];
+  triangles: number;
+  morphsTruncated: boolean;
+  play(clip: number): void;
+  pause(): void;
+  seek(seconds: number): void;
+  morph(index: number, weight: number): void;
+  reset(): void;
+  metrics(): AuditionMetrics;
+  frame(precise?: boolean, box?: Box3): void;
+  selectPrim(path: string | null): void;
+  frameSelection(): void;
+  dispose(): void;
+}
+
+class Interrupted extends Error {
+  constructor() {
+    super(auditionTexts.interrupted);
+    this.name = "AbortError";
+  }
+}
+
+export async function auditionSession(
+  canvas: HTMLCanvasElement,
+  files: ModelFile[],
+  signal: AbortSignal,
+  onState: (state: LiveState) => void,
+  onError: (error: Error) => void,
+  onStatus: (status: string) => void,
+  onSelect: ((path: string | null) => void) | null,
+): Promise<Audition> {
+  signal.throwIfAborted();
+  if (files.length === 0) throw new Error(auditionTexts.missingFile);
+  const [[, modelBytes], ...resources] = files;
+  gltfPreflight(modelBytes);
+
+  // Everything made from here on is released by `close`, whichever way the audition ends.
+  const cleanups: (() => void)[] = [];
+  let closed = false;
+  let closeReject: ((error: Error) => void) | null = null;
+  const close = (reason?: Error) => {
+    if (closed) return;
+    closed = true;
+    closeReject?.(new Interrupted());
+    for (const cleanup of cleanups.splice(0).reverse()) {
+      try {
+        cleanup();
+      } catch {
+        // One failed release must not keep the others from running.
+      }
+    }
+    if (reason) onError(reason);
+  };
+  const onAbort = () => close();
+  signal.addEventListener("abort", onAbort, { once: true });
+  cleanups.push(() => signal.removeEventListener("abort", onAbort));
+
+  try {
+    const urls = new Map<string, string>();
+    for (const [name, bytes] of resources) {
+      const url = URL.createObjectURL(new Blob([bytes as Uint8Array<ArrayBuffer>]));
+      urls.set(name, url);
+      cleanups.push(() => URL.revokeObjectURL(url));
+    }
+    for (const [name, url] of decoderUrls()) urls.set(name, url);
+    let loadError = false;
+    const manager = new LoadingManager();
+    manager.setURLModifier(modelResourceResolver(urls));
+    manager.onProgress = (_url, loaded, total) =>
+      onStatus(loaded < total ? `Loading model resources (${loaded}/${total})…` : auditionTexts.decoding);
+    manager.onError = () => {
+      loadError = true;
+    };
+
+    const renderer = new WebGLRenderer({ canvas, antialias: true });
+    renderer.toneMapping = ACESFilmicToneMapping;
+    renderer.setPixelRatio(previewPixelRatio(devicePixelRatio, canvas.clientWidth, canvas.clientHeight, 1));
+    cleanups.push(() => {
+      renderer.dispose();
+      renderer.forceContextLoss();
+    });
+    const onContextLost = (event: Event) => {
+      event.preventDefault();
+      close(new Error(auditionTexts.interrupted));
+    };
+    canvas.addEventListener("webglcontextlost", onContextLost);
+    cleanups.push(() => canvas.removeEventListener("webglcontextlost", onContextLost));
+
+    const draco = new DRACOLoader(manager).setDecoderPath(DECODER_PREFIX);
+    draco.setDecoderConfig({ type: "wasm" }).setWorkerLimit(1);
+    cleanups.push(() => draco.dispose());
+    const ktx2 = new KTX2Loader(manager).setTranscoderPath(DECODER_PREFIX).setWorkerLimit(1);
+    ktx2.detectSupport(renderer);
+    cleanups.push(() => ktx2.dispose());
+    const loader = new GLTFLoader(manager)
+      .setDRACOLoader(draco)
+      .setKTX2Loader(ktx2)
+      .setMeshoptDecoder(MeshoptDecoder);
+    onStatus(auditionTexts.decoding);
+
+    // The decode races its time limit and the close; a result that arrives too late is freed.
+    let timer: ReturnType<typeof setTimeout> | undefined;
+    const decode = loader.parseAsync(modelBytes.slice().buffer as ArrayBuffer, "");
+    decode.then(
+      (late) => closed && disposeScene(late.scene),
+      () => {},
+    );
+    const gltf: GLTF = await Promise.race([
+      decode,
+      new Promise<never>((_, reject) => {
+        timer = setTimeout(() => reject(new Error(auditionTexts.tooSlow)), DECODE_TIME_LIMIT_MS);
+      }),
+      new Promise<never>((_, reject) => {
+        closeReject = reject;
+        if (closed) reject(new Interrupted());
+      }),
+    ]).finally(() => clearTimeout(timer));
+    signal.throwIfAborted();
+    if (closed) throw new Interrupted();
+    const model = gltf.scene;
+    cleanups.push(() => disposeScene(model));
+
+    const scene = new Scene();
+    scene.background = new Color("#171717");
+    scene.add(model);
+    if (loadError) throw new Error(auditionTexts.badResource);
+    if (hasBadDuration(gltf.animations)) throw new Error(auditionTexts.badDuration);
+    if (texturesOverBudget(model)) throw new Error(auditionTexts.textureBudget);
+    model.updateMatrixWorld(true);
+    const modelBox = (precise: boolean) => new Box3().setFromObject(model, precise);
+    const fastBox = modelBox(false);
+    const centre = fastBox.getCenter(new Vector3());
+    const size = fastBox.getSize(new Vector3());
+    if (fastBox.isEmpty() || ![centre.x, centre.y, centre.z, size.x, size.y, size.z].every(Number.isFinite)) {
+      throw new Error(auditionTexts.noBounds);
+    }
+    const modelRadius = Math.max(size.length() / 2, 0.1);
+
+    const pmrem = new PMREMGenerator(renderer);
+    const room = new RoomEnvironment();
+    const environment = pmrem.fromScene(room, 0.04).texture;
+    scene.environment = environment;
+    cleanups.push(() => {
+      environment.dispose();
+      pmrem.dispose();
+      room.dispose();
+    });
+    scene.add(new HemisphereLight(0xffffff, 0x62677a, 2));
+    const key = new DirectionalLight(0xfff0df, 3);
+    key.position.set(2, 4, 3);
+    const fill = new DirectionalLight(0xcddfff, 1.5);
+    fill.position.set(-3, 1, -2);
+    scene.add(key, fill);
+
+    const camera = new PerspectiveCamera(35, 1, 0.01, 10_000);
+    const controls = new OrbitControls(camera, canvas);
+    controls.enableDamping = false;
+    controls.minDistance = 0.05;
+    controls.maxDistance = modelRadius * 20;
+    controls.listenToKeyEvents(canvas);
+    cleanups.push(() => {
+      controls.stopListenToKeyEvents();
+      controls.dispose();
+    });
+
+    const picker: PrimPicker = primPicker(canvas, scene, model, camera, onSelect);
+    cleanups.push(() => picker.dispose());
+
+    const mixer = new AnimationMixer(model);
+    cleanups.push(() => {
+      mixer.stopAllAction();
+      for (const clip of gltf.animations) mixer.uncacheAction(clip);
+      mixer.uncacheRoot(model);
+    });
+    const clips = clipInfos(gltf.animations);
+    const { morphs, truncated } = collectMorphs(model);
+    const startWeights = morphs.map((m) => m.target.influences[m.index]);
+    const triangles = triangleCount(model);
+
+    // Live state and the frame loop.
+    let playing = false;
+    let clip: number | null = null;
+    let action: AnimationAction | null = null;
+    let time = 0;
+    let lastFrameAt: number | null = null;
+    let lastSentAt = 0;
+    let frames = 0;
+    let cpuTotal = 0;
+    let pending: number | null = null;
+    let onScreen = true;
+    const adaptive = new AdaptiveResolution();
+
+    const duration = () => (clip === null ? 0 : gltf.animations[clip].duration);
+    const weights = () => morphs.map((m) => m.target.influences[m.index]);
+    const state = (): LiveState => {
+      const current = weights();
+      return {
+        playing,
+        clip,
+        time,
+        duration: duration(),
+        weights: current,
+        poseChanged: clip !== null || current.some((w, i) => w !== startWeights[i]),
+        hasSelection: !picker.selectionBox().isEmpty(),
+      };
+    };
+    const send = () => {
+      lastSentAt = performance.now();
+      onState(state());
+    };
+
+    const render = (now: number) => {
+      pending = null;
+      if (closed) return;
+      const started = performance.now();
+      if (playing && clip !== null) {
+        if (lastFrameAt !== null) {
+          adaptive.sample(now - lastFrameAt);
+          time = Math.min(duration(), time + (now - lastFrameAt) / 1000);
+        }
+        if (time >= duration()) playing = false;
+      }
+      lastFrameAt = playing ? now : null;
+      mixer.setTime(time);
+      const width = canvas.clientWidth;
+      const height = canvas.clientHeight;
+      const ratio = previewPixelRatio(devicePixelRatio, width, height, playing ? adaptive.scale : 1);
+      if (Math.abs(renderer.getPixelRatio() - ratio) > 0.01) renderer.setPixelRatio(ratio);
+      const size = renderer.getSize(new Vector2());
+      if (size.x !== width || size.y !== height) {
+        renderer.setSize(width, height, false);
+        camera.aspect = Math.max(1, width) / Math.max(1, height);
+        camera.updateProjectionMatrix();
+      }
+      picker.update();
+      renderer.render(scene, camera);
+      frames += 1;
+      cpuTotal += performance.now() - started;
+      if (!playing || performance.now() - lastSentAt >= STATE_INTERVAL_MS) send();
+      if (playing) request();
+    };
+    const request = () => {
+      if (closed || pending !== null || !onScreen || document.hidden) return;
+      pending = requestAnimationFrame(render);
+    };
+    const cancelFrame = () => {
+      if (pending !== null) cancelAnimationFrame(pending);
+      pending = null;
+      lastFrameAt = null;
+    };
+    cleanups.push(cancelFrame);
+    controls.addEventListener("change", request);
+
+    const resizeObserver = new ResizeObserver(() => request());
+    resizeObserver.observe(canvas);
+    const visibility = new IntersectionObserver(([entry]) => {
+      onScreen = entry?.isIntersecting ?? true;
+      if (onScreen) request();
+      else cancelFrame();
+    });
+    visibility.observe(canvas);
+    const onPageVisibility = () => (document.hidden ? cancelFrame() : request());
+    document.addEventListener("visibilitychange", onPageVisibility);
+    cleanups.push(() => {
+      resizeObserver.disconnect();
+      visibility.disconnect();
+      document.removeEventListener("visibilitychange", onPageVisibility);
+    });
+
+    const frame = (precise = true, box?: Box3) => {
+      const target = box ?? modelBox(precise);
+      if (fitCameraToBox(camera, controls, target, canvas.clientWidth, canvas.clientHeight, modelRadius)) {
+        controls.update();
+        request();
+      }
+    };
+    frame(false);
+
+    const stopActions = () => {
+      mixer.stopAllAction();
+      action = null;
+    };
+    const audition: Audition = {
+      clips,
+      morphs: morphs.map(({ name, mesh }) => ({ name, mesh })),
+      triangles,
+      morphsTruncated: truncated,
+      play(index) {
+        const chosen: AnimationClip | undefined = gltf.animations[index];
+        if (!chosen) return;
+        if (index !== clip) {
+          stopActions();
+          clip = index;
+          time = 0;
+        } else if (time >= chosen.duration) {
+          time = 0;
+        }
+        if (!action) {
+          action = mixer.clipAction(chosen);
+          action.setLoop(LoopOnce, 1);
+          action.clampWhenFinished = true;
+          action.play();
+        }
+        playing = true;
+        lastFrameAt = null;
+        send();
+        request();
+      },
+      pause() {
+        playing = false;
+        send();
+        request();
+      },
+      seek(seconds) {
+        if (clip === null) return;
+        playing = false;
+        time = Math.min(duration(), Math.max(0, seconds));
+        send();
+        request();
+      },
+      morph(index, weight) {
+        const morph = morphs[index];
+        if (!morph) return;
+        playing = false;
+        morph.target.influences[morph.index] = Math.min(1, Math.max(0, weight));
+        send();
+        request();
+      },
+      reset() {
+        playing = false;
+        stopActions();
+        clip = null;
+        time = 0;
+        morphs.forEach((m, i) => (m.target.influences[m.index] = startWeights[i]));
+        mixer.setTime(0);
+        send();
+        request();
+      },
+      metrics() {
+        return {
+          frames,
+          drawCalls: renderer.info.render.calls,
+          triangles: renderer.info.render.triangles,
+          width: canvas.width,
+          height: canvas.height,
+          averageCpuMs: frames === 0 ? 0 : cpuTotal / frames,
+        };
+      },
+      frame,
+      selectPrim(path) {
+        picker.select(path);
+        send();
+        request();
+      },
+      frameSelection() {
+        const box = picker.selectionBox();
+        if (!box.isEmpty()) frame(false, box);
+      },
+      dispose: () => close(),
+    };
+    request();
+    send();
+    return audition;
+  } catch (error) {
+    close();
+    throw error;
+  }
+}

@@ -1,0 +1,21 @@
+// The Draco decoder and Basis Universal transcoder ship with the page (the build copies them from
+// three.js), so decoding never reaches outside the window's own origin. The loaders ask for them
+// under virtual names that the resource resolver maps to these addresses.
+import dracoWrapper from "three/examples/jsm/libs/draco/draco_wasm_wrapper.js?url";
+import dracoWasm from "three/examples/jsm/libs/draco/draco_decoder.wasm?url";
+import basisScript from "three/examples/jsm/libs/basis/basis_transcoder.js?url";
+import basisWasm from "three/examples/jsm/libs/basis/basis_transcoder.wasm?url";
+
+export const DECODER_PREFIX = "__quillmoor_decoder__/";
+
+export const decoderFiles: ReadonlyArray<[name: string, url: string]> = [
+  ["draco_wasm_wrapper.js", dracoWrapper],
+  ["draco_decoder.wasm", dracoWasm],
+  ["basis_transcoder.js", basisScript],
+  ["basis_transcoder.wasm", basisWasm],
+];
+
+/** The virtual decoder names with the page's own addresses. */
+export function decoderUrls(): [string, string][] {
+  return decoderFiles.map(([name, url]) => [DECODER_PREFIX + name, new URL(url, document.baseURI).href]);
+}
