@@ -7,6 +7,7 @@ import { armEndpoints } from "./arms";
 import { cloudEndpoints } from "./cloud";
 import { engineEndpoints } from "./engines";
 import { fileEndpoints } from "./files";
+import { filmEndpoints } from "./films";
 import { githubEndpoints } from "./github";
 import { historyEndpoints } from "./history";
 import { captureEndpoints } from "./captures";
@@ -42,6 +43,7 @@ export const api = {
   assets: assetEndpoints,
   ui: uiEndpoints,
   motion: motionEndpoints,
+  films: filmEndpoints,
   ...agentSettingsEndpoints,
 };
 
@@ -66,6 +68,8 @@ export type * from "./assets";
 export type * from "./cloud";
 export type * from "./engines";
 export type * from "./files";
+export type * from "./films";
+export { filmKeys } from "./films";
 export type * from "./github";
 export type * from "./history";
 export type * from "./motion";

@@ -53,7 +53,7 @@ export interface HeadsetSession {
   url?: string;
 }
 
-function revisionOf(record: OutsideRecord, name: string): TakeRevision | undefined {
+export function revisionOf(record: OutsideRecord, name: string): TakeRevision | undefined {
   const value = record.value(name);
   return typeof value === "string" || (typeof value === "number" && Number.isFinite(value))
     ? value
