@@ -13,6 +13,8 @@ import { HostedAgent, ProviderSignIns } from "./providers.ts";
 import { Publisher } from "./publishing.ts";
 import { SignInPages } from "./signin-pages.ts";
 import { motionRoutes } from "./routes/motion.ts";
+import { filmRoutes } from "./routes/films.ts";
+import { timelineExportRoutes } from "./routes/timeline-export.ts";
 import { captureRoutes } from "./routes/captures.ts";
 import { previewRoutes } from "./routes/preview.ts";
 import { projectRoutes } from "./routes/projects.ts";
@@ -116,6 +118,8 @@ export async function createAgentService(
   previewRoutes(router, ctx, options.previewAnswerDelayMs);
   voiceRoutes(router, { hostedUrl: options.hostedUrl });
   motionRoutes(router, ctx);
+  filmRoutes(router, ctx);
+  timelineExportRoutes(router, ctx);
   agentSettingsRoutes(router, ctx, options.projectsDir);
   await pluginRoutes(router, ctx, options);
   memoryRoutes(router, ctx, options);
