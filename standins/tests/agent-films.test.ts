@@ -239,3 +239,18 @@ describe("timeline export", () => {
     assert.equal((await exportTimeline(id, { output: "c.otio", format: "otio" }, revision)).status, 200);
   });
 });
+
+describe("film frames from the preview", () => {
+  test("the preview page loads the frame renderer, which answers motion-render requests", async () => {
+    const { id } = await createProject(agent);
+    const url = (await agent.call("POST", `/projects/${id}/preview`, {})).body.url as string;
+    try {
+      assert.match(await (await fetch(url)).text(), /__quillmoor\/motion-render\.js/);
+      const script = await fetch(`${url}__quillmoor/motion-render.js`);
+      assert.match(script.headers.get("content-type") ?? "", /javascript/);
+      assert.match(await script.text(), /motion-rendered/);
+    } finally {
+      await agent.call("DELETE", `/projects/${id}/preview`);
+    }
+  });
+});
