@@ -31,17 +31,20 @@ function addClipSamples(output: AudioBuffer, window: ClipWindow, from: number, t
   const { clip, source, f0, frameSeconds } = window;
   const rate = source.sampleRate;
   const last = source.length;
-  for (let c = 0; c < mixChannels; c += 1) {
-    const input = source.getChannelData(Math.min(c, source.numberOfChannels - 1));
-    const out = output.getChannelData(c);
-    for (let k = from; k < to; k += 1) {
-      const t = f0 + k / mixRate / frameSeconds;
-      const gain = clipGainAt(clip, t);
-      const p = (clip.offsetSeconds + (t - clip.startFrame) * frameSeconds) * rate;
-      const i = Math.floor(p);
+  const lastChannel = source.numberOfChannels - 1;
+  const inputs = [source.getChannelData(0), source.getChannelData(Math.min(1, lastChannel))];
+  const outputs = [output.getChannelData(0), output.getChannelData(1)];
+  for (let k = from; k < to; k += 1) {
+    const t = f0 + k / mixRate / frameSeconds;
+    const gain = clipGainAt(clip, t);
+    const p = (clip.offsetSeconds + (t - clip.startFrame) * frameSeconds) * rate;
+    const i = Math.floor(p);
+    const fraction = p - i;
+    for (let c = 0; c < mixChannels; c += 1) {
+      const input = inputs[c];
       const a = i >= 0 && i < last ? input[i] : 0;
       const b = i + 1 >= 0 && i + 1 < last ? input[i + 1] : 0;
-      out[k] += (a + (b - a) * (p - i)) * gain;
+      outputs[c][k] += (a + (b - a) * fraction) * gain;
     }
   }
 }

@@ -19,7 +19,7 @@ export interface TakeAudioInputs {
   document: MotionDocument;
   frame: number;
   playing: boolean;
-  loopRange: LoopRange | undefined;
+  loopRange?: LoopRange;
   onError: (message: string) => void;
 }
 

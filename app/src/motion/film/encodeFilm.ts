@@ -1,7 +1,7 @@
 // A take's range rendered frame by frame by the preview and encoded in the page. The muxer loads
 // at the first export only.
 import type { MotionDocument } from "../document";
-import { addProjectionMetadata } from "./mp4Boxes";
+import { projectionMetadataParts } from "./mp4Boxes";
 import { canEncodeFilmAudio, encodeAudio, type FilmAudioCodec } from "./audioPackets";
 import { isKeyFrame, validateFilmRange, withFilmDefaults, type FilmRange } from "./filmRange";
 import { exportCanceled, renderPreviewFrame } from "./renderPreviewFrame";
@@ -117,10 +117,10 @@ export async function encodeFilm(inputs: EncodeFilmInputs): Promise<Blob> {
     checkSignal(signal);
     const buffer = target.buffer;
     if (buffer === null || buffer.byteLength > filmMemoryLimit) throw new Error(memoryMessage);
-    const bytes = mp4
-      ? addProjectionMetadata(new Uint8Array(buffer), range.projection, range.stereo)
-      : new Uint8Array(buffer);
-    return new Blob([bytes as Uint8Array<ArrayBuffer>], { type: mp4 ? "video/mp4" : "video/webm" });
+    const parts = mp4
+      ? projectionMetadataParts(new Uint8Array(buffer), range.projection, range.stereo)
+      : [new Uint8Array(buffer)];
+    return new Blob(parts as Uint8Array<ArrayBuffer>[], { type: mp4 ? "video/mp4" : "video/webm" });
   } catch (error) {
     if (output.state !== "finalized" && output.state !== "canceled") await output.cancel().catch(() => {});
     throw error;

@@ -145,13 +145,26 @@ export function addProjectionMetadata(
   projection: FilmProjection,
   stereo: FilmStereo,
 ): Uint8Array {
+  const parts = projectionMetadataParts(bytes, projection, stereo);
+  return parts.length === 1 ? parts[0] : concat(parts);
+}
+
+/**
+ * The same film as consecutive parts: the media before and after the index are views of the given
+ * bytes, so a large film is not copied again before it becomes a file.
+ */
+export function projectionMetadataParts(
+  bytes: Uint8Array,
+  projection: FilmProjection,
+  stereo: FilmStereo,
+): Uint8Array[] {
   if (
     (projection !== "flat" && projection !== "equirectangular-360") ||
     (stereo !== "mono" && stereo !== "left-right")
   ) {
     throw new Error("Unsupported film projection.");
   }
-  if (projection === "flat" && stereo === "mono") return bytes;
+  if (projection === "flat" && stereo === "mono") return [bytes];
   const top = readMp4Boxes(bytes);
   const moovs = top.filter(({ type }) => type === "moov");
   const mdats = top.filter(({ type }) => type === "mdat");
@@ -169,5 +182,5 @@ export function addProjectionMetadata(
   const rewrite: Rewrite = { added, videoEntries: 0 };
   const [rewritten] = rewriteBoxes(bytes, [moov], 0, rewrite);
   if (rewrite.videoEntries !== 1) throw new Error("Export must contain exactly one video sample entry.");
-  return concat([bytes.subarray(0, moov.start), rewritten, bytes.subarray(moov.end)]);
+  return [bytes.subarray(0, moov.start), rewritten, bytes.subarray(moov.end)];
 }

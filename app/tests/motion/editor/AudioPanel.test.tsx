@@ -99,7 +99,8 @@ describe("AudioPanel", () => {
     const take = doc({ durationFrames: 150 });
     const { onEdit, rerender } = mount(take);
     await chooseAndAdd();
-    rerender(...change(take));
+    const [next, locked] = change(take);
+    rerender(next, locked);
     await act(async () => release());
     expect(
       await screen.findByText(
