@@ -3,6 +3,7 @@
 // figure is printed against its goal. Frame encoding and decoding need a browser and are not here.
 import { performance } from "node:perf_hooks";
 import { mixExportAudio } from "../../app/src/motion/audio/mixExportAudio";
+import { FakeAudioBuffer } from "../../app/tests/motion/audio/fakeAudio";
 import type { AudioClip, MotionDocument } from "../../app/src/motion/document";
 import { mp4Box, mp4FullBox, projectionMetadataParts } from "../../app/src/motion/film/mp4Boxes";
 
@@ -37,32 +38,13 @@ function largeFilm(): Uint8Array {
   return film;
 }
 
-class BenchBuffer {
-  readonly channels: Float32Array[];
-  constructor(
-    channels: number,
-    readonly length: number,
-    readonly sampleRate: number,
-  ) {
-    this.channels = Array.from({ length: channels }, () => new Float32Array(length));
-  }
-  get numberOfChannels() {
-    return this.channels.length;
-  }
-  get duration() {
-    return this.length / this.sampleRate;
-  }
-  getChannelData(channel: number) {
-    return this.channels[channel];
-  }
-}
-
 async function mixBench() {
-  const source = new BenchBuffer(2, 48000 * 125, 48000);
+  const source = new FakeAudioBuffer(2, 48000 * 125, 48000);
   source.channels.forEach((data) => data.forEach((_, i) => (data[i] = Math.sin(i / 50))));
   const context = {
     decodeAudioData: async () => source,
-    createBuffer: (channels: number, length: number, rate: number) => new BenchBuffer(channels, length, rate),
+    createBuffer: (channels: number, length: number, rate: number) =>
+      new FakeAudioBuffer(channels, length, rate),
   } as unknown as BaseAudioContext;
   const clips: AudioClip[] = Array.from({ length: 8 }, (_, i) => ({
     id: `clip-${i}`,
