@@ -2,7 +2,8 @@
 // the playhead.
 import { useQuery, useQueryClient } from "@tanstack/react-query";
 import { useLayoutEffect, useRef, useState } from "react";
-import { api, isDesktopApp } from "../../agent";
+import { api } from "../../agent";
+import { isDesktopApp } from "../../agent/connection";
 import { assetKeys } from "../../agent/assets";
 import { ConnectedServicesPicker } from "../../runs/projectMemory";
 import { openDialog } from "../../shell/dialogs";

@@ -91,7 +91,18 @@ describe("mixExportAudio", () => {
   });
 
   it("refuses sources that decode to more than 128 MB together", async () => {
-    const big = (path: string) => [path, constantBuffer(1000, 18000, 0, 1)] as const;
+    // Only the decoded size counts before the limit fails, so the samples are never made.
+    const big = (path: string) =>
+      [
+        path,
+        {
+          length: 18_000_000,
+          numberOfChannels: 1,
+          sampleRate: 1000,
+          duration: 18000,
+          getChannelData: () => new Float32Array(0),
+        } as unknown as AudioBuffer,
+      ] as const;
     const sources = new Map([big("a.wav"), big("b.wav")]);
     const clips = [clip("a", { source: "a.wav" }), clip("b", { source: "b.wav" })];
     await expect(mix(clips, 0, 9, sources).result).rejects.toThrow(

@@ -9,8 +9,8 @@ import { clip, doc } from "../fixtures";
 
 vi.mock("../../../src/agent", () => ({
   api: { assets: { list: vi.fn(), raw: vi.fn(), add: vi.fn() } },
-  isDesktopApp: () => false,
 }));
+vi.mock("../../../src/agent/connection", () => ({ isDesktopApp: () => false }));
 vi.mock("../../../src/runs/projectMemory", () => ({ ConnectedServicesPicker: () => null }));
 
 const assets = vi.mocked(api.assets);
