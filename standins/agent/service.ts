@@ -25,6 +25,8 @@ import { phoneRoutes } from "./routes/phone.ts";
 import { HeadsetBuilds } from "./engine/builds.ts";
 import { PhoneRuns } from "./engine/phone.ts";
 import type { ToolchainRecord } from "./engine/toolchains.ts";
+import { filmRoutes } from "./routes/films.ts";
+import { timelineExportRoutes } from "./routes/timeline-export.ts";
 import { captureRoutes } from "./routes/captures.ts";
 import { previewRoutes } from "./routes/preview.ts";
 import { projectRoutes } from "./routes/projects.ts";
@@ -154,6 +156,8 @@ export async function createAgentService(
     homeDir: options.homeDir,
     tokens: accessTokens,
   });
+  filmRoutes(router, ctx);
+  timelineExportRoutes(router, ctx);
   await pluginRoutes(router, ctx, options);
   memoryRoutes(router, ctx, options);
   captureRoutes(router, ctx);

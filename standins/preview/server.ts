@@ -18,6 +18,7 @@ export interface PreviewServer {
 
 const SCENE_FILE = "App.jsx";
 const SESSION_MODULE = new URL("./xr-session.js", import.meta.url);
+const MOTION_RENDER = new URL("./motion-render.js", import.meta.url);
 
 const TYPES: Record<string, string> = {
   ".html": "text/html; charset=utf-8",
@@ -46,6 +47,7 @@ const PAGE = `<!doctype html>
   <body>
     <script src="/xr-dev.js"></script>
     <script src="/__quillmoor/ui-design.js"></script>
+    <script src="/__quillmoor/motion-render.js"></script>
   </body>
 </html>
 `;
@@ -95,6 +97,8 @@ export async function startPreviewServer(projectDir: string): Promise<PreviewSer
       if (url.pathname === "/__quillmoor/version")
         return send(res, "text/plain", await sceneVersion(projectDir));
       if (url.pathname === "/__quillmoor/ui-design.js") return send(res, TYPES[".js"], await UI_SCRIPT);
+      if (url.pathname === "/__quillmoor/motion-render.js")
+        return send(res, TYPES[".js"], await readFile(MOTION_RENDER));
       if (url.pathname === "/__quillmoor/xr-session.js")
         return send(res, TYPES[".js"], await readFile(SESSION_MODULE));
       await sendProjectFile(res, projectDir, url.pathname);

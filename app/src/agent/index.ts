@@ -8,6 +8,7 @@ import { armEndpoints } from "./arms";
 import { cloudEndpoints } from "./cloud";
 import { engineEndpoints } from "./engines";
 import { fileEndpoints } from "./files";
+import { filmEndpoints } from "./films";
 import { githubEndpoints } from "./github";
 import { historyEndpoints } from "./history";
 import { captureEndpoints } from "./captures";
@@ -47,6 +48,7 @@ export const api = {
   ui: uiEndpoints,
   motion: motionEndpoints,
   usd: usdEndpoints,
+  films: filmEndpoints,
   ...agentSettingsEndpoints,
   ...paymentEndpoints,
 };
@@ -75,6 +77,8 @@ export { assetLibraryKeys, LIBRARY_PREVIEW_BUDGET } from "./assetLibrary";
 export type * from "./cloud";
 export type * from "./engines";
 export type * from "./files";
+export type * from "./films";
+export { filmKeys } from "./films";
 export type * from "./github";
 export type * from "./history";
 export type * from "./motion";

@@ -54,7 +54,7 @@ export interface HeadsetSession {
   expiresAt?: string;
 }
 
-function revisionOf(record: OutsideRecord, name: string): TakeRevision | undefined {
+export function revisionOf(record: OutsideRecord, name: string): TakeRevision | undefined {
   const value = record.value(name);
   return typeof value === "string" || (typeof value === "number" && Number.isFinite(value))
     ? value

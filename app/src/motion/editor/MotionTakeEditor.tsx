@@ -29,6 +29,7 @@ import {
   type MotionTarget,
 } from "./motionBridge";
 import { usePreviewLink } from "./usePreviewLink";
+import { useExportSteps } from "./useExportSteps";
 import { useTakeEditor } from "./useTakeEditor";
 import type { MotionEditorState } from "./takeState";
 import { noteClass } from "./styles";
@@ -39,9 +40,6 @@ export interface MotionTakeEditorProps extends MotionEditorProps {
   initial: MotionEditorState;
   latest: TakeSnapshot | undefined;
 }
-
-/** What a tool that is not available yet answers when asked to act. */
-const notYet = () => Promise.reject(new Error("This export is not available yet."));
 
 export type TransformMode = "translate" | "rotate" | "scale" | null;
 
@@ -110,6 +108,7 @@ export function MotionTakeEditor(props: MotionTakeEditorProps) {
   );
 
   const play = () => editor.play({ ...rangeInForce, loop });
+  const exportSteps = useExportSteps(projectId, path, document, rangeInForce, editor);
   const seek = (to: number) => dispatch({ type: "seek", frame: to });
   const replaceDocument = (next: MotionDocument) => dispatch({ type: "document", document: next });
   const applyEdit = (edit: MotionEdit) => dispatch({ type: "edit", edit });
@@ -393,8 +392,8 @@ export function MotionTakeEditor(props: MotionTakeEditorProps) {
             start={rangeInForce.start}
             end={rangeInForce.end}
             disabled={locked || playing}
-            prepare={notYet}
-            renderAudio={notYet}
+            prepare={exportSteps.prepare}
+            renderAudio={exportSteps.renderAudio}
             onEvents={editor.passEvents}
             onBusy={editor.setExporting}
             interchange={{
@@ -402,8 +401,8 @@ export function MotionTakeEditor(props: MotionTakeEditorProps) {
               dirty: editor.unsaved || state.revision === undefined,
               disabled: locked || playing,
               aspectRatio: 16 / 9,
-              onExport: notYet,
-              onDownload: notYet,
+              onExport: exportSteps.onExport,
+              onDownload: exportSteps.onDownload,
               onBusy: editor.setExporting,
             }}
           />

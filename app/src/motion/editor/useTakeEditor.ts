@@ -3,11 +3,12 @@
 import { useQueryClient } from "@tanstack/react-query";
 import { useCallback, useEffect, useLayoutEffect, useMemo, useReducer, useRef, useState } from "react";
 import { api } from "../../agent";
-import { motionKeys, type TakeSnapshot } from "../../agent/motion";
+import { motionKeys, type TakeRevision, type TakeSnapshot } from "../../agent/motion";
 import type { RunEvent } from "../../agent/runs";
 import { useCloseGuardState } from "../../shell/closeGuard";
 import { confirmAction } from "../../shell/dialogs";
 import { useLeaveGuard } from "../../workspace/useLeaveGuard";
+import { saveBeforeExport } from "./saveBeforeExport";
 import {
   isBusy,
   isChangedElsewhere,
@@ -56,6 +57,8 @@ export interface TakeEditor {
   /** Runs an object binding; busy while it runs. */
   bind: (source: string, signature: string) => Promise<string | undefined>;
   play: (range: { start: number; end: number; loop: boolean }) => void;
+  /** Runs an export step on the saved take, saving it first when needed. */
+  exportSaved: <T>(step: (revision: TakeRevision) => Promise<T>) => Promise<T>;
 }
 
 /** The JSON text of a value, made again only when the value itself changes. */
@@ -79,9 +82,12 @@ export function useTakeEditor(inputs: TakeEditorInputs): TakeEditor {
   const busy = isBusy({ running, saving, binding, exporting, installing });
   const locked = busy || changedElsewhere;
 
-  const live = useRef({ state, unsaved, changedElsewhere, busy });
+  // The export itself reports busy before it saves, so only the other operations block its save.
+  const blockedForExport =
+    changedElsewhere || isBusy({ running, saving, binding, exporting: false, installing });
+  const live = useRef({ state, unsaved, changedElsewhere, busy, blockedForExport });
   useLayoutEffect(() => {
-    live.current = { state, unsaved, changedElsewhere, busy };
+    live.current = { state, unsaved, changedElsewhere, busy, blockedForExport };
   });
 
   const passEvents = useCallback(
@@ -139,6 +145,20 @@ export function useTakeEditor(inputs: TakeEditorInputs): TakeEditor {
         changedElsewhere: () => live.current.changedElsewhere,
         save: saveNow,
       }),
+    [saveNow],
+  );
+
+  const exportSaved = useCallback(
+    <T>(step: (revision: TakeRevision) => Promise<T>) => {
+      const now = live.current;
+      return saveBeforeExport({
+        dirty: now.unsaved,
+        revision: now.state.revision,
+        blocked: now.blockedForExport,
+        save: async () => (await saveNow()).snapshot,
+        exportArtifact: step,
+      });
+    },
     [saveNow],
   );
 
@@ -201,6 +221,7 @@ export function useTakeEditor(inputs: TakeEditorInputs): TakeEditor {
     passEvents,
     bind,
     play,
+    exportSaved,
   };
 }
 

@@ -9,7 +9,10 @@ import { confirmAction } from "../../../src/shell/dialogs";
 import { doc } from "../fixtures";
 
 vi.mock("../../../src/agent", () => ({
-  api: { motion: { read: vi.fn(), apply: vi.fn(), history: vi.fn(), bind: vi.fn() } },
+  api: {
+    motion: { read: vi.fn(), apply: vi.fn(), history: vi.fn(), bind: vi.fn() },
+    assets: { list: vi.fn(async () => ({ assets: [], folders: { model: "", image: "", audio: "" } })) },
+  },
 }));
 vi.mock("../../../src/shell/dialogs", () => ({ confirmAction: vi.fn(async () => true) }));
 vi.mock("../../../src/workspace/useLeaveGuard", () => ({ useLeaveGuard: vi.fn() }));

@@ -1,0 +1,38 @@
+// Reading one project audio file within its byte budget and decoding it at a context's rate.
+import { previewBudgetMessage } from "../../agent/errors";
+import { audioFileBudget, decodedAudioBudget, decodedBytes, fileTooLargeMessage } from "./limits";
+
+/** Reads a project file; given the budget, refuses a larger file without reading it whole. */
+export type AudioReader = (path: string, maxBytes: number) => Promise<Blob>;
+
+async function readAudio(path: string, read: AudioReader): Promise<ArrayBuffer> {
+  let blob: Blob;
+  try {
+    blob = await read(path, audioFileBudget);
+  } catch (error) {
+    if (error instanceof Error && error.message === previewBudgetMessage) {
+      throw new Error(fileTooLargeMessage, { cause: error });
+    }
+    throw error;
+  }
+  if (blob.size === 0 || blob.size > audioFileBudget) throw new Error(fileTooLargeMessage);
+  return blob.arrayBuffer();
+}
+
+export async function decodeProjectAudio(
+  context: BaseAudioContext,
+  path: string,
+  read: AudioReader,
+): Promise<AudioBuffer> {
+  const bytes = await readAudio(path, read);
+  let buffer: AudioBuffer;
+  try {
+    buffer = await context.decodeAudioData(bytes);
+  } catch (error) {
+    throw new Error(`Cannot decode ${path}. Try a WAV or MP3 file.`, { cause: error });
+  }
+  if (decodedBytes(buffer) > decodedAudioBudget) {
+    throw new Error("This audio file is too long to preview. Trim it before adding it.");
+  }
+  return buffer;
+}

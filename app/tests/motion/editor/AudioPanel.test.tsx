@@ -1,0 +1,131 @@
+import { QueryClient, QueryClientProvider } from "@tanstack/react-query";
+import { act, cleanup, fireEvent, render, screen, waitFor } from "@testing-library/react";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { api } from "../../../src/agent";
+import type { MotionDocument } from "../../../src/motion/document";
+import { AudioPanel } from "../../../src/motion/editor/AudioPanel";
+import { constantBuffer, textBlob } from "../audio/fakeAudio";
+import { clip, doc } from "../fixtures";
+
+vi.mock("../../../src/agent", () => ({
+  api: { assets: { list: vi.fn(), raw: vi.fn(), add: vi.fn() } },
+}));
+vi.mock("../../../src/agent/connection", () => ({ isDesktopApp: () => false }));
+vi.mock("../../../src/runs/projectMemory", () => ({ ConnectedServicesPicker: () => null }));
+
+const assets = vi.mocked(api.assets);
+let pending: (() => void)[] = [];
+const release = () => pending.splice(0).forEach((resolve) => resolve());
+
+/** Decodes every file as 5 seconds of silence, once the test lets it. */
+class FakeAudioContext {
+  currentTime = 0;
+  destination = {};
+  decodeAudioData = () =>
+    new Promise<AudioBuffer>((resolve) => {
+      pending.push(() => resolve(constantBuffer(48000, 5, 0)));
+    });
+  close = async () => {};
+  resume = async () => {};
+}
+
+beforeEach(() => {
+  vi.stubGlobal("AudioContext", FakeAudioContext);
+  assets.list.mockResolvedValue({
+    assets: [
+      { path: "sounds/theme.mp3", kind: "audio", bytes: 10, modified: 1 },
+      { path: "models/box.glb", kind: "model", bytes: 10, modified: 1 },
+    ],
+    folders: { model: "models", image: "images", audio: "sounds" },
+  });
+  assets.raw.mockResolvedValue(textBlob("mp3"));
+});
+
+afterEach(() => {
+  cleanup();
+  pending = [];
+  vi.unstubAllGlobals();
+  vi.clearAllMocks();
+});
+
+function mount(document: MotionDocument, frame = 140) {
+  const onEdit = vi.fn();
+  const client = new QueryClient({ defaultOptions: { queries: { retry: false } } });
+  const ui = (take: MotionDocument, locked = false) => (
+    <QueryClientProvider client={client}>
+      <AudioPanel
+        projectId="p1"
+        document={take}
+        frame={frame}
+        playing={false}
+        locked={locked}
+        onEdit={onEdit}
+        onError={vi.fn()}
+      />
+    </QueryClientProvider>
+  );
+  const view = render(ui(document));
+  return { onEdit, rerender: (take: MotionDocument, locked?: boolean) => view.rerender(ui(take, locked)) };
+}
+
+async function chooseAndAdd() {
+  const select = screen.getByRole("combobox", { name: "Project audio file" });
+  await screen.findByRole("option", { name: "sounds/theme.mp3" });
+  expect(screen.queryByRole("option", { name: "models/box.glb" })).toBeNull();
+  fireEvent.change(select, { target: { value: "sounds/theme.mp3" } });
+  fireEvent.click(screen.getByRole("button", { name: "Add at playhead" }));
+  expect(await screen.findByRole("button", { name: "Reading audio…" })).toHaveProperty("disabled", true);
+  await waitFor(() => expect(pending).toHaveLength(1));
+}
+
+describe("AudioPanel", () => {
+  it("adds a clip at the playhead for as long as the take allows, reading within the budget", async () => {
+    const { onEdit } = mount(doc({ durationFrames: 150 }));
+    expect(screen.getByText(/Add music, narration or sound effects/)).toBeTruthy();
+    await chooseAndAdd();
+    await act(async () => release());
+    await waitFor(() => expect(onEdit).toHaveBeenCalledTimes(1));
+    expect(onEdit.mock.calls[0][0]).toMatchObject({
+      type: "audio",
+      clip: { name: "theme.mp3", source: "sounds/theme.mp3", startFrame: 140, durationFrames: 10 },
+    });
+    expect(assets.raw).toHaveBeenCalledWith("p1", "sounds/theme.mp3", undefined, 33554432);
+  });
+
+  it.each([
+    ["the take was edited", (take: MotionDocument) => [{ ...take }, false] as const],
+    ["editing was locked", (take: MotionDocument) => [take, true] as const],
+  ])("adds nothing when %s while the file was read", async (_name, change) => {
+    const take = doc({ durationFrames: 150 });
+    const { onEdit, rerender } = mount(take);
+    await chooseAndAdd();
+    const [next, locked] = change(take);
+    rerender(next, locked);
+    await act(async () => release());
+    expect(
+      await screen.findByText(
+        "The take changed while audio was loading. Add the clip again when editing is available.",
+      ),
+    ).toBeTruthy();
+    expect(onEdit).not.toHaveBeenCalled();
+  });
+
+  it("sends each clip change as one whole clip", async () => {
+    const theme = clip("theme", { durationFrames: 60 });
+    const { onEdit } = mount(doc({ durationFrames: 150, audio: [theme] }), 0);
+    fireEvent.click(screen.getByRole("button", { name: "Mute theme" }));
+    const volume = screen.getByRole("spinbutton", { name: "theme Volume" });
+    fireEvent.change(volume, { target: { value: "0.5" } });
+    fireEvent.blur(volume);
+    fireEvent.click(screen.getByRole("button", { name: "Remove theme" }));
+    expect(onEdit.mock.calls.map(([edit]) => edit)).toEqual([
+      { type: "audio", clip: { ...theme, muted: true } },
+      { type: "audio", clip: { ...theme, gain: 0.5 } },
+      { type: "remove-audio", id: "theme" },
+    ]);
+    expect(screen.getByText("Loading waveform…")).toBeTruthy();
+    await waitFor(() => expect(pending).toHaveLength(1));
+    await act(async () => release());
+    expect(await screen.findByRole("img", { name: "Waveform of theme" })).toBeTruthy();
+  });
+});

@@ -1,0 +1,9 @@
+# The page's own film work without a browser: the projection rewrite of a large MP4 and the film's
+# audio mix (bench/films).
+.PHONY: bench-films
+BENCH_TARGETS += bench-films
+bench-films:
+	mkdir -p build/bench
+	app/node_modules/.bin/rolldown bench/films/films.bench.ts --platform node --format esm \
+	  --file build/bench/films.bench.mjs --log-level warn
+	node build/bench/films.bench.mjs
