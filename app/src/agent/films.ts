@@ -15,11 +15,13 @@ export interface FilmMetadata {
   horizontalFovDegrees?: number;
 }
 
+/** How a saved film is delivered; a member the agent leaves out reads as its plain default. */
 export interface FilmDelivery {
-  title?: string;
-  projection?: string;
-  stereo?: string;
-  download?: string;
+  title: string;
+  projection: string;
+  stereo: string;
+  /** True when a native headset video is offered for download. */
+  download: boolean;
   video?: string;
 }
 
@@ -59,13 +61,13 @@ export interface EncoderStatus {
   reason?: string;
 }
 
-function readDelivery(raw: unknown): FilmDelivery {
+function readDelivery(raw: unknown, path = ""): FilmDelivery {
   const record = outside(raw);
   return {
-    title: record.text("title"),
-    projection: record.text("projection"),
-    stereo: record.text("stereo"),
-    download: record.text("download"),
+    title: record.text("title") ?? path,
+    projection: record.text("projection") ?? "flat",
+    stereo: record.text("stereo") ?? "mono",
+    download: record.boolean("download") ?? false,
     video: record.text("video"),
   };
 }
@@ -82,7 +84,11 @@ function readSavedFilm(raw: unknown): SavedFilm | undefined {
   const record = outside(raw);
   const path = record.text("path");
   if (path === undefined) return undefined;
-  return { path, revision: revisionOf(record, "revision"), delivery: readDelivery(record.value("delivery")) };
+  return {
+    path,
+    revision: revisionOf(record, "revision"),
+    delivery: readDelivery(record.value("delivery"), path),
+  };
 }
 
 const films = (id: string, rest = "") => `/projects/${escaped(id)}/films${rest}`;

@@ -19,7 +19,7 @@ import {
   variantLabel,
 } from "./libraryChoices";
 import { safeImageUrl, safeSourceUrl } from "./safeAddresses";
-import { usdRuntimeKey, usdRuntimeStatus } from "./usdRuntimeStatus";
+import { usdKeys } from "../../agent/usd";
 
 const LibraryModelPreview = lazy(() => import("../audition/LibraryModelPreview"));
 
@@ -79,8 +79,8 @@ export default function AssetLibraryDialog({ projectId, onClose, onImported }: A
   const variant = chosenVariant(variants, variantPath, format);
   const usdChosen = isUsdVariant(variant);
   const runtime = useQuery({
-    queryKey: usdRuntimeKey,
-    queryFn: usdRuntimeStatus,
+    queryKey: usdKeys.runtime(),
+    queryFn: () => api.usd.status(),
     enabled: usdChosen,
   });
 

@@ -5,7 +5,7 @@ import { useMutation, useQuery, useQueryClient } from "@tanstack/react-query";
 import { Check, Copy, Globe } from "lucide-react";
 import { useEffect, useRef, useState } from "react";
 import { api, type Project } from "../../agent";
-import { filmListKeys, listFilms, type FilmEntry } from "../../agent/filmsList";
+import { filmKeys, type SavedFilm } from "../../agent/films";
 import { projectKeys } from "../../agent/projects";
 import { publishingKeys, type PublishResult } from "../../agent/publishing";
 import { accountApi } from "../../hosted/accountApi";
@@ -37,7 +37,7 @@ export function PublishMenu({ project, native = false }: PublishMenuProps) {
 
 interface PublishInput {
   form: PublishForm;
-  films: readonly FilmEntry[];
+  films: readonly SavedFilm[];
   builtApp: boolean;
 }
 
@@ -152,8 +152,8 @@ function PublishFormView({
   onClose,
 }: PanelProps) {
   const films = useQuery({
-    queryKey: filmListKeys.deliveries(project.id),
-    queryFn: () => listFilms(project.id),
+    queryKey: filmKeys.deliveries(project.id),
+    queryFn: () => api.films.list(project.id),
   });
   const build = useQuery({
     queryKey: publishingKeys.headsetBuild(project.id),

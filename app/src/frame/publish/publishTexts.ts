@@ -1,6 +1,6 @@
 // What the publish popover says and sends, kept apart from the view so each rule is tested alone.
 import type { PublishRequest, PublishResult } from "../../agent/publishing";
-import type { FilmDelivery, FilmEntry } from "../../agent/filmsList";
+import type { FilmDelivery, SavedFilm } from "../../agent/films";
 import { MB } from "../../ui/sizeText";
 
 export interface PublishForm {
@@ -36,7 +36,7 @@ function folderOf(path: string): string {
   return parts.length > 1 ? parts[parts.length - 2] : "";
 }
 
-export function filmLabel(film: FilmEntry): string {
+export function filmLabel(film: SavedFilm): string {
   return `Rendered film: ${film.delivery.title} · ${filmKind(film.delivery)} · ${folderOf(film.path).slice(0, 8)}`;
 }
 
@@ -50,7 +50,7 @@ export const noTokenMessage = "Sign in to your Quillmoor account in Settings fir
  */
 export function publishBody(
   form: PublishForm,
-  context: { accessToken: string; native: boolean; films: readonly FilmEntry[]; builtApp: boolean },
+  context: { accessToken: string; native: boolean; films: readonly SavedFilm[]; builtApp: boolean },
 ): PublishRequest {
   const film = form.film ? context.films.find((candidate) => candidate.path === form.film) : undefined;
   if (form.film && !film) throw new Error(staleFilmMessage);

@@ -4,7 +4,7 @@ import type { ComponentType } from "react";
 import { isDesktopApp } from "../../agent";
 import { AiSection } from "../ai";
 import { ComponentsSection } from "../components";
-import { AccountSection, ProjectsFolderSection, TelemetrySection, UpdatesSection } from "../general";
+import { ProjectsFolderSection, TelemetrySection, UpdatesSection } from "../general";
 import { MemorySection } from "../memory";
 import { NativeEnginesSection } from "../native-engines";
 import { PluginsSection } from "../plugins";
@@ -17,7 +17,7 @@ import { TeamSection } from "../team";
 import { UsageSection } from "../usage";
 import { VoiceSection } from "../voice";
 import * as placeholders from "./placeholders";
-import { PublishedAppsSection } from "./publishedAppsSlot";
+import { AccountWithProfileSection, PublishedAppsSection } from "./lentSections";
 
 export interface SettingsItem {
   key: string;
@@ -35,7 +35,7 @@ export const settingsSections: SettingsGroup[] = [
   {
     title: "Account",
     items: [
-      { key: "account", label: "Quillmoor account", Section: AccountSection },
+      { key: "account", label: "Quillmoor account", Section: AccountWithProfileSection },
       { key: "team", label: "Team", Section: TeamSection },
       { key: "apps", label: "Published apps", Section: PublishedAppsSection },
     ],

@@ -11,11 +11,11 @@ const fake = vi.hoisted(() => ({
 }));
 vi.mock("../../../src/agent", async (original) => ({
   ...(await original<typeof import("../../../src/agent")>()),
-  api: { publish: fake.publish, projects: { buildStatus: vi.fn(async () => ({ state: "idle" })) } },
-}));
-vi.mock("../../../src/agent/filmsList", async (original) => ({
-  ...(await original<typeof import("../../../src/agent/filmsList")>()),
-  listFilms: vi.fn(async () => []),
+  api: {
+    publish: fake.publish,
+    projects: { buildStatus: vi.fn(async () => ({ state: "idle" })) },
+    films: { list: vi.fn(async () => []) },
+  },
 }));
 vi.mock("../../../src/hosted/accountApi", () => ({ accountApi: { token: async () => fake.token } }));
 vi.mock("../../../src/hosted/useSession", () => ({ useSession: () => fake.session }));

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import type { FilmEntry } from "../../../src/agent/filmsList";
+import type { SavedFilm } from "../../../src/agent/films";
 import {
   buildOfferText,
   buildResultText,
@@ -13,7 +13,7 @@ import {
   type PublishForm,
 } from "../../../src/frame/publish/publishTexts";
 
-const film = (path: string, projection: string, stereo: string): FilmEntry => ({
+const film = (path: string, projection: string, stereo: string): SavedFilm => ({
   path,
   revision: "r1",
   delivery: { title: "Sunrise", projection, stereo, download: false },

@@ -30,7 +30,13 @@ beforeEach(() => {
   films.save.mockResolvedValue({
     path: "public/films/intro/film.film.json",
     videoRevision: "v1",
-    delivery: { video: "public/films/intro/intro.mp4" },
+    delivery: {
+      title: "Intro",
+      projection: "flat",
+      stereo: "mono",
+      download: false,
+      video: "public/films/intro/intro.mp4",
+    },
     events: [],
   });
   films.spatialStatus.mockResolvedValue({ available: false, reason: "Needs a Mac." });
