@@ -3,7 +3,10 @@
 
 export interface ToolchainRecord {
   unity?: { cli?: string; cliVersion?: string; editors?: { version: string }[] };
-  unreal?: { editors?: { version: string }[]; cpp?: { found?: boolean | string; ready?: boolean; install?: string } };
+  unreal?: {
+    editors?: { version: string }[];
+    cpp?: { found?: boolean | string; ready?: boolean; install?: string };
+  };
   xcode?: { version?: string; visionOS?: string[]; runtimes?: string[] };
   cppInstall?: { state?: string; message?: string };
 }
