@@ -20,8 +20,8 @@ vi.mock("../../src/content3d/UsdModelPreview", () => ({
 }));
 
 vi.mock("../../src/content3d/ProjectModelAudition", () => ({
-  default: ({ projectId, path }: { projectId: string; path: string }) => (
-    <p>
+  default: ({ projectId, path, aspectRatio }: { projectId: string; path: string; aspectRatio?: number }) => (
+    <p data-aspect-ratio={aspectRatio}>
       model audition {projectId} {path}
     </p>
   ),
@@ -44,10 +44,10 @@ describe("ModelPreview", () => {
     expect(await screen.findByText(text)).toBeTruthy();
   });
 
-  it("keeps the given aspect ratio in a placeholder", async () => {
+  it("hands the given aspect ratio to the model audition", async () => {
     render(<ModelPreview projectId="p1" path="chair.glb" aspectRatio={16 / 10} />);
-    const box = (await screen.findByText("The model audition is not available yet.")).parentElement;
-    expect(box?.style.aspectRatio).toBe(String(16 / 10));
+    const audition = await screen.findByText("model audition p1 chair.glb");
+    expect(audition.dataset.aspectRatio).toBe(String(16 / 10));
   });
 });
 
