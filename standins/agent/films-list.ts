@@ -1,32 +1,33 @@
-// The project's rendered films: each `films/<folder>/delivery.json` with the video beside it.
+// The project's saved films: each `public/films/<folder>/film.film.json` naming its video beside it.
 import { createHash } from "node:crypto";
 import { readdir, readFile } from "node:fs/promises";
-import { extname, join } from "node:path";
+import { join } from "node:path";
 
-export const FILMS_FOLDER = "films";
-const DELIVERY_FILE = "delivery.json";
-const VIDEO_TYPES = new Set([".mp4", ".webm", ".mov"]);
+export const FILMS_FOLDER = "public/films";
+/** Each film's manifest in its folder: its delivery record, written when the film is saved. */
+export const FILM_MANIFEST = "film.film.json";
 
 export interface FilmDelivery {
   title: string;
   projection: string;
   stereo: string;
+  /** True when a native headset video is offered for download. */
   download: boolean;
   /** The video's project path. */
   video: string;
 }
 
 export interface Film {
-  /** The video's project path. */
+  /** The manifest's project path. */
   path: string;
-  /** Changes whenever the delivery record or the video changes. */
+  /** Changes whenever the manifest or the video changes. */
   revision: string;
   delivery: FilmDelivery;
   /** The project path of the folder that holds it. */
   folder: string;
 }
 
-/** Every film with a readable delivery record and a video, by folder name. */
+/** Every film whose manifest reads and whose video is there, by folder name. */
 export async function listFilms(root: string): Promise<Film[]> {
   const folders = await readdir(join(root, FILMS_FOLDER), { withFileTypes: true }).catch(() => []);
   const films: Film[] = [];
@@ -41,33 +42,35 @@ export async function listFilms(root: string): Promise<Film[]> {
 }
 
 async function readFilm(root: string, folder: string): Promise<Film | undefined> {
-  const entries = await readdir(join(root, folder), { withFileTypes: true });
-  const video = entries
-    .filter((entry) => entry.isFile() && VIDEO_TYPES.has(extname(entry.name).toLowerCase()))
-    .map((entry) => entry.name)
-    .sort()[0];
-  const record = await readFile(join(root, folder, DELIVERY_FILE)).catch(() => undefined);
-  if (!video || !record) return undefined;
+  const path = `${folder}/${FILM_MANIFEST}`;
+  const record = await readFile(join(root, path)).catch(() => undefined);
+  if (!record) return undefined;
   let fields: Record<string, unknown>;
   try {
-    fields = JSON.parse(record.toString("utf8")) as Record<string, unknown>;
+    const manifest = JSON.parse(record.toString("utf8")) as { delivery?: unknown };
+    fields =
+      typeof manifest.delivery === "object" && manifest.delivery !== null
+        ? (manifest.delivery as Record<string, unknown>)
+        : {};
   } catch {
+    // A manifest edited by hand into something unreadable is left out.
     return undefined;
   }
-  const path = `${folder}/${video}`;
-  const hash = createHash("sha256")
-    .update(record)
-    .update(await readFile(join(root, path)));
+  const video = typeof fields.video === "string" ? fields.video : undefined;
+  if (!video || !video.startsWith(`${folder}/`) || video.includes("..")) return undefined;
+  const bytes = await readFile(join(root, video)).catch(() => undefined);
+  if (!bytes) return undefined;
+  const hash = createHash("sha256").update(record).update(bytes);
   return {
     path,
     revision: hash.digest("hex").slice(0, 16),
     folder,
     delivery: {
-      title: typeof fields.title === "string" ? fields.title : video,
+      title: typeof fields.title === "string" ? fields.title : folder.split("/").at(-1)!,
       projection: typeof fields.projection === "string" ? fields.projection : "flat",
       stereo: typeof fields.stereo === "string" ? fields.stereo : "mono",
       download: fields.download === true,
-      video: path,
+      video,
     },
   };
 }

@@ -13,7 +13,7 @@ import type { Project, ProjectStore } from "./projects.ts";
 import { escapeHtml } from "./templates.ts";
 
 /** Folders a build writes: never published, never part of a source bundle. */
-const BUILD_OUTPUT = ["dist/", "build/"];
+const BUILD_OUTPUT = ["dist/", "build/", "Builds/"];
 /** The note a film's source bundle holds in place of its film deliveries. */
 export const OMITTED_FILMS_NOTE = "OMITTED-FILMS.txt";
 const TEMPLATE_ID = /^[a-z0-9][a-z0-9_-]{0,63}$/;
@@ -188,7 +188,7 @@ async function bundle(root: string, paths: string[], extra: ExtraFiles = {}): Pr
 
 /** A page that plays the film, with the video beside it. */
 async function filmPlayer(root: string, film: Film): Promise<Bundle> {
-  const name = film.path.split("/").at(-1)!;
+  const name = film.delivery.video.split("/").at(-1)!;
   const title = escapeHtml(film.delivery.title);
   const page = `<!doctype html>
 <html>
@@ -202,7 +202,10 @@ async function filmPlayer(root: string, film: Film): Promise<Bundle> {
   </body>
 </html>
 `;
-  return bundle(root, [], { "index.html": page, [`video/${name}`]: await readFile(join(root, film.path)) });
+  return bundle(root, [], {
+    "index.html": page,
+    [`video/${name}`]: await readFile(join(root, film.delivery.video)),
+  });
 }
 
 /** The project's source without its film deliveries, which can be rendered again, and a note listing them. */

@@ -117,10 +117,10 @@ describe("publishing", () => {
 
   test("the headset app: its size when built, else why not", async () => {
     const { id } = await createProject(agent, "Headset");
-    assert.deepEqual((await agent.call("GET", `/projects/${id}/build`)).body, { state: "idle", message: "" });
+    assert.deepEqual((await agent.call("GET", `/projects/${id}/build`)).body, { state: "idle" });
     const without = (await publish(id, { includeBuild: true, title: "Headset" })).body;
     assert.match(without.build.problem, /Build for headset/);
-    await write(id, { "build/headset/app.apk": Buffer.alloc(3000) });
+    await write(id, { "Builds/Headset.apk": Buffer.alloc(3000) });
     const status = (await agent.call("GET", `/projects/${id}/build`)).body;
     assert.equal(status.app.bytes, 3000);
     assert.equal(new Date(status.app.builtAt).toISOString(), status.app.builtAt);
@@ -130,27 +130,34 @@ describe("publishing", () => {
 
   test("films: listed with a revision, a stale one refused, a film published as a player page", async () => {
     const { id } = await createProject(agent, "Filmed");
+    const folder = "public/films/sunrise";
+    const manifest = (video: string) =>
+      JSON.stringify({
+        version: 1,
+        delivery: { title: "Sunrise", projection: "flat", stereo: "mono", download: false, video },
+      });
     await write(id, {
-      "films/a1b2c3d4e5/delivery.json": JSON.stringify({
-        title: "Sunrise",
-        projection: "flat",
-        stereo: "mono",
-      }),
-      "films/a1b2c3d4e5/video.mp4": Buffer.from("first cut"),
-      "films/no-video/delivery.json": "{}",
+      [`${folder}/film.film.json`]: manifest(`${folder}/sunrise.mp4`),
+      [`${folder}/sunrise.mp4`]: Buffer.from("first cut"),
+      "public/films/no-video/film.film.json": manifest("public/films/no-video/gone.mp4"),
+      "public/films/elsewhere/film.film.json": manifest("secret/other.mp4"),
     });
     const [film, ...others] = (await agent.call("GET", `/projects/${id}/films`)).body.films;
-    assert.equal(others.length, 0, "a folder without a video is no film");
-    assert.equal(film.path, "films/a1b2c3d4e5/video.mp4");
+    assert.equal(
+      others.length,
+      0,
+      "a manifest without its video, or naming one outside its folder, is no film",
+    );
+    assert.equal(film.path, `${folder}/film.film.json`);
     assert.deepEqual(film.delivery, {
       title: "Sunrise",
       projection: "flat",
       stereo: "mono",
       download: false,
-      video: "films/a1b2c3d4e5/video.mp4",
+      video: `${folder}/sunrise.mp4`,
     });
 
-    await write(id, { "films/a1b2c3d4e5/video.mp4": Buffer.from("second cut") });
+    await write(id, { [`${folder}/sunrise.mp4`]: Buffer.from("second cut") });
     const stale = await publish(id, { film: film.path, filmRevision: film.revision, title: "Sunrise" });
     assert.equal(stale.status, 409);
     const fresh = (await agent.call("GET", `/projects/${id}/films`)).body.films[0];
@@ -159,14 +166,14 @@ describe("publishing", () => {
     const published = await publish(id, { film: fresh.path, filmRevision: fresh.revision, title: "Sunrise" });
     assert.equal(published.status, 200);
     assert.equal(published.body.files, 2);
-    assert.match(await (await fetch(published.body.url)).text(), /<video src="\.\/video\/video\.mp4"/);
-    assert.equal(await (await fetch(`${published.body.url}video/video.mp4`)).text(), "second cut");
+    assert.match(await (await fetch(published.body.url)).text(), /<video src="\.\/video\/sunrise\.mp4"/);
+    assert.equal(await (await fetch(`${published.body.url}video/sunrise.mp4`)).text(), "second cut");
 
     const bundle = await fetch(`${hosted.url}/api/apps/${await appIdOf(published.body.url)}/bundle`);
     const paths = await bundlePaths(Buffer.from(await bundle.arrayBuffer()));
     assert.ok(paths.includes("OMITTED-FILMS.txt"));
-    assert.ok(!paths.some((path) => path.startsWith("films/a1b2c3d4e5/")));
-    assert.ok(paths.includes("films/no-video/delivery.json"), "only film deliveries are left out");
+    assert.ok(!paths.some((path) => path.startsWith(`${folder}/`)));
+    assert.ok(paths.includes("public/films/no-video/film.film.json"), "only films are left out");
   });
 
   test("a failing or refused publish answers with its text", async () => {

@@ -2,13 +2,17 @@
 import { badRequest, type Router } from "../../lib/http.ts";
 import type { AgentContext } from "../context.ts";
 import type { HeadsetBuilds } from "../engine/builds.ts";
+import { builtApp } from "../built-app.ts";
 
 export function buildRoutes(router: Router, ctx: AgentContext, builds: HeadsetBuilds): void {
   const { projects } = ctx;
 
-  router.get("/projects/:id/build", ({ params }) => {
+  // The build's state, and the app the last build left, which the publish dialog offers.
+  router.get("/projects/:id/build", async ({ params }) => {
     projects.get(params.id);
-    return builds.status(params.id);
+    const { state, message } = builds.status(params.id);
+    const app = await builtApp(projects.dir(params.id));
+    return { state, ...(message !== undefined && { message }), ...(app && { app }) };
   });
 
   router.post("/projects/:id/build", async ({ params, json }) => {

@@ -1,6 +1,5 @@
 // Films saved in a project: the encoded video kept as sent, its manifest and a small player beside
 // it, the saved list, and the Apple movie encoders, which exist only on a Mac (a setting stands in).
-import { readdir } from "node:fs/promises";
 import {
   badRequest,
   conflict,
@@ -11,12 +10,10 @@ import {
   type Router,
 } from "../../lib/http.ts";
 import type { AgentContext } from "../context.ts";
-import { resolveInProject } from "../paths.ts";
 import { revisionOf } from "../takes.ts";
+import { FILM_MANIFEST, FILMS_FOLDER, listFilms } from "../films-list.ts";
 
 export const MAX_FILM_BYTES = 200_000_000;
-const FILMS = "public/films";
-const MANIFEST = "film.film.json";
 const unavailableReason = "Apple spatial and 360° movies are encoded on a Mac with macOS 26 or later.";
 
 interface FilmSettings {
@@ -80,7 +77,7 @@ export function filmRoutes(router: Router, ctx: AgentContext): void {
     });
     const container = containerOf(video);
     const name = filmFolderName(metadata.title);
-    const folder = `${FILMS}/${name}`;
+    const folder = `${FILMS_FOLDER}/${name}`;
     const videoPath = `${folder}/${name}.${container}`;
     const videoRevision = revisionOf(video);
     const delivery = {
@@ -91,10 +88,11 @@ export function filmRoutes(router: Router, ctx: AgentContext): void {
       ...(typeof metadata.horizontalFovDegrees === "number" && {
         horizontalFovDegrees: metadata.horizontalFovDegrees,
       }),
-      download: `/films/${name}/${name}.${container}`,
+      // No native headset video is made here: nothing is offered for download.
+      download: false,
       video: videoPath,
     };
-    const manifestPath = `${folder}/${MANIFEST}`;
+    const manifestPath = `${folder}/${FILM_MANIFEST}`;
     const manifest = `${JSON.stringify({ version: 1, videoRevision, delivery }, null, 2)}\n`;
     const events = [
       await write(root, videoPath, video),
@@ -105,25 +103,8 @@ export function filmRoutes(router: Router, ctx: AgentContext): void {
   });
 
   router.get("/projects/:id/films", async ({ params }) => {
-    const root = projects.dir(params.id);
-    const folders = await readdir(await resolveInProject(root, FILMS), { withFileTypes: true }).catch(
-      () => [],
-    );
-    const films = [];
-    for (const folder of folders
-      .filter((entry) => entry.isDirectory())
-      .sort((a, b) => a.name.localeCompare(b.name))) {
-      const path = `${FILMS}/${folder.name}/${MANIFEST}`;
-      const bytes = await files.read(root, path);
-      if (bytes === null) continue;
-      try {
-        const manifest = JSON.parse(bytes.toString("utf8")) as { delivery?: unknown };
-        films.push({ path, revision: revisionOf(bytes), delivery: manifest.delivery ?? {} });
-      } catch {
-        // A manifest edited by hand into something unreadable is left out.
-      }
-    }
-    return { films };
+    const films = await listFilms(projects.dir(params.id));
+    return { films: films.map(({ path, revision, delivery }) => ({ path, revision, delivery })) };
   });
 
   const status = () =>

@@ -1,8 +1,6 @@
-// Endpoints of publishing and forking, and of what the publish dialog offers: films and the headset app.
+// Endpoints of publishing and forking, and of the headset app the publish dialog offers.
 import { badRequest, optionalBoolean, optionalText, text, type Router } from "../../lib/http.ts";
-import { builtApp } from "../built-app.ts";
 import type { AgentContext } from "../context.ts";
-import { listFilms } from "../films-list.ts";
 import { requireToken } from "../github.ts";
 
 const VISIBILITIES = new Set(["public", "unlisted", "private"]);
@@ -35,15 +33,5 @@ export function publishingRoutes(router: Router, ctx: AgentContext): void {
     const appId = text(body.appId, "appId");
     if (!APP_ID.test(appId)) throw badRequest("appId is not a published app");
     return ctx.publisher.fork(projects, appId, optionalText(body.accessToken, "accessToken"));
-  });
-
-  router.get("/projects/:id/films", async ({ params }) => {
-    const films = await listFilms(projects.dir(params.id));
-    return { films: films.map(({ path, revision, delivery }) => ({ path, revision, delivery })) };
-  });
-
-  router.get("/projects/:id/build", async ({ params }) => {
-    const app = await builtApp(projects.dir(params.id));
-    return { state: "idle", message: "", ...(app ? { app } : {}) };
   });
 }
