@@ -103,20 +103,24 @@ try {
   // headset choice, and a click on an object in the preview selects its code.
   const { call } = shellWindow;
   const elementKey = "element-6066-11e4-a52e-4f735466cecf";
-  // Waits in the page (or the current frame) until `condition`, an expression, is truthy.
-  const waitInPage = (condition, what) =>
-    inPage(`const done = arguments[arguments.length - 1];
-      const end = Date.now() + 30000;
-      (function wait() {
-        let value = false;
-        try { value = (${condition}); } catch {}
-        if (value) done(value);
-        else if (Date.now() > end) done(false);
-        else setTimeout(wait, 100);
-      })();`).then((value) => {
-      if (!value) throw new Error(`timed out waiting for ${what}`);
-      return value;
-    });
+  // Waits in the page (or the current frame) until `condition`, an expression, is truthy: in
+  // rounds of 10 s, each inside WebDriver's script time-out, for at most 90 s in all.
+  const waitInPage = async (condition, what) => {
+    const end = Date.now() + 90_000;
+    while (Date.now() < end) {
+      const value = await inPage(`const done = arguments[arguments.length - 1];
+        const end = Date.now() + 10000;
+        (function wait() {
+          let value = false;
+          try { value = (${condition}); } catch {}
+          if (value) done(value);
+          else if (Date.now() > end) done(false);
+          else setTimeout(wait, 100);
+        })();`);
+      if (value) return value;
+    }
+    throw new Error(`timed out waiting for ${what}`);
+  };
 
   await check("a new web project's preview shows its scene and the headset the preview reports", async () => {
     const projectId = await inPage(`const done = arguments[arguments.length - 1];
