@@ -313,8 +313,8 @@ describe("project skills panel", () => {
         await page.getByRole("heading", { name: "Skill details" }).waitFor();
         await page.getByRole("button", { name: "Add to project" }).click();
         await page.getByRole("button", { name: "In this project" }).waitFor();
-        await page.getByRole("button", { name: "Back" }).click();
-        await page.getByRole("button", { name: "Back" }).click();
+        await page.getByRole("button", { name: "Back", exact: true }).click();
+        await page.getByRole("button", { name: "Back", exact: true }).click();
         await page.getByRole("heading", { name: "Project skills · 3" }).waitFor();
         await screenshot(page, "catalogs-panel-main");
 

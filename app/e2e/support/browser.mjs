@@ -17,8 +17,21 @@ export const chromiumFlags = [
   "--disable-sync",
 ];
 
-/** Launches Chromium (with `args` after the standard flags); `close` also removes the profile folder. */
-export async function launchBrowser({ viewport = { width: 1280, height: 800 }, args = [] } = {}) {
+/** The welcome questions as answered, so they do not cover a page 20 seconds after it opens. */
+/* global localStorage -- in the page */
+function welcomeAnswered() {
+  if (localStorage.getItem("quillmoor.welcome") === null)
+    localStorage.setItem(
+      "quillmoor.welcome",
+      JSON.stringify({ answers: { goal: ["exploring"] }, sent: true }),
+    );
+}
+
+/**
+ * Launches Chromium (with `args` after the standard flags); `close` also removes the profile folder.
+ * The welcome questions count as answered unless `welcome` is "ask".
+ */
+export async function launchBrowser({ viewport = { width: 1280, height: 800 }, args = [], welcome } = {}) {
   const profile = await mkdtemp(join(tmpdir(), "quillmoor-e2e-profile-"));
   const context = await chromium.launchPersistentContext(profile, {
     executablePath: chromiumPath,
@@ -26,6 +39,7 @@ export async function launchBrowser({ viewport = { width: 1280, height: 800 }, a
     args: [...chromiumFlags, ...args],
     viewport,
   });
+  if (welcome !== "ask") await context.addInitScript(welcomeAnswered);
   return {
     context,
     async close() {

@@ -123,6 +123,12 @@ try {
   };
 
   await check("a new web project's preview shows its scene and the headset the preview reports", async () => {
+    // The welcome questions as answered, so they do not cover the page 20 seconds in.
+    await inPage(`const done = arguments[arguments.length - 1];
+      localStorage.setItem("quillmoor.welcome", JSON.stringify({ answers: { goal: ["exploring"] }, sent: true }));
+      done();`);
+    await call("POST", "/refresh", {});
+    await waitInPage(`document.getElementById("root")?.childElementCount > 0`, "the page again");
     const projectId = await inPage(`const done = arguments[arguments.length - 1];
       (async () => {
         const { port, token } = await window.__QUILLMOOR__.invoke("sidecar_info");
@@ -145,9 +151,12 @@ try {
       `[...document.querySelectorAll('ul[aria-label="Files"] button')].some((b) => b.title === "App.jsx")`,
       "the project's files",
     );
+    // Preview opens once the project's packages are installed.
+    const previewButton = `[...document.querySelectorAll('[role="group"][aria-label="View"] button')]
+      .find((button) => button.textContent.includes("Preview"))`;
+    await waitInPage(`!${previewButton}.disabled`, "the Preview button");
     await inPage(`const done = arguments[arguments.length - 1];
-      [...document.querySelectorAll('[role="group"][aria-label="View"] button')]
-        .find((button) => button.textContent.includes("Preview")).click();
+      ${previewButton}.click();
       done();`);
     const device = await waitInPage(
       `document.querySelector('select[aria-label="Emulated headset"]')?.value`,
