@@ -226,12 +226,16 @@ describe("the UI panel designer", () => {
       const stop = tree.getByRole("treeitem", { name: /Stop/ }).first();
       await stop.waitFor({ timeout: 30_000 });
       const row = tree.getByRole("treeitem").filter({ hasText: /^Row/ }).first();
+      // The tree settles once the comfort checks have measured the panel.
+      await page.getByText("Measuring…").waitFor({ state: "detached", timeout: 30_000 });
+      await page.waitForTimeout(500);
       const from = await stop.boundingBox();
-      const to = await row.boundingBox();
       await page.mouse.move(from.x + 20, from.y + from.height / 2);
       await page.mouse.down();
       await page.mouse.move(from.x + 30, from.y + from.height / 2 - 10);
-      await page.mouse.move(to.x + 30, to.y + to.height / 2, { steps: 4 });
+      // Measured once the drag has begun: the dragged row is dimmed, the rows stay where they are.
+      const to = await row.boundingBox();
+      await page.mouse.move(to.x + 30, to.y + to.height / 2, { steps: 8 });
       await page.mouse.up();
       await until(async () => {
         const scene = await sceneOnDisk(id);
