@@ -8,6 +8,10 @@ export const hostedKeys = {
   profile: ["profile"] as const,
   team: ["hosted", "team"] as const,
   connectedAccounts: ["hosted", "connect", "accounts"] as const,
+  myApps: ["my-apps"] as const,
+  /** Whether the welcome questions were answered; every form under `welcomeAll`. */
+  welcomeAll: ["welcome"] as const,
+  welcome: (signedIn: boolean) => ["welcome", signedIn] as const,
 };
 
 export function useProfile(enabled: boolean) {

@@ -172,6 +172,10 @@ export const communityKeys = {
   suggestion: (template: string | undefined) => ["leaderboard", template] as const,
   /** The published projects that recorded a catalogue skill, in the order asked. */
   skillProjects: (skill: string, sort: string) => ["skill-projects", skill, sort] as const,
+  /** Every page of the community screen. */
+  screens: ["community"] as const,
+  screen: (sort: string, signedIn: boolean, skill: string | undefined) =>
+    ["community", sort, signedIn, skill ?? null] as const,
 };
 
 export interface ConnectableApp {

@@ -5,7 +5,7 @@ import { Link, useNavigate, useSearch } from "@tanstack/react-router";
 import { ArrowLeft, Bookmark, Eye, GitFork, Heart, Trash2 } from "lucide-react";
 import { useState } from "react";
 import { skillsCatalog } from "../../catalogs/skills";
-import { communityApi, type CommunityApp, type CommunityPage } from "../../hosted/webApi";
+import { communityApi, communityKeys, type CommunityApp, type CommunityPage } from "../../hosted/webApi";
 import { useSession } from "../../hosted/useSession";
 import { confirmAction } from "../../shell/dialogs";
 import { openExternal } from "../../shell/opener";
@@ -21,9 +21,6 @@ import {
   type Collection,
 } from "./communityTexts";
 
-const communityKey = (sort: string, signedIn: boolean, skill: string | undefined) =>
-  ["community", sort, signedIn, skill ?? null] as const;
-
 const chip = "rounded px-2 py-1 text-xs";
 const small =
   "flex items-center gap-1 rounded border border-neutral-700 px-1.5 py-0.5 text-xs disabled:opacity-50";
@@ -36,12 +33,12 @@ export function CommunityScreen() {
   const session = useSession();
   const signedIn = Boolean(session);
   const queryClient = useQueryClient();
-  const key = communityKey(sort, signedIn, skill);
+  const key = communityKeys.screen(sort, signedIn, skill);
   const page = useQuery({ queryKey: key, queryFn: () => communityApi.page(sort, skill) });
   const [pickerFor, setPickerFor] = useState<string | null>(null);
   const [newName, setNewName] = useState("");
 
-  const settled = () => void queryClient.invalidateQueries({ queryKey: ["community"] });
+  const settled = () => void queryClient.invalidateQueries({ queryKey: communityKeys.screens });
   const like = useMutation({
     mutationFn: ({ appId, on }: { appId: string; on: boolean }) => communityApi.like(appId, on),
     onMutate: ({ appId, on }) =>

@@ -3,6 +3,7 @@
 import { useMutation, useQuery, useQueryClient } from "@tanstack/react-query";
 import { useState } from "react";
 import { accountApi, type DomainRecord } from "../../hosted/accountApi";
+import { hostedKeys } from "../../hosted/queries";
 import { openExternal } from "../../shell/opener";
 import { domainBadge } from "./publishedTexts";
 
@@ -25,7 +26,7 @@ export function AppDomainForm({ appId, attached }: { appId: string; attached: bo
     onSuccess: (answer: DomainRecord) => {
       setField("");
       queryClient.setQueryData(key, answer);
-      void queryClient.invalidateQueries({ queryKey: ["my-apps"] });
+      void queryClient.invalidateQueries({ queryKey: hostedKeys.myApps });
     },
   });
 

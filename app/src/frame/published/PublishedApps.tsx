@@ -5,7 +5,7 @@ import { Globe } from "lucide-react";
 import { useState } from "react";
 import { accountApi, type PublishedApp } from "../../hosted/accountApi";
 import { appCategories } from "../../hosted/appCategories";
-import { useProfile } from "../../hosted/queries";
+import { hostedKeys, useProfile } from "../../hosted/queries";
 import { useSession } from "../../hosted/useSession";
 import { communityApi } from "../../hosted/webApi";
 import type { WebApiRecord } from "../../hosted/webApiRequest";
@@ -27,17 +27,16 @@ import {
   type AppFacts,
 } from "./publishedTexts";
 
-export const myAppsKey = ["my-apps"] as const;
 const button = "rounded border border-neutral-700 px-2 py-0.5 text-xs disabled:opacity-50";
 
 export function PublishedApps() {
   const session = useSession();
   const signedIn = Boolean(session);
   const profile = useProfile(signedIn);
-  const apps = useQuery({ queryKey: myAppsKey, queryFn: accountApi.apps, enabled: signedIn });
+  const apps = useQuery({ queryKey: hostedKeys.myApps, queryFn: accountApi.apps, enabled: signedIn });
   const queryClient = useQueryClient();
   const [shownKey, setShownKey] = useState<{ appId: string; key: string } | null>(null);
-  const stale = () => void queryClient.invalidateQueries({ queryKey: myAppsKey });
+  const stale = () => void queryClient.invalidateQueries({ queryKey: hostedKeys.myApps });
 
   const change = useMutation({
     mutationFn: ({ id, patch }: { id: string; patch: WebApiRecord }) => accountApi.updateApp(id, patch),
@@ -325,7 +324,7 @@ function StorePagesForm({ app }: { app: PublishedApp }) {
     onSuccess: () => {
       setEdits({});
       setOpen(false);
-      void queryClient.invalidateQueries({ queryKey: myAppsKey });
+      void queryClient.invalidateQueries({ queryKey: hostedKeys.myApps });
     },
   });
   return (

@@ -1,5 +1,6 @@
 // The welcome answers' state for the views: answered (once known), signed in, and saving.
 import { useQuery, useQueryClient } from "@tanstack/react-query";
+import { hostedKeys } from "../../hosted/queries";
 import { useSession } from "../../hosted/useSession";
 import { welcomeSurveyStore } from "./welcomeStore";
 
@@ -8,7 +9,7 @@ export function useWelcome() {
   const signedIn = Boolean(session);
   const queryClient = useQueryClient();
   const done = useQuery({
-    queryKey: ["welcome", signedIn],
+    queryKey: hostedKeys.welcome(signedIn),
     queryFn: () => welcomeSurveyStore.done(signedIn),
     enabled: session !== undefined,
     staleTime: Infinity,
@@ -18,7 +19,7 @@ export function useWelcome() {
     signedIn,
     async save(answers: unknown): Promise<void> {
       await welcomeSurveyStore.save(answers, signedIn);
-      await queryClient.invalidateQueries({ queryKey: ["welcome"] });
+      await queryClient.invalidateQueries({ queryKey: hostedKeys.welcomeAll });
     },
   };
 }

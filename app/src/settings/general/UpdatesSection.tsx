@@ -1,7 +1,7 @@
 // The "Updates" section: the application's version, a check for a new one and its installation.
 import { useQuery } from "@tanstack/react-query";
 import { isDesktopApp } from "../../agent";
-import { invoke } from "../../shell/bridge";
+import { appVersion, appVersionKey } from "../../shell/appVersion";
 import { useAppUpdate } from "../../shell/updateManager";
 
 const button = "rounded border border-neutral-700 px-3 py-1 text-sm disabled:opacity-50";
@@ -9,8 +9,8 @@ const button = "rounded border border-neutral-700 px-3 py-1 text-sm disabled:opa
 export function UpdatesSection() {
   const desktop = isDesktopApp();
   const version = useQuery({
-    queryKey: ["app-version"],
-    queryFn: () => invoke<string>("plugin:app|version"),
+    queryKey: appVersionKey,
+    queryFn: appVersion,
     enabled: desktop,
     staleTime: Infinity,
   });
