@@ -1,34 +1,16 @@
 // Editing project files on the project page, end to end: the built page with the fake shell, the
 // stand-in agent on loopback, and the files on its disk.
 import assert from "node:assert/strict";
-import { after, before, describe, it } from "node:test";
-import {
-  addFakeShell,
-  launchBrowser,
-  screenshot,
-  shellCalls,
-  startPageServer,
-  startStandinAgent,
-} from "../support/index.mjs";
+import { describe, it } from "node:test";
+import { addFakeShell, launchBrowser, screenshot, shellCalls, usePageAndAgent } from "../support/index.mjs";
 
 const timeout = 90_000;
 const viewport = { width: 1440, height: 900 };
 
-let server;
-let agent;
-
-before(async () => {
-  server = await startPageServer();
-  agent = await startStandinAgent({ pageOrigin: server.origin, speed: 8 });
-});
-
-after(async () => {
-  await agent?.close();
-  await server?.close();
-});
+const servers = usePageAndAgent({ speed: 8 });
 
 async function createProject(name) {
-  const project = await agent.call("/projects", {
+  const project = await servers.agent.call("/projects", {
     method: "POST",
     body: JSON.stringify({ name, template: "react-xr-developer" }),
   });
@@ -36,17 +18,17 @@ async function createProject(name) {
 }
 
 async function diskText(projectId, path) {
-  const file = await agent.call(`/projects/${projectId}/file?path=${encodeURIComponent(path)}`);
+  const file = await servers.agent.call(`/projects/${projectId}/file?path=${encodeURIComponent(path)}`);
   return file.content;
 }
 
 async function openProject(projectId) {
   const browser = await launchBrowser({ viewport });
-  await addFakeShell(browser.context, { sidecar: agent.sidecar });
+  await addFakeShell(browser.context, { sidecar: servers.agent.sidecar });
   const page = await browser.context.newPage();
   const pageErrors = [];
   page.on("pageerror", (error) => pageErrors.push(error));
-  await page.goto(`${server.origin}/projects/${projectId}`);
+  await page.goto(`${servers.server.origin}/projects/${projectId}`);
   await page.getByText("Starting the agent…").waitFor({ state: "detached", timeout: 15_000 });
   return {
     page,
@@ -232,7 +214,7 @@ describe("editing project files", () => {
     const names = ["constructor", "toString", "valueOf", "__proto__"];
     const id = await createProject("Built-in names");
     for (const path of names)
-      await agent.call(`/projects/${id}/file`, {
+      await servers.agent.call(`/projects/${id}/file`, {
         method: "PUT",
         body: JSON.stringify({ path, content: `// ${path}\nexport const size = 5;\n` }),
       });

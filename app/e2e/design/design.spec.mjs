@@ -3,30 +3,13 @@
 import assert from "node:assert/strict";
 import { readFile } from "node:fs/promises";
 import { join } from "node:path";
-import { after, before, describe, it } from "node:test";
-import {
-  addFakeShell,
-  launchBrowser,
-  screenshot,
-  startPageServer,
-  startStandinAgent,
-} from "../support/index.mjs";
+import { describe, it } from "node:test";
+import { addFakeShell, launchBrowser, screenshot, usePageAndAgent } from "../support/index.mjs";
 
 const timeout = 120_000;
 const viewport = { width: 1500, height: 900 };
 
-let server;
-let agent;
-
-before(async () => {
-  server = await startPageServer();
-  agent = await startStandinAgent({ pageOrigin: server.origin, speed: 8 });
-});
-
-after(async () => {
-  await agent?.close();
-  await server?.close();
-});
+const servers = usePageAndAgent({ speed: 8 });
 
 const KIT_SCENE = `import { Panel, Row, Button, Label } from "./ui/components/index.jsx";
 
@@ -46,13 +29,13 @@ export default function App() {
 `;
 
 async function createProject(name, scene) {
-  const { id } = await agent.call("/projects", {
+  const { id } = await servers.agent.call("/projects", {
     method: "POST",
     body: JSON.stringify({ name, template: "react-xr-developer" }),
   });
   if (scene) {
-    await agent.call(`/projects/${id}/ui/kit`, { method: "POST", body: "{}" });
-    await agent.call(`/projects/${id}/file`, {
+    await servers.agent.call(`/projects/${id}/ui/kit`, { method: "POST", body: "{}" });
+    await servers.agent.call(`/projects/${id}/file`, {
       method: "PUT",
       body: JSON.stringify({ path: "App.jsx", content: scene }),
     });
@@ -60,7 +43,7 @@ async function createProject(name, scene) {
   return id;
 }
 
-const sceneOnDisk = (id) => readFile(join(agent.projectsDir, id, "App.jsx"), "utf8");
+const sceneOnDisk = (id) => readFile(join(servers.agent.projectsDir, id, "App.jsx"), "utf8");
 
 async function until(check, what, ms = 20_000) {
   const end = Date.now() + ms;
@@ -75,8 +58,10 @@ async function until(check, what, ms = 20_000) {
 async function withDesign(name, scene, scenario, { split = false, beforeDesign } = {}) {
   const id = await createProject(name, scene);
   const browser = await launchBrowser({ viewport });
-  await addFakeShell(browser.context, { sidecar: agent.sidecar });
-  await browser.context.grantPermissions(["clipboard-read", "clipboard-write"], { origin: server.origin });
+  await addFakeShell(browser.context, { sidecar: servers.agent.sidecar });
+  await browser.context.grantPermissions(["clipboard-read", "clipboard-write"], {
+    origin: servers.server.origin,
+  });
   const page = await browser.context.newPage();
   const pageErrors = [];
   page.on("pageerror", (error) => pageErrors.push(error));
@@ -85,7 +70,7 @@ async function withDesign(name, scene, scenario, { split = false, beforeDesign }
     if (request.url().endsWith("/ui/edit")) edits.push(JSON.parse(request.postData() ?? "{}"));
   });
   try {
-    await page.goto(`${server.origin}/projects/${id}`);
+    await page.goto(`${servers.server.origin}/projects/${id}`);
     await page.getByText("Starting the agent…").waitFor({ state: "detached", timeout: 15_000 });
     await page
       .getByRole("list", { name: "Files" })
@@ -292,7 +277,7 @@ describe("the UI panel designer", () => {
 
           // The file changes again outside the designer: its undo step no longer applies.
           const changed = (await sceneOnDisk(id)).replace('label="Stop"', 'label="Halt"');
-          await agent.call(`/projects/${id}/file`, {
+          await servers.agent.call(`/projects/${id}/file`, {
             method: "PUT",
             body: JSON.stringify({ path: "App.jsx", content: changed }),
           });
@@ -361,8 +346,8 @@ describe("the UI panel designer", () => {
         await page.waitForTimeout(500);
         assert.equal(await sceneOnDisk(id), before, "neither a key nor a field edits while locked");
 
-        const [run] = await agent.call(`/runs?projectId=${id}`);
-        await agent.call(`/runs/${run.id}/cancel`, { method: "POST", body: "{}" });
+        const [run] = await servers.agent.call(`/runs?projectId=${id}`);
+        await servers.agent.call(`/runs/${run.id}/cancel`, { method: "POST", body: "{}" });
         await until(async () => !(await duplicate.isDisabled()), "the controls unlocked", 30_000);
       });
     },

@@ -5,12 +5,28 @@ import { encodePng, zipArchive } from "../../../standins/index.mjs";
 /** A binary STL of the unit cube: 12 triangles. */
 export function stlCube() {
   const corners = [
-    [0, 0, 0], [1, 0, 0], [1, 1, 0], [0, 1, 0],
-    [0, 0, 1], [1, 0, 1], [1, 1, 1], [0, 1, 1],
+    [0, 0, 0],
+    [1, 0, 0],
+    [1, 1, 0],
+    [0, 1, 0],
+    [0, 0, 1],
+    [1, 0, 1],
+    [1, 1, 1],
+    [0, 1, 1],
   ];
   const faces = [
-    [0, 2, 1], [0, 3, 2], [4, 5, 6], [4, 6, 7], [0, 1, 5], [0, 5, 4],
-    [2, 3, 7], [2, 7, 6], [1, 2, 6], [1, 6, 5], [0, 4, 7], [0, 7, 3],
+    [0, 2, 1],
+    [0, 3, 2],
+    [4, 5, 6],
+    [4, 6, 7],
+    [0, 1, 5],
+    [0, 5, 4],
+    [2, 3, 7],
+    [2, 7, 6],
+    [1, 2, 6],
+    [1, 6, 5],
+    [0, 4, 7],
+    [0, 7, 3],
   ];
   const bytes = Buffer.alloc(84 + faces.length * 50);
   bytes.write("cube", 0);
@@ -36,10 +52,16 @@ export const zip = (entries) => zipArchive(entries);
 /** A 3MF package with one coloured tetrahedron-like wedge of 4 triangles, 2 × 1 × 3 units. */
 export function threeMf() {
   const vertices = [
-    [0, 0, 0], [2, 0, 0], [0, 1, 0], [0, 0, 3],
+    [0, 0, 0],
+    [2, 0, 0],
+    [0, 1, 0],
+    [0, 0, 3],
   ];
   const triangles = [
-    [0, 2, 1], [0, 1, 3], [0, 3, 2], [1, 2, 3],
+    [0, 2, 1],
+    [0, 1, 3],
+    [0, 3, 2],
+    [1, 2, 3],
   ];
   const model =
     '<?xml version="1.0" encoding="UTF-8"?>\n<model unit="millimeter" ' +

@@ -12,7 +12,13 @@ import { after, before, describe, it } from "node:test";
 import { build } from "vite";
 import react from "@vitejs/plugin-react";
 import tailwindcss from "@tailwindcss/vite";
-import { addFakeShell, launchBrowser, screenshot, startPageServer, startStandinAgent } from "../support/index.mjs";
+import {
+  addFakeShell,
+  launchBrowser,
+  screenshot,
+  startPageServer,
+  startStandinAgent,
+} from "../support/index.mjs";
 import { pcd, png, stlCube, threeMf } from "./fixtures.mjs";
 
 const timeout = 900_000;
@@ -75,7 +81,10 @@ after(async () => {
 
 /** Opens the hosting page; `init` runs in the page before its scripts. */
 async function open({ init } = {}) {
-  const browser = await launchBrowser({ viewport: { width: 480, height: 640 }, args: ["--enable-unsafe-swiftshader"] });
+  const browser = await launchBrowser({
+    viewport: { width: 480, height: 640 },
+    args: ["--enable-unsafe-swiftshader"],
+  });
   await addFakeShell(browser.context, { sidecar: agent.sidecar });
   if (init) await browser.context.addInitScript(init);
   const page = await browser.context.newPage();
@@ -88,7 +97,8 @@ async function open({ init } = {}) {
   return {
     page,
     consoleLines,
-    show: (path, options = {}) => page.evaluate((shown) => window.showModel(shown), { projectId, path, ...options }),
+    show: (path, options = {}) =>
+      page.evaluate((shown) => window.showModel(shown), { projectId, path, ...options }),
     async close() {
       await browser.close();
       assert.deepEqual(pageErrors.map(String), []);
@@ -127,7 +137,10 @@ describe("model preview", { timeout }, () => {
     try {
       await app.show("models/cube.stl");
       await facts(app.page).filter({ hasText: "12 triangles · 1.00 × 1.00 × 1.00" }).waitFor();
-      assert.equal(await app.page.locator("canvas").getAttribute("title"), "Drag to turn, scroll to move closer");
+      assert.equal(
+        await app.page.locator("canvas").getAttribute("title"),
+        "Drag to turn, scroll to move closer",
+      );
       await app.page.waitForFunction(() => document.querySelector("canvas").width !== 300);
       assert.ok((await drawnPixels(app.page)) > 2000, "the cube is drawn");
       const before = await app.page.locator("canvas").screenshot();
@@ -181,7 +194,10 @@ describe("model preview", { timeout }, () => {
     const app = await open();
     try {
       await app.show("broken/broken.obj");
-      await app.page.getByRole("alert").filter({ hasText: failurePrefix + generic }).waitFor();
+      await app.page
+        .getByRole("alert")
+        .filter({ hasText: failurePrefix + generic })
+        .waitFor();
       await screenshot(app.page, "models-broken");
       await app.show("broken/escape.obj");
       await app.page
@@ -204,7 +220,10 @@ describe("model preview", { timeout }, () => {
     });
     try {
       await app.show("models/cube.stl");
-      await app.page.getByRole("alert").filter({ hasText: failurePrefix + generic }).waitFor();
+      await app.page
+        .getByRole("alert")
+        .filter({ hasText: failurePrefix + generic })
+        .waitFor();
     } finally {
       await app.close();
     }
@@ -216,7 +235,9 @@ describe("model preview", { timeout }, () => {
       const paths = ["models/cube.stl", "models/wedge.3mf"];
       for (let i = 0; i < 20; i += 1) {
         await app.show(paths[i % 2]);
-        await facts(app.page).filter({ hasText: i % 2 === 0 ? "12 triangles" : "4 triangles" }).waitFor();
+        await facts(app.page)
+          .filter({ hasText: i % 2 === 0 ? "12 triangles" : "4 triangles" })
+          .waitFor();
       }
       const warnings = app.consoleLines.filter((line) => line.includes("Too many active WebGL contexts"));
       assert.deepEqual(warnings, []);

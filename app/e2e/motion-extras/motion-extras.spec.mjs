@@ -4,41 +4,23 @@ import assert from "node:assert/strict";
 import { Buffer } from "node:buffer";
 import { readFile } from "node:fs/promises";
 import { join } from "node:path";
-import { after, before, describe, it } from "node:test";
+import { describe, it } from "node:test";
 import jsQR from "jsqr";
-import {
-  addFakeShell,
-  eventually,
-  launchBrowser,
-  screenshot,
-  startPageServer,
-  startStandinAgent,
-} from "../support/index.mjs";
+import { addFakeShell, eventually, launchBrowser, screenshot, usePageAndAgent } from "../support/index.mjs";
 import { bounceTake, helloCues, TAKE } from "./fixtures.mjs";
 import { reportScene, sceneObjects } from "./scene.mjs";
 
 const timeout = 180_000;
 const viewport = { width: 1440, height: 1100 };
 
-let server;
-let agent;
-
-before(async () => {
-  server = await startPageServer();
-  agent = await startStandinAgent({ pageOrigin: server.origin, speed: 8 });
-});
-
-after(async () => {
-  await agent?.close();
-  await server?.close();
-});
+const servers = usePageAndAgent({ speed: 8 });
 
 async function projectWithTake(name) {
-  const { id } = await agent.call("/projects", {
+  const { id } = await servers.agent.call("/projects", {
     method: "POST",
     body: JSON.stringify({ name, template: "react-xr-developer" }),
   });
-  await agent.call(`/projects/${id}/authoring/operations`, {
+  await servers.agent.call(`/projects/${id}/authoring/operations`, {
     method: "POST",
     body: JSON.stringify({
       version: 1,
@@ -64,18 +46,19 @@ const until = (check, what = "the expected state") =>
     what,
   );
 
-const takeOnDisk = async (id) => JSON.parse(await readFile(join(agent.projectsDir, id, TAKE), "utf8"));
+const takeOnDisk = async (id) =>
+  JSON.parse(await readFile(join(servers.agent.projectsDir, id, TAKE), "utf8"));
 
 async function withEditor(name, body) {
   const id = await projectWithTake(name);
   const browser = await launchBrowser({ viewport });
-  await addFakeShell(browser.context, { sidecar: agent.sidecar });
+  await addFakeShell(browser.context, { sidecar: servers.agent.sidecar });
   await browser.context.addInitScript(reportScene, sceneObjects);
   const page = await browser.context.newPage();
   const pageErrors = [];
   page.on("pageerror", (error) => pageErrors.push(error));
   try {
-    await page.goto(`${server.origin}/projects/${id}`);
+    await page.goto(`${servers.server.origin}/projects/${id}`);
     await page.getByText("Starting the agent…").waitFor({ state: "detached", timeout: 15_000 });
     await page.getByRole("button", { name: "Animate", exact: true }).click({ timeout: 30_000 });
     await page.getByRole("group", { name: "Animation workspace" }).waitFor({ timeout: 30_000 });
@@ -254,7 +237,7 @@ describe("headset editing", () => {
 
         await page.getByRole("button", { name: "Disconnect headset editing" }).click();
         await page.getByRole("button", { name: "Connect headset" }).waitFor();
-        assert.equal((await agent.call("/control/headset")).stops.length >= 1, true);
+        assert.equal((await servers.agent.call("/control/headset")).stops.length >= 1, true);
       });
     },
   );
@@ -263,12 +246,15 @@ describe("headset editing", () => {
     "an expired link shows the agent's text, removes link and QR code, and sends the stop",
     { timeout },
     async () => {
-      await agent.call("/control/headset", { method: "POST", body: JSON.stringify({ lifetimeMs: 2000 }) });
+      await servers.agent.call("/control/headset", {
+        method: "POST",
+        body: JSON.stringify({ lifetimeMs: 2000 }),
+      });
       try {
         await withEditor("Expiry", async (page) => {
           await choose(page, "Cube");
           await page.getByText("Edit in XR").click();
-          const before = (await agent.call("/control/headset")).stops.length;
+          const before = (await servers.agent.call("/control/headset")).stops.length;
           await page.getByRole("button", { name: "Connect headset" }).click();
           await page.getByRole("link", { name: "Open headset editing link" }).waitFor();
           await page
@@ -278,12 +264,12 @@ describe("headset editing", () => {
           assert.equal(await page.getByRole("img", { name: /QR code/ }).count(), 0);
           await page.getByRole("button", { name: "Connect headset" }).waitFor();
           await until(async () =>
-            assert.equal((await agent.call("/control/headset")).stops.length, before + 1),
+            assert.equal((await servers.agent.call("/control/headset")).stops.length, before + 1),
           );
           await screenshot(page, "motion-extras-headset-expired");
         });
       } finally {
-        await agent.call("/control/headset", {
+        await servers.agent.call("/control/headset", {
           method: "POST",
           body: JSON.stringify({ lifetimeMs: 600_000 }),
         });

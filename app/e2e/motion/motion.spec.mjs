@@ -3,52 +3,35 @@
 import assert from "node:assert/strict";
 import { readFile } from "node:fs/promises";
 import { join } from "node:path";
-import { after, before, describe, it } from "node:test";
-import {
-  addFakeShell,
-  launchBrowser,
-  screenshot,
-  shellCalls,
-  startPageServer,
-  startStandinAgent,
-} from "../support/index.mjs";
+import { describe, it } from "node:test";
+import { addFakeShell, launchBrowser, screenshot, shellCalls, usePageAndAgent } from "../support/index.mjs";
 
 const timeout = 120_000;
 const viewport = { width: 1440, height: 1000 };
 const TAKE = "film.motion.json";
 
-let server;
-let agent;
-
-before(async () => {
-  server = await startPageServer();
-  agent = await startStandinAgent({ pageOrigin: server.origin, speed: 8 });
-});
-
-after(async () => {
-  await agent?.close();
-  await server?.close();
-});
+const servers = usePageAndAgent({ speed: 8 });
 
 async function createProject(name) {
-  const project = await agent.call("/projects", {
+  const project = await servers.agent.call("/projects", {
     method: "POST",
     body: JSON.stringify({ name, template: "react-xr-developer" }),
   });
   return project.id;
 }
 
-const takeOnDisk = async (id) => JSON.parse(await readFile(join(agent.projectsDir, id, TAKE), "utf8"));
+const takeOnDisk = async (id) =>
+  JSON.parse(await readFile(join(servers.agent.projectsDir, id, TAKE), "utf8"));
 
 async function withAnimation(name, body) {
   const id = await createProject(name);
   const browser = await launchBrowser({ viewport });
-  await addFakeShell(browser.context, { sidecar: agent.sidecar });
+  await addFakeShell(browser.context, { sidecar: servers.agent.sidecar });
   const page = await browser.context.newPage();
   const pageErrors = [];
   page.on("pageerror", (error) => pageErrors.push(error));
   try {
-    await page.goto(`${server.origin}/projects/${id}`);
+    await page.goto(`${servers.server.origin}/projects/${id}`);
     await page.getByText("Starting the agent…").waitFor({ state: "detached", timeout: 15_000 });
     await page.getByRole("button", { name: "Animate", exact: true }).click({ timeout: 30_000 });
     await page.getByRole("group", { name: "Animation workspace" }).waitFor({ timeout: 30_000 });

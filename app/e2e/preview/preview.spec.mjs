@@ -3,33 +3,22 @@
 import assert from "node:assert/strict";
 import { unlink } from "node:fs/promises";
 import { join } from "node:path";
-import { after, before, describe, it } from "node:test";
+import { describe, it } from "node:test";
 import {
   addFakeShell,
   launchBrowser,
   screenshot,
-  startPageServer,
   startStandinAgent,
+  usePageAndAgent,
 } from "../support/index.mjs";
 
 const timeout = 90_000;
 const viewport = { width: 1440, height: 900 };
 const webAllow = "xr-spatial-tracking; accelerometer; gyroscope; magnetometer; fullscreen";
 
-let server;
-let agent;
+const servers = usePageAndAgent({ speed: 8 });
 
-before(async () => {
-  server = await startPageServer();
-  agent = await startStandinAgent({ pageOrigin: server.origin, speed: 8 });
-});
-
-after(async () => {
-  await agent?.close();
-  await server?.close();
-});
-
-async function createProject(name, template = "react-xr-developer", on = agent) {
+async function createProject(name, template = "react-xr-developer", on = servers.agent) {
   const project = await on.call("/projects", { method: "POST", body: JSON.stringify({ name, template }) });
   return project.id;
 }
@@ -51,14 +40,14 @@ function watchPage() {
   }).observe(document, { childList: true, subtree: true });
 }
 
-async function openProject(projectId, on = agent) {
+async function openProject(projectId, on = servers.agent) {
   const browser = await launchBrowser({ viewport });
   await addFakeShell(browser.context, { sidecar: on.sidecar });
   await browser.context.addInitScript(watchPage);
   const page = await browser.context.newPage();
   const pageErrors = [];
   page.on("pageerror", (error) => pageErrors.push(error));
-  await page.goto(`${server.origin}/projects/${projectId}`);
+  await page.goto(`${servers.server.origin}/projects/${projectId}`);
   await page.getByText("Starting the agent…").waitFor({ state: "detached", timeout: 15_000 });
   return {
     page,
@@ -272,7 +261,11 @@ describe("the preview pane", () => {
 
 describe("starting the preview", () => {
   it("Preview then Code before the agent answers stays on Code with no address", { timeout }, async () => {
-    const slow = await startStandinAgent({ pageOrigin: server.origin, speed: 8, previewAnswerDelayMs: 1500 });
+    const slow = await startStandinAgent({
+      pageOrigin: servers.server.origin,
+      speed: 8,
+      previewAnswerDelayMs: 1500,
+    });
     const id = await createProject("Slow start", "react-xr-developer", slow);
     const { page, close } = await openProject(id, slow);
     try {
@@ -332,7 +325,7 @@ describe("project kinds", () => {
     await withProject("Tools", async (page, id) => {
       await page.getByRole("button", { name: "Design", exact: true }).waitFor({ timeout: 30_000 });
       await page.getByRole("button", { name: "Animate", exact: true }).waitFor();
-      await unlink(join(agent.projectsDir, id, "xr-dev.js"));
+      await unlink(join(servers.agent.projectsDir, id, "xr-dev.js"));
       await page.reload();
       await page
         .getByRole("list", { name: "Files" })

@@ -4,30 +4,13 @@
 import assert from "node:assert/strict";
 import { readFile, stat } from "node:fs/promises";
 import { join } from "node:path";
-import { after, before, describe, it } from "node:test";
-import {
-  addFakeShell,
-  launchBrowser,
-  screenshot,
-  startPageServer,
-  startStandinAgent,
-} from "../support/index.mjs";
+import { describe, it } from "node:test";
+import { addFakeShell, launchBrowser, screenshot, usePageAndAgent } from "../support/index.mjs";
 
 const timeout = 180_000;
 const viewport = { width: 1440, height: 900 };
 
-let server;
-let agent;
-
-before(async () => {
-  server = await startPageServer();
-  agent = await startStandinAgent({ pageOrigin: server.origin, speed: 8 });
-});
-
-after(async () => {
-  await agent?.close();
-  await server?.close();
-});
+const servers = usePageAndAgent({ speed: 8 });
 
 /** Counts every preview frame the page creates: a reloaded preview is a new frame. */
 function countFrames() {
@@ -43,21 +26,21 @@ function countFrames() {
   }).observe(document, { childList: true, subtree: true });
 }
 
-const onDisk = (id, path) => readFile(join(agent.projectsDir, id, path), "utf8");
+const onDisk = (id, path) => readFile(join(servers.agent.projectsDir, id, path), "utf8");
 const exists = (id, path) =>
-  stat(join(agent.projectsDir, id, path)).then(
+  stat(join(servers.agent.projectsDir, id, path)).then(
     () => true,
     () => false,
   );
 
 /** Sends a prompt through the composer and waits until the project's newest run has ended. */
 async function runPrompt(page, id, prompt) {
-  const before = (await agent.call(`/runs?projectId=${id}`)).length;
+  const before = (await servers.agent.call(`/runs?projectId=${id}`)).length;
   const composer = page.getByPlaceholder("What should we build?");
   await composer.fill(prompt);
   await composer.press("Enter");
   for (let tries = 0; tries < 600; tries++) {
-    const runs = await agent.call(`/runs?projectId=${id}`);
+    const runs = await servers.agent.call(`/runs?projectId=${id}`);
     if (runs.length > before && runs.every((run) => !["running", "queued", "starting"].includes(run.state)))
       return;
     await new Promise((resolve) => setTimeout(resolve, 100));
@@ -70,18 +53,18 @@ describe("the history menu", () => {
     "restores an earlier version after two runs, finds a matching one unchanged, and waits for a run",
     { timeout },
     async () => {
-      const { id } = await agent.call("/projects", {
+      const { id } = await servers.agent.call("/projects", {
         method: "POST",
         body: JSON.stringify({ name: "History", template: "react-xr-developer" }),
       });
       const browser = await launchBrowser({ viewport });
-      await addFakeShell(browser.context, { sidecar: agent.sidecar });
+      await addFakeShell(browser.context, { sidecar: servers.agent.sidecar });
       await browser.context.addInitScript(countFrames);
       const page = await browser.context.newPage();
       const pageErrors = [];
       page.on("pageerror", (error) => pageErrors.push(error));
       try {
-        await page.goto(`${server.origin}/projects/${id}`);
+        await page.goto(`${servers.server.origin}/projects/${id}`);
         await page.getByText("Starting the agent…").waitFor({ state: "detached", timeout: 15_000 });
         await page.getByRole("group", { name: "View" }).getByRole("button", { name: " Split" }).click();
         await page.locator('iframe[title="preview"]').waitFor({ timeout: 30_000 });
@@ -153,8 +136,10 @@ describe("the history menu", () => {
         assert.equal(await restore.isDisabled(), true);
         assert.equal(await restore.getAttribute("title"), "Wait for the run to finish");
         await screenshot(page, "history-during-run");
-        const running = (await agent.call(`/runs?projectId=${id}`)).find((run) => run.state === "running");
-        await agent.call(`/runs/${running.id}/cancel`, { method: "POST", body: "{}" });
+        const running = (await servers.agent.call(`/runs?projectId=${id}`)).find(
+          (run) => run.state === "running",
+        );
+        await servers.agent.call(`/runs/${running.id}/cancel`, { method: "POST", body: "{}" });
       } catch (error) {
         await screenshot(page, "history-failed");
         throw error;

@@ -1,34 +1,16 @@
 // The settings screen end to end: the built page with the fake shell and the stand-in agent.
 import assert from "node:assert/strict";
-import { after, before, describe, it } from "node:test";
-import {
-  openApp,
-  openDesktopApp,
-  screenshot,
-  shellCalls,
-  startPageServer,
-  startStandinAgent,
-} from "../support/index.mjs";
+import { describe, it } from "node:test";
+import { openApp, openDesktopApp, screenshot, shellCalls, usePageAndAgent } from "../support/index.mjs";
 
 const timeout = 90_000;
 const viewport = { width: 1280, height: 820 };
 
-let server;
-let agent;
-
-before(async () => {
-  server = await startPageServer();
-  agent = await startStandinAgent({ pageOrigin: server.origin });
-});
-
-after(async () => {
-  await agent?.close();
-  await server?.close();
-});
+const servers = usePageAndAgent();
 
 function openSettings(search = "", secrets = {}) {
-  return openDesktopApp(server.origin, {
-    shell: { sidecar: agent.sidecar, secrets },
+  return openDesktopApp(servers.server.origin, {
+    shell: { sidecar: servers.agent.sidecar, secrets },
     path: `/settings${search}`,
     viewport,
   });
@@ -57,13 +39,13 @@ describe("the settings screen", () => {
     await page.goForward();
     await page.getByRole("heading", { name: "System One (fast decisions)" }).waitFor();
     // The desktop application shows the updates section.
-    await page.goto(`${server.origin}/settings?section=updates`);
+    await page.goto(`${servers.server.origin}/settings?section=updates`);
     await page.getByRole("heading", { name: "Updates" }).waitFor();
     await close();
   });
 
   it("shows only Usage and the telemetry switch under App in a plain browser", { timeout }, async () => {
-    const app = await openApp(server.origin, { path: "/settings?section=updates", viewport });
+    const app = await openApp(servers.server.origin, { path: "/settings?section=updates", viewport });
     await app.page.getByRole("heading", { name: "Quillmoor account" }).waitFor({ timeout: 30_000 });
     const group = app.page.locator("nav div", { has: app.page.getByRole("heading", { name: "App" }) });
     assert.deepEqual(await group.getByRole("link").allTextContents(), ["Usage", "Help improve Quillmoor"]);
@@ -92,19 +74,19 @@ describe("the settings screen", () => {
       await page.getByRole("link", { name: "Fast mode" }).click();
       await page.getByLabel("Use Fast mode").check();
 
-      const project = await agent.call("/projects", {
+      const project = await servers.agent.call("/projects", {
         method: "POST",
         body: JSON.stringify({ name: "Budget", template: "react-xr-developer" }),
       });
-      await page.goto(`${server.origin}/projects/${project.id}`);
+      await page.goto(`${servers.server.origin}/projects/${project.id}`);
       const composer = page.getByPlaceholder("What should we build?");
       await composer.fill("Add a floor.");
       await composer.press("Enter");
       const deadline = Date.now() + 20_000;
-      while (!agent.runBodies.some((entry) => entry.path === "/runs") && Date.now() < deadline) {
+      while (!servers.agent.runBodies.some((entry) => entry.path === "/runs") && Date.now() < deadline) {
         await page.waitForTimeout(100);
       }
-      const { body } = agent.runBodies.findLast((entry) => entry.path === "/runs");
+      const { body } = servers.agent.runBodies.findLast((entry) => entry.path === "/runs");
       assert.deepEqual(body.budget, { maxTokens: 150000 });
       assert.equal(body.thinking, "medium");
       assert.deepEqual(body.systemOne, { mode: "assist", providers: [] });
@@ -154,11 +136,15 @@ describe("the settings screen", () => {
   });
 
   it("adopts a record of the command-line tool once and writes the app's back", { timeout }, async () => {
-    await agent.call("/setup", {
+    await servers.agent.call("/setup", {
       method: "PUT",
       body: JSON.stringify({ engine: "codex", models: { codex: "m" }, by: "quill" }),
     });
-    const app = await openApp(server.origin, { shell: { sidecar: agent.sidecar }, path: "/", viewport });
+    const app = await openApp(servers.server.origin, {
+      shell: { sidecar: servers.agent.sidecar },
+      path: "/",
+      viewport,
+    });
     try {
       await app.page.waitForFunction(() =>
         window.__fakeShell.calls.some(
@@ -175,7 +161,7 @@ describe("the settings screen", () => {
       );
       const deadline = Date.now() + 10_000;
       let stored;
-      do stored = await agent.call("/setup");
+      do stored = await servers.agent.call("/setup");
       while (stored.by !== undefined && Date.now() < deadline);
       assert.deepEqual(stored, { engine: "codex", models: { codex: "m" } });
       assert.deepEqual(app.pageErrors.map(String), []);

@@ -4,6 +4,7 @@ export { launchBrowser, chromiumFlags, chromiumPath } from "./browser.mjs";
 export { addFakeShell, shellCalls } from "./fakeShell.mjs";
 export { openApp, openDesktopApp } from "./app.mjs";
 export { startStandinAgent } from "./agent.mjs";
+export { usePageAndAgent } from "./servers.mjs";
 export { screenshot, resultsDir } from "./artifacts.mjs";
 export { eventually } from "./eventually.mjs";
 export {

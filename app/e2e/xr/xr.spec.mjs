@@ -3,32 +3,21 @@
 import assert from "node:assert/strict";
 import { readFile, writeFile } from "node:fs/promises";
 import { join } from "node:path";
-import { after, before, describe, it } from "node:test";
-import { openApp, screenshot, startPageServer, startStandinAgent } from "../support/index.mjs";
+import { describe, it } from "node:test";
+import { openApp, screenshot, usePageAndAgent } from "../support/index.mjs";
 
 const timeout = 180_000;
 const viewport = { width: 1440, height: 900 };
 
-let server;
-let agent;
-
-before(async () => {
-  server = await startPageServer();
-  agent = await startStandinAgent({ pageOrigin: server.origin, speed: 8 });
-});
-
-after(async () => {
-  await agent?.close();
-  await server?.close();
-});
+const servers = usePageAndAgent({ speed: 8 });
 
 async function withProject(name, scenario, shell = {}) {
-  const { id } = await agent.call("/projects", {
+  const { id } = await servers.agent.call("/projects", {
     method: "POST",
     body: JSON.stringify({ name, template: "react-xr-developer" }),
   });
-  const app = await openApp(server.origin, {
-    shell: { sidecar: agent.sidecar, ...shell },
+  const app = await openApp(servers.server.origin, {
+    shell: { sidecar: servers.agent.sidecar, ...shell },
     path: `/projects/${id}`,
     viewport,
   });
@@ -45,7 +34,7 @@ async function withProject(name, scenario, shell = {}) {
   assert.deepEqual(app.pageErrors.map(String), []);
 }
 
-const projectFile = (id, path) => join(agent.projectsDir, id, path);
+const projectFile = (id, path) => join(servers.agent.projectsDir, id, path);
 const status = (page) => page.getByRole("toolbar", { name: "XR tools" }).getByRole("status");
 const fixtureChoice = (page) => page.getByRole("combobox", { name: "Replay fixture" });
 
