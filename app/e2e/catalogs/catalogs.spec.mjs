@@ -3,45 +3,33 @@
 import assert from "node:assert/strict";
 import { after, before, describe, it } from "node:test";
 import { sampleTemplateCards, startHosted } from "../../../standins/index.mjs";
-import {
-  addFakeShell,
-  launchBrowser,
-  screenshot,
-  shellCalls,
-  startPageServer,
-  startStandinAgent,
-} from "../support/index.mjs";
+import { addFakeShell, launchBrowser, screenshot, shellCalls, usePageAndAgent } from "../support/index.mjs";
 import { routeHosted } from "../support/hosted.mjs";
 
 const timeout = 90_000;
 
-let server;
-let agent;
-let hosted;
 const skillFailures = {};
 const hostedFailures = {};
+const servers = usePageAndAgent({ skillFailures });
+let hosted;
 
 before(async () => {
-  server = await startPageServer();
-  agent = await startStandinAgent({ pageOrigin: server.origin, skillFailures });
   hosted = await startHosted({ log: () => {}, templates: sampleTemplateCards, failures: hostedFailures });
 });
 
 after(async () => {
-  await agent?.close();
   await hosted?.close();
-  await server?.close();
 });
 
 /** The page at `path` in the desktop application, with the maker's site on loopback. */
 async function open(path, { viewport } = {}) {
   const browser = await launchBrowser({ viewport });
-  await addFakeShell(browser.context, { sidecar: agent.sidecar });
+  await addFakeShell(browser.context, { sidecar: servers.agent.sidecar });
   await routeHosted(browser.context, hosted.url);
   const page = browser.context.pages()[0] ?? (await browser.context.newPage());
   const pageErrors = [];
   page.on("pageerror", (error) => pageErrors.push(error));
-  await page.goto(`${server.origin}${path}`);
+  await page.goto(`${servers.server.origin}${path}`);
   return { page, pageErrors, close: browser.close };
 }
 
@@ -138,7 +126,7 @@ describe("template picker", () => {
         await page.getByRole("button", { name: "Create" }).click();
         await page.waitForURL(/\/projects\/[a-z0-9-]+$/);
         const id = new URL(page.url()).pathname.split("/").pop();
-        assert.equal((await agent.call(`/projects/${id}`)).template, "unity-quest-developer");
+        assert.equal((await servers.agent.call(`/projects/${id}`)).template, "unity-quest-developer");
         // A native project has no web preview to start: the engine's panel shows, no frame, no error.
         await page.getByRole("button", { name: "Preview" }).click();
         await page.getByRole("button", { name: "Capture a frame" }).waitFor();
@@ -182,7 +170,7 @@ describe("skills screens", () => {
       await page.getByRole("heading", { name: "When to use it" }).waitFor();
       await page.getByRole("button", { name: "Add skill" }).click();
       await page.getByRole("button", { name: "Added to Quillmoor" }).waitFor();
-      const names = (await agent.call("/skills")).map((skill) => skill.name);
+      const names = (await servers.agent.call("/skills")).map((skill) => skill.name);
       for (const name of ["blender-texture-baking", "blender-core", "blender-asset-qa"])
         assert.ok(names.includes(name), name);
       await screenshot(page, "catalogs-skill-added");
@@ -283,7 +271,7 @@ describe("project skills panel", () => {
     "turns computer skills on, adds from the directory, removes, and links to the screen",
     { timeout },
     async () => {
-      const project = await agent.call("/projects", {
+      const project = await servers.agent.call("/projects", {
         method: "POST",
         body: JSON.stringify({ name: "Panel room", template: "react-xr-developer" }),
       });

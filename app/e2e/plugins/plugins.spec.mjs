@@ -6,20 +6,17 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { after, before, describe, it } from "node:test";
 import { mcpStdioCommand, startMcpHttp } from "../../../standins/index.mjs";
-import { openApp, screenshot, shellCalls, startPageServer, startStandinAgent } from "../support/index.mjs";
+import { openApp, screenshot, shellCalls, usePageAndAgent } from "../support/index.mjs";
 
 const timeout = 120_000;
 const viewport = { width: 1280, height: 900 };
 const token = "mcp-token-1234";
 
-let server;
-let agent;
+const servers = usePageAndAgent();
 let mcp;
 let fixtures;
 
 before(async () => {
-  server = await startPageServer();
-  agent = await startStandinAgent({ pageOrigin: server.origin });
   mcp = await startMcpHttp({ token });
   fixtures = await mkdtemp(join(tmpdir(), "plugins-e2e-"));
   await mkdir(join(fixtures, "local"));
@@ -36,14 +33,16 @@ before(async () => {
 
 after(async () => {
   await mcp?.close();
-  await agent?.close();
-  await server?.close();
   if (fixtures) await rm(fixtures, { recursive: true, force: true });
 });
 
 /** The page in a fresh launch; `secrets` is what the vault holds from earlier launches. */
 async function open(path, secrets = {}) {
-  const app = await openApp(server.origin, { shell: { sidecar: agent.sidecar, secrets }, path, viewport });
+  const app = await openApp(servers.server.origin, {
+    shell: { sidecar: servers.agent.sidecar, secrets },
+    path,
+    viewport,
+  });
   await app.page.getByText("Starting the agent…").waitFor({ state: "detached", timeout: 20_000 });
   const requests = [];
   app.page.on("request", (request) => requests.push(request));
@@ -58,7 +57,7 @@ async function open(path, secrets = {}) {
 }
 
 async function newProject(name) {
-  return agent.call("/projects", {
+  return servers.agent.call("/projects", {
     method: "POST",
     body: JSON.stringify({ name, template: "react-xr-developer" }),
   });
@@ -66,14 +65,14 @@ async function newProject(name) {
 
 /** Sends a prompt in the project page and answers the body the agent received. */
 async function runBodyOf(page, projectId, prompt) {
-  const before = agent.runBodies.length;
-  await page.goto(`${server.origin}/projects/${projectId}`);
+  const before = servers.agent.runBodies.length;
+  await page.goto(`${servers.server.origin}/projects/${projectId}`);
   const composer = page.getByPlaceholder("What should we build?");
   await composer.fill(prompt);
   await composer.press("Enter");
   const deadline = Date.now() + 20_000;
-  while (agent.runBodies.length === before && Date.now() < deadline) await page.waitForTimeout(100);
-  return agent.runBodies.at(-1).body;
+  while (servers.agent.runBodies.length === before && Date.now() < deadline) await page.waitForTimeout(100);
+  return servers.agent.runBodies.at(-1).body;
 }
 
 const pluginRow = (page, name) => page.locator(`li[data-plugin="${name}"]`);
@@ -144,12 +143,12 @@ describe("plug-ins", () => {
         ["plugins", "budget", "thinking", "systemOne"],
       );
 
-      await laterPage.goto(`${server.origin}/settings?section=plugins`);
+      await laterPage.goto(`${servers.server.origin}/settings?section=plugins`);
       await switchTo(pluginRow(laterPage, "my-tools").getByLabel("Use My tools"), false);
       const off = await runBodyOf(laterPage, (await newProject("Plugins off")).id, "Add a wall.");
       assert.equal("plugins" in off, false);
 
-      await laterPage.goto(`${server.origin}/settings?section=plugins`);
+      await laterPage.goto(`${servers.server.origin}/settings?section=plugins`);
       await pluginRow(laterPage, "my-tools").getByRole("button", { name: "Remove" }).click();
       await pluginRow(laterPage, "my-tools").waitFor({ state: "detached" });
       const after = await shellCalls(laterPage);

@@ -2,33 +2,21 @@
 // service's page, an unhealthy account, disconnecting, and the project's app picker feeding runs.
 import assert from "node:assert/strict";
 import { after, before, describe, it } from "node:test";
-import {
-  openApp,
-  screenshot,
-  shellCalls,
-  startHostedPageServer,
-  startStandinAgent,
-  startStandinHosted,
-} from "../support/index.mjs";
+import { openApp, screenshot, shellCalls, usePageAndAgent, startStandinHosted } from "../support/index.mjs";
 
 const timeout = 120_000;
 const viewport = { width: 1280, height: 900 };
 
-let server;
-let agent;
+const servers = usePageAndAgent({}, { hostedPage: true });
 let hosted;
 const mail = [];
 const failures = {};
 
 before(async () => {
-  server = await startHostedPageServer();
-  agent = await startStandinAgent({ pageOrigin: server.origin });
   hosted = await startStandinHosted({ log: (line) => mail.push(line), failures });
 });
 after(async () => {
   await hosted?.close();
-  await agent?.close();
-  await server?.close();
 });
 
 /** A session of the stand-in, as the sign-in client writes it into the vault. */
@@ -45,9 +33,9 @@ async function storedSession(email) {
 }
 
 async function open(path, secrets = {}) {
-  const app = await openApp(server.origin, {
+  const app = await openApp(servers.server.origin, {
     hostedOrigin: hosted.url,
-    shell: { sidecar: agent.sidecar, secrets },
+    shell: { sidecar: servers.agent.sidecar, secrets },
     path,
     viewport,
   });
@@ -107,11 +95,11 @@ describe("connected services", () => {
       await page.waitForFunction((count) => window.__fakeShell.calls.length > count, calls);
       await finishInBrowser(page);
 
-      const project = await agent.call("/projects", {
+      const project = await servers.agent.call("/projects", {
         method: "POST",
         body: JSON.stringify({ name: "Services", template: "react-xr-developer" }),
       });
-      await page.goto(`${server.origin}/projects/${project.id}`);
+      await page.goto(`${servers.server.origin}/projects/${project.id}`);
       await page.getByRole("button", { name: "Connect apps" }).click();
       const slack = page.getByRole("menuitemcheckbox", { name: "Slack", exact: false });
       // Both accounts need connecting again: the app cannot be chosen.
@@ -124,13 +112,14 @@ describe("connected services", () => {
       await page.keyboard.press("Escape");
       await screenshot(page, "services-picker");
 
-      const before = agent.runBodies.length;
+      const before = servers.agent.runBodies.length;
       const composer = page.getByPlaceholder("What should we build?");
       await composer.fill("Post the build to Slack.");
       await composer.press("Enter");
       const deadline = Date.now() + 20_000;
-      while (agent.runBodies.length === before && Date.now() < deadline) await page.waitForTimeout(100);
-      assert.deepEqual(agent.runBodies.at(-1).body.services, ["slack"]);
+      while (servers.agent.runBodies.length === before && Date.now() < deadline)
+        await page.waitForTimeout(100);
+      assert.deepEqual(servers.agent.runBodies.at(-1).body.services, ["slack"]);
 
       await page.getByRole("button", { name: "Remove Slack from this project" }).click();
       const key = await page.evaluate(
@@ -139,7 +128,7 @@ describe("connected services", () => {
       );
       assert.equal(key, null);
 
-      await page.goto(`${server.origin}/settings?section=services`);
+      await page.goto(`${servers.server.origin}/settings?section=services`);
       // Both Slack accounts, one at a time: each disconnection reads the list again.
       const disconnect = page.getByRole("button", { name: "Disconnect Slack" });
       await disconnect.first().waitFor();

@@ -7,48 +7,37 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { after, before, describe, it } from "node:test";
 import { parse } from "csv-parse/sync";
-import {
-  openDesktopApp,
-  screenshot,
-  shellCalls,
-  startPageServer,
-  startStandinAgent,
-} from "../support/index.mjs";
+import { openDesktopApp, screenshot, shellCalls, usePageAndAgent } from "../support/index.mjs";
 
 const timeout = 120_000;
 const viewport = { width: 1280, height: 900 };
 
-let server;
-let agent;
+const servers = usePageAndAgent();
 let scratch;
 
 before(async () => {
-  server = await startPageServer();
-  agent = await startStandinAgent({ pageOrigin: server.origin });
   scratch = await mkdtemp(join(tmpdir(), "settings-sections-e2e-"));
 });
 
 after(async () => {
-  await agent?.close();
-  await server?.close();
   if (scratch) await rm(scratch, { recursive: true, force: true });
 });
 
 function openSettings(section, shell = {}) {
-  return openDesktopApp(server.origin, {
-    shell: { sidecar: agent.sidecar, ...shell },
+  return openDesktopApp(servers.server.origin, {
+    shell: { sidecar: servers.agent.sidecar, ...shell },
     path: `/settings?section=${section}`,
     viewport,
   });
 }
 
 async function finishedRun(projectId, provider) {
-  const { runId } = await agent.call("/runs", {
+  const { runId } = await servers.agent.call("/runs", {
     method: "POST",
     body: JSON.stringify({ prompt: "x [fail]", projectId, engine: "pi", provider }),
   });
   for (let i = 0; i < 200; i++) {
-    if ((await agent.call(`/runs/${runId}`)).state === "failed") return runId;
+    if ((await servers.agent.call(`/runs/${runId}`)).state === "failed") return runId;
     await new Promise((resolve) => setTimeout(resolve, 50));
   }
   throw new Error("the run did not end");
@@ -61,13 +50,13 @@ async function savedText(page, click) {
 
 describe("settings sections", () => {
   it("usage shows runs and crypto entries and saves both files", { timeout }, async () => {
-    const project = await agent.call("/projects", {
+    const project = await servers.agent.call("/projects", {
       method: "POST",
       body: JSON.stringify({ name: 'Ledger, "one"', template: "react-xr-developer" }),
     });
     await finishedRun(project.id, { provider: "routstr", modelId: "" });
     await finishedRun(project.id, { provider: "venice-wallet", modelId: "kimi-k2-7-code" });
-    await agent.call("/control/crypto-top-up", {
+    await servers.agent.call("/control/crypto-top-up", {
       method: "POST",
       body: JSON.stringify({ asset: "USDC", amount: "20", usd: 20 }),
     });
@@ -117,12 +106,12 @@ describe("settings sections", () => {
       await page.getByText("read ·").waitFor();
       assert.ok(!(await page.locator("li", { hasText: "reader" }).textContent()).includes(token));
 
-      const project = await agent.call("/projects", {
+      const project = await servers.agent.call("/projects", {
         method: "POST",
         body: JSON.stringify({ name: "Scoped", template: "react-xr-developer" }),
       });
       const asToken = (method, path, body) =>
-        fetch(`${agent.url}${path}`, {
+        fetch(`${servers.agent.url}${path}`, {
           method,
           headers: { authorization: `Bearer ${token}`, "content-type": "application/json" },
           body: body && JSON.stringify(body),
@@ -141,7 +130,7 @@ describe("settings sections", () => {
     "follows a browser download on the home screen and in the section, then its failure",
     { timeout },
     async () => {
-      await agent.call("/control/components", {
+      await servers.agent.call("/control/components", {
         method: "POST",
         body: JSON.stringify({ hideFoundBrowser: true, downloadFails: true, downloadMs: 600_000 }),
       });
@@ -149,12 +138,12 @@ describe("settings sections", () => {
       await page.getByText("No browser yet").waitFor();
       await page.getByRole("button", { name: "Download" }).click();
       await page.getByText(/^Downloading a browser from Google\. \d+% of 150 MB$/).waitFor();
-      await page.goto(`${server.origin}/`);
+      await page.goto(`${servers.server.origin}/`);
       await page.getByText(/^Getting the browser that checks your scenes\./).waitFor();
       await page
         .getByText(/could not be downloaded \(the download was cut off\)/)
         .waitFor({ timeout: 30_000 });
-      await page.goto(`${server.origin}/settings?section=components`);
+      await page.goto(`${servers.server.origin}/settings?section=components`);
       await page.getByRole("button", { name: "Try again" }).waitFor();
 
       await page.getByText("Advanced: use your own Node.js or browser").click();
@@ -167,7 +156,7 @@ describe("settings sections", () => {
   );
 
   it("moves the projects to a folder from the picker and restarts", { timeout }, async () => {
-    await agent.call("/projects", {
+    await servers.agent.call("/projects", {
       method: "POST",
       body: JSON.stringify({ name: "Mover", template: "react-xr-developer" }),
     });
@@ -194,8 +183,8 @@ describe("settings sections", () => {
     const { page, close } = await openSettings("telemetry");
     await page.getByText("(sign in to send)").waitFor();
     await page.getByLabel("Send run summaries, error reports and usage of the app").uncheck();
-    for (let i = 0; i < 50 && agent.telemetryOn(); i++) await page.waitForTimeout(100);
-    assert.equal(agent.telemetryOn(), false);
+    for (let i = 0; i < 50 && servers.agent.telemetryOn(); i++) await page.waitForTimeout(100);
+    assert.equal(servers.agent.telemetryOn(), false);
     assert.equal(await page.getByText("(sign in to send)").count(), 0);
     await close();
   });

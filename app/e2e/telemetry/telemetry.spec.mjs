@@ -8,33 +8,27 @@ import {
   hostedSession,
   mailedCode,
   openApp,
-  startHostedPageServer,
-  startStandinAgent,
+  usePageAndAgent,
   startStandinHosted,
 } from "../support/index.mjs";
 
 const timeout = 120_000;
 const viewport = { width: 1440, height: 900 };
 
-let server;
-let agent;
+const servers = usePageAndAgent({ speed: 8 }, { hostedPage: true });
 let hosted;
 const mail = [];
 
 before(async () => {
-  server = await startHostedPageServer();
-  agent = await startStandinAgent({ pageOrigin: server.origin, speed: 8 });
   hosted = await startStandinHosted({ log: (line) => mail.push(line) });
 });
 after(async () => {
   await hosted?.close();
-  await agent?.close();
-  await server?.close();
 });
 
 async function createProject(name) {
   return (
-    await agent.call("/projects", {
+    await servers.agent.call("/projects", {
       method: "POST",
       body: JSON.stringify({ name, template: "react-xr-developer" }),
     })
@@ -44,11 +38,11 @@ async function createProject(name) {
 /** The project page in a fresh browser; with `session` the user is signed in from the vault. */
 async function openProject(projectId, session) {
   const secrets = session ? { "supabase.session": JSON.stringify(session) } : {};
-  const app = await openApp(server.origin, {
+  const app = await openApp(servers.server.origin, {
     path: `/projects/${projectId}`,
     viewport,
     hostedOrigin: hosted.url,
-    shell: { sidecar: agent.sidecar, secrets },
+    shell: { sidecar: servers.agent.sidecar, secrets },
   });
   await waitForStart(app.page);
   return app;
@@ -75,7 +69,7 @@ async function completeRun(page, prompt) {
 }
 
 async function latestRunId(projectId) {
-  return (await agent.call(`/runs?projectId=${projectId}`)).at(-1).id;
+  return (await servers.agent.call(`/runs?projectId=${projectId}`)).at(-1).id;
 }
 
 const card = (page) => page.getByRole("dialog", { name: "Your first scene works" });
@@ -242,7 +236,7 @@ describe("reports to the maker's web API", () => {
         await page.evaluate(() => window.localStorage.setItem("quillmoor.telemetry", "off"));
         await page.reload();
         await waitForStart(page);
-        await eventually(() => agent.telemetryOn() === false, "the agent hearing the switch");
+        await eventually(() => servers.agent.telemetryOn() === false, "the agent hearing the switch");
         const assignments = requestsTo("GET", "/api/experiments/assignment").length;
         const errorPosts = requestsTo("POST", "/api/errors").length;
         await completeRun(page, "Add a floor to the scene");
@@ -259,7 +253,7 @@ describe("reports to the maker's web API", () => {
         assert.equal(requestsTo("POST", "/api/errors").length, errorPosts);
       } finally {
         await app.close();
-        await agent.call("/telemetry", { method: "PUT", body: JSON.stringify({ on: true }) });
+        await servers.agent.call("/telemetry", { method: "PUT", body: JSON.stringify({ on: true }) });
       }
     },
   );
