@@ -170,40 +170,28 @@ export default function AssetLibraryDialog({ projectId, onClose, onImported }: A
         </button>
       </form>
       <div className="mb-3 flex gap-2">
-        <select
-          aria-label="Asset source"
+        <FilterSelect
+          label="Asset source"
+          allLabel="All sources"
+          options={assetLibraryProviders}
           value={provider}
           disabled={busy}
-          onChange={(event) => {
-            setProvider(event.target.value);
+          onChange={(value) => {
+            setProvider(value);
             restart();
           }}
-          className="rounded bg-neutral-900 px-1"
-        >
-          <option value="">All sources</option>
-          {assetLibraryProviders.map((p) => (
-            <option key={p.id} value={p.id}>
-              {p.label}
-            </option>
-          ))}
-        </select>
-        <select
-          aria-label="Asset format"
+        />
+        <FilterSelect
+          label="Asset format"
+          allLabel="All formats"
+          options={assetLibraryFormats}
           value={format}
           disabled={busy}
-          onChange={(event) => {
-            setFormat(event.target.value);
+          onChange={(value) => {
+            setFormat(value);
             restart();
           }}
-          className="rounded bg-neutral-900 px-1"
-        >
-          <option value="">All formats</option>
-          {assetLibraryFormats.map((f) => (
-            <option key={f.id} value={f.id}>
-              {f.label}
-            </option>
-          ))}
-        </select>
+        />
       </div>
 
       {search.isPending ? (
@@ -430,5 +418,39 @@ function FormatNotes({ provider, format }: { provider: string; format: string | 
         </p>
       )}
     </>
+  );
+}
+
+// One filter of the search: "" stands for every option.
+function FilterSelect({
+  label,
+  allLabel,
+  options,
+  value,
+  disabled,
+  onChange,
+}: {
+  label: string;
+  allLabel: string;
+  options: readonly { id: string; label: string }[];
+  value: string;
+  disabled: boolean;
+  onChange: (value: string) => void;
+}) {
+  return (
+    <select
+      aria-label={label}
+      value={value}
+      disabled={disabled}
+      onChange={(event) => onChange(event.target.value)}
+      className="rounded bg-neutral-900 px-1"
+    >
+      <option value="">{allLabel}</option>
+      {options.map((option) => (
+        <option key={option.id} value={option.id}>
+          {option.label}
+        </option>
+      ))}
+    </select>
   );
 }
