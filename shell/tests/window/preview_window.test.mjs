@@ -4,19 +4,12 @@
 // web project: its scene shows, the headset choice follows the preview, a click selects code.
 //   node preview_window.test.mjs <path of the quillmoor executable> <artifacts folder>
 import { createServer } from "node:http";
-import { existsSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
+import { readFileSync, writeFileSync } from "node:fs";
 import { Buffer } from "node:buffer";
 import { join, resolve } from "node:path";
 import assert from "node:assert/strict";
 
-import { checks, privateHome, sessionBus, sleep, startWindowSession, stopDrivers } from "./webdriver.mjs";
-
-const [executable, artifactsArg] = process.argv.slice(2);
-if (!executable || !existsSync(executable)) {
-  console.error("usage: node preview_window.test.mjs <quillmoor executable> <artifacts folder>");
-  process.exit(2);
-}
-mkdirSync(resolve(artifactsArg ?? "artifacts"), { recursive: true });
+import { pageRendered, runWindowTest, startWindowSession, waitUntil } from "./webdriver.mjs";
 
 // The frame's `allow` as the preview pane writes it, read from its source so the two cannot drift.
 const pane = readFileSync(resolve(import.meta.dirname, "../../../app/src/preview/PreviewPane.tsx"), "utf8");
@@ -34,37 +27,20 @@ Promise.resolve().then(ask).then(
   (stream) => { const tracks = stream.getTracks().map((t) => t.kind); stream.getTracks().forEach((t) => t.stop()); parent.postMessage({ kind, tracks }, "*"); },
   (error) => parent.postMessage({ kind, refused: error.name }, "*"));
 </script>`;
-const server = createServer((request, response) => {
-  response.writeHead(200, { "content-type": "text/html; charset=utf-8" });
-  response.end(projectPage);
-});
-await new Promise((done) => server.listen(0, "127.0.0.1", done));
-const origin = `http://127.0.0.1:${server.address().port}`;
+await runWindowTest("window_preview", { seconds: 240 }, async ({ executable, artifacts, env, check, onTeardown }) => {
+  const server = createServer((request, response) => {
+    response.writeHead(200, { "content-type": "text/html; charset=utf-8" });
+    response.end(projectPage);
+  });
+  await new Promise((done) => server.listen(0, "127.0.0.1", done));
+  const origin = `http://127.0.0.1:${server.address().port}`;
+  onTeardown(() => server.close());
 
-const { env, remove } = privateHome("quillmoor-preview-window-");
-const bus = await sessionBus(env);
-
-setTimeout(() => {
-  console.log("not ok - the preview window test did not finish within 240 s");
-  stopDrivers();
-  process.exit(1);
-}, 240_000).unref();
-
-const report = checks();
-const { check } = report;
-let shellWindow;
-
-try {
+  const shellWindow = await startWindowSession(executable, env);
+  onTeardown(() => shellWindow.close());
   assert.ok(webAllow && glassesAllow.includes("camera"), "the preview pane's allow lists were not found");
-  shellWindow = await startWindowSession(executable, env);
   const { inPage } = shellWindow;
-  for (let attempt = 0; ; attempt += 1) {
-    const rendered = await inPage(`const done = arguments[arguments.length - 1];
-      done(document.getElementById("root")?.childElementCount ?? 0);`);
-    if (rendered > 0) break;
-    if (attempt > 100) throw new Error("the page did not render");
-    await sleep(100);
-  }
+  await pageRendered(inPage);
   // Opens a project frame as the preview pane does and waits for its answer.
   const ask = (kind, allow) =>
     inPage(
@@ -103,24 +79,7 @@ try {
   // headset choice, and a click on an object in the preview selects its code.
   const { call } = shellWindow;
   const elementKey = "element-6066-11e4-a52e-4f735466cecf";
-  // Waits in the page (or the current frame) until `condition`, an expression, is truthy: in
-  // rounds of 10 s, each inside WebDriver's script time-out, for at most 90 s in all.
-  const waitInPage = async (condition, what) => {
-    const end = Date.now() + 90_000;
-    while (Date.now() < end) {
-      const value = await inPage(`const done = arguments[arguments.length - 1];
-        const end = Date.now() + 10000;
-        (function wait() {
-          let value = false;
-          try { value = (${condition}); } catch {}
-          if (value) done(value);
-          else if (Date.now() > end) done(false);
-          else setTimeout(wait, 100);
-        })();`);
-      if (value) return value;
-    }
-    throw new Error(`timed out waiting for ${what}`);
-  };
+  const waitInPage = (condition, what) => waitUntil(inPage, condition, what);
 
   await check("a new web project's preview shows its scene and the headset the preview reports", async () => {
     // The welcome questions as answered, so they do not cover the page 20 seconds in.
@@ -178,7 +137,7 @@ try {
     );
     assert.ok(canvas.colours > 3, `the scene is drawn: ${JSON.stringify(canvas)}`);
     writeFileSync(
-      join(resolve(artifactsArg ?? "artifacts"), "window-preview.png"),
+      join(artifacts, "window-preview.png"),
       Buffer.from(await call("GET", "/screenshot"), "base64"),
     );
 
@@ -210,16 +169,4 @@ try {
     await call("POST", "/frame/parent", {});
     await waitInPage(`document.body.textContent.includes("↳ App.jsx:6")`, "the cube's code selected");
   });
-} catch (error) {
-  report.failures += 1;
-  console.log(`not ok - preview window test\n  ${error.stack ?? error}`);
-} finally {
-  await shellWindow?.close();
-  server.close();
-  bus.stop();
-  remove();
-}
-console.log(
-  report.failures === 0 ? "window_preview: all checks passed" : `window_preview: ${report.failures} check(s) failed`,
-);
-process.exit(report.failures === 0 ? 0 : 1);
+});

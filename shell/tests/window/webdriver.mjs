@@ -2,7 +2,7 @@
 // session on its window, and a small check reporter. Shared by the window tests.
 import { spawn } from "node:child_process";
 import { createServer } from "node:http";
-import { mkdirSync, mkdtempSync, rmSync } from "node:fs";
+import { existsSync, mkdirSync, mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
 
@@ -167,4 +167,81 @@ export function checks() {
     }
   };
   return state;
+}
+
+/** Waits until the app's page has drawn its root. */
+export async function pageRendered(inPage) {
+  for (let attempt = 0; ; attempt += 1) {
+    const rendered = await inPage(`const done = arguments[arguments.length - 1];
+      done(document.getElementById("root")?.childElementCount ?? 0);`);
+    if (rendered > 0) return;
+    if (attempt > 100) throw new Error("the page did not render");
+    await sleep(100);
+  }
+}
+
+/**
+ * Waits in the page (or the current frame) until `condition`, an expression, is truthy: in rounds
+ * of 10 s, each inside WebDriver's script time-out, for at most 90 s in all.
+ */
+export async function waitUntil(inPage, condition, what) {
+  const end = Date.now() + 90_000;
+  while (Date.now() < end) {
+    const value = await inPage(`const done = arguments[arguments.length - 1];
+      const end = Date.now() + 10000;
+      (function wait() {
+        let value = false;
+        try { value = (${condition}); } catch {}
+        if (value) done(value);
+        else if (Date.now() > end) done(false);
+        else setTimeout(wait, 100);
+      })();`);
+    if (value) return value;
+  }
+  throw new Error(`timed out waiting for ${what}`);
+}
+
+/**
+ * One window test file: reads `<quillmoor executable> <artifacts folder>` from the command line,
+ * gives the body a private home with its own session bus, gives up after `seconds`, runs the
+ * teardown steps the body adds (last first) and exits with the outcome of its checks. The body
+ * gets `{ executable, artifacts, home, env, check, report, onTeardown }`.
+ */
+export async function runWindowTest(name, { seconds, homePrefix = `quillmoor-${name}-` }, body) {
+  const [executable, artifactsArg] = process.argv.slice(2);
+  if (!executable || !existsSync(executable)) {
+    console.error(`usage: node <test file> <quillmoor executable> <artifacts folder>`);
+    process.exit(2);
+  }
+  const artifacts = resolve(artifactsArg ?? "artifacts");
+  mkdirSync(artifacts, { recursive: true });
+  const { home, env, remove } = privateHome(homePrefix);
+  const bus = await sessionBus(env);
+  setTimeout(() => {
+    console.log(`not ok - ${name} did not finish within ${seconds} s`);
+    stopDrivers();
+    process.exit(1);
+  }, seconds * 1000).unref();
+  const report = checks();
+  const teardown = [];
+  try {
+    await body({
+      executable,
+      artifacts,
+      home,
+      env,
+      check: report.check,
+      report,
+      onTeardown: (step) => teardown.push(step),
+    });
+  } catch (error) {
+    report.failures += 1;
+    console.log(`not ok - ${name}\n  ${error.stack ?? error}`);
+  } finally {
+    for (const step of teardown.reverse()) await step();
+    bus.stop();
+    remove();
+  }
+  console.log(report.failures === 0 ? `${name}: all checks passed` : `${name}: ${report.failures} check(s) failed`);
+  process.exit(report.failures === 0 ? 0 : 1);
 }
