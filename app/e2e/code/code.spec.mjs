@@ -2,7 +2,7 @@
 // stand-in agent on loopback, and the files on its disk.
 import assert from "node:assert/strict";
 import { describe, it } from "node:test";
-import { addFakeShell, launchBrowser, screenshot, shellCalls, usePageAndAgent } from "../support/index.mjs";
+import { openDesktopApp, screenshot, shellCalls, usePageAndAgent } from "../support/index.mjs";
 
 const timeout = 90_000;
 const viewport = { width: 1440, height: 900 };
@@ -22,22 +22,13 @@ async function diskText(projectId, path) {
   return file.content;
 }
 
-async function openProject(projectId) {
-  const browser = await launchBrowser({ viewport });
-  await addFakeShell(browser.context, { sidecar: servers.agent.sidecar });
-  const page = await browser.context.newPage();
-  const pageErrors = [];
-  page.on("pageerror", (error) => pageErrors.push(error));
-  await page.goto(`${servers.server.origin}/projects/${projectId}`);
-  await page.getByText("Starting the agent…").waitFor({ state: "detached", timeout: 15_000 });
-  return {
-    page,
-    async close() {
-      if (pageErrors.length > 0) await screenshot(page, "code-page-error");
-      await browser.close();
-      assert.deepEqual(pageErrors.map(String), []);
-    },
-  };
+function openProject(projectId) {
+  return openDesktopApp(servers.server.origin, {
+    shell: { sidecar: servers.agent.sidecar },
+    path: `/projects/${projectId}`,
+    viewport,
+    errorShot: "code-page-error",
+  });
 }
 
 /** Opens a file from the Files list and waits for its editor. */

@@ -4,13 +4,7 @@ import assert from "node:assert/strict";
 import { unlink } from "node:fs/promises";
 import { join } from "node:path";
 import { describe, it } from "node:test";
-import {
-  addFakeShell,
-  launchBrowser,
-  screenshot,
-  startStandinAgent,
-  usePageAndAgent,
-} from "../support/index.mjs";
+import { openDesktopApp, screenshot, startStandinAgent, usePageAndAgent } from "../support/index.mjs";
 
 const timeout = 90_000;
 const viewport = { width: 1440, height: 900 };
@@ -40,23 +34,14 @@ function watchPage() {
   }).observe(document, { childList: true, subtree: true });
 }
 
-async function openProject(projectId, on = servers.agent) {
-  const browser = await launchBrowser({ viewport });
-  await addFakeShell(browser.context, { sidecar: on.sidecar });
-  await browser.context.addInitScript(watchPage);
-  const page = await browser.context.newPage();
-  const pageErrors = [];
-  page.on("pageerror", (error) => pageErrors.push(error));
-  await page.goto(`${servers.server.origin}/projects/${projectId}`);
-  await page.getByText("Starting the agent…").waitFor({ state: "detached", timeout: 15_000 });
-  return {
-    page,
-    async close() {
-      if (pageErrors.length > 0) await screenshot(page, "preview-page-error");
-      await browser.close();
-      assert.deepEqual(pageErrors.map(String), []);
-    },
-  };
+function openProject(projectId, on = servers.agent) {
+  return openDesktopApp(servers.server.origin, {
+    shell: { sidecar: on.sidecar },
+    path: `/projects/${projectId}`,
+    viewport,
+    prepare: (context) => context.addInitScript(watchPage),
+    errorShot: "preview-page-error",
+  });
 }
 
 async function withProject(name, scenario, template) {

@@ -6,6 +6,7 @@ import assert from "node:assert/strict";
 import { launchBrowser } from "./browser.mjs";
 import { addFakeShell } from "./fakeShell.mjs";
 import { routeHosted } from "./hosted.mjs";
+import { screenshot } from "./artifacts.mjs";
 
 export async function openApp(origin, { shell, path = "/", viewport, hostedOrigin, args, prepare } = {}) {
   const browser = await launchBrowser({ viewport, args });
@@ -21,14 +22,16 @@ export async function openApp(origin, { shell, path = "/", viewport, hostedOrigi
 
 /**
  * Opens the page as the desktop application (`options` as for `openApp`) once the launch gate has
- * lifted; `close` also checks that the page threw nothing.
+ * lifted; `close` also checks that the page threw nothing, keeping a screenshot named `errorShot`
+ * when it did.
  */
-export async function openDesktopApp(origin, options) {
+export async function openDesktopApp(origin, { errorShot, ...options } = {}) {
   const app = await openApp(origin, options);
   await app.page.getByText("Starting the agent…").waitFor({ state: "detached", timeout: 15_000 });
   return {
     page: app.page,
     async close() {
+      if (errorShot && app.pageErrors.length > 0) await screenshot(app.page, errorShot);
       await app.close();
       assert.deepEqual(app.pageErrors.map(String), []);
     },
