@@ -121,10 +121,12 @@ describe("the add form", () => {
     expect(vault.values.get(`account.${accounts()[0].id}.key`)).toBe("0xabc");
   });
 
-  test("a Routstr balance shows its setup in place of the rest", () => {
+  test("a Routstr balance shows its setup in place of the rest", async () => {
+    vi.spyOn(api.routstr, "nodes").mockResolvedValue({ nodes: [] });
     renderForm();
     choose("routstr");
-    expect(screen.getByText("The Routstr setup is not available yet.")).toBeTruthy();
+    expect(screen.getByLabelText("Node")).toBeTruthy();
+    expect(await screen.findByRole("button", { name: "Get an invoice" })).toBeTruthy();
     expect(screen.queryByRole("button", { name: "Add" })).toBeNull();
     expect(screen.queryByLabelText("Model id")).toBeNull();
   });

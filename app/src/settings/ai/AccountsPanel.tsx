@@ -1,5 +1,5 @@
 // The accounts of the agent's own engine, its sign-ins and the form to add one.
-import type { AiAccount } from "../accounts";
+import { useAccounts, type AiAccount } from "../accounts";
 import type { AgentEngine } from "../engines";
 import { PendingInvoiceCard } from "../routstr";
 import { AccountRow } from "./AccountRow";
@@ -20,6 +20,7 @@ export function AccountsPanel({
   claudeCode: AgentEngine | undefined;
 }) {
   const has = (provider: string) => accounts.some((account) => account.provider === provider);
+  const { refresh } = useAccounts();
   const signIn = useChatGptSignIn();
   const chatGpt = useChatGptStatus(has("openai-codex"));
   const claude = useClaudeSubscriptionStatus(claudeCode);
@@ -47,7 +48,7 @@ export function AccountsPanel({
         <ClaudeSubscriptionBox claudeCode={claudeCode} status={claude} />
       )}
       {!has("quillmoor") && <HostedAgentOffer />}
-      <PendingInvoiceCard />
+      <PendingInvoiceCard onChanged={() => void refresh()} />
       <AddAccountForm first={accounts.length === 0} />
     </div>
   );

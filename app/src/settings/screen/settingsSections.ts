@@ -3,6 +3,7 @@
 import type { ComponentType } from "react";
 import { isDesktopApp } from "../../agent";
 import { AiSection } from "../ai";
+import { CloudAgentsSection } from "../cloud/CloudAgentsSection";
 import { ComponentsSection } from "../components";
 import { ProjectsFolderSection, TelemetrySection, UpdatesSection } from "../general";
 import { MemorySection } from "../memory";
@@ -16,7 +17,6 @@ import { SystemOneSection } from "../system-one";
 import { TeamSection } from "../team";
 import { UsageSection } from "../usage";
 import { VoiceSection } from "../voice";
-import * as placeholders from "./placeholders";
 import { AccountWithProfileSection, PublishedAppsSection } from "./lentSections";
 
 export interface SettingsItem {
@@ -61,7 +61,7 @@ export const settingsSections: SettingsGroup[] = [
       { key: "engines", label: "Native engines", Section: NativeEnginesSection },
       { key: "services", label: "Connected services", Section: ConnectedServicesSection },
       { key: "plugins", label: "Plugins and skills", Section: PluginsSection },
-      { key: "cloud", label: "Cloud Agents", Section: placeholders.CloudAgentsSection },
+      { key: "cloud", label: "Cloud Agents", Section: CloudAgentsSection },
     ],
   },
   {
