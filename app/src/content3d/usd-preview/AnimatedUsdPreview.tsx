@@ -2,17 +2,9 @@
 // agent's notes on what the conversion left out. Picking goes by the prim paths the GLB carries.
 import { useCallback, useState } from "react";
 import { api, type UsdPreviewReport } from "../../agent";
+import type { ModelPreviewProps } from "../ModelPreview";
 import { ModelAuditionSession } from "../audition/ModelAuditionSession";
 import { PreviewDifferences } from "./PreviewDifferences";
-
-export interface AnimatedUsdPreviewProps {
-  projectId: string;
-  path: string;
-  revision?: string;
-  aspectRatio?: number;
-  selectedPrim?: string | null;
-  onSelectPrim?: (prim: string | null) => void;
-}
 
 export function AnimatedUsdPreview({
   projectId,
@@ -21,7 +13,7 @@ export function AnimatedUsdPreview({
   aspectRatio,
   selectedPrim,
   onSelectPrim,
-}: AnimatedUsdPreviewProps) {
+}: ModelPreviewProps) {
   const [attempt, setAttempt] = useState(0);
   const [report, setReport] = useState<UsdPreviewReport | null>(null);
   const loadFiles = useCallback(
