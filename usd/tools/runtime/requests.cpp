@@ -29,6 +29,9 @@ std::string Requests::answer(const std::string& line) {
     } else if (op == "read") {
       Json query = request.value("query", Json::object());
       answer = readView(*scenes_.get(text(request, "root"), text(request, "path")), query);
+    } else if (op == "preview") {
+      answer = preview(scenes_, text(request, "root"), text(request, "path"),
+                       request.value("revision", Json()));
     } else if (op == "write") {
       answer = write(scenes_, text(request, "root"), request.value("request", Json::object()));
     } else {
