@@ -410,6 +410,27 @@ describe("web models", () => {
     }
   }
 
+  test("a glTF model is read for its revision alone; its export is not available yet", async () => {
+    await writeFile(join(root, "scene/car.glb"), "glTF model bytes");
+    const summary = await read("scene/car.glb");
+    assert.match(summary.revision, /^[0-9a-f]{16}$/);
+    assert.deepEqual(summary.result, {});
+    const view = await runtime.send({ op: "read", root, path: "scene/car.glb", query: { view: "prims" } });
+    assert.equal(view.status, 400);
+    const missing = await runtime.send({ op: "read", root, path: "scene/gone.glb", query: {} });
+    assert.equal(missing.status, 404);
+    const answer = await write({
+      path: "scene/car.glb",
+      revision: summary.revision,
+      output: "scene/car.usdc",
+      action: "from_gltf",
+      format: "usdc",
+      flatten: false,
+    });
+    assert.equal(answer.status, 501);
+    assert.equal(answer.message, "The from_gltf export is not available yet.");
+  });
+
   test("an empty scene makes a valid GLB without nodes", async () => {
     const { revision } = await read("scenes/empty/scene.usda");
     const answer = await write({
