@@ -4,10 +4,33 @@ import assert from "node:assert/strict";
 import { cp, readFile } from "node:fs/promises";
 import { join, resolve } from "node:path";
 import { after, before, describe, test } from "node:test";
-import { createProject, testAgent, type TestAgent } from "./helpers.ts";
+import { MAX_REPORT_HEADER_BYTES, usdReportHeader } from "../agent/usd-report-header.ts";
+import { createProject, testAgent, TOKEN, type TestAgent } from "./helpers.ts";
 
 const runtimeDir = process.env.QUILLMOOR_USD_RUNTIME_DIR || resolve("../build/usd/tools/runtime");
 const fixture = resolve("../usd/tests/fixtures/scene");
+
+describe("the preview report header", () => {
+  const long = (n: number) => Array.from({ length: n }, (_, i) => `note ${i} ${"x".repeat(80)}`);
+  for (const [name, warnings, unsupported] of [
+    ["short lists whole", long(3), long(2)],
+    ["long lists cut to 8 KiB", long(400), long(100)],
+    ["one overlong note dropped", ["y".repeat(20_000)], []],
+  ] as const) {
+    test(name, () => {
+      const header = usdReportHeader(warnings, unsupported);
+      assert.ok(header.length <= MAX_REPORT_HEADER_BYTES);
+      const report = JSON.parse(decodeURIComponent(header));
+      assert.equal(report.warningCount, warnings.length);
+      assert.equal(report.unsupportedCount, unsupported.length);
+      assert.deepEqual(report.warnings, warnings.slice(0, report.warnings.length));
+      assert.deepEqual(report.unsupported, unsupported.slice(0, report.unsupported.length));
+      if (name === "short lists whole") assert.equal(report.warnings.length + report.unsupported.length, 5);
+      else
+        assert.ok(report.warnings.length + report.unsupported.length < warnings.length + unsupported.length);
+    });
+  }
+});
 
 describe("without the USD runtime", () => {
   let agent: TestAgent;
@@ -66,7 +89,12 @@ describe("with the USD runtime", () => {
     const seen: string[] = [];
     let cursor: string | undefined;
     do {
-      const { body } = await read("scenes/scene.usda", { view: "prims", revision, limit: 2, cursor });
+      const { body } = await read("scenes/scene.usda", {
+        view: "prims",
+        revision,
+        limit: 2,
+        cursor,
+      });
       seen.push(...body.result.items.map((p: { path: string }) => p.path));
       cursor = body.nextCursor;
     } while (cursor);
@@ -81,9 +109,18 @@ describe("with the USD runtime", () => {
       revision,
       output: "scenes/scene.edits.usda",
       action: "edit",
-      edits: [{ op: "transform", prim: "/World", quaternion: [0, Math.SQRT1_2, 0, Math.SQRT1_2] }],
+      edits: [
+        {
+          op: "transform",
+          prim: "/World",
+          quaternion: [0, Math.SQRT1_2, 0, Math.SQRT1_2],
+        },
+      ],
     };
-    const stale = await agent.call("POST", `/projects/${id}/usd?receipt=true`, { ...edit, revision: "0" });
+    const stale = await agent.call("POST", `/projects/${id}/usd?receipt=true`, {
+      ...edit,
+      revision: "0",
+    });
     assert.equal(stale.status, 409);
 
     const first = await agent.call("POST", `/projects/${id}/usd?receipt=true`, edit);
@@ -101,7 +138,10 @@ describe("with the USD runtime", () => {
     });
     assert.equal(named.status, 200);
 
-    const edited = await read("scenes/scene.edits.usda", { view: "properties", prim: "/World" });
+    const edited = await read("scenes/scene.edits.usda", {
+      view: "properties",
+      prim: "/World",
+    });
     const orient = edited.body.result.items.find(
       (p: { name: string }) => p.name === "xformOp:orient:quillmoor",
     );
@@ -111,7 +151,7 @@ describe("with the USD runtime", () => {
     );
   });
 
-  test("answers that other exports and the animated preview are not available yet", async () => {
+  test("answers that the other exports are not available yet", async () => {
     const { revision } = (await read("scenes/scene.usda")).body;
     const convert = await agent.call("POST", `/projects/${id}/usd?receipt=true`, {
       path: "scenes/scene.usda",
@@ -122,7 +162,22 @@ describe("with the USD runtime", () => {
     });
     assert.equal(convert.status, 501);
     assert.match(convert.body.error, /not available yet/);
-    const preview = await agent.call("GET", `/projects/${id}/usd/preview?path=scenes/scene.usda`);
-    assert.equal(preview.status, 501);
+  });
+
+  test("hands the animated preview a GLB with its notes in a header, refusing a stale revision", async () => {
+    const { revision } = (await read("scenes/scene.usda")).body;
+    const url = `${agent.url}/projects/${id}/usd/preview?path=scenes/scene.usda&revision=${revision}`;
+    const res = await fetch(url, {
+      headers: { authorization: `Bearer ${TOKEN}` },
+    });
+    assert.equal(res.status, 200);
+    assert.equal(res.headers.get("content-type"), "model/gltf-binary");
+    const bytes = Buffer.from(await res.arrayBuffer());
+    assert.equal(bytes.toString("latin1", 0, 4), "glTF");
+    const report = JSON.parse(decodeURIComponent(res.headers.get("x-quillmoor-usd-report") ?? ""));
+    assert.equal(report.warningCount, report.warnings.length);
+    assert.equal(report.unsupportedCount, report.unsupported.length);
+    const stale = await agent.call("GET", `/projects/${id}/usd/preview?path=scenes/scene.usda&revision=0`);
+    assert.equal(stale.status, 409);
   });
 });

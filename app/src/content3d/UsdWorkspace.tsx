@@ -1,19 +1,3 @@
-// The USD inspector: a scene's layers, prims and properties beside its preview. Not available yet.
-import type { ReactNode } from "react";
-import { NotAvailablePanel } from "./NotAvailablePanel";
-
-export interface UsdSelection {
-  prim: string | null;
-  onSelect: (prim: string | null) => void;
-}
-
-export interface UsdWorkspaceProps {
-  projectId: string;
-  initialPath: string;
-  onClose: () => void;
-  renderPreview: (path: string, revision: number, selection?: UsdSelection) => ReactNode;
-}
-
-export default function UsdWorkspace({ onClose }: UsdWorkspaceProps) {
-  return <NotAvailablePanel title="The USD inspector" onClose={onClose} />;
-}
+// The USD workspace's entry, loaded as a chunk of its own when the asset panel first opens it.
+export { default } from "./usd-workspace/UsdWorkspace";
+export type { UsdSelection, UsdWorkspaceProps } from "./usd-workspace/UsdWorkspace";

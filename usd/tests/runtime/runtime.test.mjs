@@ -5,7 +5,10 @@ import { cp, mkdtemp, readFile, rm, writeFile } from "node:fs/promises";
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
 import { after, before, describe, test } from "node:test";
+import { createRequire } from "node:module";
 import { startRuntime } from "./runtime_client.mjs";
+
+const validator = createRequire(import.meta.url)("../../../standins/node_modules/gltf-validator");
 
 const fixtures = resolve(import.meta.dirname, "../fixtures");
 const forms = ["scene.usda", "scene.usdc", "scene.usdz"];
@@ -46,14 +49,22 @@ describe("views in every form", () => {
       assert.equal(summary.result.upAxis, "Y");
       assert.equal(summary.result.metersPerUnit, 1);
       assert.equal(summary.result.startTimeCode, 5);
-      const prims = await allPages(path, { view: "prims", revision: summary.revision, limit: 2 });
+      const prims = await allPages(path, {
+        view: "prims",
+        revision: summary.revision,
+        limit: 2,
+      });
       assert.deepEqual(prims.slice(0, 4), [
         { path: "/World", type: "Xform" },
         { path: "/World/A", type: "Mesh" },
         { path: "/World/B", type: "Mesh" },
         { path: "/World/C", type: "Mesh" },
       ]);
-      const properties = await allPages(path, { view: "properties", prim: "/World/B", limit: 1 });
+      const properties = await allPages(path, {
+        view: "properties",
+        prim: "/World/B",
+        limit: 1,
+      });
       const orient = properties.find((p) => p.name === "xformOp:orient");
       assert.equal(orient.kind, "attribute");
       assert.equal(orient.type, "quatf");
@@ -68,15 +79,26 @@ describe("views in every form", () => {
 
     test(`variants/${form}: the composed selection and its choices`, async () => {
       const path = `scenes/variants/${form}`;
-      const { result } = await read(path, { view: "variants", prim: "/World/Thing" });
+      const { result } = await read(path, {
+        view: "variants",
+        prim: "/World/Thing",
+      });
       assert.deepEqual(result.items, [{ name: "size", selection: "large", choices: ["large", "small"] }]);
     });
   }
 
   test("samples page by 16 and mark the scene animated", async () => {
-    const files = await runtime.ok({ op: "files", root, path: "scene/scene.usda" });
+    const files = await runtime.ok({
+      op: "files",
+      root,
+      path: "scene/scene.usda",
+    });
     assert.equal(files.animated, true);
-    const still = await runtime.ok({ op: "files", root, path: "scenes/variants/scene.usdz" });
+    const still = await runtime.ok({
+      op: "files",
+      root,
+      path: "scenes/variants/scene.usdz",
+    });
     assert.equal(still.animated, false);
     const samples = await read("scene/scene.usda", {
       view: "samples",
@@ -98,17 +120,29 @@ describe("refusals", () => {
     ["an unknown view", { op: "read", path: "scene/scene.usda", query: { view: "bones" } }, 400],
     [
       "a cursor it never gave",
-      { op: "read", path: "scene/scene.usda", query: { view: "prims", cursor: "x" } },
+      {
+        op: "read",
+        path: "scene/scene.usda",
+        query: { view: "prims", cursor: "x" },
+      },
       400,
     ],
     [
       "a stale revision",
-      { op: "read", path: "scene/scene.usda", query: { view: "prims", revision: "0" } },
+      {
+        op: "read",
+        path: "scene/scene.usda",
+        query: { view: "prims", revision: "0" },
+      },
       409,
     ],
     [
       "an unknown prim",
-      { op: "read", path: "scene/scene.usda", query: { view: "properties", prim: "/Nope" } },
+      {
+        op: "read",
+        path: "scene/scene.usda",
+        query: { view: "properties", prim: "/Nope" },
+      },
       404,
     ],
   ];
@@ -142,9 +176,20 @@ describe("edit layers", () => {
       },
       { op: "transform", prim: "/World/B", translation: [0, 1, 0], time: 10 },
       { op: "visibility", prim: "/World/C", value: "invisible" },
-      { op: "set_attribute", prim: "/World", property: "xformOp:translate", value: [4, 5, 6] },
+      {
+        op: "set_attribute",
+        prim: "/World",
+        property: "xformOp:translate",
+        value: [4, 5, 6],
+      },
     ];
-    const answer = await write({ path: source, revision, output, action: "edit", edits });
+    const answer = await write({
+      path: source,
+      revision,
+      output,
+      action: "edit",
+      edits,
+    });
     assert.equal(answer.ok, true, answer.message);
     assert.equal(answer.answer.output, output);
     assert.match(answer.answer.outputRevision, /^[0-9a-f]{16}$/);
@@ -180,7 +225,14 @@ describe("edit layers", () => {
       revision,
       output: "scenes/variants/scene.edits.usda",
       action: "edit",
-      edits: [{ op: "variant", prim: "/World/Thing", set: "size", selection: "small" }],
+      edits: [
+        {
+          op: "variant",
+          prim: "/World/Thing",
+          set: "size",
+          selection: "small",
+        },
+      ],
     });
     assert.equal(answer.ok, true, answer.message);
     const { result } = await read("scenes/variants/scene.edits.usda", {
@@ -205,13 +257,19 @@ describe("edit layers", () => {
     assert.equal(refused.status, 409);
     assert.equal(refused.message, "scene/taken.usda already exists. Choose another name.");
     assert.equal(await readFile(join(root, "scene/taken.usda"), "utf8"), "#usda 1.0\n");
-    const wrongName = await write({ ...request, outputRevision: "0000000000000000" });
+    const wrongName = await write({
+      ...request,
+      outputRevision: "0000000000000000",
+    });
     assert.equal(wrongName.status, 409);
 
     await rm(join(root, "scene/taken.usda"));
     const first = await write(request);
     assert.equal(first.ok, true);
-    const second = await write({ ...request, outputRevision: first.answer.outputRevision });
+    const second = await write({
+      ...request,
+      outputRevision: first.answer.outputRevision,
+    });
     assert.equal(second.ok, true);
   });
 
@@ -225,16 +283,39 @@ describe("edit layers", () => {
     ["a bad visibility", { edits: [{ op: "visibility", prim: "/World", value: "hidden" }] }, 400],
     [
       "a property name that is not one",
-      { edits: [{ op: "set_attribute", prim: "/World", property: "a b", value: 1 }] },
+      {
+        edits: [{ op: "set_attribute", prim: "/World", property: "a b", value: 1 }],
+      },
       400,
     ],
     [
       "a sample that is not there",
-      { edits: [{ op: "remove_sample", prim: "/World", property: "xformOp:translate", time: 7 }] },
+      {
+        edits: [
+          {
+            op: "remove_sample",
+            prim: "/World",
+            property: "xformOp:translate",
+            time: 7,
+          },
+        ],
+      },
       400,
     ],
-    ["129 edits", { edits: Array(129).fill({ op: "visibility", prim: "/World", value: "invisible" }) }, 400],
+    [
+      "129 edits",
+      {
+        edits: Array(129).fill({
+          op: "visibility",
+          prim: "/World",
+          value: "invisible",
+        }),
+      },
+      400,
+    ],
     ["a conversion", { action: "convert", output: "scene/scene.converted.usdc" }, 501],
+    ["a web model that is not .glb", { action: "to_glb", output: "scene/scene.usda.gltf" }, 400],
+    ["a web model over the scene", { action: "to_glb", output: "scene/scene.usda" }, 400],
   ];
   for (const [name, change, status] of refusals) {
     test(`refuses ${name}`, async () => {
@@ -259,7 +340,14 @@ describe("edit layers", () => {
       revision,
       output: "scene/fewer.usda",
       action: "edit",
-      edits: [{ op: "remove_sample", prim: "/World", property: "xformOp:translate", time: 24 }],
+      edits: [
+        {
+          op: "remove_sample",
+          prim: "/World",
+          property: "xformOp:translate",
+          time: 24,
+        },
+      ],
     });
     assert.equal(answer.ok, true, answer.message);
     const samples = await read("scene/fewer.usda", {
@@ -268,5 +356,113 @@ describe("edit layers", () => {
       property: "xformOp:translate",
     });
     assert.deepEqual(samples.result.items, [{ time: 1, value: [0, 0, 0] }]);
+  });
+});
+
+/** The JSON chunk of a GLB, after checking the container's header and chunk lengths. */
+function glbJson(bytes) {
+  assert.equal(bytes.readUInt32LE(0), 0x46546c67);
+  assert.equal(bytes.readUInt32LE(4), 2);
+  assert.equal(bytes.readUInt32LE(8), bytes.length);
+  const length = bytes.readUInt32LE(12);
+  return JSON.parse(bytes.subarray(20, 20 + length).toString("utf8"));
+}
+
+describe("web models", () => {
+  // Prims whose geometry cannot be read are left out with a warning naming them; textures are
+  // reported as not carried.
+  const scenes = [
+    ["transforms", [], []],
+    ["meshes", ["/World/Broken"], []],
+    ["materials", [], ["/World/Looks/Preview: textures are shown by their constant colour"]],
+  ];
+  for (const [name, leftOut, unsupported] of scenes) {
+    for (const form of forms) {
+      test(`${name}/${form}: a valid GLB with a node per placed prim, named by its path`, async () => {
+        const path = `scenes/${name}/${form}`;
+        const expected = JSON.parse(await readFile(join(fixtures, "scenes", name, "expected.json"), "utf8"));
+        const { revision } = await read(path);
+        const output = `scenes/${name}/${form}.web.glb`;
+        const answer = await write({
+          path,
+          revision,
+          output,
+          action: "to_glb",
+        });
+        assert.equal(answer.ok, true, answer.message);
+        const bytes = await readFile(join(root, output));
+        assert.equal(answer.answer.bytes, bytes.length);
+        const report = await validator.validateBytes(new Uint8Array(bytes));
+        assert.equal(report.issues.numErrors, 0, JSON.stringify(report.issues.messages.slice(0, 5)));
+        const gltf = glbJson(bytes);
+        const names = gltf.nodes.map((node) => node.name);
+        const placed = expected.meta.instances.map((instance) => instance.path);
+        assert.deepEqual(
+          names,
+          placed.filter((path) => !leftOut.includes(path)),
+        );
+        for (const path of leftOut)
+          assert.ok(answer.answer.result.warnings.some((warning) => warning.includes(path)));
+        for (const note of unsupported) assert.ok(answer.answer.result.unsupported.includes(note));
+        for (const node of gltf.nodes) assert.equal(node.extras.quillmoor.usdPrimPath, node.name);
+        assert.ok(Array.isArray(answer.answer.result.warnings));
+      });
+    }
+  }
+
+  test("a glTF model is read for its revision alone; its export is not available yet", async () => {
+    await writeFile(join(root, "scene/car.glb"), "glTF model bytes");
+    const summary = await read("scene/car.glb");
+    assert.match(summary.revision, /^[0-9a-f]{16}$/);
+    assert.deepEqual(summary.result, {});
+    const view = await runtime.send({ op: "read", root, path: "scene/car.glb", query: { view: "prims" } });
+    assert.equal(view.status, 400);
+    const missing = await runtime.send({ op: "read", root, path: "scene/gone.glb", query: {} });
+    assert.equal(missing.status, 404);
+    const answer = await write({
+      path: "scene/car.glb",
+      revision: summary.revision,
+      output: "scene/car.usdc",
+      action: "from_gltf",
+      format: "usdc",
+      flatten: false,
+    });
+    assert.equal(answer.status, 501);
+    assert.equal(answer.message, "The from_gltf export is not available yet.");
+  });
+
+  test("an empty scene makes a valid GLB without nodes", async () => {
+    const { revision } = await read("scenes/empty/scene.usda");
+    const answer = await write({
+      path: "scenes/empty/scene.usda",
+      revision,
+      output: "scenes/empty/web.glb",
+      action: "to_glb",
+    });
+    assert.equal(answer.ok, true, answer.message);
+    const bytes = await readFile(join(root, "scenes/empty/web.glb"));
+    assert.equal((await validator.validateBytes(new Uint8Array(bytes))).issues.numErrors, 0);
+    assert.equal(glbJson(bytes).nodes, undefined);
+  });
+
+  test("a second export to the same GLB needs the first one's revision", async () => {
+    const path = "scenes/meshes/scene.usda";
+    const { revision } = await read(path);
+    const request = {
+      path,
+      revision,
+      output: "scenes/meshes/again.glb",
+      action: "to_glb",
+    };
+    const first = await write(request);
+    assert.equal(first.ok, true, first.message);
+    const refused = await write(request);
+    assert.equal(refused.status, 409);
+    assert.equal(refused.message, "scenes/meshes/again.glb already exists. Choose another name.");
+    const replaced = await write({
+      ...request,
+      outputRevision: first.answer.outputRevision,
+    });
+    assert.equal(replaced.ok, true, replaced.message);
   });
 });

@@ -25,13 +25,6 @@ int hexValue(char c) {
   return -1;
 }
 
-std::string lowered(std::string_view text) {
-  std::string out(text);
-  std::transform(out.begin(), out.end(), out.begin(),
-                 [](unsigned char c) { return std::tolower(c); });
-  return out;
-}
-
 bool isLayerExtension(const std::string& ext) {
   return ext == "usd" || ext == "usda" || ext == "usdc" || ext == "usdz";
 }
@@ -49,6 +42,13 @@ void collectAssets(const Layer& layer, const std::string& anchor, std::set<std::
 }
 
 }  // namespace
+
+std::string lowered(std::string_view text) {
+  std::string out(text);
+  std::transform(out.begin(), out.end(), out.begin(),
+                 [](unsigned char c) { return std::tolower(c); });
+  return out;
+}
 
 bool isUsdPath(std::string_view path) {
   auto dot = path.rfind('.');
@@ -85,7 +85,7 @@ std::string projectPathOf(std::string_view location) {
   return out;
 }
 
-std::shared_ptr<const OpenScene> openScene(const ProjectFiles& files, const std::string& path) {
+std::shared_ptr<OpenScene> openScene(const ProjectFiles& files, const std::string& path) {
   auto scene = std::make_shared<OpenScene>();
   scene->path = ProjectFiles::checked(path);
   auto loader = std::make_shared<Loader>();

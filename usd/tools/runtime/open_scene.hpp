@@ -28,8 +28,8 @@ std::string locationOf(std::string_view path);
 std::string projectPathOf(std::string_view location);
 
 // Reads and composes a scene from disk. Throws RequestError 404 when the file is missing, 422 when
-// it cannot be read as USD.
-std::shared_ptr<const OpenScene> openScene(const ProjectFiles& files, const std::string& path);
+// it cannot be read as USD. The caller owns the stage: a drawable scene may take it over.
+std::shared_ptr<OpenScene> openScene(const ProjectFiles& files, const std::string& path);
 
 // The last four scenes opened, by project folder, path and revision; a scene whose files changed
 // on disk is opened again.
@@ -46,5 +46,6 @@ class SceneCache {
 };
 
 bool isUsdPath(std::string_view path);
+std::string lowered(std::string_view text);
 
 }  // namespace usd::runtime

@@ -28,7 +28,12 @@ std::string Requests::answer(const std::string& line) {
       answer = filesView(*scenes_.get(text(request, "root"), text(request, "path")));
     } else if (op == "read") {
       Json query = request.value("query", Json::object());
-      answer = readView(*scenes_.get(text(request, "root"), text(request, "path")), query);
+      std::string root = text(request, "root"), path = text(request, "path");
+      answer = isUsdPath(path) ? readView(*scenes_.get(root, path), query)
+                               : fileSummary(ProjectFiles(root), path, query);
+    } else if (op == "preview") {
+      answer = preview(scenes_, text(request, "root"), text(request, "path"),
+                       request.value("revision", Json()));
     } else if (op == "write") {
       answer = write(scenes_, text(request, "root"), request.value("request", Json::object()));
     } else {

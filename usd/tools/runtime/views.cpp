@@ -251,6 +251,14 @@ Json filesView(const OpenScene& scene) {
   return {{"files", files}, {"animated", animated}};
 }
 
+Json fileSummary(const ProjectFiles& files, const std::string& path, const Json& query) {
+  if (!query.is_object()) throw RequestError(400, "The query must be a JSON record.");
+  if (query.contains("view")) throw RequestError(400, "Only USD files have scene views.");
+  auto bytes = files.read(ProjectFiles::checked(path));
+  if (!bytes) throw RequestError(404, path + " was not found.");
+  return {{"revision", contentHash(*bytes)}, {"dependencies", 0}, {"result", Json::object()}};
+}
+
 Json readView(const OpenScene& scene, const Json& query) {
   if (!query.is_object()) throw RequestError(400, "The query must be a JSON record.");
   if (query.contains("revision") && query["revision"].is_string() &&

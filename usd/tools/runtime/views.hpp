@@ -14,6 +14,10 @@ Json filesView(const OpenScene& scene);
 // unknown view, prim or cursor, and 409 for a revision other than the scene's.
 Json readView(const OpenScene& scene, const Json& query);
 
+// The summary of a file that is not a scene (a glTF model to export): its revision alone. Other
+// views answer 400; a missing file 404.
+Json fileSummary(const ProjectFiles& files, const std::string& path, const Json& query);
+
 // A field value as plain JSON: numbers, arrays of numbers (quaternions x, y, z, w), texts and
 // paths; other kinds as null.
 Json plainValue(const Value& value);

@@ -3,6 +3,9 @@
 #include <filesystem>
 
 #include "edit_layer.hpp"
+#include "glb_writer.hpp"
+#include "io/errors.hpp"
+#include "scene/scene.hpp"
 
 namespace usd::runtime {
 namespace {
@@ -33,33 +36,94 @@ void checkOutput(const ProjectFiles& files, const std::string& output, const Jso
   if (!named) throw RequestError(409, output + " already exists. Choose another name.");
 }
 
+constexpr uint32_t kMaxPlacedPrims = 1'000'000;
+
+struct Written {
+  std::string bytes;
+  Json warnings = Json::array(), unsupported = Json::array();
+};
+
+Written editOutput(const OpenScene& scene, const std::string& path, const std::string& output,
+                   const Json& request) {
+  if (!output.ends_with(".usda")) throw RequestError(400, "An edit layer is a .usda file.");
+  const Json& edits = request.contains("edits") ? request["edits"] : Json();
+  if (edits.is_array() && edits.size() > kMaxEdits)
+    throw RequestError(400, "Save your changes before adding more.");
+  return {writeUsda(editLayer(scene, relativeTo(output, path), edits))};
+}
+
+// The drawable scene needs a stage of its own: the cached one stays with the views.
+GlbOutput sceneGlb(const ProjectFiles& files, const OpenScene& cached) {
+  auto fresh = openScene(files, cached.path);
+  if (fresh->revision != cached.revision)
+    throw RequestError(409, "The scene changed since it was read. Refresh it and try again.");
+  try {
+    auto drawable = Scene::build(std::move(fresh->stage), kMaxPlacedPrims);
+    return writeGlb(*drawable);
+  } catch (const ReadError& e) {
+    throw RequestError(422, e.what());
+  }
+}
+
+Written glbOutput(const ProjectFiles& files, const OpenScene& cached, const std::string& output) {
+  if (!lowered(output).ends_with(".glb")) throw RequestError(400, "A web model is a .glb file.");
+  GlbOutput glb = sceneGlb(files, cached);
+  return {std::move(glb.bytes), glb.warnings, glb.unsupported};
+}
+
+std::string base64(std::string_view bytes) {
+  static constexpr char kDigits[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  out.reserve((bytes.size() + 2) / 3 * 4);
+  for (size_t i = 0; i < bytes.size(); i += 3) {
+    uint32_t n = static_cast<uint8_t>(bytes[i]) << 16;
+    if (i + 1 < bytes.size()) n |= static_cast<uint8_t>(bytes[i + 1]) << 8;
+    if (i + 2 < bytes.size()) n |= static_cast<uint8_t>(bytes[i + 2]);
+    out += kDigits[(n >> 18) & 63];
+    out += kDigits[(n >> 12) & 63];
+    out += i + 1 < bytes.size() ? kDigits[(n >> 6) & 63] : '=';
+    out += i + 2 < bytes.size() ? kDigits[n & 63] : '=';
+  }
+  return out;
+}
+
 }  // namespace
 
 Json write(SceneCache& scenes, const std::string& root, const Json& request) {
   if (!request.is_object()) throw RequestError(400, "The write must be a JSON record.");
   std::string action = text(request, "action");
-  if (action != "edit") throw RequestError(501, "The " + action + " export is not available yet.");
+  if (action != "edit" && action != "to_glb")
+    throw RequestError(501, "The " + action + " export is not available yet.");
   ProjectFiles files(root);
   std::string path = ProjectFiles::checked(text(request, "path"));
   std::string output = ProjectFiles::checked(text(request, "output"));
-  if (!output.ends_with(".usda")) throw RequestError(400, "An edit layer is a .usda file.");
-  if (output == path)
-    throw RequestError(400, "The edit layer must be another file than the scene.");
+  if (output == path) throw RequestError(400, "The output must be another file than the scene.");
   auto scene = scenes.get(root, path);
   if (text(request, "revision") != scene->revision)
     throw RequestError(409, "The scene changed since it was read. Refresh it and try again.");
   for (const SceneFile& f : scene->files)
     if (f.path == output) throw RequestError(400, "The scene reads " + output + " itself.");
-  const Json& edits = request.contains("edits") ? request["edits"] : Json();
-  if (edits.is_array() && edits.size() > kMaxEdits)
-    throw RequestError(400, "Save your changes before adding more.");
-  std::string layer = writeUsda(editLayer(*scene, relativeTo(output, path), edits));
+  Written written = action == "edit" ? editOutput(*scene, path, output, request)
+                                     : glbOutput(files, *scene, output);
   checkOutput(files, output, request);
-  files.writeAtomically(output, layer);
+  files.writeAtomically(output, written.bytes);
   return {{"output", output},
-          {"outputRevision", contentHash(layer)},
-          {"bytes", layer.size()},
-          {"result", {{"warnings", Json::array()}, {"unsupported", Json::array()}}}};
+          {"outputRevision", contentHash(written.bytes)},
+          {"bytes", written.bytes.size()},
+          {"result", {{"warnings", written.warnings}, {"unsupported", written.unsupported}}}};
+}
+
+Json preview(SceneCache& scenes, const std::string& root, const std::string& path,
+             const Json& revision) {
+  auto scene = scenes.get(root, path);
+  if (revision.is_string() && revision.get<std::string>() != scene->revision)
+    throw RequestError(409, "The scene changed since it was read. Refresh it and try again.");
+  GlbOutput glb = sceneGlb(ProjectFiles(root), *scene);
+  return {{"glb", base64(glb.bytes)},
+          {"revision", scene->revision},
+          {"warnings", glb.warnings},
+          {"unsupported", glb.unsupported}};
 }
 
 }  // namespace usd::runtime

@@ -2,7 +2,7 @@
 // scene is animated, a switch to the animated preview.
 import { useState } from "react";
 import type { ModelPreviewProps } from "../ModelPreview";
-import { PreviewPlaceholder } from "../PreviewPlaceholder";
+import { AnimatedUsdPreview } from "./AnimatedUsdPreview";
 import { StillUsdPreview } from "./StillUsdPreview";
 
 export default function UsdModelPreview({
@@ -18,9 +18,13 @@ export default function UsdModelPreview({
   return (
     <div className="flex flex-col gap-2">
       {animatedMode ? (
-        <PreviewPlaceholder
+        <AnimatedUsdPreview
+          projectId={projectId}
+          path={path}
+          revision={revision}
           aspectRatio={aspectRatio}
-          text="The animated scene preview is not available yet."
+          selectedPrim={selectedPrim}
+          onSelectPrim={onSelectPrim}
         />
       ) : (
         <StillUsdPreview

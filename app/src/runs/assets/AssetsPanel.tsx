@@ -151,7 +151,7 @@ export function AssetsPanel({ projectId }: { projectId: string }) {
                 key={`${path}\n${revision}`}
                 projectId={projectId}
                 path={path}
-                revision={String(revision)}
+                revision={revision}
                 aspectRatio={16 / 10}
                 selectedPrim={selection?.prim}
                 onSelectPrim={selection?.onSelect}

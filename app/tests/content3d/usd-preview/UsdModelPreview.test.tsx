@@ -27,6 +27,40 @@ vi.mock("../../../src/content3d/usd/viewer", () => ({
   }),
 }));
 
+// The audition reduced to what it gets: the files its loader returns and the selection.
+vi.mock("../../../src/content3d/audition/ModelAuditionSession", async () => {
+  const { useEffect, useState } = await import("react");
+  return {
+    ModelAuditionSession: ({
+      loadFiles,
+      onRetry,
+      selectedPrim,
+    }: {
+      loadFiles: (signal: AbortSignal) => Promise<[string, Uint8Array][]>;
+      onRetry: () => void;
+      selectedPrim: string | null;
+    }) => {
+      const [loaded, setLoaded] = useState("nothing yet");
+      useEffect(() => {
+        const controller = new AbortController();
+        loadFiles(controller.signal).then(
+          (files) => setLoaded(files.map(([name, bytes]) => `${name} (${bytes.length} bytes)`).join(", ")),
+          (error: Error) => setLoaded(error.message),
+        );
+        return () => controller.abort();
+      }, [loadFiles]);
+      return (
+        <div>
+          <p>{`Audition of ${loaded}, selecting ${selectedPrim}`}</p>
+          <button type="button" onClick={onRetry}>
+            Retry preview
+          </button>
+        </div>
+      );
+    },
+  };
+});
+
 beforeEach(() => {
   viewerLoads.length = 0;
   vi.spyOn(api.assets, "raw").mockImplementation(async (_id, path) => new Blob([path]));
@@ -54,7 +88,38 @@ describe("UsdModelPreview", () => {
 
     fireEvent.click(screen.getByText("Play its animation"));
     expect(screen.getByText("Show the still scene")).toBeTruthy();
-    expect(screen.getByText("The animated scene preview is not available yet.")).toBeTruthy();
+    expect(await screen.findByText(/^Audition of /)).toBeTruthy();
+  });
+
+  it("plays the agent's GLB of the scene at its revision with the notes it carries", async () => {
+    vi.spyOn(api.usd, "files").mockResolvedValue({ files: [{ path: "s.usda", bytes: 3 }], animated: true });
+    const preview = vi.spyOn(api.usd, "preview").mockResolvedValue({
+      // The test environment's Blob has no arrayBuffer(); the preview reads nothing else.
+      blob: { arrayBuffer: async () => new TextEncoder().encode("glTF1234").buffer } as Blob,
+      report: { warnings: ["a", "b", "c"], unsupported: [], warningCount: 40, unsupportedCount: 0 },
+    });
+    render(<UsdModelPreview projectId="p1" path="s.usda" revision="r7" selectedPrim="/World/Arm" />);
+    fireEvent.click(await screen.findByText("Play its animation"));
+    expect(await screen.findByText("Audition of preview.glb (8 bytes), selecting /World/Arm")).toBeTruthy();
+    expect(preview).toHaveBeenCalledWith("p1", "s.usda", "r7", expect.any(AbortSignal));
+    expect(screen.getByText("Preview differences (40)")).toBeTruthy();
+    expect(
+      screen.getByText(
+        "Showing 3 of 40 notes. Export a GLB from the scene tools to see the full conversion report.",
+      ),
+    ).toBeTruthy();
+    expect(screen.queryByText("Not fully represented")).toBeNull();
+
+    preview.mockRejectedValueOnce(new Error("The scene could not be converted."));
+    fireEvent.click(screen.getByText("Retry preview"));
+    expect(
+      await screen.findByText("Audition of The scene could not be converted., selecting /World/Arm"),
+    ).toBeTruthy();
+    expect(screen.queryByText(/Preview differences/)).toBeNull();
+    expect(preview).toHaveBeenCalledTimes(2);
+
+    fireEvent.click(screen.getByText("Show the still scene"));
+    await vi.waitFor(() => expect(viewerLoads).toHaveLength(2));
   });
 
   it("shows no switch for a still scene", async () => {

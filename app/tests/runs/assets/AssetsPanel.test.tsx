@@ -10,10 +10,14 @@ const fake = vi.hoisted(() => ({
   modelInfo: vi.fn(),
   raw: vi.fn(),
   dialog: vi.fn(),
+  usdStatus: vi.fn(async () => ({ available: false, reason: "The USD runtime is not installed." })),
 }));
 vi.mock("../../../src/agent", async (original) => ({
   ...(await original<typeof import("../../../src/agent")>()),
-  api: { assets: { list: fake.list, add: fake.add, modelInfo: fake.modelInfo, raw: fake.raw } },
+  api: {
+    assets: { list: fake.list, add: fake.add, modelInfo: fake.modelInfo, raw: fake.raw },
+    usd: { status: fake.usdStatus },
+  },
 }));
 vi.mock("../../../src/shell/dialogs", () => ({ openDialog: fake.dialog }));
 vi.mock("../../../src/content3d/ModelPreview", () => ({
@@ -34,6 +38,12 @@ beforeAll(() => {
       disconnect() {}
     },
   );
+  HTMLDialogElement.prototype.showModal ??= function (this: HTMLDialogElement) {
+    this.setAttribute("open", "");
+  };
+  HTMLDialogElement.prototype.close ??= function (this: HTMLDialogElement) {
+    this.removeAttribute("open");
+  };
   URL.createObjectURL = () => "blob:test";
   URL.revokeObjectURL = () => {};
 });
@@ -122,7 +132,8 @@ describe("AssetsPanel", () => {
     fireEvent.click(await screen.findByRole("button", { name: /^room\.usdz/ }));
     expect(screen.getByText("model preview of public/models/room.usdz")).toBeTruthy();
     fireEvent.click(screen.getByRole("button", { name: "Open scene" }));
-    expect(await screen.findByText("The USD inspector is not available yet.")).toBeTruthy();
+    expect(await screen.findByText("USD scene · public/models/room.usdz")).toBeTruthy();
+    expect((await screen.findByRole("alert")).textContent).toBe("The USD runtime is not installed.");
     expect(screen.queryByRole("button", { name: "Close asset preview" })).toBeNull();
     fireEvent.click(screen.getByRole("button", { name: "Close" }));
     expect(await screen.findByRole("button", { name: "Close asset preview" })).toBeTruthy();

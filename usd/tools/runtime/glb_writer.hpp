@@ -1,0 +1,21 @@
+#pragma once
+// Writes a drawable scene as one binary glTF: a node per placed prim, named by its prim path
+// (also kept in `extras.quillmoor.usdPrimPath` for picking), a mesh per placement with a
+// primitive per material group, and plain PBR materials. What the format or this writer cannot
+// carry is reported.
+#include <string>
+#include <vector>
+
+#include "scene/scene.hpp"
+
+namespace usd::runtime {
+
+struct GlbOutput {
+  std::string bytes;
+  std::vector<std::string> warnings;
+  std::vector<std::string> unsupported;
+};
+
+GlbOutput writeGlb(Scene& scene);
+
+}  // namespace usd::runtime
