@@ -144,6 +144,8 @@ function pushFailure(message: string): string {
   if (/\[rejected\]|non-fast-forward|fetch first/.test(message))
     return "GitHub refused the push: the repository holds versions this project does not have.";
   if (/error: 401|Authentication failed|could not read Username/.test(message)) return TOKEN_REFUSED;
+  const status = /returned error: (\d{3})/.exec(message)?.[1];
+  if (status) return `GitHub refused the push: the server answered ${status}.`;
   const lines = message.split("\n").map((line) => line.replace(/^(git push failed: )?(fatal|error): /, ""));
   const last = lines.filter((line) => line.trim() !== "").pop() ?? "the push failed";
   return `GitHub refused the push: ${last.trim()}`;
