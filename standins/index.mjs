@@ -15,3 +15,4 @@ export const startMcpHttp = standins.startMcpHttp;
 export const mcpStdioCommand = standins.mcpStdioCommand;
 export const startDevices = standins.startDevices;
 export const adbDevice = standins.adbDevice;
+export const startCodeHost = standins.startCodeHost;

@@ -21,3 +21,9 @@ export {
   type IPhone,
   type RunningDevices,
 } from "./devices/index.ts";
+export {
+  startCodeHost,
+  type CodeHostOptions,
+  type CodeHostSettings,
+  type RunningCodeHost,
+} from "./codehost/index.ts";

@@ -29,12 +29,12 @@ const gitEnv = () => ({
   GIT_COMMITTER_EMAIL: "agent@quillmoor.invalid",
 });
 
-function git(dir: string, args: string[]): Promise<string> {
+function git(dir: string, args: string[], extraEnv: Record<string, string> = {}): Promise<string> {
   return new Promise((resolve, reject) => {
     execFile(
       "git",
       ["-C", dir, ...args],
-      { env: gitEnv(), maxBuffer: 64 * 1024 * 1024 },
+      { env: { ...gitEnv(), ...extraEnv }, maxBuffer: 64 * 1024 * 1024 },
       (error, stdout, stderr) => {
         if (error) reject(new Error(`git ${args[0]} failed: ${stderr.trim() || error.message}`));
         else resolve(stdout);
@@ -106,6 +106,21 @@ export const projectGit = {
   /** Records saved edits that no version holds yet, so what comes next cannot lose them. */
   async keepSavedEdits(dir: string, before: string): Promise<void> {
     await projectGit.commit(dir, `Saved edits, kept before ${before}`);
+  },
+
+  /**
+   * Pushes the current version to `main` of a remote repository. The token travels only as an
+   * extra request header set through git's environment: never in the URL, the arguments, a config
+   * file or a log.
+   */
+  async push(dir: string, remoteUrl: string, token: string): Promise<void> {
+    await git(dir, ["push", "--quiet", remoteUrl, "HEAD:refs/heads/main"], {
+      GIT_TERMINAL_PROMPT: "0",
+      GIT_ASKPASS: "false",
+      GIT_CONFIG_COUNT: "1",
+      GIT_CONFIG_KEY_0: "http.extraHeader",
+      GIT_CONFIG_VALUE_0: `Authorization: Bearer ${token}`,
+    });
   },
 
   /** Puts the working tree back to a version and records that as a new version. */

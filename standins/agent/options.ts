@@ -52,6 +52,8 @@ export interface AgentOptions {
   toolchains?: ToolchainRecord;
   /** The first frame of a project takes this long (the engine opens and compiles the project); default 4 s. */
   captureFirstDelayMs?: number;
+  /** The code host that stands for GitHub; default QUILLMOOR_CODEHOST_URL, else one the agent starts. */
+  codehostUrl?: string;
   /** Where log lines go; default standard output. */
   log?: (line: string) => void;
 }

@@ -5,6 +5,7 @@ import type { AgentContext, RunBody } from "./context.ts";
 import { AccessTokens, type TokenScope } from "./access-tokens.ts";
 import { EngineCatalog } from "./engines.ts";
 import type { PlacesSettings } from "./places.ts";
+import { startCodeHost } from "../codehost/index.ts";
 import { GitHubService } from "./github.ts";
 import { HostedSignIn } from "./hosted-signin.ts";
 import type { AgentOptions } from "./options.ts";
@@ -96,6 +97,10 @@ export async function createAgentService(
   await runs.load();
   await arms.load();
 
+  const codehostUrl = options.codehostUrl ?? process.env.QUILLMOOR_CODEHOST_URL;
+  const codeHost = codehostUrl
+    ? { url: codehostUrl, close: async () => undefined }
+    : await startCodeHost({ reposDir: join(stateDir, "codehost") });
   const errorReports: unknown[] = [];
   const signInPages = new SignInPages();
   await signInPages.start();
@@ -106,6 +111,7 @@ export async function createAgentService(
     delay,
     workspace: (run) => (run.armId ? arms.workDir(run.armId) : projects.dir(run.projectId)),
     report: (report) => errorReports.push(report),
+    versioned: (projectId, githubToken) => ctx.github.pushIfLinked(projectId, githubToken),
   });
   const ctx: AgentContext = {
     projects,
@@ -116,7 +122,7 @@ export async function createAgentService(
     engines: new EngineCatalog(delay, signInPages),
     providers: new ProviderSignIns(signInPages),
     hostedSignIn: new HostedSignIn(),
-    github: new GitHubService(),
+    github: new GitHubService(codeHost.url, projects),
     worlds: new Worlds(files),
     skills: new SkillStore(options.skillFailures),
     previews: new PreviewServers(),
@@ -197,6 +203,7 @@ export async function createAgentService(
       await ctx.previews.stopAll();
       ctx.engines.stop();
       await signInPages.close();
+      await codeHost.close();
       await headset.close();
       await ctx.hostedSignIn.close();
       await thumbnails.close();

@@ -5,8 +5,8 @@ import { basename, extname, isAbsolute } from "node:path";
 import { badRequest, notFound } from "../lib/http.ts";
 import type { ProjectFiles } from "./project-files.ts";
 
-const FOLDER = "public/worlds";
-const SETTINGS = "world.json";
+export const FOLDER = "public/worlds";
+export const SETTINGS = "world.json";
 const TYPES = ["spz", "ply", "splat", "sog"];
 const MAX_BYTES = 256 * 1024 * 1024;
 const NAME = /^[a-z0-9][a-z0-9-]{0,59}$/;
@@ -58,7 +58,7 @@ export class Worlds {
     const info = await lstat(file).catch(() => undefined);
     if (!info?.isFile()) throw badRequest(`not a regular file: ${file}`);
     if (info.size > MAX_BYTES) throw badRequest("this world is larger than the largest accepted splat file");
-    const name = await this.freeName(root, worldName(basename(file, extname(file))));
+    const name = await freeWorldName(this.files, root, worldName(basename(file, extname(file))));
     await this.write(root, name, `${name}.${type}`, await readFile(file), { yUp, own: true });
   }
 
@@ -79,16 +79,11 @@ export class Worlds {
     settings: Omit<WorldSettings, "splat">,
   ): Promise<void> {
     await this.files.write(root, `${FOLDER}/${name}/${splatFile}`, splat);
-    const record: WorldSettings = { splat: splatFile, ...settings };
-    await this.files.write(root, `${FOLDER}/${name}/${SETTINGS}`, JSON.stringify(record, null, 2) + "\n");
-  }
-
-  /** Adding never replaces a world: a taken name gets a number. */
-  private async freeName(root: string, name: string): Promise<string> {
-    const taken = async (candidate: string) =>
-      (await this.files.list(root)).some((path) => path.startsWith(`${FOLDER}/${candidate}/`));
-    if (!(await taken(name))) return name;
-    for (let n = 2; ; n++) if (!(await taken(`${name}-${n}`))) return `${name}-${n}`;
+    await this.files.write(
+      root,
+      `${FOLDER}/${name}/${SETTINGS}`,
+      worldSettingsText({ splat: splatFile, ...settings }),
+    );
   }
 
   /** A world's settings; a missing or unreadable file reads as no world. */
@@ -113,7 +108,18 @@ export class Worlds {
   }
 }
 
-function worldName(raw: string): string {
+export const worldSettingsText = (settings: WorldSettings) => JSON.stringify(settings, null, 2) + "\n";
+
+/** Adding never replaces a world: a taken name gets a number. */
+export async function freeWorldName(files: ProjectFiles, root: string, name: string): Promise<string> {
+  const paths = await files.list(root);
+  const taken = (candidate: string) => paths.some((path) => path.startsWith(`${FOLDER}/${candidate}/`));
+  if (!taken(name)) return name;
+  for (let n = 2; ; n++) if (!taken(`${name}-${n}`)) return `${name}-${n}`;
+}
+
+/** A folder name made from free text: lower case, digits and dashes. */
+export function worldName(raw: string): string {
   return (
     raw
       .toLowerCase()

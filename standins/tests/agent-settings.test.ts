@@ -286,6 +286,11 @@ describe("GitHub, publishing, forking and worlds", () => {
     const start = (await agent.call("POST", "/github/signin")).body;
     assert.match(start.userCode, /^[A-Z0-9]{4}-[A-Z0-9]{4}$/);
     assert.equal((await agent.call("GET", `/github/signin/${start.id}`)).body.status, "pending");
+    const approved = await fetch(start.verificationUri, {
+      method: "POST",
+      body: new URLSearchParams({ user_code: start.userCode, action: "approve" }),
+    });
+    assert.match(await approved.text(), /Device approved/);
     const done = (await agent.call("GET", `/github/signin/${start.id}`)).body;
     assert.equal(done.status, "done");
     assert.deepEqual((await agent.call("POST", "/github/whoami", { token: done.token })).body, {

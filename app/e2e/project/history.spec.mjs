@@ -6,6 +6,7 @@ import { readFile, stat } from "node:fs/promises";
 import { join } from "node:path";
 import { describe, it } from "node:test";
 import { addFakeShell, launchBrowser, screenshot, usePageAndAgent } from "../support/index.mjs";
+import { createProject, runPrompt } from "./projectRuns.mjs";
 
 const timeout = 180_000;
 const viewport = { width: 1440, height: 900 };
@@ -33,30 +34,12 @@ const exists = (id, path) =>
     () => false,
   );
 
-/** Sends a prompt through the composer and waits until the project's newest run has ended. */
-async function runPrompt(page, id, prompt) {
-  const before = (await servers.agent.call(`/runs?projectId=${id}`)).length;
-  const composer = page.getByPlaceholder("What should we build?");
-  await composer.fill(prompt);
-  await composer.press("Enter");
-  for (let tries = 0; tries < 600; tries++) {
-    const runs = await servers.agent.call(`/runs?projectId=${id}`);
-    if (runs.length > before && runs.every((run) => !["running", "queued", "starting"].includes(run.state)))
-      return;
-    await new Promise((resolve) => setTimeout(resolve, 100));
-  }
-  throw new Error(`the run "${prompt}" did not end`);
-}
-
 describe("the history menu", () => {
   it(
     "restores an earlier version after two runs, finds a matching one unchanged, and waits for a run",
     { timeout },
     async () => {
-      const { id } = await servers.agent.call("/projects", {
-        method: "POST",
-        body: JSON.stringify({ name: "History", template: "react-xr-developer" }),
-      });
+      const { id } = await createProject(servers.agent, "History");
       const browser = await launchBrowser({ viewport });
       await addFakeShell(browser.context, { sidecar: servers.agent.sidecar });
       await browser.context.addInitScript(countFrames);
@@ -69,9 +52,9 @@ describe("the history menu", () => {
         await page.getByRole("group", { name: "View" }).getByRole("button", { name: " Split" }).click();
         await page.locator('iframe[title="preview"]').waitFor({ timeout: 30_000 });
 
-        await runPrompt(page, id, "[scene] add a lantern");
+        await runPrompt(page, servers.agent, id, "[scene] add a lantern");
         const withLantern = await onDisk(id, "App.jsx");
-        await runPrompt(page, id, "[take] make a take");
+        await runPrompt(page, servers.agent, id, "[take] make a take");
         assert.ok(await exists(id, "film.motion.json"));
 
         const menu = page.getByRole("button", { name: " History" });

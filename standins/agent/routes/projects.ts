@@ -102,27 +102,17 @@ export function projectRoutes(router: Router, ctx: AgentContext): void {
   router.post("/projects/:id/github", async ({ params, json }) => {
     projects.get(params.id);
     const body = await json();
-    const link = ctx.github.link(
+    await ctx.github.link(
+      params.id,
       requireToken(body.token),
       text(body.name, "name"),
       optionalBoolean(body.private, "private") ?? true,
     );
-    await projects.update(params.id, (project) => (project.github = link));
   });
 
   router.post("/projects/:id/github/push", async ({ params, json }) => {
-    const project = projects.get(params.id);
-    if (!project.github) throw badRequest("this project has no repository link");
-    const problem = ctx.github.pushProblem(requireToken((await json()).token));
-    await projects.update(params.id, (record) => {
-      if (!record.github) return;
-      if (problem) record.github.problem = problem;
-      else {
-        record.github.pushedAt = new Date().toISOString();
-        delete record.github.problem;
-      }
-    });
-    return problem ? { pushed: false, reason: problem } : { pushed: true };
+    if (!projects.get(params.id).github) throw badRequest("this project has no repository link");
+    return ctx.github.push(params.id, requireToken((await json()).token));
   });
 
   router.delete("/projects/:id/github", async ({ params }) => {

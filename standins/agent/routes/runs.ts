@@ -42,7 +42,9 @@ export function runRoutes(router: Router, ctx: AgentContext): void {
     if (!prompt) throw badRequest("prompt is required");
     const projectId = text(body.projectId, "projectId");
     projects.get(projectId);
-    const run = await runService.start({ prompt, projectId, ...runSettings(body) });
+    const github = body.github as { token?: unknown } | undefined;
+    const githubToken = typeof github?.token === "string" && github.token ? github.token : undefined;
+    const run = await runService.start({ prompt, projectId, ...runSettings(body), githubToken });
     for (const hook of ctx.runStartHooks) await hook(run.id, body, projectId);
     return { runId: run.id };
   });

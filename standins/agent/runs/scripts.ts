@@ -5,6 +5,7 @@ import { takeText } from "../takes.ts";
 import { SMOKE_PNG } from "./smoke-image.ts";
 import { checkFixtures } from "./xr-check.ts";
 import { uiScriptOf, withComfortFixes, withPanel, type UiScriptName } from "./ui-scripts.ts";
+import { worldScriptOf, worldScripts, type WorldScriptName } from "./world-scripts.ts";
 
 export type ScriptName =
   | "default"
@@ -17,14 +18,17 @@ export type ScriptName =
   | "scene"
   | "take"
   | "xr-check"
-  | UiScriptName;
+  | UiScriptName
+  | WorldScriptName;
 
 const TAG = /\[(fail|quota|cancel|slow|restart|account|hang-approval|scene|take|xr-check)\]/i;
 
 /** The tag found in a prompt: a script name, `account` for a refused run, or `default`. */
 export function scriptTag(prompt: string): ScriptName | "account" {
   const tag = TAG.exec(prompt)?.[1].toLowerCase();
-  return (tag as ScriptName | "account" | undefined) ?? uiScriptOf(prompt) ?? "default";
+  return (
+    (tag as ScriptName | "account" | undefined) ?? uiScriptOf(prompt) ?? worldScriptOf(prompt) ?? "default"
+  );
 }
 
 export function scriptSteps(name: ScriptName): Step[] {
@@ -529,4 +533,5 @@ const SCRIPTS: Record<ScriptName, Step[]> = {
   "ui-fix": sceneEdit((scene, prompt) => withComfortFixes(scene, "App.jsx", prompt), "Fixed the panel."),
   take: takeScript,
   "xr-check": xrCheckScript,
+  ...worldScripts(opening),
 };

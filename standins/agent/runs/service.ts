@@ -17,6 +17,8 @@ export interface StartRequest {
   model: string;
   thinking?: string;
   armId?: string;
+  /** The GitHub token a linked project's new version is pushed with; kept in memory only. */
+  githubToken?: string;
 }
 
 export interface RunServiceSettings {
@@ -28,6 +30,8 @@ export interface RunServiceSettings {
   workspace(run: RunRecord): string;
   /** Queues an error report for the page to collect. */
   report(report: Record<string, unknown>): void;
+  /** Called after a run recorded a new version, with the run's GitHub token. */
+  versioned?(projectId: string, githubToken: string): Promise<unknown>;
 }
 
 export interface RevertResult {
@@ -45,6 +49,8 @@ export class RunService {
   private readonly steering = new Map<string, string[]>();
   /** Approval answers that the `hang-approval` script never answers, released when the run ends. */
   private readonly heldAnswers = new Map<string, Set<ServerResponse>>();
+  /** GitHub tokens of working runs, by run id: never written to the run's record. */
+  private readonly githubTokens = new Map<string, string>();
 
   constructor(private readonly settings: RunServiceSettings) {}
 
@@ -76,6 +82,7 @@ export class RunService {
       ...(request.armId ? { armId: request.armId } : {}),
     };
     const run = await this.settings.runs.create(record);
+    if (request.githubToken) this.githubTokens.set(run.id, request.githubToken);
     this.run(run);
     return run;
   }
@@ -220,13 +227,21 @@ export class RunService {
         message: String(error?.event.message ?? "run failed"),
       });
     }
+    const githubToken = this.githubTokens.get(run.id);
+    this.githubTokens.delete(run.id);
     if (!record.armId && record.changes.length > 0) {
       // The version holds the whole prompt; its first line is the title.
       const message = record.prompt.trim() || "Agent run";
+      let recorded = false;
       try {
-        await projectGit.commit(this.settings.projects.dir(record.projectId), message, record.engine);
+        const dir = this.settings.projects.dir(record.projectId);
+        recorded = await projectGit.commit(dir, message, record.engine);
       } catch {
         // the project may have been deleted meanwhile
+      }
+      if (recorded && githubToken) {
+        // A failed push is kept on the project's link as its problem.
+        await this.settings.versioned?.(record.projectId, githubToken).catch(() => undefined);
       }
     }
     run.setState(state);
