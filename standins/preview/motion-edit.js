@@ -109,6 +109,14 @@
     layer.dataset.handle = state.handle ? JSON.stringify(state.handle) : "";
     layer.dataset.cameraHandle = state.cameraHandle ? JSON.stringify(state.cameraHandle) : "";
     layer.dataset.pathPoints = String(state.path.length);
+    layer.dataset.boxes = JSON.stringify(
+      boxes.map(({ object, x, y, size }) => ({
+        id: object.id,
+        name: object.name,
+        x: Math.round(x + size / 2),
+        y: Math.round(y + size / 2),
+      })),
+    );
     layer.dataset.shot = state.shot ? state.shot.name : "";
   }
 
