@@ -1,6 +1,7 @@
 // The preview's scene, read from the project's JSX at every load: each scene element becomes one
 // object tagged with the place in the file that wrote it.
 import { parse } from "@babel/parser";
+import { motionAttributes, type MotionAttributes } from "./motion-attributes.ts";
 
 export interface SceneObject {
   id: string;
@@ -12,6 +13,7 @@ export interface SceneObject {
   position: [number, number, number];
   color?: string;
   shape: "box" | "sphere" | "light" | "group";
+  motion?: MotionAttributes;
 }
 
 interface JsxNode {
@@ -143,6 +145,8 @@ export function sceneFromJsx(file: string, code: string): SceneObject[] {
           color: colorOf(current),
           shape: shapeOf(tag, current),
         };
+        const motion = motionAttributes((name) => (found.has(name) ? literalOf(found.get(name)) : undefined));
+        if (motion) object.motion = motion;
         objects.push(object);
         visit(current.children, object.id);
         return;

@@ -7,6 +7,7 @@ import { extname } from "node:path";
 import { closeServer, HttpError, listenLoopback, sendError, sendJson } from "../lib/http.ts";
 import { resolveInProject } from "../agent/paths.ts";
 import { sceneFromJsx } from "./scene.ts";
+import { motionSceneTargets } from "./motion-scene.ts";
 import { readUi, sceneVersion, UI_SCRIPT } from "./ui-files.ts";
 
 export interface PreviewServer {
@@ -19,6 +20,12 @@ export interface PreviewServer {
 const SCENE_FILE = "App.jsx";
 const SESSION_MODULE = new URL("./xr-session.js", import.meta.url);
 const MOTION_RENDER = new URL("./motion-render.js", import.meta.url);
+const MOTION_SCRIPTS = new Map(
+  ["motion-edit.js", "motion-view.js"].map((name) => [
+    `/__quillmoor/${name}`,
+    new URL(`./${name}`, import.meta.url),
+  ]),
+);
 
 const TYPES: Record<string, string> = {
   ".html": "text/html; charset=utf-8",
@@ -48,6 +55,7 @@ const PAGE = `<!doctype html>
     <script src="/xr-dev.js"></script>
     <script src="/__quillmoor/ui-design.js"></script>
     <script src="/__quillmoor/motion-render.js"></script>
+    <script src="/__quillmoor/motion-edit.js"></script>
   </body>
 </html>
 `;
@@ -63,9 +71,18 @@ function send(res: ServerResponse, type: string, body: string | Buffer): void {
 
 /** The scene objects of the project's scene file; none when it is missing or unreadable. */
 export async function readScene(projectDir: string) {
+  return { objects: sceneFromJsx(SCENE_FILE, await readSceneCode(projectDir)) };
+}
+
+async function readSceneCode(projectDir: string): Promise<string> {
   const path = await resolveInProject(projectDir, SCENE_FILE);
-  const code = await readFile(path, "utf8").catch(() => "");
-  return { objects: sceneFromJsx(SCENE_FILE, code) };
+  return readFile(path, "utf8").catch(() => "");
+}
+
+/** What the motion editor may animate, read again at every request so a new identity shows at once. */
+async function readMotionScene(projectDir: string) {
+  const code = await readSceneCode(projectDir);
+  return { targets: motionSceneTargets(sceneFromJsx(SCENE_FILE, code), code) };
 }
 
 async function sendProjectFile(res: ServerResponse, projectDir: string, rawPath: string): Promise<void> {
@@ -99,6 +116,10 @@ export async function startPreviewServer(projectDir: string): Promise<PreviewSer
       if (url.pathname === "/__quillmoor/ui-design.js") return send(res, TYPES[".js"], await UI_SCRIPT);
       if (url.pathname === "/__quillmoor/motion-render.js")
         return send(res, TYPES[".js"], await readFile(MOTION_RENDER));
+      if (url.pathname === "/__quillmoor/motion-scene.json")
+        return sendJson(res, 200, await readMotionScene(projectDir));
+      const motionScript = MOTION_SCRIPTS.get(url.pathname);
+      if (motionScript) return send(res, TYPES[".js"], await readFile(motionScript));
       if (url.pathname === "/__quillmoor/xr-session.js")
         return send(res, TYPES[".js"], await readFile(SESSION_MODULE));
       await sendProjectFile(res, projectDir, url.pathname);

@@ -6,7 +6,8 @@ import { readFile } from "node:fs/promises";
 import { join } from "node:path";
 import { describe, it } from "node:test";
 import jsQR from "jsqr";
-import { addFakeShell, eventually, launchBrowser, screenshot, usePageAndAgent } from "../support/index.mjs";
+import { addFakeShell, launchBrowser, screenshot, usePageAndAgent } from "../support/index.mjs";
+import { until } from "../motion/session.mjs";
 import { bounceTake, helloCues, TAKE } from "./fixtures.mjs";
 import { reportScene, sceneObjects } from "./scene.mjs";
 
@@ -32,19 +33,6 @@ async function projectWithTake(name) {
   });
   return id;
 }
-
-/** Waits until the assertions in `check` hold. */
-const until = (check, what = "the expected state") =>
-  eventually(
-    () =>
-      Promise.resolve()
-        .then(check)
-        .then(
-          () => true,
-          () => false,
-        ),
-    what,
-  );
 
 const takeOnDisk = async (id) =>
   JSON.parse(await readFile(join(servers.agent.projectsDir, id, TAKE), "utf8"));

@@ -37,6 +37,8 @@ export function reportScene(objects) {
     const data = event.data;
     if (!data || data.type !== "quillmoor-xr" || event.source !== window.parent) return;
     if (data.op === "motion-targets") {
+      // This scene stands in for the project's: the preview's own answer is not heard.
+      event.stopImmediatePropagation();
       window.parent.postMessage({ type: "quillmoor-xr", op: "motion-targets", targets: objects }, "*");
     }
     if (data.op === "motion-frame") window.__motionFrame = data;

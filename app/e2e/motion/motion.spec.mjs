@@ -1,55 +1,14 @@
 // The motion editor end to end: the built page with the fake shell and the stand-in agent, the take
 // on the agent's disk, its history, and the take's part in agent runs.
 import assert from "node:assert/strict";
-import { readFile } from "node:fs/promises";
-import { join } from "node:path";
 import { describe, it } from "node:test";
-import { addFakeShell, launchBrowser, screenshot, shellCalls, usePageAndAgent } from "../support/index.mjs";
+import { screenshot, shellCalls, usePageAndAgent } from "../support/index.mjs";
+import { motionSession, setLength } from "./session.mjs";
 
 const timeout = 120_000;
-const viewport = { width: 1440, height: 1000 };
-const TAKE = "film.motion.json";
 
 const servers = usePageAndAgent({ speed: 8 });
-
-async function createProject(name) {
-  const project = await servers.agent.call("/projects", {
-    method: "POST",
-    body: JSON.stringify({ name, template: "react-xr-developer" }),
-  });
-  return project.id;
-}
-
-const takeOnDisk = async (id) =>
-  JSON.parse(await readFile(join(servers.agent.projectsDir, id, TAKE), "utf8"));
-
-async function withAnimation(name, body) {
-  const id = await createProject(name);
-  const browser = await launchBrowser({ viewport });
-  await addFakeShell(browser.context, { sidecar: servers.agent.sidecar });
-  const page = await browser.context.newPage();
-  const pageErrors = [];
-  page.on("pageerror", (error) => pageErrors.push(error));
-  try {
-    await page.goto(`${servers.server.origin}/projects/${id}`);
-    await page.getByText("Starting the agent…").waitFor({ state: "detached", timeout: 15_000 });
-    await page.getByRole("button", { name: "Animate", exact: true }).click({ timeout: 30_000 });
-    await page.getByRole("group", { name: "Animation workspace" }).waitFor({ timeout: 30_000 });
-    await body(page, id);
-  } catch (error) {
-    await screenshot(page, `motion-failure-${name}`);
-    throw error;
-  } finally {
-    await browser.close();
-  }
-  assert.deepEqual(pageErrors.map(String), []);
-}
-
-async function setLength(page, frames) {
-  const field = page.getByRole("spinbutton", { name: "Take length" });
-  await field.fill(String(frames));
-  await field.press("Enter");
-}
+const { withAnimation, takeOnDisk } = motionSession(servers);
 
 async function send(page, prompt) {
   const composer = page.getByPlaceholder("What should we build?");

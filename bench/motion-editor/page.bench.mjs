@@ -1,0 +1,159 @@
+// The motion editor in Chromium, on the built page with the stand-in agent and the project's preview.
+// 200 tracks × 50 keys: the take's first read to the editor shown (under 500 ms); scrubbing the
+// Playhead at 60 Hz for 3 s (p95 seek to the pose message reaching the preview under 8 ms, no frame
+// over 33 ms); 10 s of playback (at most 1 % of frames over 16.7 ms); a key drag's move reaching the
+// DOM (under 4 ms). 100,000 keys: Save to "Saved" (under 1 s) and an unchanged poll's main-thread
+// time (under 5 ms).
+import { summary } from "../support/figures.mjs";
+import {
+  busyAfter,
+  busyGaps,
+  installMotionHooks,
+  largeTake,
+  reportTimes,
+  saveTake,
+  startMotionWorld,
+} from "./world.mjs";
+
+const p95 = (values) =>
+  [...values].sort((a, b) => a - b)[Math.min(values.length - 1, Math.floor(values.length * 0.95))];
+const share = (values, over) => values.filter((value) => value > over).length / Math.max(1, values.length);
+
+const world = await startMotionWorld();
+const { agent } = world;
+
+async function openEditor(projectId, trackCount) {
+  const opened = await world.openAnimation(projectId, installMotionHooks);
+  const shown = await opened.page.evaluate(
+    (count) =>
+      window.__benchUntil(
+        () =>
+          document.querySelectorAll('[aria-label^="Remove "][aria-label*=" track for "]').length === count,
+      ),
+    trackCount,
+  );
+  const readAt = await opened.page.evaluate(() => window.__takeReads[0]);
+  return { ...opened, shown, readAt };
+}
+
+function previewFrameOf(page) {
+  return page
+    .frames()
+    .find((frame) => frame !== page.mainFrame() && frame.url().startsWith("http://127.0.0.1"));
+}
+
+// 200 tracks × 50 keys.
+{
+  const projectId = await world.createProject("Motion bench");
+  await saveTake(agent, projectId, largeTake(200, 50, 1500));
+  const firstShown = [];
+  for (let round = 0; round < 5; round++) {
+    const { page, close, shown, readAt } = await openEditor(projectId, 200);
+    // `shown.at` is when the rows were all there; the read arrived at `readAt` (page clock).
+    firstShown.push(shown.at - readAt + (shown.frame - shown.dom));
+    if (round < 4) {
+      await close();
+      continue;
+    }
+    const preview = previewFrameOf(page);
+    await preview.locator("#motion-layer[data-boxes]").waitFor({ state: "attached", timeout: 30_000 });
+
+    // Scrubbing: one seek per animation frame for 3 s.
+    const scrub = await page.evaluate(async () => {
+      const playhead = document.querySelector('input[aria-label="Playhead"]');
+      const setter = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value").set;
+      const seeks = [];
+      const frames = [];
+      let last = performance.now();
+      const end = last + 3000;
+      for (let i = 0; performance.now() < end; i++) {
+        await new Promise((resolve) => requestAnimationFrame(resolve));
+        const now = performance.now();
+        frames.push(now - last);
+        last = now;
+        seeks.push(performance.timeOrigin + performance.now());
+        setter.call(playhead, String((i * 7) % 1500));
+        playhead.dispatchEvent(new Event("input", { bubbles: true }));
+      }
+      return { seeks, frames };
+    });
+    const arrivals = await preview.evaluate(() => window.__poseArrivals);
+    const latencies = scrub.seeks
+      .map((at) => arrivals.find((arrival) => arrival >= at))
+      .map((arrival, i) => (arrival === undefined ? Infinity : arrival - scrub.seeks[i]));
+    console.log(
+      `scrubbing at 60 Hz for 3 s: p95 seek to pose posted ${p95(latencies).toFixed(1)} ms (target under 8 ms), ` +
+        `longest frame ${Math.max(...scrub.frames.slice(1)).toFixed(1)} ms (target none over 33 ms), ${latencies.length} seeks`,
+    );
+
+    // Playback: 10 s of animation frames.
+    await page.getByRole("button", { name: "Play", exact: true }).click();
+    const playback = await page.evaluate(async () => {
+      const frames = [];
+      let last = performance.now();
+      const end = last + 10_000;
+      while (performance.now() < end) {
+        await new Promise((resolve) => requestAnimationFrame(resolve));
+        const now = performance.now();
+        frames.push(now - last);
+        last = now;
+      }
+      return frames;
+    });
+    await page.getByRole("button", { name: "Pause", exact: true }).click();
+    console.log(
+      `10 s of playback: ${(share(playback, 16.7) * 100).toFixed(2)} % of ${playback.length} frames over 16.7 ms ` +
+        `(${(share(playback, 20) * 100).toFixed(2)} % over 20 ms); target at most 1 %`,
+    );
+
+    // A key drag: each pointer move to the key's new place in the DOM.
+    const keyButton = page.getByRole("button", { name: /keyframe 300$/ }).first();
+    await keyButton.scrollIntoViewIfNeeded();
+    const box = await keyButton.boundingBox();
+    await page.evaluate(() => (window.__moveToDom.length = 0));
+    await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
+    await page.mouse.down();
+    for (let step = 1; step <= 40; step++)
+      await page.mouse.move(box.x + box.width / 2 + step * 3, box.y + box.height / 2);
+    await page.mouse.up();
+    const moves = await page.evaluate(() => window.__moveToDom);
+    reportTimes("a key drag's move to the DOM", moves, 4);
+    await close();
+  }
+  reportTimes("200 tracks × 50 keys: first read to editor shown", firstShown, 500);
+}
+
+// 100,000 keys.
+{
+  const projectId = await world.createProject("Motion bench large");
+  await saveTake(agent, projectId, largeTake(200, 500, 15_000));
+  const { page, close } = await openEditor(projectId, 200);
+  const saves = [];
+  for (let round = 0; round < 3; round++) {
+    const field = page.getByRole("spinbutton", { name: "Take length" });
+    await field.fill(String(15_000 + round + 1));
+    await field.press("Enter");
+    await page.getByRole("button", { name: "Save take" }).waitFor();
+    const saved = await page.evaluate(() => {
+      const start = performance.now();
+      [...document.querySelectorAll("button")].find((button) => button.textContent === "Save take").click();
+      return window.__benchUntil(
+        () => [...document.querySelectorAll("button")].some((button) => button.textContent === "Saved"),
+        start,
+      );
+    });
+    saves.push(saved.frame);
+  }
+  reportTimes("100,000 keys: Save to Saved", saves, 1000);
+  // Unchanged polls: the main-thread time after each poll's answer arrives.
+  const before = await page.evaluate(() => window.__takeReads.length);
+  const gaps = await page.evaluate(busyGaps, 10_000);
+  const reads = (await page.evaluate(() => window.__takeReads)).slice(before);
+  const polls = busyAfter(gaps, reads, 200);
+  const { median } = summary(polls);
+  reportTimes("100,000 keys: an unchanged poll's main-thread time", polls, 5);
+  if (!Number.isFinite(median)) console.log("  no poll arrived in the window");
+  await close();
+}
+
+await world.close();

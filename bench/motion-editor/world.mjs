@@ -1,0 +1,127 @@
+// What the motion benchmarks in the page share: the built page and the stand-in agent, a project
+// opened in Animate mode, large takes put on the agent's disk, and in-page timing hooks.
+import { startPageServer, startStandinAgent } from "../../app/e2e/support/index.mjs";
+import {
+  createProject,
+  launchGateGone,
+  machineNote,
+  openPage,
+  pageDir,
+  requireBuiltPage,
+} from "../page/measure.mjs";
+
+export { reportTimes } from "../page/measure.mjs";
+export const TAKE = "film.motion.json";
+
+/** The page server and the agent, after checking the page is built and printing the machine's load. */
+export async function startMotionWorld() {
+  requireBuiltPage();
+  console.log(machineNote());
+  const server = await startPageServer(pageDir);
+  const agent = await startStandinAgent({ pageOrigin: server.origin, speed: 20 });
+  return {
+    server,
+    agent,
+    createProject: (name) => createProject(agent, name),
+    /** A browser on the project with the animation workspace open. */
+    async openAnimation(projectId, watch) {
+      const opened = await openPage(server, agent, `/projects/${projectId}`, { watch });
+      await launchGateGone(opened.page);
+      await opened.page.getByRole("button", { name: "Animate", exact: true }).click({ timeout: 30_000 });
+      return opened;
+    },
+    async close() {
+      await agent.close();
+      await server.close();
+    },
+  };
+}
+
+/** Tracks of position, rotation and scale keys spread evenly over the take, three to an object. */
+export function largeTake(trackCount, keysPerTrack, durationFrames) {
+  const step = Math.floor(durationFrames / keysPerTrack);
+  const tracks = [];
+  for (let t = 0; t < trackCount; t++) {
+    const property = ["position", "quaternion", "scale"][t % 3];
+    const keys = [];
+    for (let k = 0; k < keysPerTrack; k++) {
+      const turn = Math.sin(k / 10);
+      const value =
+        property === "quaternion"
+          ? [0, turn, 0, Math.sqrt(1 - turn * turn)]
+          : [k % 7, (k % 5) * 0.5, -(k % 3)];
+      keys.push({ frame: k * step, value, interpolation: k % 2 === 0 ? "smooth" : "linear" });
+    }
+    tracks.push({ id: `track-${t + 1}`, target: `object-${Math.floor(t / 3)}`, property, keys });
+  }
+  return { version: 1, fps: { numerator: 30, denominator: 1 }, durationFrames, tracks };
+}
+
+/** Puts the take on the agent's disk through its authoring endpoint. */
+export async function saveTake(agent, projectId, document) {
+  await agent.call(`/projects/${projectId}/authoring/operations`, {
+    method: "POST",
+    body: JSON.stringify({
+      version: 1,
+      actor: "setup",
+      requestId: `setup-${projectId}`,
+      path: TAKE,
+      document,
+    }),
+  });
+}
+
+/**
+ * Runs in every frame before its scripts: the page notes when each take read arrives and the time
+ * each pointer move reached the DOM; the preview frame notes when each pose message arrives.
+ */
+export function installMotionHooks() {
+  if (window !== window.top) {
+    window.__poseArrivals = [];
+    window.addEventListener("message", (event) => {
+      if (event.data?.op === "motion-frame")
+        window.__poseArrivals.push(performance.timeOrigin + performance.now());
+    });
+    return;
+  }
+  window.__takeReads = [];
+  const nativeFetch = window.fetch;
+  window.fetch = async (...args) => {
+    const answer = await nativeFetch(...args);
+    if (String(args[0]).includes("/authoring/motion?")) window.__takeReads.push(performance.now());
+    return answer;
+  };
+  window.__moveToDom = [];
+  let move = null;
+  window.addEventListener("pointermove", () => (move = performance.now()), true);
+  new MutationObserver(() => {
+    if (move === null) return;
+    window.__moveToDom.push(performance.now() - move);
+    move = null;
+  }).observe(document, { subtree: true, attributes: true, attributeFilter: ["style"] });
+}
+
+/** The gaps between zero-delay tasks over `windowMs`: [end, length] of each one over 0.2 ms. */
+export function busyGaps(windowMs) {
+  return new Promise((resolve) => {
+    const channel = new MessageChannel();
+    const start = performance.now();
+    const gaps = [];
+    let last = start;
+    channel.port1.onmessage = () => {
+      const now = performance.now();
+      if (now - last > 0.2) gaps.push([now, now - last]);
+      last = now;
+      if (now - start < windowMs) channel.port2.postMessage(0);
+      else resolve(gaps);
+    };
+    channel.port2.postMessage(0);
+  });
+}
+
+/** Main-thread time in the `spanMs` after each moment, from the gaps. */
+export function busyAfter(gaps, moments, spanMs) {
+  return moments.map((at) =>
+    gaps.filter(([end]) => end >= at && end <= at + spanMs).reduce((sum, [, length]) => sum + length, 0),
+  );
+}
