@@ -2,7 +2,7 @@
 import { mkdtemp } from "node:fs/promises";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { portArgument, runProgram } from "../lib/program.ts";
+import { portArgument, runProgram, watchParent } from "../lib/program.ts";
 import { startAgent } from "./index.ts";
 import { APP_ORIGIN } from "./options.ts";
 
@@ -14,21 +14,6 @@ function listSetting(value: string | undefined): string[] | undefined {
   return items?.length ? items : undefined;
 }
 
-/** Ends this process when the launching process is gone. */
-function watchParent(pid: number): void {
-  const timer = setInterval(() => {
-    try {
-      process.kill(pid, 0);
-    } catch (error) {
-      if ((error as NodeJS.ErrnoException).code === "ESRCH") {
-        console.log(`parent ${pid} ended; stopping`);
-        process.exit(0);
-      }
-    }
-  }, 1000);
-  timer.unref();
-}
-
 runProgram(async () => {
   const env = process.env;
   const token = env.QUILLMOOR_SIDECAR_TOKEN;
@@ -38,8 +23,7 @@ runProgram(async () => {
     console.error("QUILLMOOR_SIDECAR_TOKEN is not set");
     process.exit(2);
   }
-  const parent = Number(env.QUILLMOOR_PARENT_PID);
-  if (Number.isInteger(parent) && parent > 0) watchParent(parent);
+  watchParent(env.QUILLMOOR_PARENT_PID);
 
   const agent = await startAgent({
     token,
@@ -54,6 +38,8 @@ runProgram(async () => {
     speed: env.QUILLMOOR_STANDIN_SPEED ? Number(env.QUILLMOOR_STANDIN_SPEED) : undefined,
     usdRuntimeDir: env.QUILLMOOR_USD_RUNTIME_DIR || undefined,
     previewAnswerDelayMs: env.QUILLMOOR_PREVIEW_DELAY_MS ? Number(env.QUILLMOOR_PREVIEW_DELAY_MS) : undefined,
+    // The hardware stand-in's adb server (`make run` starts one); never a real adb server's port.
+    adbPort: env.QUILLMOOR_ADB_PORT ? Number(env.QUILLMOOR_ADB_PORT) : undefined,
   });
   console.log(`projects folder: ${agent.projectsDir}`);
   console.log(`PORT=${agent.port}`);

@@ -23,3 +23,20 @@ export function runProgram(start: () => Promise<{ close(): Promise<void> }>): vo
       process.exit(1);
     });
 }
+
+/** Ends this process when the launching process (QUILLMOOR_PARENT_PID) is gone. */
+export function watchParent(setting: string | undefined): void {
+  const pid = Number(setting);
+  if (!Number.isInteger(pid) || pid <= 0) return;
+  const timer = setInterval(() => {
+    try {
+      process.kill(pid, 0);
+    } catch (error) {
+      if ((error as NodeJS.ErrnoException).code === "ESRCH") {
+        console.log(`parent ${pid} ended; stopping`);
+        process.exit(0);
+      }
+    }
+  }, 1000);
+  timer.unref();
+}
