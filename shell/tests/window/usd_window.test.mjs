@@ -93,6 +93,29 @@ setTimeout(() => {
   process.exit(1);
 }, 150_000).unref();
 
+/**
+ * Runs an async function body in the page and returns what it settles to (a rejection as a
+ * "failed: …" text), read in short calls: a load on a busy machine outlasts WebDriver's 30 s
+ * script time-out.
+ */
+async function settleInPage(inPage, body, ...args) {
+  await inPage(
+    `const done = arguments[arguments.length - 1];
+    window.usdCheck = undefined;
+    (async function () { ${body} }).apply(null, Array.from(arguments).slice(0, -1)).then(
+      (value) => (window.usdCheck = { value }),
+      (e) => (window.usdCheck = { value: "failed: " + (e && e.message) + " " + (e && e.code) }),
+    );
+    done();`,
+    ...args,
+  );
+  for (;;) {
+    const settled = await inPage(`arguments[arguments.length - 1](window.usdCheck ?? null);`);
+    if (settled) return settled.value;
+    await sleep(500);
+  }
+}
+
 const report = checks();
 const { check } = report;
 let shellWindow;
@@ -109,22 +132,32 @@ try {
     await sleep(100);
   }
 
-  await check("a packaged scene with a texture loads through the worker and draws", async () => {
-    const outcome = await inPage(
-      `const done = arguments[arguments.length - 1];
-        (async () => {
-          const { createViewer } = await import("/assets/" + arguments[0]);
-          const box = document.createElement("div");
-          box.style.cssText = "position:fixed;inset:0;z-index:100000;background:#181818";
-          document.body.append(box);
-          window.usdViewer = createViewer(box, { background: 0x181818 });
-          const result = await window.usdViewer.load(arguments[1] + "/crate.usdz");
-          const complete = await result.complete;
-          await new Promise((r) => setTimeout(r, 500));
-          const canvas = window.usdViewer.renderer.domElement;
-          done({ meshes: result.info.meshes, complete, warnings: result.info.warnings,
-                 size: [canvas.width, canvas.height] });
-        })().catch((e) => done("failed: " + (e && e.message) + " " + (e && e.code)));`,
+  await check("a packaged scene with a texture loads through the worker and draws it", async () => {
+    const outcome = await settleInPage(
+      inPage,
+      `const { createViewer } = await import("/assets/" + arguments[0]);
+        const box = document.createElement("div");
+        box.style.cssText = "position:fixed;inset:0;z-index:100000;background:#181818";
+        document.body.append(box);
+        window.usdViewer = createViewer(box, { background: 0x181818 });
+        const result = await window.usdViewer.load(arguments[1] + "/crate.usdz");
+        const complete = await result.complete;
+        await new Promise((r) => setTimeout(r, 500));
+        // The frame's pixels in the checker's two colours: a black or missing texture has neither.
+        const shot = await createImageBitmap(await window.usdViewer.toBlob({ width: 400 }));
+        const canvas = document.createElement("canvas");
+        canvas.width = shot.width;
+        canvas.height = shot.height;
+        const context = canvas.getContext("2d");
+        context.drawImage(shot, 0, 0);
+        const data = context.getImageData(0, 0, shot.width, shot.height).data;
+        let orange = 0;
+        let blue = 0;
+        for (let i = 0; i < data.length; i += 4) {
+          if (data[i] > data[i + 2] + 60) orange += 1;
+          else if (data[i + 2] > data[i] + 60) blue += 1;
+        }
+        return { meshes: result.info.meshes, complete, warnings: result.info.warnings, orange, blue };`,
       viewerChunk,
       origin,
     );
@@ -134,6 +167,7 @@ try {
     assert.deepEqual(outcome.warnings, []);
     const png = Buffer.from(await call("GET", "/screenshot"), "base64");
     writeFileSync(join(artifacts, "window-usd.png"), png);
+    assert.ok(outcome.orange > 500 && outcome.blue > 500, `checker pixels: ${JSON.stringify(outcome)}`);
   });
 
   // Scene hosts such as the Hub are not in the page's connect list: the worker, not bound by the

@@ -4,7 +4,7 @@ import { buildUsdScene, type UsdSceneBuilder, type UsdSceneInfo } from "./buildU
 import { compileUsdModule, defaultWasmUrl } from "./compileUsdModule";
 import { localUrl, normalizeFiles, normalizeProjectPath } from "./localFiles";
 import { UsdLoadError } from "./loadError";
-import { pageBitmap } from "./pageBitmap";
+import { bitmapSources, pageBitmap } from "./pageBitmap";
 import { monotonicProgress } from "./progressFraction";
 import { outOfMemoryWords } from "./workerErrorRecord";
 import type {
@@ -122,6 +122,7 @@ export async function loadUsd(url: string, options: UsdLoadOptions = {}): Promis
     const fraction = monotonicProgress();
     // Textures apply in their order of arrival, each after its copy on the page.
     let textureQueue = Promise.resolve();
+    const sources = bitmapSources();
 
     const finish = (error?: unknown) => {
       if (finished) return;
@@ -130,7 +131,10 @@ export async function loadUsd(url: string, options: UsdLoadOptions = {}): Promis
       signal?.removeEventListener("abort", onAbort);
       if (error !== undefined) {
         rejectLoad(error);
-        if (!handedOut) builder?.dispose();
+        if (!handedOut) {
+          builder?.dispose();
+          sources.closeAll();
+        }
       }
       settleComplete(error);
     };
@@ -144,6 +148,7 @@ export async function loadUsd(url: string, options: UsdLoadOptions = {}): Promis
       dispose: () => {
         if (!finished) finish(new UsdLoadError("aborted", "the load was aborted"));
         builder?.dispose();
+        sources.closeAll();
       },
     });
 
@@ -156,12 +161,16 @@ export async function loadUsd(url: string, options: UsdLoadOptions = {}): Promis
         (bitmap) => ({ bitmap }),
         (error: unknown) => ({ error: error instanceof Error ? error.message : String(error) }),
       );
+      const source = "bitmap" in message ? message.bitmap : undefined;
+      const copied = outcome && "bitmap" in outcome ? outcome.bitmap : undefined;
+      // Only a copy in use keeps its source open.
+      if (source && (finished || !copied)) sources.close(source);
       if (finished) {
-        if (outcome && "bitmap" in outcome) outcome.bitmap.close();
+        copied?.close();
         return;
       }
-      if (outcome && "bitmap" in outcome && "color" in message) {
-        scene.applyTexture(message.path, outcome.bitmap, message.color);
+      if (copied && "color" in message) {
+        scene.applyTexture(message.path, copied, message.color);
         textures++;
         return;
       }
@@ -204,7 +213,11 @@ export async function loadUsd(url: string, options: UsdLoadOptions = {}): Promis
         resolveLoad(result());
       } else if (message.type === "texture") {
         const scene = builder;
-        const copy = "bitmap" in message ? pageBitmap(message.bitmap) : undefined;
+        let copy: Promise<ImageBitmap> | undefined;
+        if ("bitmap" in message) {
+          sources.keep(message.bitmap);
+          copy = pageBitmap(message.bitmap);
+        }
         textureQueue = textureQueue
           .then(() => applyTexture(scene, message, copy))
           .catch((error: unknown) => finish(buildFailed(error)));
