@@ -163,8 +163,13 @@ try {
       const viewer = window.usd.createViewer(document.getElementById("view"));
       const frame = () =>
         new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
+      // When each stage first reported, from the start: where the time before the view goes.
+      const stages = {};
       const start = performance.now();
-      const result = await viewer.load(url);
+      const result = await viewer.load(url, {
+        onProgress: ({ stage }) => (stages[stage] ??= Math.round(performance.now() - start)),
+      });
+      stages.scene = Math.round(performance.now() - start);
       await frame();
       const view = performance.now() - start;
       const complete = await result.complete;
@@ -176,6 +181,7 @@ try {
         textures,
         longest,
         complete,
+        stages,
         meshes: result.info.meshes,
         triangles: result.info.triangles,
       };
@@ -187,6 +193,9 @@ try {
       console.log(
         `  ours holds ${figures.meshes} meshes, ${figures.triangles} triangles, textures ${JSON.stringify(figures.complete)}`,
       );
+    console.log(
+      `  run ${run + 1}: first report of each stage (ms from the start) ${JSON.stringify(figures.stages)}, in view ${figures.view.toFixed(0)}, textures done ${figures.textures.toFixed(0)}`,
+    );
     await page.close();
 
     const threePage = await fresh(`${files.url}/three.html`);
