@@ -130,10 +130,11 @@ function previewFrameOf(page) {
   const { page, close } = await openEditor(projectId, 200);
   const saves = [];
   for (let round = 0; round < 3; round++) {
+    // Setting up the edit redraws 100,000 keys, which takes a while on a loaded machine.
     const field = page.getByRole("spinbutton", { name: "Take length" });
-    await field.fill(String(15_000 + round + 1));
-    await field.press("Enter");
-    await page.getByRole("button", { name: "Save take" }).waitFor();
+    await field.fill(String(15_000 + round + 1), { timeout: 180_000 });
+    await field.press("Enter", { timeout: 180_000 });
+    await page.getByRole("button", { name: "Save take" }).waitFor({ timeout: 180_000 });
     const saved = await page.evaluate(() => {
       const start = performance.now();
       [...document.querySelectorAll("button")].find((button) => button.textContent === "Save take").click();
