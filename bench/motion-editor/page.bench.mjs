@@ -130,19 +130,24 @@ function previewFrameOf(page) {
   const { page, close } = await openEditor(projectId, 200);
   const saves = [];
   for (let round = 0; round < 3; round++) {
+    // Setting up the edit redraws 100,000 keys, which takes a while on a loaded machine.
     const field = page.getByRole("spinbutton", { name: "Take length" });
-    await field.fill(String(15_000 + round + 1));
-    await field.press("Enter");
-    await page.getByRole("button", { name: "Save take" }).waitFor();
-    const saved = await page.evaluate(() => {
+    await field.fill(String(15_000 + round + 1), { timeout: 180_000 });
+    await field.press("Enter", { timeout: 180_000 });
+    await page.getByRole("button", { name: "Save take" }).waitFor({ timeout: 180_000 });
+    const saved = await page.evaluate(async () => {
       const start = performance.now();
       [...document.querySelectorAll("button")].find((button) => button.textContent === "Save take").click();
-      return window.__benchUntil(
-        () => [...document.querySelectorAll("button")].some((button) => button.textContent === "Saved"),
-        start,
-      );
+      // A save that has not shown "Saved" after a minute counts as a minute.
+      return window
+        .__benchUntil(
+          () => [...document.querySelectorAll("button")].some((button) => button.textContent === "Saved"),
+          start,
+        )
+        .catch(() => ({ frame: 60_000 }));
     });
     saves.push(saved.frame);
+    if (saved.frame === 60_000) break;
   }
   reportTimes("100,000 keys: Save to Saved", saves, 1000);
   // Unchanged polls: the main-thread time after each poll's answer arrives.

@@ -47,7 +47,7 @@ for (let round = 0; round < rounds; round++) {
       new Promise((resolve) => {
         const found = () =>
           [...document.querySelectorAll("button[aria-label]")].some((button) =>
-            button.getAttribute("aria-label").endsWith(`position keyframe ${at}`),
+            button.getAttribute("aria-label").endsWith(`Position keyframe ${at}`),
           );
         const observer = new MutationObserver(() => {
           if (!found()) return;
