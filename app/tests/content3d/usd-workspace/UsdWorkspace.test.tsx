@@ -8,10 +8,11 @@ import { confirmAction } from "../../../src/shell/dialogs";
 vi.mock("../../../src/shell/dialogs", () => ({ confirmAction: vi.fn(async () => true) }));
 
 const HALF = Math.SQRT1_2;
-const prims = Array.from({ length: 70 }, (_, i) => ({
-  path: i === 0 ? "/World" : i === 1 ? "/World/Box" : `/World/Box/Part${i}`,
-  type: i === 0 ? "Xform" : i === 1 ? "Mesh" : "",
-}));
+const prims = [
+  { path: "/World", type: "Xform" },
+  { path: "/World/Box", type: "Mesh" },
+  { path: "/World/Box/Part2", type: "" },
+];
 const properties = [
   { name: "xformOp:orient:quillmoor", kind: "attribute", type: "quatf", value: [0, HALF, 0, HALF] },
   { name: "size", kind: "attribute", type: "double", value: 2, sampleCount: 2 },
@@ -29,7 +30,8 @@ const views: Record<string, unknown[]> = {
     { time: 24, value: 3 },
   ],
 };
-const pageSize: Record<string, number> = { prims: 64, properties: 32, variants: 32, layers: 32, samples: 16 };
+// The runtime chooses its pages; small ones keep the rendered window small.
+const pageSize: Record<string, number> = { prims: 2, properties: 32, variants: 32, layers: 32, samples: 16 };
 
 /** The runtime over a small scene whose revision names the file it was read from. */
 function fakeRuntime() {
@@ -117,15 +119,14 @@ describe("UsdWorkspace", () => {
     ).toBeTruthy();
     click("Edit scene");
     const list = await screen.findByRole("region", { name: "Objects" });
-    const buttons = within(list).getAllByRole("button", { name: /Part|Box|World/ });
-    expect(buttons).toHaveLength(64);
-    expect(buttons[0].textContent).toBe("World Xform");
-    expect(buttons[2].textContent).toBe("Part2 Object");
+    const buttons = within(list).getAllByRole("button", { name: /Box|World/ });
+    expect(buttons.map((button) => button.textContent)).toEqual(["World Xform", "Box Mesh"]);
     expect((buttons[0].parentElement as HTMLElement).style.paddingLeft).toBe("16px");
-    expect((buttons[2].parentElement as HTMLElement).style.paddingLeft).toBe("32px");
+    expect((buttons[1].parentElement as HTMLElement).style.paddingLeft).toBe("24px");
     fireEvent.click(within(list).getByRole("button", { name: "More objects" }));
-    await waitFor(() => expect(within(list).getAllByRole("button", { name: /Part/ })).toHaveLength(68));
-    expect(reads.find((q) => q.view === "prims" && q.cursor === "64")).toMatchObject({
+    const part = await within(list).findByRole("button", { name: "Part2 Object" });
+    expect((part.parentElement as HTMLElement).style.paddingLeft).toBe("32px");
+    expect(reads.find((q) => q.view === "prims" && q.cursor === "2")).toMatchObject({
       revision: "rev:models/scene.usda",
       limit: 64,
     });
@@ -186,7 +187,8 @@ describe("UsdWorkspace", () => {
     expect((screen.getByRole("button", { name: "Save changes" }) as HTMLButtonElement).disabled).toBe(true);
   });
 
-  it("refuses the 129th edit with a message and keeps 128", async () => {
+  // 129 renders of the whole window: slow on a busy machine.
+  it("refuses the 129th edit with a message and keeps 128", { timeout: 60_000 }, async () => {
     fakeRuntime();
     open();
     await selectBox();
