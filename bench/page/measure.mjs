@@ -56,7 +56,7 @@ export function reportNote(name, values, format = ms) {
  * the next frame after it (both from `start`); it fails after `timeoutMs`. `__benchArrivals` records when each run event
  * message reached the page, before the page's own handler saw it.
  */
-function installTimingHooks() {
+export function installTimingHooks() {
   window.__benchUntil = (condition, start = performance.now(), timeoutMs = 60_000) =>
     new Promise((resolve, reject) => {
       let done = false;

@@ -1,15 +1,19 @@
 // Opens the built page in a fresh browser, with the fake shell when `shell` options are given
 // (as the desktop application) or without it (as a plain browser). With `hostedOrigin` the page's
 // hosted addresses reach the hosted stand-in there. `args` go to Chromium after the standard flags;
-// `prepare` (the browser context) runs before the page loads.
+// `prepare` (the browser context) runs before the page loads. `welcome: "ask"` leaves the welcome
+// questions unanswered, so that the page offers them.
 import assert from "node:assert/strict";
 import { launchBrowser } from "./browser.mjs";
 import { addFakeShell } from "./fakeShell.mjs";
 import { routeHosted } from "./hosted.mjs";
 import { screenshot } from "./artifacts.mjs";
 
-export async function openApp(origin, { shell, path = "/", viewport, hostedOrigin, args, prepare } = {}) {
-  const browser = await launchBrowser({ viewport, args });
+export async function openApp(
+  origin,
+  { shell, path = "/", viewport, hostedOrigin, args, prepare, welcome } = {},
+) {
+  const browser = await launchBrowser({ viewport, args, welcome });
   if (shell) await addFakeShell(browser.context, shell);
   if (hostedOrigin) await routeHosted(browser.context, hostedOrigin);
   await prepare?.(browser.context);

@@ -5,6 +5,7 @@ export { addFakeShell, shellCalls } from "./fakeShell.mjs";
 export { openApp, openDesktopApp } from "./app.mjs";
 export { startStandinAgent } from "./agent.mjs";
 export { usePageAndAgent } from "./servers.mjs";
+export { useHostedWorld } from "./hostedWorld.mjs";
 export { screenshot, resultsDir } from "./artifacts.mjs";
 export { eventually } from "./eventually.mjs";
 export {

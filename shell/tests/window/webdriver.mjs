@@ -245,3 +245,24 @@ export async function runWindowTest(name, { seconds, homePrefix = `quillmoor-${n
   console.log(report.failures === 0 ? `${name}: all checks passed` : `${name}: ${report.failures} check(s) failed`);
   process.exit(report.failures === 0 ? 0 : 1);
 }
+
+/** Polls `expression` in the page (through `inPage`) until it holds; fails naming `what`. */
+export async function waitInPage(inPage, expression, what, rounds = 300) {
+  for (let attempt = 0; attempt < rounds; attempt += 1) {
+    const holds = await inPage(`const done = arguments[arguments.length - 1];
+      try { done(Boolean(${expression})); } catch (error) { done(false); }`);
+    if (holds) return;
+    await sleep(200);
+  }
+  throw new Error(`never happened: ${what}`);
+}
+
+/** Waits until the page has rendered and its launch gate has lifted (the agent answers). */
+export function pageStarted(inPage) {
+  return waitInPage(
+    inPage,
+    `document.getElementById("root")?.childElementCount > 0 &&
+      !document.body.textContent.includes("Starting the agent…")`,
+    "the page past its launch gate",
+  );
+}

@@ -92,7 +92,7 @@ function PublishButton({ project, native }: { project: Project; native: boolean 
       </button>
       <Reveal
         kind="pop"
-        className="absolute top-full right-0 z-30 mt-1 w-[26rem] rounded border border-neutral-700 bg-neutral-900 p-3 text-xs text-neutral-300 shadow-lg"
+        className="absolute top-full left-0 z-30 mt-1 w-[26rem] rounded border border-neutral-700 bg-neutral-900 p-3 text-xs text-neutral-300 shadow-lg"
       >
         {open ? (
           <PublishPanel

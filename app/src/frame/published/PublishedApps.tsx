@@ -169,7 +169,7 @@ function AppCard({ app, shownKey, busy, rotating, onChange, onRotate, onRemove }
             </button>
           ) : null}
         </div>
-        {shownKey && app.address ? (
+        {shownKey && app.address && !isPublic ? (
           <p className="text-xs">
             Private link: <span className="select-all">{`${app.address}?k=${shownKey}`}</span>. It is shown
             only now.
