@@ -7,6 +7,7 @@ export { startStandinAgent } from "./agent.mjs";
 export { usePageAndAgent } from "./servers.mjs";
 export { screenshot, resultsDir } from "./artifacts.mjs";
 export { eventually } from "./eventually.mjs";
+export { decodeQr } from "./qr.mjs";
 export {
   buildHostedPage,
   hostedDistDir,
