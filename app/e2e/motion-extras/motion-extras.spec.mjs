@@ -5,8 +5,7 @@ import { Buffer } from "node:buffer";
 import { readFile } from "node:fs/promises";
 import { join } from "node:path";
 import { describe, it } from "node:test";
-import jsQR from "jsqr";
-import { addFakeShell, launchBrowser, screenshot, usePageAndAgent } from "../support/index.mjs";
+import { addFakeShell, decodeQr, launchBrowser, screenshot, usePageAndAgent } from "../support/index.mjs";
 import { until } from "../motion/session.mjs";
 import { bounceTake, helloCues, TAKE } from "./fixtures.mjs";
 import { reportScene, sceneObjects } from "./scene.mjs";
@@ -146,23 +145,6 @@ describe("speech performance", () => {
   });
 });
 
-/** The QR picture's pixels, read in the page, decoded here. */
-async function decodeQr(page) {
-  const image = await page
-    .getByRole("img", { name: "QR code for this take's headset editing session" })
-    .evaluate(async (img) => {
-      await img.decode();
-      const canvas = document.createElement("canvas");
-      canvas.width = img.naturalWidth;
-      canvas.height = img.naturalHeight;
-      const context = canvas.getContext("2d");
-      context.drawImage(img, 0, 0);
-      const { data, width, height } = context.getImageData(0, 0, canvas.width, canvas.height);
-      return { data: [...data], width, height };
-    });
-  return jsQR(Uint8ClampedArray.from(image.data), image.width, image.height)?.data;
-}
-
 async function seekDesktop(page, frame) {
   const field = page.getByRole("spinbutton", { name: "Current frame" });
   await field.fill(String(frame));
@@ -183,7 +165,10 @@ describe("headset editing", () => {
         const link = page.getByRole("link", { name: "Open headset editing link" });
         const url = await link.getAttribute("href");
         assert.match(url, /^http:\/\/127\.0\.0\.1:\d+\/headset\/[0-9a-f]{32}$/);
-        assert.equal(await decodeQr(page), url);
+        assert.equal(
+          await decodeQr(page.getByRole("img", { name: "QR code for this take's headset editing session" })),
+          url,
+        );
         await page.getByText(/^Editing link active until \d\d:\d\d/).waitFor();
         await screenshot(page, "motion-extras-headset-connected");
 

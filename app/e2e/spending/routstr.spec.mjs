@@ -4,7 +4,7 @@
 import assert from "node:assert/strict";
 import { describe, it } from "node:test";
 import { eventually, screenshot, usePageAndAgent } from "../support/index.mjs";
-import { decodeQrImage } from "../support/qr.mjs";
+import { decodeQr } from "../support/qr.mjs";
 import { control, withSection } from "./settingsPage.mjs";
 
 const timeout = 180_000;
@@ -40,7 +40,7 @@ describe("Routstr balances", () => {
         assert.equal(pending.node, node);
         assert.equal(pending.model, "qwen3-coder");
         const qr = page.getByRole("img", { name: "The invoice as a QR code" });
-        assert.equal(await decodeQrImage(qr), `lightning:${pending.bolt11}`);
+        assert.equal(await decodeQr(qr), `lightning:${pending.bolt11}`);
         assert.equal(await page.getByRole("button", { name: "Get an invoice" }).isDisabled(), true);
         await page.getByText("One invoice is waiting above.").waitFor();
         await screenshot(page, "routstr-pending-invoice");

@@ -1,7 +1,8 @@
-// Reads a QR code shown in the page: the image's pixels are taken in the page and decoded here.
+// QR pictures on the page: their pixels read in the page, decoded here as a phone camera would.
 import jsQR from "jsqr";
 
-export async function decodeQrImage(locator) {
+/** The text of the QR code shown by the `img` the locator finds; undefined when none is read. */
+export async function decodeQr(locator) {
   const image = await locator.evaluate(async (img) => {
     await img.decode();
     const canvas = document.createElement("canvas");
