@@ -168,3 +168,29 @@ export function checks() {
   };
   return state;
 }
+
+/** Waits until the page's root holds something. */
+export async function waitForRender(inPage) {
+  for (let attempt = 0; ; attempt += 1) {
+    const rendered = await inPage(`const done = arguments[arguments.length - 1];
+      done(document.getElementById("root")?.childElementCount ?? 0);`);
+    if (rendered > 0) return;
+    if (attempt > 100) throw new Error("the page did not render");
+    await sleep(100);
+  }
+}
+
+/** Waits (up to 30 s) until `folder` holds every name in `names`, each non-empty; returns them all. */
+export async function waitForFiles(folder, names) {
+  const { existsSync, readdirSync, statSync } = await import("node:fs");
+  for (let attempt = 0; ; attempt += 1) {
+    const present = existsSync(folder) ? readdirSync(folder) : [];
+    const complete = names.every(
+      (name) => present.includes(name) && statSync(join(folder, name)).size > 0,
+    );
+    if (complete) return present.sort();
+    if (attempt > 300)
+      throw new Error(`${folder} holds ${JSON.stringify(present)}, not ${JSON.stringify(names)}`);
+    await sleep(100);
+  }
+}
