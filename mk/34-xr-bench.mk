@@ -7,3 +7,12 @@ bench-xr:
 	app/node_modules/.bin/rolldown bench/xr/compare.bench.ts --platform node --format esm \
 	  --file build/bench/xr-compare.bench.mjs --log-level warn
 	node build/bench/xr-compare.bench.mjs
+
+# compareImages in Chromium on full-size pictures.
+.PHONY: bench-xr-browser
+BENCH_TARGETS += bench-xr-browser
+bench-xr-browser:
+	mkdir -p build/bench
+	app/node_modules/.bin/rolldown bench/xr/images.page.ts --platform browser --format esm \
+	  --file build/bench/xr-images.js --log-level warn --no-code-splitting
+	node bench/xr/browser.bench.mjs build/bench/xr-images.js

@@ -7,3 +7,12 @@ bench-films:
 	app/node_modules/.bin/rolldown bench/films/films.bench.ts --platform node --format esm \
 	  --file build/bench/films.bench.mjs --log-level warn
 	node build/bench/films.bench.mjs
+
+# The same work in Chromium: a film encoded from preview frames and an MP3 decoded to its waveform.
+.PHONY: bench-films-browser
+BENCH_TARGETS += bench-films-browser
+bench-films-browser:
+	mkdir -p build/bench
+	app/node_modules/.bin/rolldown bench/films/page.ts --platform browser --format esm \
+	  --file build/bench/films-page.js --log-level warn --no-code-splitting
+	node bench/films/browser.bench.mjs build/bench/films-page.js

@@ -266,3 +266,18 @@ export function pageStarted(inPage) {
     "the page past its launch gate",
   );
 }
+
+/** Waits (up to 30 s) until `folder` holds every name in `names`, each non-empty; returns them all. */
+export async function waitForFiles(folder, names) {
+  const { existsSync, readdirSync, statSync } = await import("node:fs");
+  for (let attempt = 0; ; attempt += 1) {
+    const present = existsSync(folder) ? readdirSync(folder) : [];
+    const complete = names.every(
+      (name) => present.includes(name) && statSync(join(folder, name)).size > 0,
+    );
+    if (complete) return present.sort();
+    if (attempt > 300)
+      throw new Error(`${folder} holds ${JSON.stringify(present)}, not ${JSON.stringify(names)}`);
+    await sleep(100);
+  }
+}

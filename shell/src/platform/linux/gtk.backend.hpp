@@ -110,6 +110,9 @@ void register_app_scheme(WebKitWebContext* context, const AppOrigin& origin,
 // `origin` must outlive the view.
 void guard_web_view(WebKitWebView* view, const AppOrigin* origin);
 
+// Saves every download of the context in the downloads folder under a name no other file has.
+void save_downloads_under_free_names(WebKitWebContext* context);
+
 // The system's default handler for a URI (the browser for web links).
 fw::Result<void> open_with_default_handler(const std::string& uri);
 

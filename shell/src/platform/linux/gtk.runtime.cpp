@@ -81,6 +81,7 @@ WebKitWebContext* GtkRuntime::web_context(const fw::WebviewSetup& setup) {
   webkit_web_context_set_cache_model(context_, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
   origin_.emplace(setup.app_scheme);
   register_app_scheme(context_, *origin_, setup.assets);
+  save_downloads_under_free_names(context_);
   if (automation_) {
     allow_automation(context_, setup, [this]() -> WebKitWebView* {
       auto window = std::dynamic_pointer_cast<GtkWebWindow>(automated_window_.lock());

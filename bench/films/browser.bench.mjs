@@ -1,0 +1,79 @@
+// Films in Chromium: a 10 s 1080p30 MP4 encoded from preview frames that answer at once (goal under
+// 20 s; frames/s, bytes/s and the page's heap reported), and a 5-minute 192 kbit/s MP3 decoded to
+// its waveform (goal under 3 s). The preview frame is the stand-in preview's own film-frame script.
+//   node bench/films/browser.bench.mjs <bundle of bench/films/page.ts>
+import { execFileSync } from "node:child_process";
+import { mkdtempSync, readFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join, resolve } from "node:path";
+import { launchBrowser } from "../../app/e2e/support/browser.mjs";
+import { machineNote, verdict } from "../support/figures.mjs";
+import { servePages } from "../support/staticPages.mjs";
+
+const [bundle] = process.argv.slice(2);
+const root = resolve(import.meta.dirname, "../..");
+const renderScript = readFileSync(
+  join(root, "standins/preview/motion-render.js"),
+);
+const mp3 = join(
+  mkdtempSync(join(tmpdir(), "films-bench-")),
+  "five-minutes.mp3",
+);
+execFileSync("ffmpeg", [
+  "-v",
+  "error",
+  "-f",
+  "lavfi",
+  "-i",
+  "sine=frequency=440:duration=300",
+  "-ac",
+  "2",
+  "-b:a",
+  "192k",
+  mp3,
+]);
+
+const pages = {
+  "/": [
+    "text/html",
+    '<!doctype html><iframe src="/preview.html" style="width:320px;height:180px"></iframe><script type="module" src="/bench.js"></script>',
+  ],
+  "/preview.html": [
+    "text/html",
+    '<!doctype html><script src="/motion-render.js"></script>',
+  ],
+  "/motion-render.js": ["text/javascript", renderScript],
+  "/bench.js": ["text/javascript", readFileSync(bundle)],
+  "/five-minutes.mp3": ["audio/mpeg", readFileSync(mp3)],
+};
+const server = await servePages(pages);
+const { origin } = server;
+
+const browser = await launchBrowser({ args: ["--enable-precise-memory-info"] });
+try {
+  const page = await browser.context.newPage();
+  await page.goto(origin);
+  await page.waitForFunction(() => window.filmBench !== undefined);
+  const film = await page.evaluate(() =>
+    window.filmBench.encode(10, 1920, 1080),
+  );
+  const seconds = film.ms / 1000;
+  console.log(
+    `10 s 1080p30 MP4 in Chromium: ${seconds.toFixed(1)} s (goal under 20 s: ${verdict(film.ms < 20000)}), ` +
+      `${(film.frames / seconds).toFixed(1)} frames/s, ${(film.bytes / 1e6).toFixed(1)} MB ` +
+      `(${(film.bytes / 1e6 / seconds).toFixed(2)} MB/s written), heap ${((film.heapBytes ?? 0) / 1e6).toFixed(0)} MB, ` +
+      `${machineNote()}`,
+  );
+  for (let round = 1; round <= 3; round += 1) {
+    const wave = await page.evaluate(() =>
+      window.filmBench.waveform("/five-minutes.mp3"),
+    );
+    console.log(
+      `5-minute 192 kbit/s MP3 to waveform in Chromium, round ${round}: ${wave.ms.toFixed(0)} ms ` +
+        `(${wave.seconds.toFixed(0)} s of sound; goal under 3000 ms: ${verdict(wave.ms < 3000)}), ${machineNote()}`,
+    );
+  }
+} finally {
+  await browser.close();
+  server.close();
+}

@@ -1,0 +1,110 @@
+// A project in the real window: made through the shell's agent, opened in the page, its preview
+// started. Shared by the window tests that need a live preview.
+import { chmodSync, mkdirSync, readFileSync, existsSync, writeFileSync } from "node:fs";
+import { join } from "node:path";
+
+/**
+ * Waits in the page (or the current frame) until `condition`, an expression, is truthy: in rounds
+ * of 10 s, each inside WebDriver's script time-out, for at most 90 s in all.
+ */
+export async function waitInPage(inPage, condition, what) {
+  const end = Date.now() + 90_000;
+  while (Date.now() < end) {
+    const value = await inPage(`const done = arguments[arguments.length - 1];
+      const end = Date.now() + 10000;
+      (function wait() {
+        let value = false;
+        try { value = (${condition}); } catch {}
+        if (value) done(value);
+        else if (Date.now() > end) done(false);
+        else setTimeout(wait, 100);
+      })();`);
+    if (value) return value;
+  }
+  throw new Error(`timed out waiting for ${what}`);
+}
+
+/** The expression of the page's button whose text includes `text`, within `scope` (a selector). */
+export const buttonWith = (text, scope = "body") =>
+  `[...document.querySelector(${JSON.stringify(scope)}).querySelectorAll("button")]
+    .find((button) => button.textContent.includes(${JSON.stringify(text)}))`;
+
+/** Clicks an element found by a script expression with a real pointer (a user gesture). */
+export async function clickFound(session, expression) {
+  const element = await session.call("POST", "/execute/sync", {
+    script: `return ${expression};`,
+    args: [],
+  });
+  if (!element) throw new Error(`nothing to click: ${expression}`);
+  const key = Object.keys(element)[0];
+  await session.call("POST", `/element/${element[key]}/click`, {});
+}
+
+/** Makes a web project through the shell's agent, opens it and starts its preview. Returns its id. */
+export async function openProjectWithPreview(session, name) {
+  const { call, inPage } = session;
+  // The welcome questions as answered, so they do not cover the page 20 seconds in.
+  await inPage(`const done = arguments[arguments.length - 1];
+    localStorage.setItem("quillmoor.welcome", JSON.stringify({ answers: { goal: ["exploring"] }, sent: true }));
+    done();`);
+  await call("POST", "/refresh", {});
+  await waitInPage(inPage, `document.getElementById("root")?.childElementCount > 0`, "the page again");
+  const projectId = await inPage(
+    `const done = arguments[arguments.length - 1];
+    (async () => {
+      const { port, token } = await window.__QUILLMOOR__.invoke("sidecar_info");
+      const response = await fetch("http://127.0.0.1:" + port + "/projects", {
+        method: "POST",
+        headers: { authorization: "Bearer " + token, "content-type": "application/json" },
+        body: JSON.stringify({ name: arguments[0], template: "react-xr-developer" }),
+      });
+      done((await response.json()).id);
+    })().catch((e) => done("failed: " + e));`,
+    name,
+  );
+  if (!/^[\w-]+$/.test(projectId)) throw new Error(`no project: ${projectId}`);
+  await inPage(
+    `const done = arguments[arguments.length - 1];
+    history.pushState({}, "", "/projects/" + arguments[0]);
+    dispatchEvent(new PopStateEvent("popstate"));
+    done();`,
+    projectId,
+  );
+  await waitInPage(
+    inPage,
+    `[...document.querySelectorAll('ul[aria-label="Files"] button')].some((b) => b.title === "App.jsx")`,
+    "the project's files",
+  );
+  // Preview opens once the project's packages are installed.
+  const previewButton = buttonWith("Preview", '[role="group"][aria-label="View"]');
+  await waitInPage(inPage, `!${previewButton}.disabled`, "the Preview button");
+  await inPage(`const done = arguments[arguments.length - 1];
+    ${previewButton}.click();
+    done();`);
+  return projectId;
+}
+
+/**
+ * A stand-in default browser for the private home: a desktop entry for web links whose program
+ * appends each address it is given to a file. Returns a reader of the addresses opened so far.
+ */
+export function fakeBrowser(env) {
+  const applications = join(env.XDG_DATA_HOME, "applications");
+  mkdirSync(applications, { recursive: true });
+  const log = join(env.HOME, "opened-links.txt");
+  const program = join(env.HOME, "fake-browser.sh");
+  writeFileSync(program, `#!/bin/sh\nprintf '%s\\n' "$1" >> '${log}'\n`);
+  chmodSync(program, 0o755);
+  writeFileSync(
+    join(applications, "fake-browser.desktop"),
+    `[Desktop Entry]\nType=Application\nName=Fake browser\nExec=${program} %u\n` +
+      "MimeType=x-scheme-handler/http;x-scheme-handler/https;\n",
+  );
+  mkdirSync(env.XDG_CONFIG_HOME, { recursive: true });
+  writeFileSync(
+    join(env.XDG_CONFIG_HOME, "mimeapps.list"),
+    "[Default Applications]\nx-scheme-handler/http=fake-browser.desktop\n" +
+      "x-scheme-handler/https=fake-browser.desktop\n",
+  );
+  return () => (existsSync(log) ? readFileSync(log, "utf8").split("\n").filter(Boolean) : []);
+}
