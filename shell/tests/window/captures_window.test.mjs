@@ -15,8 +15,9 @@ import {
   startWindowSession,
   stopDrivers,
   pageRendered,
+  waitInPage,
 } from "./webdriver.mjs";
-import { buttonWith, clickFound, fakeBrowser, openProjectWithPreview, waitInPage } from "./project.mjs";
+import { buttonWith, clickFound, fakeBrowser, openProjectWithPreview } from "./project.mjs";
 
 const [executable, artifactsArg] = process.argv.slice(2);
 if (!executable || !existsSync(executable)) {

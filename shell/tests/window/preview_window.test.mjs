@@ -9,7 +9,8 @@ import { Buffer } from "node:buffer";
 import { join, resolve } from "node:path";
 import assert from "node:assert/strict";
 
-import { pageRendered, runWindowTest, startWindowSession, waitUntil } from "./webdriver.mjs";
+import { pageRendered, runWindowTest, startWindowSession, waitInPage } from "./webdriver.mjs";
+import { openProjectWithPreview } from "./project.mjs";
 
 // The frame's `allow` as the preview pane writes it, read from its source so the two cannot drift.
 const pane = readFileSync(resolve(import.meta.dirname, "../../../app/src/preview/PreviewPane.tsx"), "utf8");
@@ -79,45 +80,11 @@ await runWindowTest("window_preview", { seconds: 240 }, async ({ executable, art
   // headset choice, and a click on an object in the preview selects its code.
   const { call } = shellWindow;
   const elementKey = "element-6066-11e4-a52e-4f735466cecf";
-  const waitInPage = (condition, what) => waitUntil(inPage, condition, what);
+  const waitFor = (condition, what) => waitInPage(inPage, condition, what);
 
   await check("a new web project's preview shows its scene and the headset the preview reports", async () => {
-    // The welcome questions as answered, so they do not cover the page 20 seconds in.
-    await inPage(`const done = arguments[arguments.length - 1];
-      localStorage.setItem("quillmoor.welcome", JSON.stringify({ answers: { goal: ["exploring"] }, sent: true }));
-      done();`);
-    await call("POST", "/refresh", {});
-    await waitInPage(`document.getElementById("root")?.childElementCount > 0`, "the page again");
-    const projectId = await inPage(`const done = arguments[arguments.length - 1];
-      (async () => {
-        const { port, token } = await window.__QUILLMOOR__.invoke("sidecar_info");
-        const response = await fetch("http://127.0.0.1:" + port + "/projects", {
-          method: "POST",
-          headers: { authorization: "Bearer " + token, "content-type": "application/json" },
-          body: JSON.stringify({ name: "Window preview", template: "react-xr-developer" }),
-        });
-        done((await response.json()).id);
-      })().catch((e) => done("failed: " + e));`);
-    assert.match(projectId, /^[\w-]+$/);
-    await inPage(
-      `const done = arguments[arguments.length - 1];
-      history.pushState({}, "", "/projects/" + arguments[0]);
-      dispatchEvent(new PopStateEvent("popstate"));
-      done();`,
-      projectId,
-    );
-    await waitInPage(
-      `[...document.querySelectorAll('ul[aria-label="Files"] button')].some((b) => b.title === "App.jsx")`,
-      "the project's files",
-    );
-    // Preview opens once the project's packages are installed.
-    const previewButton = `[...document.querySelectorAll('[role="group"][aria-label="View"] button')]
-      .find((button) => button.textContent.includes("Preview"))`;
-    await waitInPage(`!${previewButton}.disabled`, "the Preview button");
-    await inPage(`const done = arguments[arguments.length - 1];
-      ${previewButton}.click();
-      done();`);
-    const device = await waitInPage(
+    await openProjectWithPreview(shellWindow, "Window preview");
+    const device = await waitFor(
       `document.querySelector('select[aria-label="Emulated headset"]')?.value`,
       "the headset choice",
     );
@@ -125,7 +92,7 @@ await runWindowTest("window_preview", { seconds: 240 }, async ({ executable, art
 
     const frame = await call("POST", "/element", { using: "css selector", value: 'iframe[title="preview"]' });
     await call("POST", "/frame", { id: frame });
-    const canvas = await waitInPage(
+    const canvas = await waitFor(
       `document.body.dataset.ready === "true" && (() => {
         const c = document.getElementById("scene");
         const pixels = c.getContext("2d").getImageData(0, 0, c.width, c.height).data;
@@ -167,6 +134,6 @@ await runWindowTest("window_preview", { seconds: 240 }, async ({ executable, art
       ],
     });
     await call("POST", "/frame/parent", {});
-    await waitInPage(`document.body.textContent.includes("↳ App.jsx:6")`, "the cube's code selected");
+    await waitFor(`document.body.textContent.includes("↳ App.jsx:6")`, "the cube's code selected");
   });
 });

@@ -2,27 +2,7 @@
 // started. Shared by the window tests that need a live preview.
 import { chmodSync, mkdirSync, readFileSync, existsSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
-
-/**
- * Waits in the page (or the current frame) until `condition`, an expression, is truthy: in rounds
- * of 10 s, each inside WebDriver's script time-out, for at most 90 s in all.
- */
-export async function waitInPage(inPage, condition, what) {
-  const end = Date.now() + 90_000;
-  while (Date.now() < end) {
-    const value = await inPage(`const done = arguments[arguments.length - 1];
-      const end = Date.now() + 10000;
-      (function wait() {
-        let value = false;
-        try { value = (${condition}); } catch {}
-        if (value) done(value);
-        else if (Date.now() > end) done(false);
-        else setTimeout(wait, 100);
-      })();`);
-    if (value) return value;
-  }
-  throw new Error(`timed out waiting for ${what}`);
-}
+import { waitInPage } from "./webdriver.mjs";
 
 /** The expression of the page's button whose text includes `text`, within `scope` (a selector). */
 export const buttonWith = (text, scope = "body") =>

@@ -184,7 +184,7 @@ export async function pageRendered(inPage) {
  * Waits in the page (or the current frame) until `condition`, an expression, is truthy: in rounds
  * of 10 s, each inside WebDriver's script time-out, for at most 90 s in all.
  */
-export async function waitUntil(inPage, condition, what) {
+export async function waitInPage(inPage, condition, what) {
   const end = Date.now() + 90_000;
   while (Date.now() < end) {
     const value = await inPage(`const done = arguments[arguments.length - 1];
@@ -244,17 +244,6 @@ export async function runWindowTest(name, { seconds, homePrefix = `quillmoor-${n
   }
   console.log(report.failures === 0 ? `${name}: all checks passed` : `${name}: ${report.failures} check(s) failed`);
   process.exit(report.failures === 0 ? 0 : 1);
-}
-
-/** Polls `expression` in the page (through `inPage`) until it holds; fails naming `what`. */
-export async function waitInPage(inPage, expression, what, rounds = 300) {
-  for (let attempt = 0; attempt < rounds; attempt += 1) {
-    const holds = await inPage(`const done = arguments[arguments.length - 1];
-      try { done(Boolean(${expression})); } catch (error) { done(false); }`);
-    if (holds) return;
-    await sleep(200);
-  }
-  throw new Error(`never happened: ${what}`);
 }
 
 /** Waits until the page has rendered and its launch gate has lifted (the agent answers). */
