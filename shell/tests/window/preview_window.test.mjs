@@ -9,7 +9,16 @@ import { Buffer } from "node:buffer";
 import { join, resolve } from "node:path";
 import assert from "node:assert/strict";
 
-import { checks, privateHome, sessionBus, sleep, startWindowSession, stopDrivers } from "./webdriver.mjs";
+import {
+  checks,
+  openNewProject,
+  privateHome,
+  sessionBus,
+  sleep,
+  startWindowSession,
+  stopDrivers,
+  waitInPage,
+} from "./webdriver.mjs";
 
 const [executable, artifactsArg] = process.argv.slice(2);
 if (!executable || !existsSync(executable)) {
@@ -103,62 +112,23 @@ try {
   // headset choice, and a click on an object in the preview selects its code.
   const { call } = shellWindow;
   const elementKey = "element-6066-11e4-a52e-4f735466cecf";
-  // Waits in the page (or the current frame) until `condition`, an expression, is truthy: in
-  // rounds of 10 s, each inside WebDriver's script time-out, for at most 90 s in all.
-  const waitInPage = async (condition, what) => {
-    const end = Date.now() + 90_000;
-    while (Date.now() < end) {
-      const value = await inPage(`const done = arguments[arguments.length - 1];
-        const end = Date.now() + 10000;
-        (function wait() {
-          let value = false;
-          try { value = (${condition}); } catch {}
-          if (value) done(value);
-          else if (Date.now() > end) done(false);
-          else setTimeout(wait, 100);
-        })();`);
-      if (value) return value;
-    }
-    throw new Error(`timed out waiting for ${what}`);
-  };
+  // Waits in the page (or the current frame) until `condition`, an expression, is truthy.
+  const waitFor = (condition, what) => waitInPage(shellWindow, condition, what);
 
   await check("a new web project's preview shows its scene and the headset the preview reports", async () => {
-    // The welcome questions as answered, so they do not cover the page 20 seconds in.
-    await inPage(`const done = arguments[arguments.length - 1];
-      localStorage.setItem("quillmoor.welcome", JSON.stringify({ answers: { goal: ["exploring"] }, sent: true }));
-      done();`);
-    await call("POST", "/refresh", {});
-    await waitInPage(`document.getElementById("root")?.childElementCount > 0`, "the page again");
-    const projectId = await inPage(`const done = arguments[arguments.length - 1];
-      (async () => {
-        const { port, token } = await window.__QUILLMOOR__.invoke("sidecar_info");
-        const response = await fetch("http://127.0.0.1:" + port + "/projects", {
-          method: "POST",
-          headers: { authorization: "Bearer " + token, "content-type": "application/json" },
-          body: JSON.stringify({ name: "Window preview", template: "react-xr-developer" }),
-        });
-        done((await response.json()).id);
-      })().catch((e) => done("failed: " + e));`);
-    assert.match(projectId, /^[\w-]+$/);
-    await inPage(
-      `const done = arguments[arguments.length - 1];
-      history.pushState({}, "", "/projects/" + arguments[0]);
-      dispatchEvent(new PopStateEvent("popstate"));
-      done();`,
-      projectId,
-    );
-    await waitInPage(
+    await openNewProject(shellWindow, "Window preview");
+    await waitFor(
       `[...document.querySelectorAll('ul[aria-label="Files"] button')].some((b) => b.title === "App.jsx")`,
       "the project's files",
     );
     // Preview opens once the project's packages are installed.
     const previewButton = `[...document.querySelectorAll('[role="group"][aria-label="View"] button')]
       .find((button) => button.textContent.includes("Preview"))`;
-    await waitInPage(`!${previewButton}.disabled`, "the Preview button");
+    await waitFor(`!${previewButton}.disabled`, "the Preview button");
     await inPage(`const done = arguments[arguments.length - 1];
       ${previewButton}.click();
       done();`);
-    const device = await waitInPage(
+    const device = await waitFor(
       `document.querySelector('select[aria-label="Emulated headset"]')?.value`,
       "the headset choice",
     );
@@ -166,7 +136,7 @@ try {
 
     const frame = await call("POST", "/element", { using: "css selector", value: 'iframe[title="preview"]' });
     await call("POST", "/frame", { id: frame });
-    const canvas = await waitInPage(
+    const canvas = await waitFor(
       `document.body.dataset.ready === "true" && (() => {
         const c = document.getElementById("scene");
         const pixels = c.getContext("2d").getImageData(0, 0, c.width, c.height).data;
@@ -208,7 +178,7 @@ try {
       ],
     });
     await call("POST", "/frame/parent", {});
-    await waitInPage(`document.body.textContent.includes("↳ App.jsx:6")`, "the cube's code selected");
+    await waitFor(`document.body.textContent.includes("↳ App.jsx:6")`, "the cube's code selected");
   });
 } catch (error) {
   report.failures += 1;
