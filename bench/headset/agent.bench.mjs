@@ -14,6 +14,8 @@ const agent = await startAgent({
   speed: 50,
   adbPort: devices.adbPort,
   captureFirstDelayMs: 0,
+  // A computer with Unity and its command-line tool: frames can be captured.
+  toolchains: { unity: { cli: "/opt/unity/unity-cli", editors: [{ version: "6000.0.32f1" }] } },
 });
 const call = async (method, path, body) => {
   const res = await fetch(agent.url + path, {

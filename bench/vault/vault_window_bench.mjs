@@ -5,13 +5,13 @@
 // does not stop.
 //   node vault_window_bench.mjs <quillmoor executable> <vault_bench executable>
 import { execFileSync } from "node:child_process";
-import { randomBytes } from "node:crypto";
 
 import {
   privateHome,
   sessionBus,
   sleep,
   startWindowSession,
+  unlockedKeyring,
 } from "../../shell/tests/window/webdriver.mjs";
 
 const [shell, vaultBench] = process.argv.slice(2);
@@ -19,13 +19,7 @@ const rounds = 3;
 
 const { env, remove } = privateHome("quillmoor-vault-bench-");
 const bus = await sessionBus(env);
-// A keyring on the window's private bus, unlocked with a password drawn for this run. The
-// command returns once the keyring serves the bus; the keyring ends with the bus.
-execFileSync("gnome-keyring-daemon", ["--unlock", "--components=secrets"], {
-  env,
-  input: randomBytes(18).toString("base64"),
-  stdio: ["pipe", "ignore", "inherit"],
-});
+unlockedKeyring(env);
 let window;
 
 // Sends one request after the other until `finished` answers true; the longest time between two

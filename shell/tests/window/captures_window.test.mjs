@@ -60,11 +60,11 @@ try {
   const { inPage } = shellWindow;
   await pageRendered(inPage);
   await openProjectWithPreview(shellWindow, NAME);
-  await waitInPage(inPage, `${captureButton} && !${captureButton}.disabled`, "the Capture button");
+  await waitInPage({ inPage }, `${captureButton} && !${captureButton}.disabled`, "the Capture button");
 
   await check("Capture opens the sheet with the preview's picture", async () => {
     await clickFound(shellWindow, captureButton);
-    await waitInPage(inPage, `document.querySelector('${sheet} img')?.complete`, "the capture sheet");
+    await waitInPage({ inPage }, `document.querySelector('${sheet} img')?.complete`, "the capture sheet");
     await shot("window-captures-sheet.png");
   });
 
@@ -89,20 +89,20 @@ try {
 
   await check("Keep in Captures, then the Captures tab's caption reaches the clipboard", async () => {
     await clickFound(shellWindow, buttonWith("Keep in Captures", sheet));
-    await waitInPage(inPage, `${buttonWith("Kept in Captures", sheet)}`, "the capture kept");
+    await waitInPage({ inPage }, `${buttonWith("Kept in Captures", sheet)}`, "the capture kept");
     await clickFound(shellWindow, buttonWith("Close", sheet));
     await clickFound(
       shellWindow,
       `[...document.querySelectorAll('[role="tab"]')].find((t) => t.textContent.includes("Captures"))`,
     );
     const caption = await waitInPage(
-      inPage,
+      { inPage },
       `document.querySelector('textarea[aria-label="Caption"]')?.value`,
       "the caption",
     );
     assert.match(caption, /^Window & captures · made with Quillmoor/);
     await clickFound(shellWindow, buttonWith("Copy the text"));
-    await waitInPage(inPage, `${buttonWith("Copied")}`, "Copied");
+    await waitInPage({ inPage }, `${buttonWith("Copied")}`, "Copied");
     const clipboard = execFileSync("xclip", ["-selection", "clipboard", "-o"], {
       env,
       encoding: "utf8",

@@ -51,7 +51,7 @@ let shellWindow;
 try {
   shellWindow = await startWindowSession(executable, env);
   const { call, inPage } = shellWindow;
-  const waitInPage = (expression, what) => waitFor(inPage, expression, what);
+  const waitInPage = (expression, what) => waitFor({ inPage }, expression, what);
   await pageStarted(inPage);
 
   await check(

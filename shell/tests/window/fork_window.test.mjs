@@ -60,7 +60,7 @@ function xdgOpen(link) {
 try {
   shellWindow = await startWindowSession(executable, env);
   const { call, inPage } = shellWindow;
-  const waitInPage = (expression, what) => waitFor(inPage, expression, what);
+  const waitInPage = (expression, what) => waitFor({ inPage }, expression, what);
   await pageStarted(inPage);
 
   await check(

@@ -80,7 +80,7 @@ await runWindowTest("window_preview", { seconds: 240 }, async ({ executable, art
   // headset choice, and a click on an object in the preview selects its code.
   const { call } = shellWindow;
   const elementKey = "element-6066-11e4-a52e-4f735466cecf";
-  const waitFor = (condition, what) => waitInPage(inPage, condition, what);
+  const waitFor = (condition, what) => waitInPage(shellWindow, condition, what);
 
   await check("a new web project's preview shows its scene and the headset the preview reports", async () => {
     await openProjectWithPreview(shellWindow, "Window preview");

@@ -2,7 +2,7 @@
 // started. Shared by the window tests that need a live preview.
 import { chmodSync, mkdirSync, readFileSync, existsSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
-import { waitInPage } from "./webdriver.mjs";
+import { openNewProject, waitInPage } from "./webdriver.mjs";
 
 /** The expression of the page's button whose text includes `text`, within `scope` (a selector). */
 export const buttonWith = (text, scope = "body") =>
@@ -22,42 +22,16 @@ export async function clickFound(session, expression) {
 
 /** Makes a web project through the shell's agent, opens it and starts its preview. Returns its id. */
 export async function openProjectWithPreview(session, name) {
-  const { call, inPage } = session;
-  // The welcome questions as answered, so they do not cover the page 20 seconds in.
-  await inPage(`const done = arguments[arguments.length - 1];
-    localStorage.setItem("quillmoor.welcome", JSON.stringify({ answers: { goal: ["exploring"] }, sent: true }));
-    done();`);
-  await call("POST", "/refresh", {});
-  await waitInPage(inPage, `document.getElementById("root")?.childElementCount > 0`, "the page again");
-  const projectId = await inPage(
-    `const done = arguments[arguments.length - 1];
-    (async () => {
-      const { port, token } = await window.__QUILLMOOR__.invoke("sidecar_info");
-      const response = await fetch("http://127.0.0.1:" + port + "/projects", {
-        method: "POST",
-        headers: { authorization: "Bearer " + token, "content-type": "application/json" },
-        body: JSON.stringify({ name: arguments[0], template: "react-xr-developer" }),
-      });
-      done((await response.json()).id);
-    })().catch((e) => done("failed: " + e));`,
-    name,
-  );
-  if (!/^[\w-]+$/.test(projectId)) throw new Error(`no project: ${projectId}`);
-  await inPage(
-    `const done = arguments[arguments.length - 1];
-    history.pushState({}, "", "/projects/" + arguments[0]);
-    dispatchEvent(new PopStateEvent("popstate"));
-    done();`,
-    projectId,
-  );
+  const { inPage } = session;
+  const projectId = await openNewProject(session, name);
   await waitInPage(
-    inPage,
+    session,
     `[...document.querySelectorAll('ul[aria-label="Files"] button')].some((b) => b.title === "App.jsx")`,
     "the project's files",
   );
   // Preview opens once the project's packages are installed.
   const previewButton = buttonWith("Preview", '[role="group"][aria-label="View"]');
-  await waitInPage(inPage, `!${previewButton}.disabled`, "the Preview button");
+  await waitInPage(session, `!${previewButton}.disabled`, "the Preview button");
   await inPage(`const done = arguments[arguments.length - 1];
     ${previewButton}.click();
     done();`);

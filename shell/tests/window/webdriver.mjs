@@ -1,6 +1,7 @@
 // Driving the real window through WebKitWebDriver: a private home for the shell, a WebDriver
 // session on its window, and a small check reporter. Shared by the window tests.
-import { spawn } from "node:child_process";
+import { execFileSync, spawn } from "node:child_process";
+import { randomBytes } from "node:crypto";
 import { createServer } from "node:http";
 import { existsSync, mkdirSync, mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
@@ -74,6 +75,18 @@ export async function sessionBus(env) {
   });
   env.DBUS_SESSION_BUS_ADDRESS = address;
   return { stop: () => daemon.kill("SIGTERM") };
+}
+
+/**
+ * A keyring on the private bus of `env`, unlocked with a password drawn for this run: the vault of
+ * the window works as on a desktop. Returns once the keyring serves the bus; it ends with the bus.
+ */
+export function unlockedKeyring(env) {
+  execFileSync("gnome-keyring-daemon", ["--unlock", "--components=secrets"], {
+    env,
+    input: randomBytes(18).toString("base64"),
+    stdio: ["pipe", "ignore", "inherit"],
+  });
 }
 
 const drivers = new Set();
@@ -181,11 +194,11 @@ export async function pageRendered(inPage) {
 }
 
 /**
- * Waits in the page (or the current frame) until `condition`, an expression, is truthy: in rounds
- * of 10 s, each inside WebDriver's script time-out, for at most 90 s in all.
+ * Waits in the page (or the current frame) until `condition`, an expression, is truthy and answers
+ * its value: in rounds of 10 s, each inside WebDriver's script time-out, for at most `ms` in all.
  */
-export async function waitInPage(inPage, condition, what) {
-  const end = Date.now() + 90_000;
+export async function waitInPage({ inPage }, condition, what, ms = 90_000) {
+  const end = Date.now() + ms;
   while (Date.now() < end) {
     const value = await inPage(`const done = arguments[arguments.length - 1];
       const end = Date.now() + 10000;
@@ -194,7 +207,7 @@ export async function waitInPage(inPage, condition, what) {
         try { value = (${condition}); } catch {}
         if (value) done(value);
         else if (Date.now() > end) done(false);
-        else setTimeout(wait, 100);
+        else setTimeout(wait, 50);
       })();`);
     if (value) return value;
   }
@@ -249,7 +262,7 @@ export async function runWindowTest(name, { seconds, homePrefix = `quillmoor-${n
 /** Waits until the page has rendered and its launch gate has lifted (the agent answers). */
 export function pageStarted(inPage) {
   return waitInPage(
-    inPage,
+    { inPage },
     `document.getElementById("root")?.childElementCount > 0 &&
       !document.body.textContent.includes("Starting the agent…")`,
     "the page past its launch gate",
@@ -269,4 +282,102 @@ export async function waitForFiles(folder, names) {
       throw new Error(`${folder} holds ${JSON.stringify(present)}, not ${JSON.stringify(names)}`);
     await sleep(100);
   }
+}
+
+/** A JSON call to the window's own agent with its token, made from the page; 204 answers null. */
+export function agentCall({ inPage }, method, path, body) {
+  return inPage(
+    `const done = arguments[arguments.length - 1];
+    const [method, path, body] = arguments;
+    (async () => {
+      const { port, token } = await window.__QUILLMOOR__.invoke("sidecar_info");
+      const response = await fetch("http://127.0.0.1:" + port + path, {
+        method,
+        headers: { authorization: "Bearer " + token, "content-type": "application/json" },
+        body: body === null ? undefined : JSON.stringify(body),
+      });
+      done(response.status === 204 ? null : await response.json());
+    })().catch((e) => done({ failed: String(e) }));`,
+    method,
+    path,
+    body ?? null,
+  );
+}
+
+/** A real press of the pointer on the middle of the element the CSS selector finds. */
+export async function pointerClick({ call }, selector) {
+  const element = await call("POST", "/element", {
+    using: "css selector",
+    value: selector,
+  });
+  await call("POST", "/actions", {
+    actions: [
+      {
+        type: "pointer",
+        id: "mouse",
+        parameters: { pointerType: "mouse" },
+        actions: [
+          { type: "pointerMove", origin: element, x: 0, y: 0 },
+          { type: "pointerDown", button: 0 },
+          { type: "pointerUp", button: 0 },
+        ],
+      },
+    ],
+  });
+}
+
+/**
+ * The page once it has drawn, with the welcome questions answered (they would cover it 20 s in) and
+ * `setup` (statements run in the page, awaited) done before it loads again, showing a new project
+ * made from `template`; answers the project's id.
+ */
+export async function openNewProject(
+  session,
+  name,
+  { template = "react-xr-developer", setup = "" } = {},
+) {
+  const { inPage, call } = session;
+  await waitInPage(
+    session,
+    `document.getElementById("root")?.childElementCount > 0`,
+    "the page",
+  );
+  const failed = await inPage(`const done = arguments[arguments.length - 1];
+    localStorage.setItem("quillmoor.welcome", JSON.stringify({ answers: { goal: ["exploring"] }, sent: true }));
+    (async () => { ${setup} })().then(() => done(null), (error) => done(String(error)));`);
+  if (failed) throw new Error(`the page's setup failed: ${failed}`);
+  await call("POST", "/refresh", {});
+  await waitInPage(
+    session,
+    `document.getElementById("root")?.childElementCount > 0`,
+    "the page again",
+  );
+  const { id } = await agentCall(session, "POST", "/projects", {
+    name,
+    template,
+  });
+  await inPage(
+    `const done = arguments[arguments.length - 1];
+    history.pushState({}, "", "/projects/" + arguments[0]);
+    dispatchEvent(new PopStateEvent("popstate"));
+    done();`,
+    id,
+  );
+  return id;
+}
+
+/** A real press on the button whose text or title is `name`, once there is one and it is enabled. */
+export async function pressButton(session, name) {
+  await waitInPage(
+    session,
+    `(() => {
+      for (const marked of document.querySelectorAll("[data-webdriver-press]")) marked.removeAttribute("data-webdriver-press");
+      const button = [...document.querySelectorAll("button")].find(
+        (b) => !b.disabled && (b.textContent.trim() === ${JSON.stringify(name)} || b.title === ${JSON.stringify(name)}));
+      if (button) button.setAttribute("data-webdriver-press", "");
+      return Boolean(button);
+    })()`,
+    `the button "${name}"`,
+  );
+  await pointerClick(session, "[data-webdriver-press]");
 }

@@ -121,6 +121,9 @@ std::unique_ptr<fw::OpenerFacility> make_opener(fw::OpenerOptions options);
 
 // Automation (WebDriver) is allowed only when the test setting QUILLMOOR_WEBDRIVER=1 asks for it.
 bool automation_requested();
+// Whether an automated window keeps the machine's own capture devices (a test that plays sound
+// into a private sound server) instead of WebKit's mock ones.
+bool real_devices_requested();
 // The session names the application by `setup`'s product name and version.
 void allow_automation(WebKitWebContext* context, const fw::WebviewSetup& setup,
                       std::function<WebKitWebView*()> automated_view);

@@ -155,8 +155,10 @@ void GtkWebWindow::build_view(const fw::WindowRecord& record, const fw::WebviewS
   WebKitSettings* settings = webkit_settings_new();
   webkit_settings_set_enable_developer_extras(settings, record.devtools);
   webkit_settings_set_enable_media_stream(settings, TRUE);
-  // Under a test's automation session, WebKit's mock camera and microphone stand in for devices.
-  if (runtime_.automation()) webkit_settings_set_enable_mock_capture_devices(settings, TRUE);
+  // Under a test's automation session, WebKit's mock camera and microphone stand in for devices,
+  // unless the test asks for the real ones.
+  if (runtime_.automation() && !real_devices_requested())
+    webkit_settings_set_enable_mock_capture_devices(settings, TRUE);
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
   webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
   if (record.user_agent) webkit_settings_set_user_agent(settings, record.user_agent->c_str());

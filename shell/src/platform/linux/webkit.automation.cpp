@@ -41,6 +41,11 @@ bool automation_requested() {
   return setting && std::string_view(setting) == "1";
 }
 
+bool real_devices_requested() {
+  const char* setting = std::getenv("QUILLMOOR_WEBDRIVER_DEVICES");
+  return setting && std::string_view(setting) == "real";
+}
+
 void allow_automation(WebKitWebContext* context, const fw::WebviewSetup& setup,
                       std::function<WebKitWebView*()> automated_view) {
   auto* automation = new Automation{setup.product_name, {}, std::move(automated_view)};
