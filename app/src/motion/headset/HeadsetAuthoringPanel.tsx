@@ -39,13 +39,30 @@ export function HeadsetAuthoringPanel({ projectId, path, state, onIntent }: Head
   useEffect(() => {
     latest.current = { state, onIntent };
   });
+  // The intents of one answer are taken one per render, so each is read against the editor as the
+  // one before it left it: a key then a save in one answer saves the key.
+  const intents = useRef<unknown[]>([]);
+  const [intentTurn, setIntentTurn] = useState(0);
+  useEffect(() => {
+    if (intents.current.length === 0) return;
+    const intent = intents.current.shift();
+    try {
+      latest.current.onIntent(intent);
+    } catch {
+      // Dropped, as the editor drops any command whose conditions fail.
+    }
+    if (intents.current.length > 0) setIntentTurn((turn) => turn + 1);
+  }, [intentTurn]);
   const link = useRef<HeadsetLink | null>(null);
   // Made on first use; the panel going away ends whatever it started.
   const headsetLink = () =>
     (link.current ??= new HeadsetLink(
       agentCalls(projectId, path),
       () => latest.current.state,
-      (intent) => latest.current.onIntent(intent),
+      (intent) => {
+        intents.current.push(intent);
+        setIntentTurn((turn) => turn + 1);
+      },
       setView,
     ));
   useEffect(() => () => link.current?.dispose(), []);

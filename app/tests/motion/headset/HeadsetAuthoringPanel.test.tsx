@@ -1,4 +1,5 @@
-import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
+import { act, cleanup, fireEvent, render, screen, waitFor } from "@testing-library/react";
+import { useState } from "react";
 import { afterEach, describe, expect, it, vi } from "vitest";
 
 const motion = vi.hoisted(() => ({
@@ -68,5 +69,26 @@ describe("HeadsetAuthoringPanel", () => {
     expect((await screen.findByRole("alert")).textContent).toBe("Open the project first.");
     expect(button("Connect headset")).toBeTruthy();
     expect(motion.stopHeadset).not.toHaveBeenCalled();
+  });
+
+  it("reads each intent of one answer against the editor as the intent before it left it", async () => {
+    motion.startHeadset.mockResolvedValue(session);
+    motion.syncHeadset.mockResolvedValueOnce([{ action: "key" }, { action: "key" }, { action: "save" }]);
+    motion.syncHeadset.mockResolvedValue([]);
+    const saves: number[] = [];
+    // An editor whose handler reads its state as rendered, as the take editor's does.
+    function Editor() {
+      const [keys, setKeys] = useState(0);
+      const onIntent = (intent: unknown) => {
+        if ((intent as { action: string }).action === "key") setKeys(keys + 1);
+        else saves.push(keys);
+      };
+      return (
+        <HeadsetAuthoringPanel projectId="p1" path="film.motion.json" state={state} onIntent={onIntent} />
+      );
+    }
+    render(<Editor />);
+    fireEvent.click(button("Connect headset"));
+    await waitFor(() => expect(saves).toEqual([2]));
   });
 });
