@@ -57,7 +57,7 @@ describe("the history menu", () => {
         await runPrompt(page, servers.agent, id, "[take] make a take");
         assert.ok(await exists(id, "film.motion.json"));
 
-        const menu = page.getByRole("button", { name: " History" });
+        const menu = page.getByRole("button", { name: "History", exact: true });
         await menu.click();
         const panel = page.locator("li", { hasText: "add a lantern" }).first();
         await panel.waitFor({ timeout: 15_000 });

@@ -40,7 +40,7 @@ describe("the worlds menu", () => {
     try {
       await page.goto(`${servers.server.origin}/projects/${id}`);
       await page.getByText("Starting the agent…").waitFor({ state: "detached", timeout: 15_000 });
-      await page.getByRole("button", { name: "History" }).waitFor();
+      await page.getByRole("button", { name: "History", exact: true }).waitFor();
       assert.equal(await worldsButton.count(), 0, "no worlds, no button");
 
       const composer = page.getByPlaceholder("What should we build?");
