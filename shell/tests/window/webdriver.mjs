@@ -347,15 +347,15 @@ export async function openNewProject(
     (async () => { ${setup} })().then(() => done(null), (error) => done(String(error)));`);
   if (failed) throw new Error(`the page's setup failed: ${failed}`);
   await call("POST", "/refresh", {});
-  await waitInPage(
-    session,
-    `document.getElementById("root")?.childElementCount > 0`,
-    "the page again",
-  );
-  const { id } = await agentCall(session, "POST", "/projects", {
+  // Past the launch gate the agent answers; before it, the page may not know its address yet.
+  await pageStarted(inPage);
+  const project = await agentCall(session, "POST", "/projects", {
     name,
     template,
   });
+  const id = project?.id;
+  if (typeof id !== "string" || !/^[\w-]+$/.test(id))
+    throw new Error(`no project: ${JSON.stringify(project)}`);
   await inPage(
     `const done = arguments[arguments.length - 1];
     history.pushState({}, "", "/projects/" + arguments[0]);
