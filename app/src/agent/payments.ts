@@ -337,6 +337,8 @@ export const paymentKeys = {
   routstrNodes: ["routstr-nodes"] as const,
   routstrNode: (address: string) => ["routstr-node", address] as const,
   routstrBalance: (node: string, accountId: string) => ["routstr-balance", node, accountId] as const,
+  routstrConfidential: (node: string) => ["routstr-confidential", node] as const,
+  routstrInvoiceStatus: (invoiceId: string) => ["routstr-invoice-status", invoiceId] as const,
   veniceStatus: (accountId: string) => ["venice-wallet", accountId] as const,
   veniceBalance: (accountId: string) => ["venice-balance", accountId] as const,
 };

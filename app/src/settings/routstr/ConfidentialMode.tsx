@@ -2,6 +2,7 @@
 import { useQuery, useQueryClient } from "@tanstack/react-query";
 import { useState } from "react";
 import { api } from "../../agent";
+import { paymentKeys } from "../../agent/payments";
 import { accountStore, useAccounts } from "../accounts";
 import { shortened } from "../format";
 import { offerChanged } from "./amounts";
@@ -11,7 +12,7 @@ export function ConfidentialMode({ accountId, node }: { accountId: string; node:
   const { list } = useAccounts();
   const pin = list.find((account) => account.id === accountId)?.confidential;
   const asked = useQuery({
-    queryKey: ["routstr-confidential", node],
+    queryKey: paymentKeys.routstrConfidential(node),
     queryFn: () => api.routstr.confidential(node),
     staleTime: 600_000,
     retry: false,

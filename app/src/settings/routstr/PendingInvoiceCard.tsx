@@ -3,6 +3,7 @@
 import { useQuery, useQueryClient } from "@tanstack/react-query";
 import { RefreshCw } from "lucide-react";
 import { useState } from "react";
+import { paymentKeys } from "../../agent/payments";
 import { useQrCode } from "../../preview/headset/useQrCode";
 import { messageOf } from "../ai/accountActions";
 import { buttonClass } from "../ai/ui";
@@ -58,7 +59,7 @@ function Card({ invoice, onChanged }: { invoice: PendingInvoice; onChanged: () =
   const client = useQueryClient();
   const [forgetting, setForgetting] = useState(false);
   const status = useQuery({
-    queryKey: ["routstr-invoice-status", invoice.id],
+    queryKey: paymentKeys.routstrInvoiceStatus(invoice.id),
     queryFn: () => checkInvoice(invoice, client, onChanged),
     refetchInterval: (query) => {
       const state = query.state.data;
