@@ -38,8 +38,10 @@ describe("agent spending", () => {
         await page.getByText("holds 20.00 USDC").waitFor();
         assert.equal(await page.getByText(key).count(), 0);
 
-        await page.getByRole("checkbox", { name: /Let the agent pay for outside services/ }).check();
-        // The radios follow the stored record, so the choice shows once it is saved.
+        // The switch and the radios follow the stored record, so a choice shows once it is saved.
+        const spendingOn = page.getByRole("checkbox", { name: /Let the agent pay for outside services/ });
+        await spendingOn.click();
+        await eventually(() => spendingOn.isChecked(), "spending is switched on");
         await page.getByRole("radio", { name: /Finish fast/ }).click();
         for (const [label, value] of [
           ["One request", "1000"],

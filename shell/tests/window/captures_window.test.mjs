@@ -101,8 +101,20 @@ try {
       "the caption",
     );
     assert.match(caption, /^Window & captures · made with Quillmoor/);
+    // The kept capture's thumbnail loads above the caption; a click aimed before it is drawn
+    // would land on whatever moved into place.
+    await waitInPage(
+      { inPage },
+      `document.querySelector('img[alt^="capture-"]') && [...document.images].every((image) => image.complete)`,
+      "the captures drawn",
+    );
     await clickFound(shellWindow, buttonWith("Copy the text"));
-    await waitInPage({ inPage }, `${buttonWith("Copied")}`, "Copied");
+    const copied = await waitInPage(
+      { inPage },
+      `${buttonWith("Copied")} ? "Copied" : document.querySelector("p.text-rose-400")?.textContent`,
+      "Copied",
+    );
+    assert.equal(copied, "Copied");
     const clipboard = execFileSync("xclip", ["-selection", "clipboard", "-o"], {
       env,
       encoding: "utf8",
