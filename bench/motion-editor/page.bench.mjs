@@ -26,9 +26,11 @@ async function openEditor(projectId, trackCount) {
   const opened = await world.openAnimation(projectId, installMotionHooks);
   const shown = await opened.page.evaluate(
     (count) =>
+      // The timeline draws only the rows in view: shown once it holds every track and draws some.
       window.__benchUntil(
         () =>
-          document.querySelectorAll('[aria-label^="Remove "][aria-label*=" track for "]').length === count,
+          document.querySelector("[data-tracks]")?.getAttribute("data-tracks") === String(count) &&
+          document.querySelector('[aria-label^="Remove "][aria-label*=" track for "]') !== null,
       ),
     trackCount,
   );
@@ -106,7 +108,9 @@ function previewFrameOf(page) {
         `(${(share(playback, 20) * 100).toFixed(2)} % over 20 ms); target at most 1 %`,
     );
 
-    // A key drag: each pointer move to the key's new place in the DOM.
+    // A key drag: each pointer move to the key's new place in the DOM. Each row offers the key nearest
+    // the playhead as a button, so the playhead goes to the key first.
+    await page.getByRole("spinbutton", { name: "Current frame" }).fill("300");
     const keyButton = page.getByRole("button", { name: /keyframe 300$/ }).first();
     await keyButton.scrollIntoViewIfNeeded();
     const box = await keyButton.boundingBox();

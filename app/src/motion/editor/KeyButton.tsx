@@ -1,7 +1,11 @@
-// One key on a timeline row: selected, retimed and removed from the keyboard, dragged with the pointer.
-import { memo, useEffect, useRef, useState } from "react";
-import type { KeyboardEvent, PointerEvent } from "react";
+// One key on a timeline row as a button: selected, retimed and removed from the keyboard, dragged with
+// the pointer. A row shows one of these; its other keys are drawn on the lane.
+import { memo, useEffect, useRef } from "react";
+import type { KeyboardEvent } from "react";
 import { frameFraction } from "./timelineScale";
+import { useKeyDrag } from "./useKeyDrag";
+
+export { dragFrame, dragThreshold } from "./useKeyDrag";
 
 export interface KeyButtonProps {
   track: string;
@@ -11,33 +15,24 @@ export interface KeyButtonProps {
   /** The selected track's key at the playhead. */
   marked: boolean;
   locked: boolean;
-  /** Takes the keyboard focus: the key that was just moved. */
+  /** Takes the keyboard focus: the key that was just moved or pressed on the lane. */
   focus: boolean;
+  /** Where a drag begun on the lane would put this key. */
+  dragTo?: number;
   onSelect: (track: string, frame: number) => void;
   onMove: (track: string, from: number, to: number) => void;
   onRemove: (track: string, frame: number) => void;
 }
 
-/** How far the pointer must travel before a press becomes a drag. */
-export const dragThreshold = 4;
-
-interface Drag {
-  pointerId: number;
-  x: number;
-  laneWidth: number;
-  to: number | null;
-}
-
-export function dragFrame(frame: number, dx: number, laneWidth: number, durationFrames: number): number {
-  const last = durationFrames - 1;
-  return Math.round(Math.min(last, Math.max(0, frame + (dx / Math.max(1, laneWidth)) * last)));
-}
-
 export const KeyButton = memo(function KeyButton(props: KeyButtonProps) {
   const { track, frame, label, durationFrames, marked, locked, focus } = props;
   const ref = useRef<HTMLButtonElement>(null);
-  const drag = useRef<Drag | null>(null);
-  const [prospective, setProspective] = useState<number | null>(null);
+  const drag = useKeyDrag({
+    durationFrames,
+    locked,
+    onSelect: (pressed) => props.onSelect(track, pressed),
+    onMove: (from, to) => props.onMove(track, from, to),
+  });
 
   useEffect(() => {
     if (focus) ref.current?.focus({ preventScroll: true });
@@ -61,31 +56,7 @@ export const KeyButton = memo(function KeyButton(props: KeyButtonProps) {
     }
   };
 
-  const onPointerDown = (event: PointerEvent<HTMLButtonElement>) => {
-    ref.current?.focus({ preventScroll: true });
-    const lane = event.currentTarget.parentElement?.getBoundingClientRect().width ?? 1;
-    drag.current = { pointerId: event.pointerId, x: event.clientX, laneWidth: lane, to: null };
-    event.currentTarget.setPointerCapture?.(event.pointerId);
-  };
-
-  const onPointerMove = (event: PointerEvent<HTMLButtonElement>) => {
-    const current = drag.current;
-    if (!current || current.pointerId !== event.pointerId || locked) return;
-    const dx = event.clientX - current.x;
-    if (current.to === null && Math.abs(dx) < dragThreshold) return;
-    current.to = dragFrame(frame, dx, current.laneWidth, durationFrames);
-    setProspective(current.to);
-  };
-
-  const onPointerUp = (event: PointerEvent<HTMLButtonElement>) => {
-    const current = drag.current;
-    if (!current || current.pointerId !== event.pointerId) return;
-    drag.current = null;
-    setProspective(null);
-    if (locked || current.to === null) props.onSelect(track, frame);
-    else if (current.to !== frame) props.onMove(track, frame, current.to);
-  };
-
+  const prospective = drag.prospective?.to ?? props.dragTo ?? null;
   const shownFrame = prospective ?? frame;
   return (
     <button
@@ -97,12 +68,23 @@ export const KeyButton = memo(function KeyButton(props: KeyButtonProps) {
       className={`absolute top-0 -translate-x-1/2 touch-none text-sm leading-5 ${marked ? "text-amber-300" : "text-sky-300"}`}
       style={{ left: `${frameFraction(shownFrame, durationFrames) * 100}%` }}
       onKeyDown={onKeyDown}
-      onPointerDown={onPointerDown}
-      onPointerMove={onPointerMove}
-      onPointerUp={onPointerUp}
-      onPointerCancel={() => {
-        drag.current = null;
-        setProspective(null);
+      onPointerDown={(event) => {
+        // The lane starts drags on the keys it draws; this one is the button's own.
+        event.stopPropagation();
+        ref.current?.focus({ preventScroll: true });
+        drag.press(event, frame, event.currentTarget.parentElement?.getBoundingClientRect().width ?? 1);
+      }}
+      onPointerMove={(event) => {
+        event.stopPropagation();
+        drag.move(event);
+      }}
+      onPointerUp={(event) => {
+        event.stopPropagation();
+        drag.release(event);
+      }}
+      onPointerCancel={(event) => {
+        event.stopPropagation();
+        drag.cancel();
       }}
     >
       {prospective !== null && (

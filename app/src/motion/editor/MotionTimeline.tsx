@@ -1,5 +1,6 @@
 // The timeline: the take's length, rate and playback range, zoom, the ruler and playhead, and one
-// row of keys per track.
+// row of keys per track. Only the rows in view are drawn, so a take of many tracks opens and seeks
+// as fast as a small one.
 import { useCallback, useLayoutEffect, useRef } from "react";
 import type { MotionDocument, MotionProperty, MotionTrack } from "../document";
 import type { MotionEdit } from "../edits";
@@ -8,7 +9,9 @@ import type { KeyFocus } from "./MotionTakeEditor";
 import type { MotionTarget } from "./motionBridge";
 import { buttonClass, fieldClass, noteClass, sectionClass } from "./styles";
 import { frameFraction, timelineTicks } from "./timelineScale";
-import { TrackRow } from "./TrackRow";
+import { reachableKeyFrame } from "./keyLane";
+import { TrackRow, trackRowHeight } from "./TrackRow";
+import { useRowWindow } from "./useRowWindow";
 import { namesColumnWidth, useTimelineZoom } from "./useTimelineZoom";
 
 export interface MotionTimelineProps {
@@ -46,6 +49,8 @@ export function MotionTimeline(props: MotionTimelineProps) {
   const { durationFrames, fps } = document;
   const last = durationFrames - 1;
   const { zoom, setZoom, scrollRef, contentRef, rulerRef } = useTimelineZoom(frame, durationFrames);
+  const rowsRef = useRef<HTMLDivElement>(null);
+  const { start, end } = useRowWindow(scrollRef, rowsRef, document.tracks.length, trackRowHeight);
 
   // Rows and keys get callbacks that never change, so a seek redraws only what it moves.
   const live = useRef(props);
@@ -180,52 +185,63 @@ export function MotionTimeline(props: MotionTimelineProps) {
           Fit take
         </button>
       </div>
-      <div ref={scrollRef} className="overflow-x-auto">
+      <div ref={scrollRef} className="max-h-96 overflow-auto">
         <div ref={contentRef} className="relative" style={{ minWidth: `${zoom * 100}%` }}>
-          <div className="flex items-end">
-            <div
-              className="sticky left-0 z-10 shrink-0 bg-neutral-950 px-1"
-              style={{ width: namesColumnWidth }}
-            >
-              Object / channel
+          <div className="sticky top-0 z-20 bg-neutral-950">
+            <div className="flex items-end">
+              <div
+                className="sticky left-0 z-10 shrink-0 bg-neutral-950 px-1"
+                style={{ width: namesColumnWidth }}
+              >
+                Object / channel
+              </div>
+              <div ref={rulerRef} className="relative mx-2 h-5 flex-1">
+                {timelineTicks(durationFrames, zoom).map((tick) => (
+                  <button
+                    key={tick}
+                    type="button"
+                    aria-label={`Seek to frame ${tick}`}
+                    className="absolute -translate-x-1/2 text-[10px] text-neutral-400 hover:text-neutral-100"
+                    style={{ left: `${frameFraction(tick, durationFrames) * 100}%` }}
+                    onClick={() => props.onSeek(tick)}
+                  >
+                    {tick}
+                  </button>
+                ))}
+              </div>
             </div>
-            <div ref={rulerRef} className="relative mx-2 h-5 flex-1">
-              {timelineTicks(durationFrames, zoom).map((tick) => (
-                <button
-                  key={tick}
-                  type="button"
-                  aria-label={`Seek to frame ${tick}`}
-                  className="absolute -translate-x-1/2 text-[10px] text-neutral-400 hover:text-neutral-100"
-                  style={{ left: `${frameFraction(tick, durationFrames) * 100}%` }}
-                  onClick={() => props.onSeek(tick)}
-                >
-                  {tick}
-                </button>
-              ))}
+            <div className="flex items-center">
+              <div
+                className={`sticky left-0 z-10 shrink-0 bg-neutral-950 px-1 ${noteClass}`}
+                style={{ width: namesColumnWidth }}
+              >
+                Frames · drag keys to retime
+              </div>
+              <input
+                type="range"
+                aria-label="Playhead"
+                className="mx-2 flex-1"
+                min={0}
+                max={last}
+                step={1}
+                value={frame}
+                onChange={(event) => props.onSeek(event.target.valueAsNumber)}
+              />
             </div>
-          </div>
-          <div className="flex items-center">
-            <div
-              className={`sticky left-0 z-10 shrink-0 bg-neutral-950 px-1 ${noteClass}`}
-              style={{ width: namesColumnWidth }}
-            >
-              Frames · drag keys to retime
-            </div>
-            <input
-              type="range"
-              aria-label="Playhead"
-              className="mx-2 flex-1"
-              min={0}
-              max={last}
-              step={1}
-              value={frame}
-              onChange={(event) => props.onSeek(event.target.valueAsNumber)}
-            />
           </div>
           {document.tracks.length === 0 && <p className={noteClass}>{noTracksText}</p>}
-          <div className="relative">
-            {document.tracks.map((track) => {
+          <div
+            ref={rowsRef}
+            className="relative"
+            data-tracks={document.tracks.length}
+            style={{
+              paddingTop: start * trackRowHeight,
+              paddingBottom: (document.tracks.length - end) * trackRowHeight,
+            }}
+          >
+            {document.tracks.slice(start, end).map((track) => {
               const selected = track === selectedTrack;
+              const focusFrame = props.keyToFocus?.track === track.id ? props.keyToFocus.frame : undefined;
               return (
                 <TrackRow
                   key={track.id}
@@ -236,7 +252,8 @@ export function MotionTimeline(props: MotionTimelineProps) {
                   rangeEnd={range.end}
                   selected={selected}
                   markedFrame={selected ? frame : undefined}
-                  focusFrame={props.keyToFocus?.track === track.id ? props.keyToFocus.frame : undefined}
+                  keyFrame={reachableKeyFrame(track.keys, frame, focusFrame)}
+                  focusFrame={focusFrame}
                   locked={locked}
                   onChoose={chooseTrack}
                   onRemoveTrack={removeTrack}

@@ -1,10 +1,19 @@
 // One track on the timeline: its object and channel, its removal, the playback range and its keys.
-import { memo } from "react";
+// The keys are drawn on the lane; one of them is a real button (the row's key for the keyboard), and a
+// press on a drawn key makes it that button for the drag.
+import { memo, useState } from "react";
+import type { PointerEvent } from "react";
 import type { MotionTrack } from "../document";
 import { propertyLabel } from "../properties";
 import { KeyButton } from "./KeyButton";
-import { namesColumnWidth } from "./useTimelineZoom";
+import { KeyCanvas } from "./KeyCanvas";
+import { keyAtPoint } from "./keyLane";
 import { frameFraction } from "./timelineScale";
+import { useKeyDrag } from "./useKeyDrag";
+import { namesColumnWidth } from "./useTimelineZoom";
+
+/** Every row has this height, so a long list can draw only the rows in view. */
+export const trackRowHeight = 32;
 
 export interface TrackRowProps {
   track: MotionTrack;
@@ -15,6 +24,8 @@ export interface TrackRowProps {
   selected: boolean;
   /** The frame of the selected track's key at the playhead; only the selected row gets one. */
   markedFrame: number | undefined;
+  /** The key offered as a button: the key to focus, else the one nearest the playhead. */
+  keyFrame: number | undefined;
   focusFrame: number | undefined;
   locked: boolean;
   onChoose: (target: string, property: MotionTrack["property"]) => void;
@@ -30,8 +41,32 @@ export const TrackRow = memo(function TrackRow(props: TrackRowProps) {
   const label = propertyLabel(track.property);
   const left = frameFraction(rangeStart, durationFrames) * 100;
   const right = frameFraction(rangeEnd, durationFrames) * 100;
+  const [pressed, setPressed] = useState<number | null>(null);
+  const drag = useKeyDrag({
+    durationFrames,
+    locked,
+    onSelect: (frame) => props.onSelectKey(track.id, frame),
+    onMove: (from, to) => props.onMoveKey(track.id, from, to),
+  });
+  const buttonFrame = pressed ?? props.keyFrame;
+
+  const onPointerDown = (event: PointerEvent<HTMLDivElement>) => {
+    const lane = event.currentTarget.getBoundingClientRect();
+    const frame = keyAtPoint(track.keys, event.clientX - lane.left, lane.width, durationFrames);
+    if (frame === undefined) return;
+    setPressed(frame);
+    drag.press(event, frame, lane.width);
+  };
+  const onPointerUp = (event: PointerEvent<HTMLDivElement>) => {
+    drag.release(event);
+    setPressed(null);
+  };
+
   return (
-    <div className={`flex items-center ${selected ? "bg-sky-950/60" : ""}`}>
+    <div
+      className={`flex items-center overflow-hidden ${selected ? "bg-sky-950/60" : ""}`}
+      style={{ height: trackRowHeight }}
+    >
       <div
         className="sticky left-0 z-10 flex shrink-0 items-center gap-1 bg-neutral-950 px-1"
         style={{ width: namesColumnWidth }}
@@ -54,26 +89,37 @@ export const TrackRow = memo(function TrackRow(props: TrackRowProps) {
           ×
         </button>
       </div>
-      <div className="relative mx-2 h-6 flex-1">
+      <div
+        className="relative mx-2 h-6 flex-1 touch-none"
+        onPointerDown={onPointerDown}
+        onPointerMove={drag.move}
+        onPointerUp={onPointerUp}
+        onPointerCancel={() => {
+          drag.cancel();
+          setPressed(null);
+        }}
+      >
         <div
           className="absolute inset-y-1 bg-neutral-800/70"
           style={{ left: `${left}%`, width: `${right - left}%` }}
         />
-        {track.keys.map((key) => (
+        <KeyCanvas keys={track.keys} durationFrames={durationFrames} omit={buttonFrame} />
+        {buttonFrame !== undefined && (
           <KeyButton
-            key={key.frame}
+            key={buttonFrame}
             track={track.id}
-            frame={key.frame}
+            frame={buttonFrame}
             label={label}
             durationFrames={durationFrames}
-            marked={key.frame === markedFrame}
+            marked={buttonFrame === markedFrame}
             locked={locked}
-            focus={key.frame === focusFrame}
+            focus={pressed !== null || buttonFrame === focusFrame}
+            dragTo={pressed !== null ? drag.prospective?.to : undefined}
             onSelect={props.onSelectKey}
             onMove={props.onMoveKey}
             onRemove={props.onRemoveKey}
           />
-        ))}
+        )}
       </div>
     </div>
   );

@@ -1,0 +1,99 @@
+import { cleanup, fireEvent, render, screen } from "@testing-library/react";
+import { afterEach, describe, expect, it, vi } from "vitest";
+import { TrackRow, type TrackRowProps } from "../../../src/motion/editor/TrackRow";
+
+afterEach(cleanup);
+
+// 101 frames over a 1000 px lane: frame f sits at 10 f px.
+function mount(over: Partial<TrackRowProps> = {}) {
+  const props: TrackRowProps = {
+    track: {
+      id: "t1",
+      target: "cube",
+      property: "position",
+      keys: [10, 40, 90].map((frame) => ({ frame, value: [0, 0, 0], interpolation: "linear" as const })),
+    },
+    name: "Cube",
+    durationFrames: 101,
+    rangeStart: 0,
+    rangeEnd: 100,
+    selected: false,
+    markedFrame: undefined,
+    keyFrame: 40,
+    focusFrame: undefined,
+    locked: false,
+    onChoose: vi.fn(),
+    onRemoveTrack: vi.fn(),
+    onSelectKey: vi.fn(),
+    onMoveKey: vi.fn(),
+    onRemoveKey: vi.fn(),
+    ...over,
+  };
+  const { container } = render(<TrackRow {...props} />);
+  const lane = container.querySelector("canvas")!.parentElement!;
+  vi.spyOn(lane, "getBoundingClientRect").mockReturnValue({ left: 0, width: 1000 } as DOMRect);
+  return { props, lane };
+}
+
+function drag(target: HTMLElement, from: number, dx: number) {
+  fireEvent.pointerDown(target, { pointerId: 1, clientX: from });
+  fireEvent.pointerMove(target, { pointerId: 1, clientX: from + dx });
+  fireEvent.pointerUp(target, { pointerId: 1, clientX: from + dx });
+}
+
+describe("TrackRow", () => {
+  it("offers one key as a button and draws the rest", () => {
+    mount();
+    expect(screen.getAllByRole("button", { name: /keyframe/ }).map((button) => button.textContent)).toEqual([
+      "◆",
+    ]);
+    expect(screen.getByRole("button", { name: "Position keyframe 40" })).toBeTruthy();
+  });
+
+  it.each([
+    { what: "drags a drawn key", from: 902, dx: -200, call: "onMoveKey", args: ["t1", 90, 70] },
+    {
+      what: "selects a drawn key pressed without a drag",
+      from: 98,
+      dx: 3,
+      call: "onSelectKey",
+      args: ["t1", 10],
+    },
+    { what: "stops a drag at the last frame", from: 100, dx: 5000, call: "onMoveKey", args: ["t1", 10, 100] },
+  ] as const)("$what", ({ from, dx, call, args }) => {
+    const { props, lane } = mount();
+    drag(lane, from, dx);
+    expect(props[call]).toHaveBeenCalledWith(...args);
+  });
+
+  it("shows the drawn key as a focused button at its prospective frame while it is dragged", () => {
+    const { lane } = mount();
+    fireEvent.pointerDown(lane, { pointerId: 1, clientX: 900 });
+    fireEvent.pointerMove(lane, { pointerId: 1, clientX: 700 });
+    const button = screen.getByRole("button", { name: "Position keyframe 90" });
+    expect(document.activeElement).toBe(button);
+    expect(button.style.left).toBe("70%");
+    expect(button.textContent).toContain("70");
+  });
+
+  it("ignores a press between keys", () => {
+    const { props, lane } = mount();
+    drag(lane, 250, 100);
+    expect(props.onMoveKey).not.toHaveBeenCalled();
+    expect(props.onSelectKey).not.toHaveBeenCalled();
+  });
+
+  it("only selects a drawn key while locked", () => {
+    const { props, lane } = mount({ locked: true });
+    drag(lane, 900, -300);
+    expect(props.onMoveKey).not.toHaveBeenCalled();
+    expect(props.onSelectKey).toHaveBeenCalledWith("t1", 90);
+  });
+
+  it("marks the button when it is the selected track's key at the playhead", () => {
+    mount({ selected: true, markedFrame: 40 });
+    expect(screen.getByRole("button", { name: "Position keyframe 40" }).getAttribute("aria-pressed")).toBe(
+      "true",
+    );
+  });
+});
