@@ -3,7 +3,7 @@
 // is in view, until its textures are done, and the page thread's longest task meanwhile); three.js's
 // USD loader on a single-file form of it (time to its first frame); a 40-layer Hub scene at 50 ms a
 // request, with and without sibling preloading (from the root's arrival until composition starts). Reports and exits 0
-// whatever the figures.   USD_LOAD_RUNS (3)
+// whatever the figures.   USD_LOAD_RUNS (3); USD_LOAD_OURS_ONLY=1 leaves out three.js and the Hub chain.
 import { mkdirSync, mkdtempSync, rmSync, symlinkSync, writeFileSync } from "node:fs";
 import { cpus, loadavg, tmpdir } from "node:os";
 import path from "node:path";
@@ -19,6 +19,7 @@ import {
 
 const root = path.resolve(import.meta.dirname, "../..");
 const runs = Number(process.env.USD_LOAD_RUNS ?? 3);
+const oursOnly = process.env.USD_LOAD_OURS_ONLY === "1";
 const layerCount = 100;
 const textureCount = 20;
 const side = 51; // 2 × 50 × 50 = 5,000 triangles a mesh, two meshes a layer
@@ -157,12 +158,27 @@ try {
     await page.waitForFunction(() => window.usdReady === true);
     const figures = await page.evaluate(async (url) => {
       let longest = 0;
+      const long = [];
       new PerformanceObserver((list) => {
-        for (const entry of list.getEntries()) longest = Math.max(longest, entry.duration);
+        for (const entry of list.getEntries()) {
+          longest = Math.max(longest, entry.duration);
+          if (entry.duration >= 1000) long.push([entry.startTime, entry.duration]);
+        }
       }).observe({ type: "longtask" });
       const viewer = window.usd.createViewer(document.getElementById("view"));
       const frame = () =>
         new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
+      // The viewer may hold a frame back until its shaders are compiled: count what it drew.
+      let draws = 0;
+      const render = viewer.renderer.render.bind(viewer.renderer);
+      viewer.renderer.render = (...args) => {
+        draws++;
+        return render(...args);
+      };
+      const drawn = async () => {
+        const before = draws;
+        while (draws === before) await frame();
+      };
       // When each stage first reported, from the start: where the time before the view goes.
       const stages = {};
       const start = performance.now();
@@ -170,10 +186,10 @@ try {
         onProgress: ({ stage }) => (stages[stage] ??= Math.round(performance.now() - start)),
       });
       stages.scene = Math.round(performance.now() - start);
-      await frame();
+      await drawn();
       const view = performance.now() - start;
       const complete = await result.complete;
-      await frame();
+      await drawn();
       const textures = performance.now() - start;
       await new Promise((resolve) => setTimeout(resolve, 100));
       return {
@@ -182,6 +198,8 @@ try {
         longest,
         complete,
         stages,
+        long: long.map(([at, length]) => `${Math.round(at - start)}+${Math.round(length)}`),
+        worker: result.info.stats,
         meshes: result.info.meshes,
         triangles: result.info.triangles,
       };
@@ -196,7 +214,15 @@ try {
     console.log(
       `  run ${run + 1}: first report of each stage (ms from the start) ${JSON.stringify(figures.stages)}, in view ${figures.view.toFixed(0)}, textures done ${figures.textures.toFixed(0)}`,
     );
+    // The worker's own clock: a stage the page reports late (its thread busy) shows here at its
+    // real length.
+    const w = figures.worker ?? {};
+    console.log(
+      `    worker: start ${w.initMs?.toFixed(0)}, fetch ${w.fetchMs?.toFixed(0)}, parse ${w.parseMs?.toFixed(0)}, compose ${w.composeMs?.toFixed(0)}, scene handed over ${w.totalMs?.toFixed(0)} ms`,
+    );
+    console.log(`    page tasks over 1 s (start+length, ms from the start): ${figures.long.join(", ") || "none"}`);
     await page.close();
+    if (oursOnly) continue;
 
     const threePage = await fresh(`${files.url}/three.html`);
     const three = await threePage
@@ -229,7 +255,7 @@ try {
   }
 
   const hubLayerPhase = { packaged: [], plain: [] };
-  for (let run = 0; run < runs; run++)
+  for (let run = 0; run < (oursOnly ? 0 : runs); run++)
     for (const [name, url] of [
       ["packaged", `${hub.url}/bench/packaged/resolve/main/scene/root.usda`],
       ["plain", `${hub.url}/bench/plain/resolve/main/root.usda`],
@@ -266,12 +292,14 @@ try {
     console.log(`  three.js USDLoader, single file, to its first frame: ${ms(ours.threeFrame)}`);
     console.log(`  ours first to a frame: ${verdict(median(ours.view) < median(ours.threeFrame))}`);
   }
-  console.log(`\n40-layer Hub chain at 50 ms a request: layer phase (root in to composition start)`);
-  console.log(`  with sibling preloading     ${ms(hubLayerPhase.packaged)}`);
-  console.log(`  without (no siblings)       ${ms(hubLayerPhase.plain)}`);
-  console.log(
-    `  preloading at least halves the layer phase: ${verdict(median(hubLayerPhase.packaged) * 2 <= median(hubLayerPhase.plain))}`,
-  );
+  if (!oursOnly) {
+    console.log(`\n40-layer Hub chain at 50 ms a request: layer phase (root in to composition start)`);
+    console.log(`  with sibling preloading     ${ms(hubLayerPhase.packaged)}`);
+    console.log(`  without (no siblings)       ${ms(hubLayerPhase.plain)}`);
+    console.log(
+      `  preloading at least halves the layer phase: ${verdict(median(hubLayerPhase.packaged) * 2 <= median(hubLayerPhase.plain))}`,
+    );
+  }
 } finally {
   await browser?.close();
   await pageServer?.close();

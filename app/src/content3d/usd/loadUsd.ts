@@ -5,6 +5,7 @@ import { compileUsdModule, defaultWasmUrl } from "./compileUsdModule";
 import { localUrl, normalizeFiles, normalizeProjectPath } from "./localFiles";
 import { UsdLoadError } from "./loadError";
 import { bitmapSources, pageBitmap } from "./pageBitmap";
+import { nextFrame } from "./nextFrame";
 import { monotonicProgress } from "./progressFraction";
 import { outOfMemoryWords } from "./workerErrorRecord";
 import type {
@@ -24,6 +25,8 @@ export interface UsdLoadOptions extends UsdLoadLimits {
   workerUrl?: string | URL;
   /** The viewer's early-show hook: the root as soon as the metadata has come. */
   onMeta?: (root: Group, meta: UsdSceneMeta) => void;
+  /** The viewer's redraw hook: a texture (or its fallback) has just been put on the scene. */
+  onTextureApplied?: () => void;
 }
 
 export interface UsdLoadResult {
@@ -120,13 +123,18 @@ export async function loadUsd(url: string, options: UsdLoadOptions = {}): Promis
     // A caller that never waits for the textures must not see an unhandled rejection.
     complete.catch(() => {});
     const fraction = monotonicProgress();
-    // Textures apply in their order of arrival, each after its copy on the page.
+    // Textures apply in their order of arrival, each after its copy on the page and one a frame:
+    // each upload (with its mipmaps) then holds up one frame instead of a burst holding many.
     let textureQueue = Promise.resolve();
+    // A finished load stops waiting for frames: what is still queued is released at once.
+    let markFinished!: () => void;
+    const whenFinished = new Promise<void>((resolve) => (markFinished = resolve));
     const sources = bitmapSources();
 
     const finish = (error?: unknown) => {
       if (finished) return;
       finished = true;
+      markFinished();
       worker.terminate();
       signal?.removeEventListener("abort", onAbort);
       if (error !== undefined) {
@@ -155,12 +163,9 @@ export async function loadUsd(url: string, options: UsdLoadOptions = {}): Promis
     const applyTexture = async (
       scene: UsdSceneBuilder,
       message: TextureMessage,
-      copy?: Promise<ImageBitmap>,
+      copy?: Promise<{ bitmap: ImageBitmap } | { error: string }>,
     ) => {
-      const outcome = await copy?.then(
-        (bitmap) => ({ bitmap }),
-        (error: unknown) => ({ error: error instanceof Error ? error.message : String(error) }),
-      );
+      const outcome = await copy;
       const source = "bitmap" in message ? message.bitmap : undefined;
       const copied = outcome && "bitmap" in outcome ? outcome.bitmap : undefined;
       // Only a copy in use keeps its source open.
@@ -213,13 +218,19 @@ export async function loadUsd(url: string, options: UsdLoadOptions = {}): Promis
         resolveLoad(result());
       } else if (message.type === "texture") {
         const scene = builder;
-        let copy: Promise<ImageBitmap> | undefined;
+        // Settled at once: the copy may fail while earlier textures still wait for their frames.
+        let copy: Promise<{ bitmap: ImageBitmap } | { error: string }> | undefined;
         if ("bitmap" in message) {
           sources.keep(message.bitmap);
-          copy = pageBitmap(message.bitmap);
+          copy = pageBitmap(message.bitmap).then(
+            (bitmap) => ({ bitmap }),
+            (error: unknown) => ({ error: error instanceof Error ? error.message : String(error) }),
+          );
         }
         textureQueue = textureQueue
+          .then(() => Promise.race([nextFrame(), whenFinished]))
           .then(() => applyTexture(scene, message, copy))
+          .then(() => options.onTextureApplied?.())
           .catch((error: unknown) => finish(buildFailed(error)));
       }
     };

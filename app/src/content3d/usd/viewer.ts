@@ -51,6 +51,8 @@ export interface UsdViewer {
 
 const zoomIn = 0.8;
 const zoomOut = 1.25;
+// Pixels a side of the prefiltered room.
+const environmentSize = 64;
 
 function contentSize(container: HTMLElement) {
   const style = getComputedStyle(container);
@@ -81,15 +83,18 @@ export function createViewer(container: HTMLElement, options: UsdViewerOptions =
   const scene = new Scene();
   scene.background = options.background === undefined ? null : new Color(options.background);
   let environment: Texture | undefined;
-  // Prefiltering the room costs seconds of GPU work on software renderers, and only lit meshes
-  // show it: it is made once a load's worker is under way (its first message), so the two overlap
-  // instead of the worker's start waiting behind it.
+  // Prefiltering the room is seconds of work on software renderers, all of it holding the page: it
+  // waits until a scene is in view (the lights alone show it until then), and it is prefiltered
+  // small, which blurred reflections of a room do not show.
   const makeEnvironment = () => {
     environment?.dispose();
     const generator = new PMREMGenerator(renderer);
-    environment = generator.fromScene(new RoomEnvironment(), 0.04).texture;
+    environment = generator.fromScene(new RoomEnvironment(), 0.04, 0.1, 100, {
+      size: environmentSize,
+    }).texture;
     generator.dispose();
     scene.environment = environment;
+    requestRender();
   };
   const ensureEnvironment = () => {
     if (!environment && !disposed && !contextLost) makeEnvironment();
@@ -113,14 +118,28 @@ export function createViewer(container: HTMLElement, options: UsdViewerOptions =
   let contextLost = false;
   let framePending = false;
 
+  let sceneShown = false;
+  const draw = () => {
+    framePending = false;
+    if (disposed || contextLost) return;
+    if (controls.update()) requestRender();
+    renderer.render(scene, camera);
+    if (sceneShown && !environment) setTimeout(ensureEnvironment);
+  };
+  // The programs a frame needs are compiled first, off the page's thread where the browser can say
+  // when they are ready: a frame that waited for its compiles would hold the page for seconds.
+  // Without that extension compiling first gains nothing, and the frame is drawn at once.
+  const compilesInParallel = renderer.extensions.has("KHR_parallel_shader_compile");
   const requestRender = () => {
     if (framePending || disposed) return;
     framePending = true;
     requestAnimationFrame(() => {
-      framePending = false;
-      if (disposed) return;
-      if (controls.update()) requestRender();
-      renderer.render(scene, camera);
+      if (disposed || contextLost) {
+        framePending = false;
+        return;
+      }
+      if (compilesInParallel) renderer.compileAsync(scene, camera).then(draw, draw);
+      else draw();
     });
   };
   controls.addEventListener("change", requestRender);
@@ -192,13 +211,11 @@ export function createViewer(container: HTMLElement, options: UsdViewerOptions =
         ...loadOptions,
         signal: controller.signal,
         onProgress: (progress) => {
-          ensureEnvironment();
           if (progress.stage === "geometry" || progress.stage === "textures") requestRender();
           loadOptions.onProgress?.(progress);
         },
         onMeta: (root, meta) => {
           if (controller.signal.aborted) return;
-          ensureEnvironment();
           dropCurrent();
           if (earlyRoot) scene.remove(earlyRoot);
           scene.add(root);
@@ -213,6 +230,7 @@ export function createViewer(container: HTMLElement, options: UsdViewerOptions =
           }
           requestRender();
         },
+        onTextureApplied: requestRender,
       });
       if (controller.signal.aborted || disposed) {
         result.dispose();
@@ -224,6 +242,7 @@ export function createViewer(container: HTMLElement, options: UsdViewerOptions =
       if (earlyRoot === result.root) earlyRoot = undefined;
       if (result.root.parent !== scene) scene.add(result.root);
       if (!earlyFit || result.info.meshes < instances) frame(result.root);
+      sceneShown = true;
       requestRender();
       result.complete.finally(requestRender).catch(() => {});
       return result;

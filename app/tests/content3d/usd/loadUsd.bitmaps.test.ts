@@ -113,3 +113,39 @@ describe("the worker's texture bitmaps", () => {
     expect([source.closed, copies[0]?.closed]).toEqual([true, true]);
   });
 });
+
+describe("texture uploads", () => {
+  it("go on the scene one a frame, so that no frame uploads a burst of them", async () => {
+    // Only frames move the queue on: its fallback for pages without frames never fires here.
+    vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout"] });
+    const frames: (() => void)[] = [];
+    vi.stubGlobal("requestAnimationFrame", (callback: () => void) => frames.push(callback));
+    const settle = async () => {
+      for (let i = 0; i < 20; i++) await new Promise((resolve) => setImmediate(resolve));
+    };
+    script = [
+      { type: "meta", meta },
+      { type: "scene", stats: { warnings: [] } as never },
+      texture(bitmap()),
+      texture(bitmap()),
+      texture(bitmap()),
+      { type: "done" },
+    ];
+    let applied = 0;
+    const result = await loadUsd("http://localhost/scene.usda", {
+      workerUrl: "worker.js",
+      onTextureApplied: () => applied++,
+    });
+    const afterEachFrame: number[] = [];
+    await settle();
+    expect(applied).toBe(0);
+    for (let frame = 0; frame < 3; frame++) {
+      frames.splice(0).forEach((callback) => callback());
+      await settle();
+      afterEachFrame.push(applied);
+    }
+    vi.useRealTimers();
+    expect(afterEachFrame).toEqual([1, 2, 3]);
+    expect(await result.complete).toEqual({ textures: 3, failed: 0 });
+  });
+});
