@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "edit_layer.hpp"
+#include "exports.hpp"
 #include "glb_writer.hpp"
 #include "io/errors.hpp"
 #include "scene/scene.hpp"
@@ -93,19 +94,40 @@ std::string base64(std::string_view bytes) {
 Json write(SceneCache& scenes, const std::string& root, const Json& request) {
   if (!request.is_object()) throw RequestError(400, "The write must be a JSON record.");
   std::string action = text(request, "action");
-  if (action != "edit" && action != "to_glb")
+  if (action != "edit" && action != "to_glb" && action != "convert" && action != "from_gltf")
     throw RequestError(501, "The " + action + " export is not available yet.");
   ProjectFiles files(root);
   std::string path = ProjectFiles::checked(text(request, "path"));
   std::string output = ProjectFiles::checked(text(request, "output"));
   if (output == path) throw RequestError(400, "The output must be another file than the scene.");
-  auto scene = scenes.get(root, path);
-  if (text(request, "revision") != scene->revision)
-    throw RequestError(409, "The scene changed since it was read. Refresh it and try again.");
-  for (const SceneFile& f : scene->files)
-    if (f.path == output) throw RequestError(400, "The scene reads " + output + " itself.");
-  Written written = action == "edit" ? editOutput(*scene, path, output, request)
-                                     : glbOutput(files, *scene, output);
+  std::string revision = text(request, "revision");
+  Written written;
+  std::vector<std::string> read;
+  if (action == "from_gltf") {
+    std::string source = lowered(path);
+    if (!source.ends_with(".glb") && !source.ends_with(".gltf"))
+      throw RequestError(400, "Only glTF models (.glb or .gltf) are converted from glTF.");
+    Exported exported = convertGltf(files, path, revision, output, outputFormat(request, output));
+    written = {std::move(exported.bytes), exported.warnings, exported.unsupported};
+    read = std::move(exported.read);
+  } else {
+    auto scene = scenes.get(root, path);
+    if (revision != scene->revision)
+      throw RequestError(409, "The scene changed since it was read. Refresh it and try again.");
+    for (const SceneFile& f : scene->files) read.push_back(f.path);
+    if (action == "convert") {
+      bool flatten = request.contains("flatten") && request["flatten"].is_boolean() &&
+                     request["flatten"].get<bool>();
+      Exported exported =
+          convertScene(files, *scene, output, outputFormat(request, output), flatten);
+      written = {std::move(exported.bytes), exported.warnings, exported.unsupported};
+    } else {
+      written = action == "edit" ? editOutput(*scene, path, output, request)
+                                 : glbOutput(files, *scene, output);
+    }
+  }
+  for (const std::string& f : read)
+    if (f == output) throw RequestError(400, "The scene reads " + output + " itself.");
   checkOutput(files, output, request);
   files.writeAtomically(output, written.bytes);
   return {{"output", output},
