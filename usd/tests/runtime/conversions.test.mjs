@@ -300,16 +300,6 @@ describe("USD scenes in another form", () => {
       assert.deepEqual([answer.status, answer.message], [501, message]);
       assert.equal(await exists(output), false);
     }
-    const { revision } = await read("scene/scene.usda");
-    const extract = await write({
-      path: "scene/scene.usda",
-      revision,
-      output: "scene/part.usdc",
-      action: "extract",
-      prim: "/World",
-      format: "usdc",
-    });
-    assert.deepEqual([extract.status, extract.message], [501, "The extract export is not available yet."]);
   });
 
   test("a stale revision and an existing output answer 409", async () => {
@@ -330,5 +320,66 @@ describe("USD scenes in another form", () => {
       [again.status, again.message],
       [409, "scene/twice.usdc already exists. Choose another name."],
     );
+  });
+});
+
+describe("a selection as a web model", () => {
+  const path = "scenes/materials/scene.usda";
+  const cases = [
+    ["/World/Other", ["/World/Other"], ["/World/Looks/Unsupported"]],
+    // The strip's two subsets are bound to materials of their own.
+    ["/World/Strip", ["/World/Strip"], ["/World/Looks/Preview", "/World/Looks/Omni", "/World/Looks/Gltf"]],
+    [
+      "/World",
+      ["/World/Strip", "/World/Other"],
+      ["/World/Looks/Preview", "/World/Looks/Omni", "/World/Looks/Gltf", "/World/Looks/Unsupported"],
+    ],
+    ["/World/Looks", [], []],
+  ];
+  for (const [prim, nodes, materials] of cases) {
+    test(`${prim}: its placed prims and the materials bound to them`, async () => {
+      const { revision } = await read(path);
+      const output = `scenes/materials/${prim.replaceAll("/", "_")}.asset.glb`;
+      const answer = await write({ path, revision, output, action: "extract", prim, format: "glb" });
+      assert.equal(answer.ok, true, answer.message);
+      const bytes = new Uint8Array(await readFile(join(root, output)));
+      const report = await validator.validateBytes(bytes);
+      assert.equal(report.issues.numErrors, 0, JSON.stringify(report.issues.messages.slice(0, 5)));
+      const doc = await new NodeIO().readBinary(bytes);
+      assert.deepEqual(
+        doc
+          .getRoot()
+          .listNodes()
+          .map((n) => n.getName()),
+        nodes,
+      );
+      assert.deepEqual(
+        doc
+          .getRoot()
+          .listMaterials()
+          .map((m) => m.getName()),
+        materials,
+      );
+    });
+  }
+
+  test("an object the scene lacks, or a USD format, writes nothing", async () => {
+    const { revision } = await read(path);
+    const request = { path, revision, output: "scenes/materials/part.glb", action: "extract", format: "glb" };
+    const refusals = [
+      [{ prim: "/World/Gone" }, 400, "/World/Gone is not an object of the scene."],
+      [{ prim: "/World.size" }, 400, "/World.size is not an object of the scene."],
+      [
+        { prim: "/World", format: "usdc", output: "scenes/materials/part.usdc" },
+        501,
+        "Saving a selection as a USD file is not available yet.",
+      ],
+    ];
+    for (const [change, status, message] of refusals) {
+      const answer = await write({ ...request, ...change });
+      assert.deepEqual([answer.status, answer.message], [status, message]);
+    }
+    assert.equal(await exists("scenes/materials/part.glb"), false);
+    assert.equal(await exists("scenes/materials/part.usdc"), false);
   });
 });

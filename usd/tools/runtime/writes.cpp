@@ -6,6 +6,7 @@
 #include "exports.hpp"
 #include "glb_writer.hpp"
 #include "io/errors.hpp"
+#include "layer/path.hpp"
 #include "scene/scene.hpp"
 
 namespace usd::runtime {
@@ -54,22 +55,37 @@ Written editOutput(const OpenScene& scene, const std::string& path, const std::s
 }
 
 // The drawable scene needs a stage of its own: the cached one stays with the views.
-GlbOutput sceneGlb(const ProjectFiles& files, const OpenScene& cached) {
+GlbOutput sceneGlb(const ProjectFiles& files, const OpenScene& cached,
+                   const std::string& under = "") {
   auto fresh = openScene(files, cached.path);
   if (fresh->revision != cached.revision)
     throw RequestError(409, "The scene changed since it was read. Refresh it and try again.");
   try {
     auto drawable = Scene::build(std::move(fresh->stage), kMaxPlacedPrims);
-    return writeGlb(*drawable);
+    return writeGlb(*drawable, under);
   } catch (const ReadError& e) {
     throw RequestError(422, e.what());
   }
 }
 
-Written glbOutput(const ProjectFiles& files, const OpenScene& cached, const std::string& output) {
+Written glbOutput(const ProjectFiles& files, const OpenScene& cached, const std::string& output,
+                  const std::string& under = "") {
   if (!lowered(output).ends_with(".glb")) throw RequestError(400, "A web model is a .glb file.");
-  GlbOutput glb = sceneGlb(files, cached);
+  GlbOutput glb = sceneGlb(files, cached, under);
   return {std::move(glb.bytes), glb.warnings, glb.unsupported};
+}
+
+// A selection: the prim and its children with the materials bound to them, placed as in the
+// scene. Only the web model is written so far.
+Written extractOutput(const ProjectFiles& files, const OpenScene& scene, const std::string& output,
+                      const Json& request) {
+  std::string prim = text(request, "prim");
+  auto path = Path::parse(prim);
+  if (!path || path->isRoot() || path->isProperty() || scene.stage->find(prim) == kNoPrim)
+    throw RequestError(400, prim + " is not an object of the scene.");
+  if (request.value("format", Json()) != "glb")
+    throw RequestError(501, "Saving a selection as a USD file is not available yet.");
+  return glbOutput(files, scene, output, prim);
 }
 
 std::string base64(std::string_view bytes) {
@@ -94,7 +110,8 @@ std::string base64(std::string_view bytes) {
 Json write(SceneCache& scenes, const std::string& root, const Json& request) {
   if (!request.is_object()) throw RequestError(400, "The write must be a JSON record.");
   std::string action = text(request, "action");
-  if (action != "edit" && action != "to_glb" && action != "convert" && action != "from_gltf")
+  if (action != "edit" && action != "to_glb" && action != "convert" && action != "from_gltf" &&
+      action != "extract")
     throw RequestError(501, "The " + action + " export is not available yet.");
   ProjectFiles files(root);
   std::string path = ProjectFiles::checked(text(request, "path"));
@@ -115,7 +132,9 @@ Json write(SceneCache& scenes, const std::string& root, const Json& request) {
     if (revision != scene->revision)
       throw RequestError(409, "The scene changed since it was read. Refresh it and try again.");
     for (const SceneFile& f : scene->files) read.push_back(f.path);
-    if (action == "convert") {
+    if (action == "extract") {
+      written = extractOutput(files, *scene, output, request);
+    } else if (action == "convert") {
       bool flatten = request.contains("flatten") && request["flatten"].is_boolean() &&
                      request["flatten"].get<bool>();
       Exported exported =

@@ -1,7 +1,7 @@
 #pragma once
 // The workspace's writes: an edit layer over the scene from its queued edits, the scene as a web
-// model (GLB) or another USD form, a glTF model as USD. Extracting a prim answers that it is not
-// available yet. Also the GLB the animated preview plays, handed back without being written.
+// model (GLB) or another USD form, a selection as a web model, a glTF model as USD. Also the GLB
+// the animated preview plays, handed back without being written.
 #include "open_scene.hpp"
 #include "views.hpp"
 
