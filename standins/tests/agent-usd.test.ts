@@ -151,17 +151,25 @@ describe("with the USD runtime", () => {
     );
   });
 
-  test("answers that the other exports are not available yet", async () => {
+  test("writes a binary copy and answers that combining layers is not available yet", async () => {
     const { revision } = (await read("scenes/scene.usda")).body;
-    const convert = await agent.call("POST", `/projects/${id}/usd?receipt=true`, {
+    const request = {
       path: "scenes/scene.usda",
       revision,
       output: "scenes/scene.converted.usdc",
       action: "convert",
       format: "usdc",
+    };
+    const combined = await agent.call("POST", `/projects/${id}/usd?receipt=true`, {
+      ...request,
+      flatten: true,
     });
-    assert.equal(convert.status, 501);
-    assert.match(convert.body.error, /not available yet/);
+    assert.equal(combined.status, 501);
+    assert.match(combined.body.error, /not available yet/);
+    const copy = await agent.call("POST", `/projects/${id}/usd?receipt=true`, request);
+    assert.equal(copy.status, 200, JSON.stringify(copy.body));
+    assert.equal(copy.body.output, "scenes/scene.converted.usdc");
+    assert.ok(copy.body.bytes > 0);
   });
 
   test("hands the animated preview a GLB with its notes in a header, refusing a stale revision", async () => {

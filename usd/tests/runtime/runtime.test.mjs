@@ -1,44 +1,16 @@
 // The USD runtime's answers: each view of the test scenes in their text, binary and packaged
 // forms, edit layers read back through composition, and the refusals that protect files.
 import assert from "node:assert/strict";
-import { cp, mkdtemp, readFile, rm, writeFile } from "node:fs/promises";
-import { tmpdir } from "node:os";
-import { join, resolve } from "node:path";
-import { after, before, describe, test } from "node:test";
+import { readFile, rm, writeFile } from "node:fs/promises";
+import { join } from "node:path";
+import { describe, test } from "node:test";
 import { createRequire } from "node:module";
-import { startRuntime } from "./runtime_client.mjs";
+import { allPages, fixtures, read, root, runtime, useRuntimeProject, write } from "./project.mjs";
 
 const validator = createRequire(import.meta.url)("../../../standins/node_modules/gltf-validator");
 
-const fixtures = resolve(import.meta.dirname, "../fixtures");
 const forms = ["scene.usda", "scene.usdc", "scene.usdz"];
-let runtime;
-let root;
-
-before(async () => {
-  runtime = startRuntime();
-  root = await mkdtemp(join(tmpdir(), "usd-runtime-"));
-  await cp(join(fixtures, "scenes"), join(root, "scenes"), { recursive: true });
-  await cp(join(fixtures, "scene"), join(root, "scene"), { recursive: true });
-});
-after(async () => {
-  runtime.stop();
-  await rm(root, { recursive: true, force: true });
-});
-
-const read = (path, query = {}) => runtime.ok({ op: "read", root, path, query });
-const write = (request) => runtime.send({ op: "write", root, request });
-
-async function allPages(path, query) {
-  const items = [];
-  let cursor;
-  do {
-    const answer = await read(path, { ...query, cursor });
-    items.push(...answer.result.items);
-    cursor = answer.nextCursor;
-  } while (cursor);
-  return items;
-}
+useRuntimeProject();
 
 describe("views in every form", () => {
   for (const form of forms) {
@@ -313,7 +285,7 @@ describe("edit layers", () => {
       },
       400,
     ],
-    ["a conversion", { action: "convert", output: "scene/scene.converted.usdc" }, 501],
+    ["a conversion without a format", { action: "convert", output: "scene/scene.converted.usdc" }, 400],
     ["a web model that is not .glb", { action: "to_glb", output: "scene/scene.usda.gltf" }, 400],
     ["a web model over the scene", { action: "to_glb", output: "scene/scene.usda" }, 400],
   ];
@@ -410,7 +382,7 @@ describe("web models", () => {
     }
   }
 
-  test("a glTF model is read for its revision alone; its export is not available yet", async () => {
+  test("a glTF model is read for its revision alone; bytes that are no model are refused", async () => {
     await writeFile(join(root, "scene/car.glb"), "glTF model bytes");
     const summary = await read("scene/car.glb");
     assert.match(summary.revision, /^[0-9a-f]{16}$/);
@@ -427,8 +399,8 @@ describe("web models", () => {
       format: "usdc",
       flatten: false,
     });
-    assert.equal(answer.status, 501);
-    assert.equal(answer.message, "The from_gltf export is not available yet.");
+    assert.equal(answer.status, 422);
+    assert.match(answer.message, /^The glTF model cannot be read: /);
   });
 
   test("an empty scene makes a valid GLB without nodes", async () => {

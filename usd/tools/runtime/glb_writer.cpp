@@ -169,26 +169,47 @@ std::string container(const std::string& json, const std::string& bin) {
 
 }  // namespace
 
-GlbOutput writeGlb(Scene& scene) {
+GlbOutput writeGlb(Scene& scene, const std::string& under) {
   GlbOutput out;
   Buffer buffer;
   std::set<std::string> unsupported;
+  auto inside = [&](const std::string& path) {
+    return under.empty() || path == under ||
+           (path.starts_with(under) && path.size() > under.size() && path[under.size()] == '/');
+  };
+  // Only what the kept placements use: their geometries and the materials bound to them.
+  std::vector<const SceneInstance*> kept;
+  std::set<uint32_t> usedGeometries;
+  std::map<uint32_t, size_t> materialIndex;
+  for (const SceneInstance& instance : scene.instances()) {
+    if (!inside(instance.path)) continue;
+    kept.push_back(&instance);
+    usedGeometries.insert(instance.geometry);
+    materialIndex[instance.material] = 0;
+    for (const auto& [name, material] : instance.subsets) materialIndex[material] = 0;
+  }
   Json materials = Json::array();
-  for (const Material& m : scene.materials()) materials.push_back(materialJson(m, unsupported));
+  for (auto& [material, index] : materialIndex) {
+    if (material >= scene.materials().size()) continue;
+    index = materials.size();
+    materials.push_back(materialJson(scene.materials()[material], unsupported));
+  }
 
   std::vector<std::optional<WrittenGeometry>> geometries;
   for (uint32_t g = 0; g < scene.geometries().size(); ++g)
-    geometries.push_back(writeGeometry(scene, g, buffer, out));
+    geometries.push_back(usedGeometries.count(g) ? writeGeometry(scene, g, buffer, out)
+                                                 : std::nullopt);
 
   Json nodes = Json::array(), meshes = Json::array(), roots = Json::array();
-  for (const SceneInstance& instance : scene.instances()) {
+  for (const SceneInstance* placed : kept) {
+    const SceneInstance& instance = *placed;
     const auto& geometry = geometries.at(instance.geometry);
     if (!geometry || geometry->groups.empty()) continue;
     Json primitives = Json::array();
     for (const auto& [subset, indices] : geometry->groups) {
       Json primitive = {{"attributes", geometry->attributes}, {"indices", indices}};
       uint32_t material = groupMaterial(instance, subset);
-      if (material < materials.size()) primitive["material"] = material;
+      if (material < scene.materials().size()) primitive["material"] = materialIndex.at(material);
       primitives.push_back(std::move(primitive));
     }
     Json mesh = {{"name", instance.path}, {"primitives", primitives}};
@@ -204,7 +225,8 @@ GlbOutput writeGlb(Scene& scene) {
     nodes.push_back(std::move(node));
   }
   for (const SceneWarning& w : scene.warnings())
-    out.warnings.push_back(w.path.empty() ? w.message : w.path + ": " + w.message);
+    if (w.path.empty() || inside(w.path))
+      out.warnings.push_back(w.path.empty() ? w.message : w.path + ": " + w.message);
   out.unsupported.assign(unsupported.begin(), unsupported.end());
 
   // A scene lists at least one node or none at all.

@@ -16,6 +16,8 @@ struct GlbOutput {
   std::vector<std::string> unsupported;
 };
 
-GlbOutput writeGlb(Scene& scene);
+// `under`: a prim path whose placed prims alone are written, with the materials bound to them;
+// empty for the whole scene.
+GlbOutput writeGlb(Scene& scene, const std::string& under = "");
 
 }  // namespace usd::runtime

@@ -26,6 +26,9 @@ struct OverLayer {
   std::map<std::string, PrimOver> prims;  // by prim path
 };
 
+// A text as the text form quotes it, control characters escaped.
+std::string quoted(const std::string& text);
+
 // Throws RequestError 400 when a value does not fit its type.
 std::string writeUsda(const OverLayer& layer);
 

@@ -3,8 +3,10 @@
 #include <filesystem>
 
 #include "edit_layer.hpp"
+#include "exports.hpp"
 #include "glb_writer.hpp"
 #include "io/errors.hpp"
+#include "layer/path.hpp"
 #include "scene/scene.hpp"
 
 namespace usd::runtime {
@@ -53,22 +55,37 @@ Written editOutput(const OpenScene& scene, const std::string& path, const std::s
 }
 
 // The drawable scene needs a stage of its own: the cached one stays with the views.
-GlbOutput sceneGlb(const ProjectFiles& files, const OpenScene& cached) {
+GlbOutput sceneGlb(const ProjectFiles& files, const OpenScene& cached,
+                   const std::string& under = "") {
   auto fresh = openScene(files, cached.path);
   if (fresh->revision != cached.revision)
     throw RequestError(409, "The scene changed since it was read. Refresh it and try again.");
   try {
     auto drawable = Scene::build(std::move(fresh->stage), kMaxPlacedPrims);
-    return writeGlb(*drawable);
+    return writeGlb(*drawable, under);
   } catch (const ReadError& e) {
     throw RequestError(422, e.what());
   }
 }
 
-Written glbOutput(const ProjectFiles& files, const OpenScene& cached, const std::string& output) {
+Written glbOutput(const ProjectFiles& files, const OpenScene& cached, const std::string& output,
+                  const std::string& under = "") {
   if (!lowered(output).ends_with(".glb")) throw RequestError(400, "A web model is a .glb file.");
-  GlbOutput glb = sceneGlb(files, cached);
+  GlbOutput glb = sceneGlb(files, cached, under);
   return {std::move(glb.bytes), glb.warnings, glb.unsupported};
+}
+
+// A selection: the prim and its children with the materials bound to them, placed as in the
+// scene. Only the web model is written so far.
+Written extractOutput(const ProjectFiles& files, const OpenScene& scene, const std::string& output,
+                      const Json& request) {
+  std::string prim = text(request, "prim");
+  auto path = Path::parse(prim);
+  if (!path || path->isRoot() || path->isProperty() || scene.stage->find(prim) == kNoPrim)
+    throw RequestError(400, prim + " is not an object of the scene.");
+  if (request.value("format", Json()) != "glb")
+    throw RequestError(501, "Saving a selection as a USD file is not available yet.");
+  return glbOutput(files, scene, output, prim);
 }
 
 std::string base64(std::string_view bytes) {
@@ -93,19 +110,43 @@ std::string base64(std::string_view bytes) {
 Json write(SceneCache& scenes, const std::string& root, const Json& request) {
   if (!request.is_object()) throw RequestError(400, "The write must be a JSON record.");
   std::string action = text(request, "action");
-  if (action != "edit" && action != "to_glb")
+  if (action != "edit" && action != "to_glb" && action != "convert" && action != "from_gltf" &&
+      action != "extract")
     throw RequestError(501, "The " + action + " export is not available yet.");
   ProjectFiles files(root);
   std::string path = ProjectFiles::checked(text(request, "path"));
   std::string output = ProjectFiles::checked(text(request, "output"));
   if (output == path) throw RequestError(400, "The output must be another file than the scene.");
-  auto scene = scenes.get(root, path);
-  if (text(request, "revision") != scene->revision)
-    throw RequestError(409, "The scene changed since it was read. Refresh it and try again.");
-  for (const SceneFile& f : scene->files)
-    if (f.path == output) throw RequestError(400, "The scene reads " + output + " itself.");
-  Written written = action == "edit" ? editOutput(*scene, path, output, request)
-                                     : glbOutput(files, *scene, output);
+  std::string revision = text(request, "revision");
+  Written written;
+  std::vector<std::string> read;
+  if (action == "from_gltf") {
+    std::string source = lowered(path);
+    if (!source.ends_with(".glb") && !source.ends_with(".gltf"))
+      throw RequestError(400, "Only glTF models (.glb or .gltf) are converted from glTF.");
+    Exported exported = convertGltf(files, path, revision, output, outputFormat(request, output));
+    written = {std::move(exported.bytes), exported.warnings, exported.unsupported};
+    read = std::move(exported.read);
+  } else {
+    auto scene = scenes.get(root, path);
+    if (revision != scene->revision)
+      throw RequestError(409, "The scene changed since it was read. Refresh it and try again.");
+    for (const SceneFile& f : scene->files) read.push_back(f.path);
+    if (action == "extract") {
+      written = extractOutput(files, *scene, output, request);
+    } else if (action == "convert") {
+      bool flatten = request.contains("flatten") && request["flatten"].is_boolean() &&
+                     request["flatten"].get<bool>();
+      Exported exported =
+          convertScene(files, *scene, output, outputFormat(request, output), flatten);
+      written = {std::move(exported.bytes), exported.warnings, exported.unsupported};
+    } else {
+      written = action == "edit" ? editOutput(*scene, path, output, request)
+                                 : glbOutput(files, *scene, output);
+    }
+  }
+  for (const std::string& f : read)
+    if (f == output) throw RequestError(400, "The scene reads " + output + " itself.");
   checkOutput(files, output, request);
   files.writeAtomically(output, written.bytes);
   return {{"output", output},

@@ -1,7 +1,7 @@
 #pragma once
-// The workspace's writes: an edit layer over the scene from its queued edits, or the scene as a
-// web model (GLB). Other actions answer that they are not available yet. Also the GLB the
-// animated preview plays, handed back without being written.
+// The workspace's writes: an edit layer over the scene from its queued edits, the scene as a web
+// model (GLB) or another USD form, a selection as a web model, a glTF model as USD. Also the GLB
+// the animated preview plays, handed back without being written.
 #include "open_scene.hpp"
 #include "views.hpp"
 
