@@ -16,6 +16,8 @@ export function useHostedWorld(agentOptions = {}) {
     server: undefined,
     hosted: undefined,
     agent: undefined,
+    /** Every line the hosted stand-in logged, its sign-in e-mails among them. */
+    mail,
     async signedIn(email) {
       const session = await hostedSession(world.hosted, mail, email);
       return { secrets: { "supabase.session": JSON.stringify(session) }, session };

@@ -39,7 +39,43 @@ async function offered(page) {
   await survey(page).waitFor();
 }
 
+/**
+ * Waits for the questions to leave the page. The fake clock moves the page's `performance.now` but
+ * not the document's animation timeline, so once it has been moved on, an exit animation started
+ * from the page's time would wait that long in real time; the animations are finished instead.
+ */
+async function left(page) {
+  await eventually(async () => {
+    await page.evaluate(() => document.getAnimations().forEach((animation) => animation.finish()));
+    return (await survey(page).count()) === 0;
+  }, "the questions closed");
+}
+
+const closings = [
+  ["Escape", (page) => page.keyboard.press("Escape")],
+  ["Not now", (page) => survey(page).getByRole("button", { name: "Not now" }).click()],
+  ["the close button", (page) => survey(page).getByRole("button", { name: "Close the questions" }).click()],
+  ["a click beside the panel", (page) => page.mouse.click(8, 8)],
+];
+
 describe("the welcome questions", () => {
+  for (const [way, close] of closings)
+    it(`close on ${way}, unanswered, and are not offered again in this page`, { timeout }, async () => {
+      const app = await openHome();
+      const { page } = app;
+      await offered(page);
+      await close(page);
+      await left(page);
+      assert.equal(await stored(page), null);
+      await page.clock.fastForward(25_000);
+      await page.waitForTimeout(300);
+      assert.equal(await survey(page).count(), 0);
+      // Still unanswered: the headers' button opens them again.
+      await page.getByRole("button", { name: "Answer four quick questions" }).click();
+      await survey(page).waitFor();
+      await app.close();
+    });
+
   it("are offered after 20 s; signed out the answers stay here, unsent", { timeout }, async () => {
     const { page, close } = await openHome();
     await offered(page);
