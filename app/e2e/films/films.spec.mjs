@@ -8,11 +8,10 @@ import { join } from "node:path";
 import { describe, it } from "node:test";
 import { addFakeShell, eventually, launchBrowser, screenshot, usePageAndAgent } from "../support/index.mjs";
 import { bounceTake, TAKE } from "../motion-extras/fixtures.mjs";
-import { probe, sideData, toneWav } from "./media.mjs";
+import { probe, sideData, TONE, toneClip, toneWav } from "./media.mjs";
 
 const timeout = 240_000;
 const viewport = { width: 1440, height: 1100 };
-const TONE = "public/sound/tone.wav";
 // Kept in the preview frame's storage: how the preview answers film frame requests.
 const RENDER_MODE = "quillmoor-motion-render";
 
@@ -21,19 +20,6 @@ const renderMode = (preview, mode) =>
   preview.evaluate(([key, value]) => globalThis.localStorage.setItem(key, value), [RENDER_MODE, mode]);
 
 const servers = usePageAndAgent({ speed: 8 });
-
-const toneClip = {
-  id: "audio-tone",
-  name: "tone.wav",
-  source: TONE,
-  startFrame: 0,
-  durationFrames: 60,
-  offsetSeconds: 0,
-  gain: 1,
-  muted: false,
-  fadeInFrames: 0,
-  fadeOutFrames: 0,
-};
 
 const projectDir = (id) => join(servers.agent.projectsDir, id);
 
