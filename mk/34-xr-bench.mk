@@ -16,3 +16,13 @@ bench-xr-browser:
 	app/node_modules/.bin/rolldown bench/xr/images.page.ts --platform browser --format esm \
 	  --file build/bench/xr-images.js --log-level warn --no-code-splitting
 	node bench/xr/browser.bench.mjs build/bench/xr-images.js
+
+# A 20 MB recording saved as a fixture and its replay sent, with the page's code against the
+# stand-in agent.
+.PHONY: bench-xr-recording
+BENCH_TARGETS += bench-xr-recording
+bench-xr-recording:
+	mkdir -p build/bench
+	app/node_modules/.bin/rolldown bench/xr/recording.page.ts --platform node --format esm \
+	  --file build/bench/xr-recording.mjs --log-level warn
+	node bench/xr/recording.bench.mjs build/bench/xr-recording.mjs

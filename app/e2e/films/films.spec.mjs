@@ -8,11 +8,11 @@ import { join } from "node:path";
 import { describe, it } from "node:test";
 import { addFakeShell, eventually, launchBrowser, screenshot, usePageAndAgent } from "../support/index.mjs";
 import { bounceTake, TAKE } from "../motion-extras/fixtures.mjs";
-import { probe, sideData, toneWav } from "./media.mjs";
+import { probe, sideData, TONE, toneClip, toneWav } from "./media.mjs";
+import { readComposed } from "./usd.mjs";
 
 const timeout = 240_000;
 const viewport = { width: 1440, height: 1100 };
-const TONE = "public/sound/tone.wav";
 // Kept in the preview frame's storage: how the preview answers film frame requests.
 const RENDER_MODE = "quillmoor-motion-render";
 
@@ -22,17 +22,16 @@ const renderMode = (preview, mode) =>
 
 const servers = usePageAndAgent({ speed: 8 });
 
-const toneClip = {
-  id: "audio-tone",
-  name: "tone.wav",
-  source: TONE,
+const wideShot = {
+  id: "wide",
+  name: "wide",
   startFrame: 0,
-  durationFrames: 60,
-  offsetSeconds: 0,
-  gain: 1,
-  muted: false,
-  fadeInFrames: 0,
-  fadeOutFrames: 0,
+  endFrame: 149,
+  position: [0, 1, 5],
+  quaternion: [0, 0, 0, 1],
+  fov: 50,
+  near: 0.1,
+  far: 100,
 };
 
 const projectDir = (id) => join(servers.agent.projectsDir, id);
@@ -303,7 +302,8 @@ describe("film export", () => {
 
 describe("editable timeline", () => {
   it("writes the take as .usda with its layers and as .otio, each downloadable", { timeout }, async () => {
-    await withFilmEditor("Timeline", { take: { ...bounceTake, audio: [toneClip] } }, async ({ page, id }) => {
+    const take = { ...bounceTake, audio: [toneClip], shots: [wideShot] };
+    await withFilmEditor("Timeline", { take }, async ({ page, id }) => {
       const panel = page.getByRole("region", { name: "Editable timeline" });
       await panel.getByRole("combobox", { name: "USD export structure" }).selectOption("layers");
       await panel.getByRole("button", { name: "Export timeline" }).click();
@@ -316,9 +316,22 @@ describe("editable timeline", () => {
       for (const path of files)
         assert.match(await readFile(join(projectDir(id), path), "utf8"), /^#usda 1\.0/);
       const sublayers = files.filter((path) => path !== entry);
-      const layerText = await readFile(join(projectDir(id), entry), "utf8");
-      for (const path of sublayers)
-        assert.ok(layerText.includes(path.split("/").at(-1)), `${path} is not a sublayer`);
+      const composed = await readComposed(projectDir(id), entry, "/Take/cube", "xformOp:translate");
+      assert.equal(composed.layers[0].path, entry);
+      assert.deepEqual(
+        composed.layers[0].sublayers.toSorted(),
+        sublayers.map((path) => `./${path.split("/").at(-1)}`).toSorted(),
+      );
+      assert.deepEqual(composed.layers.map(({ path }) => path).toSorted(), files.toSorted());
+      assert.deepEqual(composed.prims, [
+        { path: "/Take", type: "Xform" },
+        { path: "/Take/Shot_wide", type: "Camera" },
+        { path: "/Take/cube", type: "Xform" },
+      ]);
+      assert.deepEqual(composed.samples, [
+        { time: 0, value: [0, 0, 0] },
+        { time: 23, value: [0, 1, 0] },
+      ]);
 
       const download = page.waitForEvent("download");
       await panel

@@ -3,6 +3,21 @@ import { Buffer } from "node:buffer";
 import { execFile } from "node:child_process";
 import { promisify } from "node:util";
 
+/** Where the suites put the tone in a project, and a clip playing its first two seconds from frame 0. */
+export const TONE = "public/sound/tone.wav";
+export const toneClip = {
+  id: "audio-tone",
+  name: "tone.wav",
+  source: TONE,
+  startFrame: 0,
+  durationFrames: 60,
+  offsetSeconds: 0,
+  gain: 1,
+  muted: false,
+  fadeInFrames: 0,
+  fadeOutFrames: 0,
+};
+
 /** A 16-bit stereo WAV: a 440 Hz tone at half scale for `seconds`. */
 export function toneWav(seconds, sampleRate = 48000) {
   const frames = Math.round(seconds * sampleRate);

@@ -18,24 +18,29 @@ export interface SceneDiff {
   recolored: string[];
 }
 
-type Member = (name: string) => unknown;
+type SceneRecord = Record<string, unknown>;
 
-function memberReader(value: unknown): Member | null {
-  if (typeof value !== "object" || value === null || Array.isArray(value)) return null;
-  const record = value as Record<string, unknown>;
-  return (name) => (Object.hasOwn(record, name) ? record[name] : undefined);
+function isRecord(value: unknown): value is SceneRecord {
+  return typeof value === "object" && value !== null && !Array.isArray(value);
 }
 
-function positionOf(value: unknown): [number, number, number] | undefined {
+/** A record's own member; an inherited one is absent. */
+function own(record: SceneRecord, name: string): unknown {
+  return Object.hasOwn(record, name) ? record[name] : undefined;
+}
+
+/** The first three members of a list when all are finite numbers; the list itself is kept, not copied. */
+function positionOf(value: unknown): readonly number[] | undefined {
   if (!Array.isArray(value) || value.length < 3) return undefined;
-  const numbers = value.slice(0, 3);
-  return numbers.every((item) => typeof item === "number" && Number.isFinite(item))
-    ? (numbers as [number, number, number])
-    : undefined;
+  for (let i = 0; i < 3; i += 1) {
+    const item: unknown = value[i];
+    if (typeof item !== "number" || !Number.isFinite(item)) return undefined;
+  }
+  return value as readonly number[];
 }
 
 interface KeptObject {
-  position?: [number, number, number];
+  position?: readonly number[];
   color?: string;
 }
 
@@ -44,17 +49,16 @@ function keyedObjects(list: readonly unknown[]): Map<string, KeptObject> {
   const keyed = new Map<string, KeptObject>();
   let index = 0;
   for (const item of list) {
-    const member = memberReader(item);
-    if (member === null || member("visible") === false) continue;
-    const rawType = member("type");
+    if (!isRecord(item) || own(item, "visible") === false) continue;
+    const rawType = own(item, "type");
     const type = typeof rawType === "string" ? rawType : "";
-    const rawName = member("name");
+    const rawName = own(item, "name");
     const key = typeof rawName === "string" && rawName !== "" ? `${type}#${rawName}` : `${type}@${index}`;
     index += 1;
-    const color = member("color");
+    const color = own(item, "color");
     // A later object with the same key replaces the earlier one in its place.
     keyed.set(key, {
-      position: positionOf(member("position")),
+      position: positionOf(own(item, "position")),
       color: typeof color === "string" ? color : undefined,
     });
   }
@@ -64,7 +68,15 @@ function keyedObjects(list: readonly unknown[]): Map<string, KeptObject> {
 // Positions are sums of float steps: 1.2 + 0.05 lands 4e-17 past the tolerance, which is no move.
 const roundingSlack = 1e-9;
 
-const numbers = (position: readonly number[]) => position.map((value) => String(value)).join(",");
+const numbers = (position: readonly number[]) => `${position[0]},${position[1]},${position[2]}`;
+
+/** Straight-line distance; the squares cannot overflow to a wrong answer: only distances far past any tolerance do. */
+function distance(a: readonly number[], b: readonly number[]): number {
+  const x = b[0] - a[0];
+  const y = b[1] - a[1];
+  const z = b[2] - a[2];
+  return Math.sqrt(x * x + y * y + z * z);
+}
 
 export function compareScenes(
   golden: readonly unknown[],
@@ -81,12 +93,7 @@ export function compareScenes(
     const is = after.get(key);
     if (is === undefined) continue;
     if (was.position && is.position) {
-      const distance = Math.hypot(
-        is.position[0] - was.position[0],
-        is.position[1] - was.position[1],
-        is.position[2] - was.position[2],
-      );
-      if (distance > tolerance + roundingSlack)
+      if (distance(was.position, is.position) > tolerance + roundingSlack)
         moved.push(`${key} ${numbers(was.position)} → ${numbers(is.position)}`);
     }
     if (was.color !== is.color) recolored.push(`${key} ${was.color ?? "—"} → ${is.color ?? "—"}`);

@@ -22,8 +22,14 @@ export async function clickFound(session, expression) {
 
 /** Makes a web project through the shell's agent, opens it and starts its preview. Returns its id. */
 export async function openProjectWithPreview(session, name) {
-  const { inPage } = session;
   const projectId = await openNewProject(session, name);
+  await startPreview(session);
+  return projectId;
+}
+
+/** Starts the open project's preview once its files are listed and its packages installed. */
+export async function startPreview(session) {
+  const { inPage } = session;
   await waitInPage(
     session,
     `[...document.querySelectorAll('ul[aria-label="Files"] button')].some((b) => b.title === "App.jsx")`,
@@ -35,7 +41,6 @@ export async function openProjectWithPreview(session, name) {
   await inPage(`const done = arguments[arguments.length - 1];
     ${previewButton}.click();
     done();`);
-  return projectId;
 }
 
 /**
