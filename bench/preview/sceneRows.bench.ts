@@ -24,7 +24,7 @@ const nodes: SceneNode[] = Array.from({ length: nodeCount }, (_, i) => ({
   ...(i % 500 === 0 ? { rig: true } : {}),
 }));
 const answer = outside({ type: "quillmoor-xr", op: "tree", nodes });
-const shownText = changedSceneNodes(answer, null)!.text;
+const shown = changedSceneNodes(answer, null)!;
 
 function best(label: string, work: () => unknown): number {
   for (let i = 0; i < 3; i++) work();
@@ -55,6 +55,6 @@ best("rows, filter 'part 99' (deep matches)", () =>
   buildSceneRows(nodes, { ...options, filter: "part 99" }),
 );
 best("unchanged tree answer (read, compare, no redraw)", () => {
-  if (changedSceneNodes(answer, shownText) !== null)
+  if (changedSceneNodes(answer, shown) !== null)
     throw new Error("an unchanged answer counted as changed");
 });
