@@ -4,12 +4,13 @@
 // 300 ms of Apply) and Apply to the timeline shown (target under 300 ms; from the click on Apply to
 // the last crate's track row painted). The panel is driven from inside the page: with this many
 // objects the preview's answers keep the page's thread busy, and the driver's own waits for a
-// quiet frame would time the driver rather than the panel.
+// quiet frame would time the driver rather than the panel.   BULK_ROUNDS (3)
 import { writeFile } from "node:fs/promises";
 import { join } from "node:path";
 import { reportTimes, saveTake, startMotionWorld } from "../motion-editor/world.mjs";
 
 const crateCount = 4095;
+const rounds = Number(process.env.BULK_ROUNDS ?? 3);
 const crateName = (i) => `Crate ${String(i).padStart(4, "0")}`;
 const crates = Array.from(
   { length: crateCount },
@@ -35,7 +36,7 @@ const world = await startMotionWorld();
 const { agent } = world;
 const applied = [];
 const selecting = [];
-for (let round = 0; round < 3; round++) {
+for (let round = 0; round < rounds; round++) {
   const projectId = await world.createProject(`Bulk bench ${round}`);
   await writeFile(join(agent.projectsDir, projectId, "App.jsx"), SCENE);
   await saveTake(agent, projectId, {
@@ -50,7 +51,11 @@ for (let round = 0; round < 3; round++) {
     null,
     { timeout: 60_000 },
   );
-  await page.getByRole("combobox", { name: "Animated object" }).selectOption("cube");
+  await page.evaluate(() => {
+    const choice = document.querySelector('select[aria-label="Animated object"]');
+    Object.getOwnPropertyDescriptor(HTMLSelectElement.prototype, "value").set.call(choice, "cube");
+    choice.dispatchEvent(new Event("change", { bubbles: true }));
+  });
   await page.evaluate(() =>
     [...document.querySelectorAll("summary")]
       .find((item) => item.textContent === "Copy animation to objects")
