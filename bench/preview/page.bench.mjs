@@ -5,6 +5,7 @@ import {
   createProject,
   launchGateGone,
   machineNote,
+  pageDir,
   openPage,
   reportTimes,
   requireBuiltPage,
@@ -150,7 +151,7 @@ async function changedTrees(server, agent, id) {
 
 // `node bench/preview/page.bench.mjs tree` measures the scene panel only.
 const only = process.argv[2];
-const server = await startPageServer();
+const server = await startPageServer(pageDir);
 const agent = await startStandinAgent({ pageOrigin: server.origin, speed: 20 });
 try {
   console.log(machineNote());

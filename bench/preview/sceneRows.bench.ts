@@ -3,11 +3,7 @@
 // without a redraw (target under 10 ms). Best of several rounds, after a warm-up.
 import { performance } from "node:perf_hooks";
 import { outside } from "../../app/src/agent/outside";
-import {
-  buildSceneRows,
-  changedSceneNodes,
-  type SceneNode,
-} from "../../app/src/preview/sceneRows";
+import { buildSceneRows, changedSceneNodes, type SceneNode } from "../../app/src/preview/sceneRows";
 
 const nodeCount = 10_000;
 const rounds = 20;
@@ -24,7 +20,7 @@ const nodes: SceneNode[] = Array.from({ length: nodeCount }, (_, i) => ({
   ...(i % 500 === 0 ? { rig: true } : {}),
 }));
 const answer = outside({ type: "quillmoor-xr", op: "tree", nodes });
-const shownText = changedSceneNodes(answer, null)!.text;
+const shown = changedSceneNodes(answer, null)!;
 
 function best(label: string, work: () => unknown): number {
   for (let i = 0; i < 3; i++) work();
@@ -45,16 +41,9 @@ function best(label: string, work: () => unknown): number {
 
 const options = { collapsed: new Set<string>(), showRig: false };
 console.log(`${nodeCount} scene objects, best of ${rounds}`);
-best("rows, no filter", () =>
-  buildSceneRows(nodes, { ...options, filter: "" }),
-);
-best("rows, filter 'part12'", () =>
-  buildSceneRows(nodes, { ...options, filter: "part12" }),
-);
-best("rows, filter 'part 99' (deep matches)", () =>
-  buildSceneRows(nodes, { ...options, filter: "part 99" }),
-);
+best("rows, no filter", () => buildSceneRows(nodes, { ...options, filter: "" }));
+best("rows, filter 'part12'", () => buildSceneRows(nodes, { ...options, filter: "part12" }));
+best("rows, filter 'part 99' (deep matches)", () => buildSceneRows(nodes, { ...options, filter: "part 99" }));
 best("unchanged tree answer (read, compare, no redraw)", () => {
-  if (changedSceneNodes(answer, shownText) !== null)
-    throw new Error("an unchanged answer counted as changed");
+  if (changedSceneNodes(answer, shown) !== null) throw new Error("an unchanged answer counted as changed");
 });

@@ -1,10 +1,10 @@
 // The live scene hierarchy beside the preview: polls the frame for its objects, and a click on a row
 // hands the object to the page, which outlines it and opens its code.
 import { ChevronDown, ChevronRight, EyeOff } from "lucide-react";
-import { useEffect, useMemo, useRef, useState } from "react";
+import { memo, useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { parseSourceLocation } from "../code/sourceLocation";
 import { postToPreview, usePreviewMessages, type PreviewFrameRef } from "./bridge";
-import { buildSceneRows, changedSceneNodes, type SceneNode, type SceneRow } from "./sceneRows";
+import { buildSceneRows, changedSceneNodes, sameSceneNode, type SceneNode, type SceneRow } from "./sceneRows";
 
 export const treePollMs = 1000;
 
@@ -26,17 +26,25 @@ function rowTitle(node: SceneNode): string {
     : `${node.type} (not written by JSX in this project)`;
 }
 
-function Row({
-  row,
-  selected,
-  onToggle,
-  onSelect,
-}: {
+interface RowProps {
   row: SceneRow;
   selected: boolean;
   onToggle: (id: string) => void;
   onSelect: (node: SceneNode) => void;
-}) {
+}
+
+// Every poll that changes the scene brings new node records: a row redraws only when what it shows
+// differs, so one renamed object in a large scene redraws one row.
+const sameRow = (before: RowProps, after: RowProps) =>
+  before.selected === after.selected &&
+  before.onToggle === after.onToggle &&
+  before.onSelect === after.onSelect &&
+  before.row.depth === after.row.depth &&
+  before.row.hasChildren === after.row.hasChildren &&
+  before.row.expanded === after.row.expanded &&
+  sameSceneNode(before.row.node, after.row.node);
+
+const Row = memo(function Row({ row, selected, onToggle, onSelect }: RowProps) {
   const { node, depth, hasChildren, expanded } = row;
   const where = sourceLabel(node.source);
   return (
@@ -73,11 +81,11 @@ function Row({
       {where && <span className="ml-auto shrink-0 text-neutral-500">{where}</span>}
     </div>
   );
-}
+}, sameRow);
 
 export function SceneTreePanel({ frame, selectedId, onSelect }: SceneTreePanelProps) {
   const [nodes, setNodes] = useState<SceneNode[] | null>(null);
-  const shownText = useRef<string | null>(null);
+  const shown = useRef<SceneNode[] | null>(null);
   const [collapsed, setCollapsed] = useState<ReadonlySet<string>>(() => new Set());
   const [filter, setFilter] = useState("");
   const [showRig, setShowRig] = useState(false);
@@ -91,10 +99,10 @@ export function SceneTreePanel({ frame, selectedId, onSelect }: SceneTreePanelPr
 
   usePreviewMessages(frame, ({ op, fields }) => {
     if (op !== "tree") return;
-    const changed = changedSceneNodes(fields, shownText.current);
+    const changed = changedSceneNodes(fields, shown.current);
     if (!changed) return;
-    shownText.current = changed.text;
-    setNodes(changed.nodes);
+    shown.current = changed;
+    setNodes(changed);
   });
 
   const rows = useMemo(
@@ -103,12 +111,21 @@ export function SceneTreePanel({ frame, selectedId, onSelect }: SceneTreePanelPr
   );
   const hasRig = nodes?.some((node) => node.rig) ?? false;
 
-  const toggle = (id: string) =>
-    setCollapsed((current) => {
-      const next = new Set(current);
-      if (!next.delete(id)) next.add(id);
-      return next;
-    });
+  const toggle = useCallback(
+    (id: string) =>
+      setCollapsed((current) => {
+        const next = new Set(current);
+        if (!next.delete(id)) next.add(id);
+        return next;
+      }),
+    [],
+  );
+  // The page may hand a new function each render; the rows keep one that calls the latest.
+  const latestSelect = useRef(onSelect);
+  useEffect(() => {
+    latestSelect.current = onSelect;
+  });
+  const select = useCallback((node: SceneNode) => latestSelect.current(node), []);
 
   return (
     <aside aria-label="Scene" className="flex w-56 shrink-0 flex-col border-r border-neutral-800 text-xs">
@@ -142,7 +159,7 @@ export function SceneTreePanel({ frame, selectedId, onSelect }: SceneTreePanelPr
               row={row}
               selected={selectedId !== null && row.node.id === selectedId}
               onToggle={toggle}
-              onSelect={onSelect}
+              onSelect={select}
             />
           ))
         )}

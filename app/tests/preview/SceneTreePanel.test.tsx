@@ -77,6 +77,38 @@ describe("SceneTreePanel", () => {
     expect(onSelect).toHaveBeenCalledWith(scene[0]);
   });
 
+  it("a later answer redraws what changed, keeps the other rows, and clicks reach the latest handler", () => {
+    const frameWindow = { postMessage: vi.fn() };
+    const frame = { current: { contentWindow: frameWindow } as unknown as HTMLIFrameElement };
+    const first = vi.fn();
+    const latest = vi.fn();
+    const { rerender } = render(<SceneTreePanel frame={frame} selectedId={null} onSelect={first} />);
+    const answer = (nodes: unknown) =>
+      act(() => {
+        window.dispatchEvent(
+          new MessageEvent("message", {
+            data: { type: "quillmoor-xr", op: "tree", nodes },
+            source: frameWindow as unknown as Window,
+          }),
+        );
+      });
+    answer(scene);
+    const stageRow = rows()[0];
+    answer([scene[0], { ...scene[1], name: "Moon" }, { ...scene[2], visible: true }]);
+    expect(rows().map((row) => row.textContent)).toEqual([
+      "StageGroupStage.jsx:4",
+      "MoonMeshApp.jsx:10",
+      "AmbientLight",
+    ]);
+    expect(screen.queryByLabelText("hidden")).toBeNull();
+    expect(rows()[0]).toBe(stageRow);
+    rerender(<SceneTreePanel frame={frame} selectedId="stage" onSelect={latest} />);
+    expect(rows()[0].getAttribute("aria-selected")).toBe("true");
+    fireEvent.click(rows()[1]);
+    expect(first).not.toHaveBeenCalled();
+    expect(latest).toHaveBeenCalledWith({ ...scene[1], name: "Moon" });
+  });
+
   it("says the scene is empty, or that nothing matches the filter", () => {
     const { answer } = setup();
     answer("not a list");

@@ -1,5 +1,11 @@
 import { describe, expect, it } from "vitest";
-import { buildSceneRows, readSceneNode, type SceneNode } from "../../src/preview/sceneRows";
+import { outside } from "../../src/agent/outside";
+import {
+  buildSceneRows,
+  changedSceneNodes,
+  readSceneNode,
+  type SceneNode,
+} from "../../src/preview/sceneRows";
 
 function node(id: string, parent: string | null, extra: Partial<SceneNode> = {}): SceneNode {
   return { id, parent, type: "Mesh", visible: true, ...extra };
@@ -128,5 +134,29 @@ describe("readSceneNode", () => {
     ["inherited members are not read", Object.create({ id: "a" }), undefined],
   ])("%s", (_case, raw, expected) => {
     expect(readSceneNode(raw)).toEqual(expected);
+  });
+});
+
+describe("changedSceneNodes", () => {
+  const shown = [node("a", null, { name: "A" }), node("b", "a")];
+  const answer = (nodes: unknown) => outside({ type: "quillmoor-xr", op: "tree", nodes });
+
+  it.each<[string, unknown, boolean]>([
+    ["the same nodes in new records", structuredClone(shown), false],
+    ["a member the panel does not read", shown.map((item) => ({ ...item, extra: 1 })), false],
+    ["an unreadable entry among them", [...shown, 7], false],
+    ["a renamed node", [node("a", null, { name: "B" }), node("b", "a")], true],
+    ["a hidden node", [node("a", null, { name: "A" }), node("b", "a", { visible: false })], true],
+    ["a node moved to another parent", [node("a", null, { name: "A" }), node("b", null)], true],
+    ["one node fewer", shown.slice(0, 1), true],
+    ["the same nodes in another order", [shown[1], shown[0]], true],
+    ["no list", undefined, true],
+  ])("%s: changed %s", (_case, nodes, changed) => {
+    expect(changedSceneNodes(answer(nodes), shown) !== null).toBe(changed);
+  });
+
+  it("reads the nodes when nothing is shown yet", () => {
+    expect(changedSceneNodes(answer(shown), null)).toEqual(shown);
+    expect(changedSceneNodes(answer("no"), null)).toEqual([]);
   });
 });

@@ -1,5 +1,5 @@
 // Copying the selected object's animation to many others, previewed first and applied as one undo step.
-import { useState } from "react";
+import { useMemo, useState } from "react";
 import type { MotionDocument, MotionProperty } from "../document";
 import { ErrorLine } from "../ErrorLine";
 import { FieldRow } from "../FieldRow";
@@ -73,10 +73,12 @@ export function BulkCopyPanel({ document, targets, selected, locked, onApply }: 
   const [kept, setKept] = useState<KeptCheck<Preview> | null>(null);
   const [error, setError] = useState<string | null>(null);
 
-  const source = sourceObject(targets, selected);
-  const candidates = destinationCandidates(targets, selected);
-  const destinations = chosenDestinations(chosen, candidates);
-  const matches = searchCandidates(candidates, search);
+  // The preview answers with every scene object each second: the lists are worked out once per answer.
+  const source = useMemo(() => sourceObject(targets, selected), [targets, selected]);
+  const candidates = useMemo(() => destinationCandidates(targets, selected), [targets, selected]);
+  const destinations = useMemo(() => chosenDestinations(chosen, candidates), [chosen, candidates]);
+  const isChosen = useMemo(() => new Set(destinations), [destinations]);
+  const matches = useMemo(() => searchCandidates(candidates, search), [candidates, search]);
   const shown = matches.slice(0, maxShownMatches);
   const sourceTracks = source ? document.tracks.filter((track) => track.target === source.target) : [];
   const isChecked = (property: MotionProperty) => channelChoice.get(property) ?? checkedByDefault(property);
@@ -170,7 +172,7 @@ export function BulkCopyPanel({ document, targets, selected, locked, onApply }: 
                 <label title={`${name} · ${target}`} className="flex items-center gap-1">
                   <input
                     type="checkbox"
-                    checked={destinations.includes(target)}
+                    checked={isChosen.has(target)}
                     onChange={(event) =>
                       setChosen(
                         event.target.checked
@@ -203,7 +205,7 @@ export function BulkCopyPanel({ document, targets, selected, locked, onApply }: 
               onClick={() =>
                 setChosen([
                   ...destinations,
-                  ...shown.map((item) => item.target).filter((target) => !destinations.includes(target)),
+                  ...shown.map((item) => item.target).filter((target) => !isChosen.has(target)),
                 ])
               }
             >

@@ -85,9 +85,10 @@ function checkFinitePositions(sourceTracks: readonly MotionTrack[], offsets: rea
     if (track.property !== "position") continue;
     for (const { position } of offsets) {
       for (const key of track.keys) {
-        const value = key.value as number[];
-        if (!axes.every((axis) => Number.isFinite(value[axis] + position[axis]))) {
-          bulkFail("position offset overflows finite coordinates");
+        const value = key.value as Vec3;
+        for (const axis of axes) {
+          if (!Number.isFinite(value[axis] + position[axis]))
+            bulkFail("position offset overflows finite coordinates");
         }
       }
     }
@@ -162,8 +163,11 @@ export function bulkCopySummary(document: unknown, request: unknown): BulkCopySu
 }
 
 function shiftedKey(key: MotionKey, offset: DestinationOffset, isPosition: boolean): MotionKey {
+  const { position } = offset;
+  const at = key.value as Vec3;
+  // Tens of thousands of keys at a time: the three sums are written out rather than mapped.
   const value = isPosition
-    ? (key.value as number[]).map((component, axis) => component + offset.position[axis])
+    ? [at[0] + position[0], at[1] + position[1], at[2] + position[2]]
     : copyMotionValue(key.value);
   const shifted: MotionKey = { frame: key.frame + offset.frame, value, interpolation: key.interpolation };
   if (key.bezier) shifted.bezier = [...key.bezier];
