@@ -72,9 +72,11 @@ async function replyToFirstSound() {
     const id = await createProject(agent, `Talk ${round}`);
     const app = await open(silence, `/projects/${id}`);
     const { page } = app;
-    await page.evaluate(() => window.dispatchEvent(new Event("quillmoor-voice-toggle")));
-    await page.getByText("Listening. Say what you want", { exact: false }).waitFor();
+    // The agent panel hears the toggle once it is shown.
     const composer = page.getByPlaceholder("What should we build?");
+    await composer.waitFor();
+    await page.evaluate(() => window.dispatchEvent(new Event("quillmoor-voice-toggle")));
+    await page.getByRole("button", { name: "End the conversation" }).first().waitFor();
     await composer.fill("Add a floor [hang-approval]");
     await composer.press("Enter");
     await page.waitForFunction(

@@ -14,6 +14,7 @@ import {
   startStandinAgent,
   usePageAndAgent,
 } from "../support/index.mjs";
+import { openPanel, qrImage, share, showPreview } from "./panel.mjs";
 import { presentedCertificate, refuses, trustedGet } from "./shareClient.mjs";
 
 const timeout = 120_000;
@@ -66,27 +67,6 @@ async function withProject(name, scenario, options = {}) {
   }
 }
 
-/** Switches to the preview, once the project's packages are installed. */
-async function showPreview(page) {
-  const button = page.getByRole("group", { name: "View" }).getByRole("button", { name: "Preview" });
-  await button.click({ timeout: 60_000 });
-  await page
-    .getByRole("group", { name: "View" })
-    .locator('button[aria-pressed="true"]', { hasText: "Preview" })
-    .waitFor({ timeout: 30_000 });
-}
-
-/** Opens the Headset panel of the project's preview. */
-async function openPanel(page) {
-  await showPreview(page);
-  const toggle = page.getByRole("button", { name: "Headset", exact: true });
-  await toggle.waitFor({ timeout: 30_000 });
-  await toggle.click();
-  const panel = page.getByRole("dialog", { name: "Open on a headset" });
-  await panel.waitFor();
-  return panel;
-}
-
 /** A scene of one cube, as the engine reads it from the project. */
 const cubeScene = `export default function App() {
   return (
@@ -99,14 +79,6 @@ const cubeScene = `export default function App() {
   );
 }
 `;
-
-const qrImage = (panel) => panel.getByRole("img", { name: "QR code for the headset link" });
-
-async function share(panel) {
-  await panel.getByRole("button", { name: "Share on Wi-Fi" }).click();
-  await qrImage(panel).waitFor();
-  return decodeQr(qrImage(panel));
-}
 
 /** The colour class of an element, as the user sees errors in red. */
 const isRed = (locator) => locator.evaluate((element) => element.className.includes("text-rose-400"));
@@ -177,6 +149,41 @@ describe("sharing on Wi-Fi", () => {
   );
 });
 
+describe("a preview reload while the panel is open", () => {
+  it(
+    "a run that edits the scene reloads the preview, and the panel stays open with its share",
+    { timeout },
+    async () => {
+      await withProject("Reload", async (page, id) => {
+        const panel = await openPanel(page);
+        const link = await share(panel);
+        // Marks the code the headset is scanning: a panel made again would draw a new one.
+        await qrImage(panel).evaluate((image) => (image.dataset.scanned = "yes"));
+        // A reload makes the preview's frame again: the marked one goes.
+        const previewFrame = page.locator('iframe[title="preview"]');
+        await previewFrame.evaluate((frame) => (frame.dataset.load = "first"));
+
+        await page.getByPlaceholder("What should we build?").fill("Add a lantern [scene]");
+        await page.keyboard.press("Enter");
+        await page.getByText("The scene has a lantern now.").waitFor({ timeout: 60_000 });
+        assert.equal(await previewFrame.getAttribute("data-load"), null, "the preview loaded again");
+
+        assert.ok(await panel.isVisible(), "the panel is still open");
+        assert.equal(await qrImage(panel).getAttribute("data-scanned"), "yes", "the same code is shown");
+        assert.equal(await decodeQr(qrImage(panel)), link);
+        const toggle = page.getByRole("button", { name: "Headset", exact: true });
+        assert.equal(await toggle.getAttribute("aria-pressed"), "true");
+        assert.deepEqual(
+          (await servers.agent.call(`/projects/${id}/headset`)).lan.urls[0],
+          link,
+          "still shared",
+        );
+        await screenshot(page, "headset-after-reload");
+      });
+    },
+  );
+});
+
 describe("talking in the headset", () => {
   it("signed out without a key, the panel says what is missing, in red", { timeout }, async () => {
     await withProject("Talk signed out", async (page) => {
@@ -234,11 +241,9 @@ describe("talking in the headset", () => {
           await screenshot(view, "headset-talk-view");
           await view.close();
 
-          // The agent drops the talk: the panel offers it again. (The run's edits reloaded the
-          // preview, whose tool bar closes the panel: open it again.)
+          // The agent drops the talk: the panel, open through the run's reloads, offers it again.
           await servers.agent.call(`/projects/${id}/voice/headset/${session}`, { method: "DELETE" });
-          if (!(await panel.isVisible()))
-            await page.getByRole("button", { name: "Headset", exact: true }).click();
+          assert.ok(await panel.isVisible(), "the panel stayed open through the run");
           await panel.getByRole("button", { name: "Talk in the headset" }).waitFor();
           assert.equal(await decodeQr(qrImage(panel)), lanLink, "the code carries the share again");
           await screenshot(page, "headset-talk-dropped");

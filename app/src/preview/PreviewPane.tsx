@@ -92,7 +92,7 @@ export function PreviewPane({
         </div>
       ) : (
         <XrToolsBar
-          key={reloadCount}
+          reloadCount={reloadCount}
           projectId={projectId}
           project={project}
           frame={frame}

@@ -1,6 +1,7 @@
 // The bar above a web project's preview: the scene toggle, recording and replaying XR play-throughs,
 // the emulated headset and room as the preview reports them, one status line, and the relay of
-// talk mode between the workspace and the preview's Talk button.
+// talk mode between the workspace and the preview's Talk button. What follows the loaded preview is
+// made again on each reload; the Headset panel is not, so a share or a scan in it goes on.
 import { useEffect, useRef, useState } from "react";
 import type { Project } from "../agent";
 import { Swap } from "../ui/motionPresets";
@@ -24,6 +25,8 @@ export interface XrToolsBarProps {
   onSaved: () => void;
   sceneOpen: boolean;
   onToggleScene: () => void;
+  /** Rises each time the preview loads again. */
+  reloadCount: number;
 }
 
 const isDevice = (key: string) => emulatedDevices.some((device) => device.key === key);
@@ -31,7 +34,21 @@ const isRoom = (room: string) => (syntheticRooms as readonly string[]).includes(
 
 const choiceClass = "rounded border border-neutral-700 bg-neutral-900 px-1 py-0.5 disabled:opacity-40";
 
-export function XrToolsBar({
+export function XrToolsBar({ reloadCount, ...tools }: XrToolsBarProps) {
+  return (
+    <div
+      role="toolbar"
+      aria-label="XR tools"
+      className="flex min-w-0 items-center gap-2 border-b border-neutral-800 px-2 py-1 text-xs"
+    >
+      <LoadedPreviewTools key={reloadCount} {...tools} />
+      <HeadsetButton projectId={tools.projectId} />
+    </div>
+  );
+}
+
+/** The tools whose state belongs to one load of the preview. */
+function LoadedPreviewTools({
   projectId,
   project,
   frame,
@@ -39,7 +56,7 @@ export function XrToolsBar({
   onSaved,
   sceneOpen,
   onToggleScene,
-}: XrToolsBarProps) {
+}: Omit<XrToolsBarProps, "reloadCount">) {
   const [mode, setMode] = useState<XrBarMode>("idle");
   const [status, setStatus] = useState<string | null>(null);
   const [room, setRoom] = useState<string | null>(null);
@@ -116,11 +133,7 @@ export function XrToolsBar({
   };
 
   return (
-    <div
-      role="toolbar"
-      aria-label="XR tools"
-      className="flex min-w-0 items-center gap-2 border-b border-neutral-800 px-2 py-1 text-xs"
-    >
+    <>
       <button
         type="button"
         aria-pressed={sceneOpen}
@@ -205,7 +218,6 @@ export function XrToolsBar({
         <Swap id={status ?? ""}>{status}</Swap>
       </span>
       {project && <PreviewCaptureButton project={project} frame={frame} />}
-      <HeadsetButton projectId={projectId} />
-    </div>
+    </>
   );
 }

@@ -27,8 +27,9 @@ function setup(fixtures: string[] = [], withFrame = true, onSaved = () => {}) {
     current: withFrame ? ({ contentWindow: frameWindow } as unknown as HTMLIFrameElement) : null,
   };
   const onToggleScene = vi.fn();
-  render(
+  const bar = (reloadCount: number) => (
     <XrToolsBar
+      reloadCount={reloadCount}
       projectId="p1"
       project={undefined}
       frame={frame}
@@ -36,8 +37,10 @@ function setup(fixtures: string[] = [], withFrame = true, onSaved = () => {}) {
       onSaved={onSaved}
       sceneOpen={false}
       onToggleScene={onToggleScene}
-    />,
+    />
   );
+  const { rerender } = render(bar(0));
+  const reload = (reloadCount: number) => rerender(bar(reloadCount));
   const fromPreview = (data: Record<string, unknown>) =>
     act(() => {
       window.dispatchEvent(
@@ -49,7 +52,7 @@ function setup(fixtures: string[] = [], withFrame = true, onSaved = () => {}) {
     });
   const sent = () =>
     frameWindow.postMessage.mock.calls.map(([message]) => message as Record<string, unknown>);
-  return { fromPreview, sent, onToggleScene };
+  return { fromPreview, sent, onToggleScene, reload };
 }
 
 const device = () => screen.queryByRole("combobox", { name: "Emulated headset" }) as HTMLSelectElement | null;
@@ -214,5 +217,18 @@ describe("XrToolsBar", () => {
     const { onToggleScene } = setup();
     fireEvent.click(screen.getByRole("button", { name: "Scene" }));
     expect(onToggleScene).toHaveBeenCalledTimes(1);
+  });
+
+  it("a reload of the preview forgets what that load reported but keeps the Headset button", () => {
+    const { fromPreview, reload } = setup();
+    fromPreview({ op: "ready", device: "quest3" });
+    fireEvent.click(screen.getByRole("button", { name: "Record" }));
+    expect(screen.getByRole("button", { name: "Stop & save" })).toBeTruthy();
+    const headset = screen.getByRole("button", { name: "Headset" });
+    reload(1);
+    expect(device()).toBeNull();
+    expect(screen.getByRole("button", { name: "Record" })).toBeTruthy();
+    // The same element: its open panel, with a share or a scan in it, is not made again.
+    expect(screen.getByRole("button", { name: "Headset" })).toBe(headset);
   });
 });
