@@ -1,6 +1,7 @@
 // A long list inside a scrolling box draws only the rows in view and a margin around them: a run of
-// thousands of events opens and grows as fast as a short one. Row heights are measured once drawn
-// and remembered by key; a list scrolled to its end stays at its end as rows arrive or grow.
+// thousands of events or a project of thousands of files opens and grows as fast as a short one.
+// Row heights are measured once drawn and remembered by key. A list that opens at its end (a run's
+// conversation) stays there as rows arrive or grow; one that opens at its start reads top down.
 import { useLayoutEffect, useMemo, useRef, useState, type ReactNode } from "react";
 import { rowOffsets, rowSpan } from "./rowWindow";
 
@@ -98,27 +99,30 @@ export function WindowedList<T>({
   renderItem,
   className,
   rowClassName,
+  opensAt = "end",
 }: {
   items: readonly T[];
   itemKey: (item: T) => string;
   renderItem: (item: T, index: number) => ReactNode;
   className?: string;
   rowClassName?: (item: T) => string | undefined;
+  /** "end" opens scrolled to the last row and keeps to it while the box is at its end. */
+  opensAt?: "end" | "start";
 }) {
   const windowed = items.length > windowFrom;
+  const followsEnd = opensAt === "end";
   const listRef = useRef<HTMLDivElement>(null);
   const [heights] = useState(() => new RowHeights());
   // The box was last scrolled to its end: rows that grow under it keep it there.
-  const stuck = useRef(true);
+  const stuck = useRef(followsEnd);
   // Where the list last put the box's scroll: the scroll event for it comes later, when rows may
   // have grown below, and must not read as the user leaving the end.
   const pinnedTop = useRef(0);
   const [measured, setMeasured] = useState(0);
-  // A list opens at its end, as the panel shows a run.
   const [view, setView] = useState<View>(() => ({
     height: typeof window === "undefined" ? 0 : window.innerHeight,
     top: 0,
-    atEnd: true,
+    atEnd: followsEnd,
     below: 0,
   }));
 
@@ -136,20 +140,23 @@ export function WindowedList<T>({
     ? rowSpan(offsets, top, top + view.height, margin)
     : { start: 0, end: items.length, before: 0, after: 0 };
 
-  // Follows the box's scrolling and size; the first time, opens the list at its end.
+  // Follows the box's scrolling and size; the first time, opens a list that follows its end there.
   useLayoutEffect(() => {
     const list = listRef.current;
     const box = windowed && list ? scrollingBox(list) : null;
     if (!list || !box) return;
-    box.scrollTop = box.scrollHeight;
-    stuck.current = true;
-    pinnedTop.current = box.scrollTop;
+    if (followsEnd) {
+      box.scrollTop = box.scrollHeight;
+      pinnedTop.current = box.scrollTop;
+    }
+    stuck.current = followsEnd;
     const follow = () => {
       const next = readView(box, list, stuck.current);
       setView((current) => (sameView(current, next) ? current : next));
     };
     const scrolled = () => {
-      stuck.current = (stuck.current && box.scrollTop >= pinnedTop.current - 1) || scrolledToEnd(box);
+      stuck.current =
+        followsEnd && ((stuck.current && box.scrollTop >= pinnedTop.current - 1) || scrolledToEnd(box));
       follow();
     };
     follow();
@@ -169,7 +176,7 @@ export function WindowedList<T>({
       box.removeEventListener("scroll", scrolled);
       resized.disconnect();
     };
-  }, [windowed, heights]);
+  }, [windowed, heights, followsEnd]);
 
   // Measures the drawn rows before the frame is painted, now and whenever one changes height (an
   // answer's Markdown arriving, reasoning opened); with new heights, draws again. A list at its end
