@@ -100,6 +100,7 @@ export function WindowedList<T>({
   className,
   rowClassName,
   opensAt = "end",
+  role,
 }: {
   items: readonly T[];
   itemKey: (item: T) => string;
@@ -108,6 +109,8 @@ export function WindowedList<T>({
   rowClassName?: (item: T) => string | undefined;
   /** "end" opens scrolled to the last row and keeps to it while the box is at its end. */
   opensAt?: "end" | "start";
+  /** A list for assistive technology: each row a list item. */
+  role?: "list";
 }) {
   const windowed = items.length > windowFrom;
   const followsEnd = opensAt === "end";
@@ -210,6 +213,7 @@ export function WindowedList<T>({
       <div
         key={keys[index]}
         data-row-key={windowed ? keys[index] : undefined}
+        role={role && "listitem"}
         className={rowClassName?.(item)}
       >
         {renderItem(item, index)}
@@ -219,6 +223,7 @@ export function WindowedList<T>({
   return (
     <div
       ref={listRef}
+      role={role}
       className={className}
       style={windowed ? { paddingTop: span.before, paddingBottom: span.after } : undefined}
     >

@@ -196,7 +196,7 @@ export function AssetsPanel({ projectId }: { projectId: string }) {
         }}
       />
       <div aria-busy={catchingUp} className="px-2">
-        <WindowedList opensAt="start" items={rows} itemKey={assetRowKey} renderItem={renderRow} />
+        <WindowedList role="list" opensAt="start" items={rows} itemKey={assetRowKey} renderItem={renderRow} />
       </div>
     </div>
   );
