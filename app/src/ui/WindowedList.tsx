@@ -25,19 +25,25 @@ interface View {
   below: number;
 }
 
-function scrollingBox(element: HTMLElement): HTMLElement | null {
+/** The nearest scrolling ancestor, else the page itself (a settings section scrolls the page). */
+function scrollingBox(element: HTMLElement): HTMLElement {
   for (let parent = element.parentElement; parent; parent = parent.parentElement) {
     const overflow = getComputedStyle(parent).overflowY;
     if (overflow === "auto" || overflow === "scroll") return parent;
   }
-  return null;
+  return pageBox();
 }
+
+const pageBox = () => (document.scrollingElement ?? document.documentElement) as HTMLElement;
+
+/** The box's top in viewport coordinates: the page's view starts at the viewport's top. */
+const boxTop = (box: HTMLElement) => (box === pageBox() ? 0 : box.getBoundingClientRect().top);
 
 const scrolledToEnd = (box: HTMLElement) => box.scrollTop + box.clientHeight >= box.scrollHeight - endSlack;
 
 /** The view as the box shows it; `atEnd` is decided by scrolling only, not by rows growing under it. */
 function readView(box: HTMLElement, list: HTMLElement, atEnd: boolean): View {
-  const listTop = list.getBoundingClientRect().top - box.getBoundingClientRect().top + box.scrollTop;
+  const listTop = list.getBoundingClientRect().top - boxTop(box) + box.scrollTop;
   return {
     height: box.clientHeight,
     top: box.scrollTop - listTop,
@@ -163,7 +169,10 @@ export function WindowedList<T>({
       follow();
     };
     follow();
-    box.addEventListener("scroll", scrolled, { passive: true });
+    // The page's scroll and its view's size are reported to the window.
+    const events: EventTarget = box === pageBox() ? window : box;
+    events.addEventListener("scroll", scrolled, { passive: true });
+    if (events === window) window.addEventListener("resize", follow);
     const resized = new ResizeObserver(() => {
       if (stuck.current) {
         box.scrollTop = box.scrollHeight;
@@ -176,7 +185,8 @@ export function WindowedList<T>({
     // rows not drawn is its padding, so its border box is what changes.
     resized.observe(list, { box: "border-box" });
     return () => {
-      box.removeEventListener("scroll", scrolled);
+      events.removeEventListener("scroll", scrolled);
+      window.removeEventListener("resize", follow);
       resized.disconnect();
     };
   }, [windowed, heights, followsEnd]);
@@ -190,7 +200,7 @@ export function WindowedList<T>({
     if (!list || !box) return;
     const measure = () => {
       const scrollTop = box.scrollTop;
-      const { changed, shiftAbove } = heights.measure(list, box.getBoundingClientRect().top);
+      const { changed, shiftAbove } = heights.measure(list, boxTop(box));
       if (!changed) return;
       setMeasured((count) => count + 1);
       if (stuck.current) {
