@@ -14,6 +14,7 @@ import {
 } from "../../app/e2e/support/index.mjs";
 import {
   machineNote,
+  pageDir,
   reportTimes,
   requireBuiltPage,
 } from "../page/measure.mjs";
@@ -55,7 +56,7 @@ for (let i = 0; i < itemCount; i++) {
   await writeFile(join(folder, `${id}.json`), JSON.stringify(item));
 }
 
-const server = await startPageServer();
+const server = await startPageServer(pageDir);
 const agent = await startStandinAgent({
   pageOrigin: server.origin,
   homeDir: home,
