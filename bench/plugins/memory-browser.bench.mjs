@@ -1,6 +1,8 @@
 // The memory list in Chromium, on the built page with the stand-in agent holding 2,000 items of the
 // user: the section's list to first paint with the items already read (target under 100 ms, the
-// cross-fade's 120 ms exit not counted) and opening one item to the painted body (under 16 ms).
+// cross-fade's 120 ms exit not counted) and opening one item to the painted body (under 16 ms). The
+// list draws the items in view, so its first paint is its first items; the items opened are among
+// them.
 import { mkdir, mkdtemp, rm, writeFile } from "node:fs/promises";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
@@ -12,6 +14,7 @@ import {
 } from "../../app/e2e/support/index.mjs";
 import {
   machineNote,
+  pageDir,
   reportTimes,
   requireBuiltPage,
 } from "../page/measure.mjs";
@@ -53,7 +56,7 @@ for (let i = 0; i < itemCount; i++) {
   await writeFile(join(folder, `${id}.json`), JSON.stringify(item));
 }
 
-const server = await startPageServer();
+const server = await startPageServer(pageDir);
 const agent = await startStandinAgent({
   pageOrigin: server.origin,
   homeDir: home,
@@ -63,8 +66,7 @@ await addFakeShell(browser.context, { sidecar: agent.sidecar });
 const page = await browser.context.newPage();
 await page.goto(`${server.origin}/settings?section=memory`);
 await page
-  .locator("li[data-memory-item]")
-  .nth(itemCount - 1)
+  .locator('[data-memory-item="m-000000000000"]')
   .waitFor({ timeout: 60_000 });
 
 // From the click to the frame after `done()` holds, measured in the page.
@@ -101,14 +103,14 @@ for (let round = 0; round < rounds; round++) {
   firstPaint.push(
     (await clickToFrame(
       'nav[aria-label="Settings"] a[href$="section=memory"]',
-      `return document.querySelectorAll("li[data-memory-item]").length === ${itemCount};`,
+      `return document.querySelector('[data-memory-item="m-000000000000"]') !== null;`,
     )) - crossFadeExitMs,
   );
-  const nth = 1 + ((round * 131) % (itemCount - 2));
+  const nth = 1 + (round % 10);
   opening.push(
     await clickToFrame(
-      `li[data-memory-item="m-${nth.toString(16).padStart(12, "0")}"] button[aria-expanded]`,
-      `return document.querySelector('li[data-memory-item="m-${nth.toString(16).padStart(12, "0")}"] button[aria-expanded="true"]') !== null;`,
+      `[data-memory-item="m-${nth.toString(16).padStart(12, "0")}"] button[aria-expanded]`,
+      `return document.querySelector('[data-memory-item="m-${nth.toString(16).padStart(12, "0")}"] button[aria-expanded="true"]') !== null;`,
     ),
   );
 }

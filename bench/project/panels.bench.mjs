@@ -1,10 +1,14 @@
-// The project page's assets panel and history menu at size: 5,000 assets painted (target under
-// 150 ms), a key press in the search box repainted (under 16 ms) with the list filtered (under
-// 100 ms), 2,000 images scrolled through holding fewer than 100 object URLs, and 50 versions
-// painted (under 100 ms). Paints are timed from the click to the next frame after the rows show.
+// The project page's assets panel, arms and history menu at size: 5,000 assets painted (target
+// under 150 ms), a key press in the search box repainted (under 16 ms) with the list filtered
+// (under 100 ms), 2,000 images scrolled through holding fewer than 100 object URLs, 12 arms of 500
+// changes painted (under 100 ms), an unchanged arms poll's main-thread time without a redraw
+// (under 5 ms) and 50 versions painted (under 100 ms). Paints are timed from the click to the next
+// frame after the rows show; the assets list draws the rows in view, so "painted" is its first rows
+// with the whole list counted in the All filter.
 import { execFileSync } from "node:child_process";
 import { join } from "node:path";
 import { encodePng } from "../../standins/index.mjs";
+import { busyAfter, busyGaps } from "../motion-editor/world.mjs";
 import {
   createProject,
   launchGateGone,
@@ -30,7 +34,10 @@ const targets = {
   objectUrls: 100,
   versions: 100,
   arms: 100,
+  armsPoll: 5,
 };
+/** How long the unchanged arms are watched: an arms poll of finished arms comes every 8 s. */
+const armsPollWatchMs = 42_000;
 
 requireBuiltPage();
 
@@ -122,7 +129,27 @@ function countObjectUrls() {
 }
 
 /** Rows of the assets panel (its row buttons carry a pressed state; the Files list's do not). */
-const rowCount = (prefix) => `document.querySelectorAll('button[aria-pressed][title^="${prefix}"]').length`;
+const rowCount = (prefix) =>
+  `document.querySelectorAll('button[aria-pressed][title^="${prefix}"]').length`;
+/** The panel shows its first rows with the whole list counted in its All filter. */
+const listShown = (prefix, count) =>
+  `${rowCount(prefix)} > 0 && [...document.querySelectorAll("button[aria-pressed]")].some((b) => b.textContent === "All ${count}")`;
+/** The drawn rows, and every one of them, hold `text` in their path. */
+const rowsAllHold = (prefix, text) =>
+  `[...document.querySelectorAll('button[aria-pressed][title^="${prefix}"]')].every((b) => b.title.includes("${text}"))`;
+
+/** Records when each answer of the agent's arms paths reached the page. */
+function recordArmsAnswers() {
+  const part = "/arms";
+  window.__answers = [];
+  const nativeFetch = window.fetch;
+  window.fetch = async (...args) => {
+    const answer = await nativeFetch(...args);
+    if (String(args[0]?.url ?? args[0]).includes(part))
+      window.__answers.push(performance.now());
+    return answer;
+  };
+}
 
 /** Clicks a tab or button found by its text and times until `condition` holds. */
 function clickAndTime(page, selector, text, condition) {
@@ -149,11 +176,9 @@ async function assetsFigures() {
   try {
     await launchGateGone(page);
     await page.getByRole("tab", { name: "Assets" }).click();
-    await page.waitForFunction(
-      `${rowCount("public/bench/")} === ${assetCount}`,
-      null,
-      { timeout: 60_000 },
-    );
+    await page.waitForFunction(listShown("public/bench/", assetCount), null, {
+      timeout: 60_000,
+    });
     const painted = [];
     for (let round = 0; round < rounds; round++) {
       await page.getByRole("tab", { name: "Files" }).click();
@@ -162,7 +187,7 @@ async function assetsFigures() {
         page,
         '[role="tab"]',
         "Assets",
-        `${rowCount("public/bench/")} === ${assetCount}`,
+        listShown("public/bench/", assetCount),
       );
       painted.push(timing.frame);
     }
@@ -174,34 +199,35 @@ async function assetsFigures() {
     for (let round = 0; round < rounds; round++) {
       await box.fill("");
       await page.waitForFunction(
-        `${rowCount("public/bench/")} === ${assetCount}`,
+        `${listShown("public/bench/", assetCount)} && !(${rowsAllHold("public/bench/", "7")})`,
       );
       await box.focus();
-      await page.evaluate(() => {
-        window.__benchKey = new Promise((resolve) => {
-          const input = document.querySelector(
-            'input[aria-label="Find an asset"]',
-          );
-          input.addEventListener(
-            "keydown",
-            () => {
-              const start = performance.now();
-              const typed = window.__benchUntil(
-                () => input.value === "7",
-                start,
-              );
-              const listed = window.__benchUntil(
-                () =>
-                  document.querySelectorAll('button[title^="public/bench/"]')
-                    .length < 5000,
-                start,
-              );
-              resolve(Promise.all([typed, listed]));
-            },
-            { once: true },
-          );
-        });
-      });
+      await page.evaluate(
+        (filtered) => {
+          window.__benchKey = new Promise((resolve) => {
+            const input = document.querySelector(
+              'input[aria-label="Find an asset"]',
+            );
+            input.addEventListener(
+              "keydown",
+              () => {
+                const start = performance.now();
+                const typed = window.__benchUntil(
+                  () => input.value === "7",
+                  start,
+                );
+                const listed = window.__benchUntil(
+                  new Function(`return ${filtered}`),
+                  start,
+                );
+                resolve(Promise.all([typed, listed]));
+              },
+              { once: true },
+            );
+          });
+        },
+        `${rowCount("public/bench/")} > 0 && ${rowsAllHold("public/bench/", "7")}`,
+      );
       await page.keyboard.type("7");
       const [typed, listed] = await page.evaluate(() => window.__benchKey);
       keyFrames.push(typed.frame);
@@ -227,22 +253,30 @@ async function imagesFigure() {
     await launchGateGone(page);
     await page.getByRole("tab", { name: "Assets" }).click();
     await page.waitForFunction(
-      `${rowCount("public/images/shot-")} === ${imageCount}`,
+      listShown("public/images/shot-", imageCount),
       null,
       {
         timeout: 60_000,
       },
     );
-    for (let i = 0; i < imageCount; i += 40) {
-      await page.evaluate((index) => {
-        const rows = document.querySelectorAll(
+    // A screen at a time through the box the list scrolls in, to its last image.
+    const last = `public/images/shot-${String(imageCount - 1).padStart(4, "0")}.png`;
+    for (let step = 0; step < 10_000; step++) {
+      const atEnd = await page.evaluate((last) => {
+        const row = document.querySelector(
           'button[title^="public/images/shot-"]',
         );
-        rows[Math.min(index, rows.length - 1)].scrollIntoView({
-          block: "start",
-        });
-      }, i);
+        let box = row.parentElement;
+        while (box && !/auto|scroll/.test(getComputedStyle(box).overflowY))
+          box = box.parentElement;
+        box.scrollTop += box.clientHeight;
+        return (
+          box.scrollTop + box.clientHeight >= box.scrollHeight - 1 &&
+          document.querySelector(`button[title="${last}"]`) !== null
+        );
+      }, last);
       await page.waitForTimeout(30);
+      if (atEnd) break;
     }
     await page.waitForTimeout(500);
     const { most, live } = await page.evaluate(() => ({
@@ -286,11 +320,56 @@ async function historyFigures() {
   }
 }
 
+/**
+ * Shows the arms once more and watches the unchanged polls: the main-thread time in the 200 ms after
+ * each answer, and the changes made to the arms' DOM meanwhile (none when nothing redraws).
+ */
+async function armsPollFigure(page, condition) {
+  await page
+    .getByPlaceholder("What should we build?")
+    .fill("compare once more");
+  await page
+    .locator('button[title^="Compare: run this prompt in several arms"]')
+    .click();
+  await page.waitForFunction(condition, null, { timeout: 60_000 });
+  await page.waitForTimeout(2_000);
+  const { gaps, answers, changes } = await page.evaluate(
+    async ({ windowMs, gapsSource }) => {
+      const grid = document.querySelector("section[data-frame]").parentElement;
+      let changes = 0;
+      const observer = new MutationObserver(
+        (records) => (changes += records.length),
+      );
+      observer.observe(grid, {
+        subtree: true,
+        childList: true,
+        characterData: true,
+        attributes: true,
+      });
+      const from = window.__answers.length;
+      const gaps = await new Function(`return (${gapsSource})`)()(windowMs);
+      observer.disconnect();
+      return { gaps, answers: window.__answers.slice(from), changes };
+    },
+    { windowMs: armsPollWatchMs, gapsSource: busyGaps.toString() },
+  );
+  const polls = busyAfter(gaps, answers, 200);
+  reportTimes(
+    `${armCount} arms of ${armChanges} changes: an unchanged poll's main-thread time`,
+    polls,
+    targets.armsPoll,
+  );
+  console.log(
+    `  ${answers.length} polls answered, ${changes} changes to the arms' DOM meanwhile (none expected)`,
+  );
+}
+
 async function armsFigure() {
   const { page, close } = await openPage(
     world.server,
     world.agent,
     `/projects/${world.armsId}`,
+    { watch: recordArmsAnswers },
   );
   try {
     await launchGateGone(page);
@@ -328,6 +407,7 @@ async function armsFigure() {
       painted,
       targets.arms,
     );
+    await armsPollFigure(page, condition);
   } finally {
     await close();
   }

@@ -1,6 +1,8 @@
 // The assets panel end to end on a fixture project: filters and search, previews of an image, sound
-// and video, the facts of a skinned model, notes for files without a preview, and an Add where one
-// chosen file is refused after another was copied.
+// and video, the facts of a skinned model, notes for files without a preview, a USD scene opened and
+// closed, and an Add where one chosen file is refused after another was copied. On a project of 300
+// pictures: only the rows in view are drawn and read, following the scroll, and a run's new file
+// joins the list.
 import assert from "node:assert/strict";
 import { execFile } from "node:child_process";
 import { mkdir, mkdtemp, rm, writeFile } from "node:fs/promises";
@@ -143,6 +145,14 @@ describe("the assets panel", () => {
         await row(name).click();
         await page.getByText(note).waitFor();
       }
+
+      await row("room.usdz").click();
+      await page.getByRole("button", { name: "Open scene" }).click();
+      const scene = page.getByRole("dialog", { name: "room.usdz" });
+      await scene.getByText("USD scene · public/models/room.usdz").waitFor({ timeout: 30_000 });
+      await screenshot(page, "assets-usd-scene");
+      await scene.getByRole("button", { name: "Close", exact: true }).click();
+      await scene.waitFor({ state: "detached" });
       await page.getByRole("button", { name: "Close asset preview" }).click();
 
       await page.getByRole("button", { name: "Add", exact: true }).click();
@@ -160,4 +170,83 @@ describe("the assets panel", () => {
     }
     assert.deepEqual(pageErrors.map(String), []);
   });
+
+  it(
+    "draws and reads 300 pictures as they scroll into view, and lists a run's new file",
+    { timeout },
+    async () => {
+      const { id } = await createProject(servers.agent, "Gallery");
+      const root = join(servers.agent.projectsDir, id);
+      const gallery = "public/images/gallery";
+      await mkdir(join(root, gallery), { recursive: true });
+      const shot = (index) => `${gallery}/shot-${String(index).padStart(3, "0")}.png`;
+      for (let index = 0; index < 300; index++) {
+        await writeFile(
+          join(root, shot(index)),
+          encodePng(8, 8, () => [index % 256, 80, 160]),
+        );
+      }
+
+      const browser = await launchBrowser({ viewport });
+      await addFakeShell(browser.context, { sidecar: servers.agent.sidecar });
+      const page = await browser.context.newPage();
+      const pageErrors = [];
+      page.on("pageerror", (error) => pageErrors.push(error));
+      const reads = new Set();
+      page.on("request", (request) => {
+        const url = new URL(request.url());
+        if (url.pathname === `/projects/${id}/raw`) reads.add(url.searchParams.get("path"));
+      });
+      const drawnShots = () => page.locator(`button[aria-pressed][title^="${gallery}/"]`).count();
+      const thumbnail = (index) => page.locator(`button[title="${shot(index)}"] img[src^="blob:"]`);
+      try {
+        await page.goto(`${servers.server.origin}/projects/${id}`);
+        await page.getByText("Starting the agent…").waitFor({ state: "detached", timeout: 15_000 });
+        await page.getByRole("tab", { name: "Assets" }).click();
+        await thumbnail(0).waitFor({ timeout: 15_000 });
+        const first = await drawnShots();
+        assert.ok(first > 0 && first < 150, `${first} of 300 rows drawn at the top`);
+        assert.ok(!reads.has(shot(299)), "the last picture is not read before it is near the view");
+        assert.ok(reads.size < 150, `${reads.size} pictures read at the top`);
+
+        // A screen at a time down the box the list scrolls in, until the box is at its end.
+        for (let step = 0; step < 200; step++) {
+          const atEnd = await page.evaluate((prefix) => {
+            let box = document.querySelector(`button[title^="${prefix}"]`).parentElement;
+            while (!/auto|scroll/.test(window.getComputedStyle(box).overflowY)) box = box.parentElement;
+            box.scrollTop += box.clientHeight;
+            return box.scrollTop + box.clientHeight >= box.scrollHeight - 1;
+          }, gallery);
+          await page.evaluate(
+            () =>
+              new Promise((resolve) =>
+                window.requestAnimationFrame(() => window.requestAnimationFrame(resolve)),
+              ),
+          );
+          if (atEnd) break;
+        }
+        await thumbnail(299).waitFor({ timeout: 15_000 });
+        assert.ok((await drawnShots()) < 150, "scrolled to the end, the rows above are let go");
+        assert.equal(await thumbnail(0).count(), 0);
+        await screenshot(page, "assets-gallery-end");
+
+        // A run writes a world with its collider: the list shows the new model without a reload.
+        await page.getByLabel("Find an asset").fill("collider");
+        await page.getByText("No assets match this search or filter.").waitFor();
+        const composer = page.getByPlaceholder("What should we build?");
+        await composer.fill("[world] quiet harbour at dawn");
+        await composer.press("Enter");
+        await page
+          .locator('button[aria-pressed][title^="public/worlds/"][title$="/collider.glb"]')
+          .waitFor({ timeout: 15_000 });
+        await screenshot(page, "assets-run-file");
+      } catch (error) {
+        await screenshot(page, "assets-gallery-failed");
+        throw error;
+      } finally {
+        await browser.close();
+      }
+      assert.deepEqual(pageErrors.map(String), []);
+    },
+  );
 });

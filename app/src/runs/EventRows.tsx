@@ -14,7 +14,7 @@ import { answerCharacterLimit, firstCharacters, leftOutText } from "./rowLimits"
 import { groupEvents, wordCount, type FeedbackEnvelope, type ListItem } from "./runDigest";
 import { ResponseFeedback } from "./ResponseFeedback";
 import "./runs.css";
-import { WindowedList } from "./WindowedList";
+import { WindowedList } from "../ui/WindowedList";
 
 export const rowFailedText = "This event could not be shown.";
 

@@ -3,6 +3,7 @@ import { cleanup, render, screen } from "@testing-library/react";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { RunEventList } from "../../src/runs/EventRows";
 import type { RunEvent, RunEventEnvelope } from "../../src/agent/runs";
+import { fixedRows } from "../support/fixedRows";
 
 vi.mock("../../src/shell/opener", () => ({ openExternal: vi.fn(async () => {}) }));
 
@@ -104,15 +105,7 @@ describe("RunEventList", () => {
 
   it("draws a long run as a window that ends at its last row, with the space of the rest kept", () => {
     // A 300 px box of 20 px rows.
-    vi.spyOn(HTMLElement.prototype, "offsetHeight", "get").mockReturnValue(20);
-    vi.spyOn(HTMLElement.prototype, "clientHeight", "get").mockReturnValue(300);
-    vi.stubGlobal(
-      "ResizeObserver",
-      class {
-        observe() {}
-        disconnect() {}
-      },
-    );
+    fixedRows({ row: 20, box: 300 });
     const events = Array.from({ length: 2000 }, (_, seq) =>
       env(seq, { type: "fragment_update", filePath: `f${seq}.js`, code: "" }),
     );

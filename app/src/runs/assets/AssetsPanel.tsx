@@ -10,13 +10,16 @@ import { ModelPreview } from "../../content3d/ModelPreview";
 import { pathName } from "../../content3d/modelPaths";
 import { openDialog } from "../../shell/dialogs";
 import { Reveal } from "../../ui/motionPresets";
+import { WindowedList } from "../../ui/WindowedList";
 import {
+  assetRowKey,
   filterAssets,
   filterButtons,
+  folderRows,
   formatBytes,
-  groupByFolder,
   isUsdScene,
   type AssetFilter,
+  type AssetListRow,
 } from "./assetList";
 import { AssetPreview } from "./AssetPreview";
 import { AssetThumbnail } from "./AssetThumbnail";
@@ -72,12 +75,27 @@ export function AssetsPanel({ projectId }: { projectId: string }) {
 
   const assets = useMemo(() => list.data?.assets ?? [], [list.data]);
   const shown = useMemo(() => filterAssets(assets, filter, deferredSearch), [assets, filter, deferredSearch]);
-  const groups = useMemo(() => groupByFolder(shown), [shown]);
+  const rows = useMemo(() => folderRows(shown), [shown]);
   const selectedAsset = selected === null ? undefined : assets.find((asset) => asset.path === selected);
   const catchingUp = search !== deferredSearch;
   const toggle = useCallback(
     (path: string) => setSelected((current) => (current === path ? null : path)),
     [],
+  );
+  const selectedPath = selectedAsset?.path;
+  const renderRow = useCallback(
+    (row: AssetListRow) =>
+      row.asset ? (
+        <AssetRow
+          projectId={projectId}
+          asset={row.asset}
+          selected={selectedPath === row.asset.path}
+          onToggle={toggle}
+        />
+      ) : (
+        <FolderHeading folder={row.folder} />
+      ),
+    [projectId, selectedPath, toggle],
   );
 
   return (
@@ -178,16 +196,7 @@ export function AssetsPanel({ projectId }: { projectId: string }) {
         }}
       />
       <div aria-busy={catchingUp} className="px-2">
-        {groups.map((group) => (
-          <FolderSection
-            key={group.folder}
-            projectId={projectId}
-            folder={group.folder}
-            assets={group.assets}
-            selected={selectedAsset && group.assets.includes(selectedAsset) ? selected : null}
-            onToggle={toggle}
-          />
-        ))}
+        <WindowedList role="list" opensAt="start" items={rows} itemKey={assetRowKey} renderItem={renderRow} />
       </div>
     </div>
   );
@@ -247,41 +256,15 @@ function ListMessages({
   return null;
 }
 
-// A folder redraws only when its own assets or its selected row change; the query keeps an
-// unchanged answer's records, so a refresh that changed nothing redraws no row.
-const FolderSection = memo(function FolderSection({
-  projectId,
-  folder,
-  assets,
-  selected,
-  onToggle,
-}: {
-  projectId: string;
-  folder: string;
-  assets: ProjectAsset[];
-  selected: string | null;
-  onToggle: (path: string) => void;
-}) {
+// Only the rows in view are drawn; a row redraws only when its asset or its selection changes (the
+// query keeps an unchanged answer's records, so a refresh that changed nothing redraws no row).
+function FolderHeading({ folder }: { folder: string }) {
   return (
-    <section className="mt-2">
-      <h4 title={folder} className="truncate font-mono text-neutral-500">
-        {folder}
-      </h4>
-      <ul>
-        {assets.map((asset) => (
-          <li key={asset.path}>
-            <AssetRow
-              projectId={projectId}
-              asset={asset}
-              selected={selected === asset.path}
-              onToggle={onToggle}
-            />
-          </li>
-        ))}
-      </ul>
-    </section>
+    <h4 title={folder} className="truncate pt-2 font-mono text-neutral-500">
+      {folder}
+    </h4>
   );
-});
+}
 
 const AssetRow = memo(function AssetRow({
   projectId,

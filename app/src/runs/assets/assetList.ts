@@ -85,3 +85,19 @@ export function groupByFolder(assets: readonly ProjectAsset[]): { folder: string
   }
   return [...folders].map(([folder, list]) => ({ folder, assets: list }));
 }
+
+/** One line of the drawn list: a folder's heading, or one of its assets. */
+export type AssetListRow = { folder: string; asset?: undefined } | { folder: string; asset: ProjectAsset };
+
+/** The grouped list as lines, each folder's heading before its assets, for a windowed list. */
+export function folderRows(assets: readonly ProjectAsset[]): AssetListRow[] {
+  const rows: AssetListRow[] = [];
+  for (const group of groupByFolder(assets)) {
+    rows.push({ folder: group.folder });
+    for (const asset of group.assets) rows.push({ folder: group.folder, asset });
+  }
+  return rows;
+}
+
+/** A folder heading and a file cannot share a key: a path never ends in a slash. */
+export const assetRowKey = (row: AssetListRow) => (row.asset ? row.asset.path : `${row.folder}/`);

@@ -6,6 +6,7 @@ import { memo, useCallback, useState } from "react";
 import { api, type MemoryItem, type MemoryPatch } from "../../agent";
 import { agentSettingsKeys } from "../../agent/agentSettings";
 import { neutraliseBidi } from "../../ui/outsideText";
+import { WindowedList } from "../../ui/WindowedList";
 import { hasText, memoryFacts } from "./memoryItems";
 
 export interface MemoryListProps {
@@ -92,7 +93,7 @@ const MemoryRow = memo(function MemoryRow({ item, open, editing, change, onToggl
     void change(send).catch(() => {});
   const pinPatch: MemoryPatch = { pinned: !item.pinned };
   return (
-    <li className="group rounded px-2 py-1 hover:bg-neutral-900" data-memory-item={item.id}>
+    <div className="group rounded px-2 py-1 hover:bg-neutral-900" data-memory-item={item.id}>
       <div className="flex items-center gap-2">
         <span className="rounded bg-neutral-800 px-1.5 py-0.5 text-[10px] text-neutral-300">{item.kind}</span>
         <button
@@ -139,7 +140,7 @@ const MemoryRow = memo(function MemoryRow({ item, open, editing, change, onToggl
           <p className="mt-1 text-sm whitespace-pre-wrap text-neutral-300">{neutraliseBidi(item.body)}</p>
         ))}
       {open && <p className="mt-1 text-xs text-neutral-500">{memoryFacts(item).join(" · ")}</p>}
-    </li>
+    </div>
   );
 });
 
@@ -155,23 +156,32 @@ export function MemoryList({ items, projectId, empty }: MemoryListProps) {
     if (key !== null) setOpenKey(key);
     setEditingKey(key);
   }, []);
+  // A long memory draws only the items in view; an open item's body and form are measured as drawn.
+  const renderItem = useCallback(
+    (item: MemoryItem) => {
+      const key = itemKey(item);
+      return (
+        <MemoryRow
+          item={item}
+          open={openKey === key}
+          editing={editingKey === key}
+          change={change}
+          onToggle={onToggle}
+          onEdit={onEdit}
+        />
+      );
+    },
+    [openKey, editingKey, change, onToggle, onEdit],
+  );
   if (items.length === 0) return empty ? <p className="text-sm text-neutral-500">{empty}</p> : null;
   return (
-    <ul className="flex flex-col">
-      {items.map((item) => {
-        const key = itemKey(item);
-        return (
-          <MemoryRow
-            key={key}
-            item={item}
-            open={openKey === key}
-            editing={editingKey === key}
-            change={change}
-            onToggle={onToggle}
-            onEdit={onEdit}
-          />
-        );
-      })}
-    </ul>
+    <WindowedList
+      role="list"
+      opensAt="start"
+      className="flex flex-col"
+      items={items}
+      itemKey={itemKey}
+      renderItem={renderItem}
+    />
   );
 }

@@ -132,7 +132,10 @@ describe("AssetsPanel", () => {
     fireEvent.click(await screen.findByRole("button", { name: /^room\.usdz/ }));
     expect(screen.getByText("model preview of public/models/room.usdz")).toBeTruthy();
     fireEvent.click(screen.getByRole("button", { name: "Open scene" }));
-    expect(await screen.findByText("USD scene · public/models/room.usdz")).toBeTruthy();
+    // The inspector's first load compiles its module, which takes a while on a busy machine.
+    expect(
+      await screen.findByText("USD scene · public/models/room.usdz", {}, { timeout: 20_000 }),
+    ).toBeTruthy();
     expect((await screen.findByRole("alert")).textContent).toBe("The USD runtime is not installed.");
     expect(screen.queryByRole("button", { name: "Close asset preview" })).toBeNull();
     fireEvent.click(screen.getByRole("button", { name: "Close" }));

@@ -5,6 +5,8 @@ import {
   filterButtons,
   formatBytes,
   groupByFolder,
+  folderRows,
+  assetRowKey,
   hasMediaPreview,
   hasThumbnail,
 } from "../../../src/runs/assets/assetList";
@@ -75,6 +77,29 @@ describe("counts, filter and folders", () => {
       ["public/images", ["public/images/sky.PNG"]],
       ["public/sound", ["public/sound/hit.mp3"]],
     ]);
+  });
+
+  it("lays the groups out as lines, each heading before its files, with keys that never collide", () => {
+    const rows = folderRows(assets);
+    expect(rows.map((row) => (row.asset ? row.asset.path : `# ${row.folder}`))).toEqual([
+      "# .",
+      "logo.png",
+      "# public/models",
+      "public/models/Robot.glb",
+      "public/models/tree.glb",
+      "# public/images",
+      "public/images/sky.PNG",
+      "# public/sound",
+      "public/sound/hit.mp3",
+    ]);
+    // A folder named like a file beside it still keys apart from it.
+    const clash = folderRows([
+      { path: "a/b", kind: "model", bytes: 1, modified: 1 },
+      { path: "a/b/c.glb", kind: "model", bytes: 1, modified: 1 },
+    ]);
+    const keys = clash.map(assetRowKey);
+    expect(new Set(keys).size).toBe(keys.length);
+    expect(folderRows([])).toEqual([]);
   });
 
   it.each([

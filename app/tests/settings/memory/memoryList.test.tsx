@@ -1,8 +1,9 @@
 import { QueryClient, QueryClientProvider } from "@tanstack/react-query";
-import { cleanup, fireEvent, render, screen, waitFor } from "@testing-library/react";
+import { cleanup, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
 import type { ReactNode } from "react";
 import { afterEach, beforeAll, describe, expect, it, vi } from "vitest";
 import { installFakeBridge } from "../../support/fakeBridge";
+import { fixedRows } from "../../support/fixedRows";
 import { json, stubFetch } from "../../support/fakeFetch";
 import { setAgentConnection, type MemoryItem } from "../../../src/agent";
 import { firstCharacters, memoryFacts, MemoryList } from "../../../src/settings/memory";
@@ -95,6 +96,23 @@ describe("MemoryList", () => {
     expect(screen.queryByText(/Use tabs/)).toBeNull();
     expect(screen.getByText("Never")).toBeTruthy();
     expect(screen.getAllByRole("button", { expanded: true })).toHaveLength(1);
+  });
+
+  it("draws a long memory from its first item as a window of list items, and opens one", () => {
+    fixedRows({ row: 20, box: 300 });
+    const items = Array.from({ length: 2000 }, (_, index) =>
+      item({ id: `m${index}`, title: `Item ${index}`, body: `Body ${index}` }),
+    );
+    renderList(items);
+    const drawn = within(screen.getByRole("list")).getAllByRole("listitem");
+    expect(drawn.length).toBeGreaterThan(10);
+    expect(drawn.length).toBeLessThan(200);
+    expect(drawn[0].textContent).toContain("Item 0");
+    fireEvent.click(screen.getByRole("button", { name: "Item 3" }));
+    expect(screen.getByText("Body 3")).toBeTruthy();
+    expect(screen.getAllByRole("button", { expanded: true })).toHaveLength(1);
+    vi.restoreAllMocks();
+    vi.unstubAllGlobals();
   });
 
   it("pins with the project id and reloads every memory list", async () => {

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { rowOffsets, rowSpan } from "../../src/runs/rowWindow";
+import { rowOffsets, rowSpan } from "../../src/ui/rowWindow";
 
 // Ten rows of 10 px, then one of 100 px: the list is 200 px high.
 const offsets = rowOffsets(11, (index) => (index === 10 ? 100 : 10));

@@ -1,6 +1,7 @@
 // A long list inside a scrolling box draws only the rows in view and a margin around them: a run of
-// thousands of events opens and grows as fast as a short one. Row heights are measured once drawn
-// and remembered by key; a list scrolled to its end stays at its end as rows arrive or grow.
+// thousands of events or a project of thousands of files opens and grows as fast as a short one.
+// Row heights are measured once drawn and remembered by key. A list that opens at its end (a run's
+// conversation) stays there as rows arrive or grow; one that opens at its start reads top down.
 import { useLayoutEffect, useMemo, useRef, useState, type ReactNode } from "react";
 import { rowOffsets, rowSpan } from "./rowWindow";
 
@@ -24,19 +25,25 @@ interface View {
   below: number;
 }
 
-function scrollingBox(element: HTMLElement): HTMLElement | null {
+/** The nearest scrolling ancestor, else the page itself (a settings section scrolls the page). */
+function scrollingBox(element: HTMLElement): HTMLElement {
   for (let parent = element.parentElement; parent; parent = parent.parentElement) {
     const overflow = getComputedStyle(parent).overflowY;
     if (overflow === "auto" || overflow === "scroll") return parent;
   }
-  return null;
+  return pageBox();
 }
+
+const pageBox = () => (document.scrollingElement ?? document.documentElement) as HTMLElement;
+
+/** The box's top in viewport coordinates: the page's view starts at the viewport's top. */
+const boxTop = (box: HTMLElement) => (box === pageBox() ? 0 : box.getBoundingClientRect().top);
 
 const scrolledToEnd = (box: HTMLElement) => box.scrollTop + box.clientHeight >= box.scrollHeight - endSlack;
 
 /** The view as the box shows it; `atEnd` is decided by scrolling only, not by rows growing under it. */
 function readView(box: HTMLElement, list: HTMLElement, atEnd: boolean): View {
-  const listTop = list.getBoundingClientRect().top - box.getBoundingClientRect().top + box.scrollTop;
+  const listTop = list.getBoundingClientRect().top - boxTop(box) + box.scrollTop;
   return {
     height: box.clientHeight,
     top: box.scrollTop - listTop,
@@ -98,27 +105,33 @@ export function WindowedList<T>({
   renderItem,
   className,
   rowClassName,
+  opensAt = "end",
+  role,
 }: {
   items: readonly T[];
   itemKey: (item: T) => string;
   renderItem: (item: T, index: number) => ReactNode;
   className?: string;
   rowClassName?: (item: T) => string | undefined;
+  /** "end" opens scrolled to the last row and keeps to it while the box is at its end. */
+  opensAt?: "end" | "start";
+  /** A list for assistive technology: each row a list item. */
+  role?: "list";
 }) {
   const windowed = items.length > windowFrom;
+  const followsEnd = opensAt === "end";
   const listRef = useRef<HTMLDivElement>(null);
   const [heights] = useState(() => new RowHeights());
   // The box was last scrolled to its end: rows that grow under it keep it there.
-  const stuck = useRef(true);
+  const stuck = useRef(followsEnd);
   // Where the list last put the box's scroll: the scroll event for it comes later, when rows may
   // have grown below, and must not read as the user leaving the end.
   const pinnedTop = useRef(0);
   const [measured, setMeasured] = useState(0);
-  // A list opens at its end, as the panel shows a run.
   const [view, setView] = useState<View>(() => ({
     height: typeof window === "undefined" ? 0 : window.innerHeight,
     top: 0,
-    atEnd: true,
+    atEnd: followsEnd,
     below: 0,
   }));
 
@@ -136,24 +149,30 @@ export function WindowedList<T>({
     ? rowSpan(offsets, top, top + view.height, margin)
     : { start: 0, end: items.length, before: 0, after: 0 };
 
-  // Follows the box's scrolling and size; the first time, opens the list at its end.
+  // Follows the box's scrolling and size; the first time, opens a list that follows its end there.
   useLayoutEffect(() => {
     const list = listRef.current;
     const box = windowed && list ? scrollingBox(list) : null;
     if (!list || !box) return;
-    box.scrollTop = box.scrollHeight;
-    stuck.current = true;
-    pinnedTop.current = box.scrollTop;
+    if (followsEnd) {
+      box.scrollTop = box.scrollHeight;
+      pinnedTop.current = box.scrollTop;
+    }
+    stuck.current = followsEnd;
     const follow = () => {
       const next = readView(box, list, stuck.current);
       setView((current) => (sameView(current, next) ? current : next));
     };
     const scrolled = () => {
-      stuck.current = (stuck.current && box.scrollTop >= pinnedTop.current - 1) || scrolledToEnd(box);
+      stuck.current =
+        followsEnd && ((stuck.current && box.scrollTop >= pinnedTop.current - 1) || scrolledToEnd(box));
       follow();
     };
     follow();
-    box.addEventListener("scroll", scrolled, { passive: true });
+    // The page's scroll and its view's size are reported to the window.
+    const events: EventTarget = box === pageBox() ? window : box;
+    events.addEventListener("scroll", scrolled, { passive: true });
+    if (events === window) window.addEventListener("resize", follow);
     const resized = new ResizeObserver(() => {
       if (stuck.current) {
         box.scrollTop = box.scrollHeight;
@@ -166,10 +185,11 @@ export function WindowedList<T>({
     // rows not drawn is its padding, so its border box is what changes.
     resized.observe(list, { box: "border-box" });
     return () => {
-      box.removeEventListener("scroll", scrolled);
+      events.removeEventListener("scroll", scrolled);
+      window.removeEventListener("resize", follow);
       resized.disconnect();
     };
-  }, [windowed, heights]);
+  }, [windowed, heights, followsEnd]);
 
   // Measures the drawn rows before the frame is painted, now and whenever one changes height (an
   // answer's Markdown arriving, reasoning opened); with new heights, draws again. A list at its end
@@ -180,7 +200,7 @@ export function WindowedList<T>({
     if (!list || !box) return;
     const measure = () => {
       const scrollTop = box.scrollTop;
-      const { changed, shiftAbove } = heights.measure(list, box.getBoundingClientRect().top);
+      const { changed, shiftAbove } = heights.measure(list, boxTop(box));
       if (!changed) return;
       setMeasured((count) => count + 1);
       if (stuck.current) {
@@ -203,6 +223,7 @@ export function WindowedList<T>({
       <div
         key={keys[index]}
         data-row-key={windowed ? keys[index] : undefined}
+        role={role && "listitem"}
         className={rowClassName?.(item)}
       >
         {renderItem(item, index)}
@@ -212,6 +233,7 @@ export function WindowedList<T>({
   return (
     <div
       ref={listRef}
+      role={role}
       className={className}
       style={windowed ? { paddingTop: span.before, paddingBottom: span.after } : undefined}
     >

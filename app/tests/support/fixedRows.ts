@@ -1,0 +1,15 @@
+// A scrolling box of a fixed height holding rows of a fixed height, for windowed lists under jsdom
+// (which lays nothing out). Undone with `vi.restoreAllMocks()` and `vi.unstubAllGlobals()`.
+import { vi } from "vitest";
+
+export function fixedRows({ row, box }: { row: number; box: number }): void {
+  vi.spyOn(HTMLElement.prototype, "offsetHeight", "get").mockReturnValue(row);
+  vi.spyOn(HTMLElement.prototype, "clientHeight", "get").mockReturnValue(box);
+  vi.stubGlobal(
+    "ResizeObserver",
+    class {
+      observe() {}
+      disconnect() {}
+    },
+  );
+}
