@@ -231,7 +231,11 @@ await runWindowTest(
         const bytes = await filmBytes(session);
         const first = await download(session, downloads, bytes);
         const second = await download(session, downloads, bytes);
-        assert.equal(second, first.replace(/\.mp4$/, " (1).mp4"));
+        // The suggested name is taken twice now: the second copy gets its next free number.
+        const suggested = outcome.name.replace(/\.mp4$/, "");
+        const number = (name) => Number(name.slice(suggested.length).match(/^ \((\d+)\)\.mp4$/)?.[1] ?? 0);
+        assert.ok(first.startsWith(suggested) && second.startsWith(suggested), `${first}, ${second}`);
+        assert.equal(number(second), number(first) + 1, `${first}, ${second}`);
         assert.deepEqual(
           readFileSync(join(downloads, second)),
           readFileSync(join(downloads, first)),

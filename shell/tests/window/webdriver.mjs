@@ -310,6 +310,11 @@ export async function pointerClick({ call }, selector) {
     using: "css selector",
     value: selector,
   });
+  // The pointer moves within the viewport only: bring the element into it first.
+  await call("POST", "/execute/sync", {
+    script: "arguments[0].scrollIntoView({ block: 'center', inline: 'center' });",
+    args: [element],
+  });
   await call("POST", "/actions", {
     actions: [
       {

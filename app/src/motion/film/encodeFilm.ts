@@ -31,15 +31,15 @@ function startMediaFramework(): void {
   document.createElement("video").canPlayType("video/mp4");
 }
 
+const noVideoEncoding =
+  "Video encoding is unavailable in this browser. Open Quillmoor in a browser with WebCodecs support.";
+
 function makeCanvas(width: number, height: number) {
   const canvas = document.createElement("canvas");
   canvas.width = width;
   canvas.height = height;
   const context = canvas.getContext("2d", { alpha: false });
-  if (!context)
-    throw new Error(
-      "Video encoding is unavailable in this browser. Open Quillmoor in a browser with WebCodecs support.",
-    );
+  if (!context) throw new Error(noVideoEncoding);
   return { canvas, context };
 }
 
@@ -53,16 +53,20 @@ export async function encodeFilm(inputs: EncodeFilmInputs): Promise<Blob> {
   const mp4 = range.container === "mp4";
   const bitrate = videoBitrate(range.width);
   const frameRate = 1 / secondsPerFrame;
-  const codec = await media.getFirstEncodableVideoCodec(mp4 ? ["avc"] : ["vp9", "vp8"], {
-    width: range.width,
-    height: range.height,
-    bitrate,
-    frameRate,
-  });
+  // Without WebCodecs the library answers in its own words, or only once encoding starts.
+  const codec =
+    typeof VideoEncoder === "undefined"
+      ? null
+      : await media
+          .getFirstEncodableVideoCodec(mp4 ? ["avc"] : ["vp9", "vp8"], {
+            width: range.width,
+            height: range.height,
+            bitrate,
+            frameRate,
+          })
+          .catch(() => null);
   if (codec === null) {
-    throw new Error(
-      "Video encoding is unavailable in this browser. Open Quillmoor in a browser with WebCodecs support.",
-    );
+    throw new Error(noVideoEncoding);
   }
   const mix = await inputs.audio();
   checkSignal(signal);

@@ -1,6 +1,7 @@
 // The film's memory limit with a stand-in muxer whose output grows by a chosen amount per frame:
 // 192 MB of real encoder output is not needed to see the refusal.
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { getFirstEncodableVideoCodec } from "mediabunny";
 import { encodeFilm, filmMemoryLimit } from "../../../src/motion/film/encodeFilm";
 import { renderPreviewFrame } from "../../../src/motion/film/renderPreviewFrame";
 import { doc } from "../fixtures";
@@ -62,7 +63,7 @@ vi.mock("mediabunny", () => {
     CanvasSource,
     Mp4OutputFormat: class {},
     WebMOutputFormat: class {},
-    getFirstEncodableVideoCodec: async () => "vp9",
+    getFirstEncodableVideoCodec: vi.fn(async () => "vp9"),
   };
 });
 
@@ -91,6 +92,7 @@ beforeEach(() => {
   muxer.states = [];
   vi.mocked(renderPreviewFrame).mockClear();
   vi.stubGlobal("createImageBitmap", async () => ({ close: () => {} }));
+  vi.stubGlobal("VideoEncoder", class {});
   vi.spyOn(HTMLCanvasElement.prototype, "getContext").mockReturnValue({
     drawImage: () => {},
   } as unknown as CanvasRenderingContext2D);
@@ -133,5 +135,23 @@ describe("encodeFilm's memory limit", () => {
     muxer.finishedBytes = filmMemoryLimit + 1;
     await expect(encode()).rejects.toThrow(memoryMessage);
     expect(muxer.states).toEqual(["finalized"]);
+  });
+});
+
+describe("encodeFilm without a video encoder", () => {
+  it.each([
+    ["no codec", async () => null],
+    [
+      "a probe that throws",
+      async () => Promise.reject(new Error("VideoEncoder is not available in this environment.")),
+    ],
+    ["no VideoEncoder at all", undefined],
+  ])("%s is refused with the page's words and renders nothing", async (_case, probe) => {
+    if (probe) vi.mocked(getFirstEncodableVideoCodec).mockImplementationOnce(probe as never);
+    else vi.stubGlobal("VideoEncoder", undefined);
+    await expect(encode()).rejects.toThrow(
+      "Video encoding is unavailable in this browser. Open Quillmoor in a browser with WebCodecs support.",
+    );
+    expect(renderPreviewFrame).not.toHaveBeenCalled();
   });
 });
