@@ -219,7 +219,9 @@ describe("memory", () => {
       await page.getByRole("button", { name: "Remember" }).click();
       await page.getByRole("button", { name: title, exact: true }).waitFor();
     }
-    const item = page.locator("li", { has: page.getByRole("button", { name: "Metric units", exact: true }) });
+    const item = page
+      .getByRole("listitem")
+      .filter({ has: page.getByRole("button", { name: "Metric units", exact: true }) });
     await item.hover();
     await item.getByRole("button", { name: "Edit" }).click();
     await item.getByLabel("What to remember").fill("Use metres\nand kilograms");
@@ -231,9 +233,9 @@ describe("memory", () => {
 
     await page.getByRole("button", { name: "Tidy up" }).click();
     await page.getByText("2 kept, 1 merged").waitFor();
-    const twin = page.locator("li", {
-      has: page.getByRole("button", { name: "Short answers", exact: true }),
-    });
+    const twin = page
+      .getByRole("listitem")
+      .filter({ has: page.getByRole("button", { name: "Short answers", exact: true }) });
     await twin.hover();
     await twin.getByRole("button", { name: "Forget" }).click();
     await twin.waitFor({ state: "detached" });
@@ -260,9 +262,9 @@ describe("memory", () => {
       await composer.press("Enter");
       await panel.getByRole("button", { name: "Prefer instanced meshes" }).waitFor({ timeout: 15_000 });
       await panel.getByText(" Project memory · 2").waitFor();
-      const learned = panel.locator("li", {
-        has: page.getByRole("button", { name: "Prefer instanced meshes" }),
-      });
+      const learned = panel
+        .getByRole("listitem")
+        .filter({ has: page.getByRole("button", { name: "Prefer instanced meshes" }) });
       await learned.hover();
       await learned.getByRole("button", { name: "Pin", exact: true }).click();
       await learned.getByRole("button", { name: "Unpin" }).waitFor();
