@@ -1,19 +1,59 @@
 // A 20 MB XR recording saved as a fixture, and its replay read and sent (each under 1 s), with the
-// page's own code against the stand-in agent over loopback.
+// page's own code against the stand-in agent over loopback. The agent runs as its own program, as the
+// shell starts it, so its half of each transfer does not share the page's thread.
 //   node bench/xr/recording.bench.mjs <bundle of bench/xr/recording.page.ts>
-import { stat } from "node:fs/promises";
+import { spawn } from "node:child_process";
+import { mkdtemp, rm, stat } from "node:fs/promises";
+import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
-import { pathToFileURL } from "node:url";
-import { startAgent } from "../../standins/index.mjs";
+import { createInterface } from "node:readline";
+import { fileURLToPath, pathToFileURL } from "node:url";
 import { machineNote, summary, verdict } from "../support/figures.mjs";
+
+// The agent closes a kept-alive connection after 5 s idle; under load the next request can be
+// written into one it is closing. The window's network stack sends such a request again; so does
+// the bench, once, with the retry inside the timed figure.
+const fetchOnce = globalThis.fetch;
+globalThis.fetch = async (...request) => {
+  try {
+    return await fetchOnce(...request);
+  } catch (error) {
+    if (!(error instanceof TypeError)) throw error;
+    console.error(`sent again after ${error.cause?.code ?? error.message}`);
+    return fetchOnce(...request);
+  }
+};
 
 const [bundle] = process.argv.slice(2);
 const page = await import(pathToFileURL(resolve(bundle)).href);
 const runs = 3;
 const token = "x".repeat(64);
-const agent = await startAgent({ token, log: () => {} });
+
+/** Starts `standins/bin/agent --port 0` and waits for its `PORT=` line. */
+async function startAgentProgram(projectsDir) {
+  const program = fileURLToPath(new URL("../../standins/bin/agent", import.meta.url));
+  const child = spawn(program, ["--port", "0"], {
+    env: { ...process.env, QUILLMOOR_SIDECAR_TOKEN: token, QUILLMOOR_PROJECTS_DIR: projectsDir },
+    stdio: ["ignore", "pipe", "inherit"],
+  });
+  const exited = new Promise((_, reject) =>
+    child.once("exit", (code) => reject(new Error(`the agent stopped (${code}) before listening`))),
+  );
+  // The agent logs each request to its output, so the output is read to the end.
+  const listening = new Promise((found) =>
+    createInterface({ input: child.stdout }).on("line", (line) => {
+      const port = /^PORT=(\d+)$/.exec(line)?.[1];
+      if (port) found(Number(port));
+    }),
+  );
+  const port = await Promise.race([listening, exited]);
+  return { port, url: `http://127.0.0.1:${port}`, close: () => child.kill() };
+}
+
+const projectsDir = await mkdtemp(join(tmpdir(), "recording-bench-"));
+const agent = await startAgentProgram(projectsDir);
 try {
-  page.setAgentConnection({ port: Number(new URL(agent.url).port), token });
+  page.setAgentConnection({ port: agent.port, token });
   const response = await fetch(`${agent.url}/projects`, {
     method: "POST",
     headers: {
@@ -27,28 +67,37 @@ try {
   });
   const { id } = await response.json();
   const answer = page.recordingAnswer(20);
-  const saves = [];
-  const replays = [];
+  const saves = { wall: [], page: [] };
+  const replays = { wall: [], page: [] };
+  /** Runs `step`, keeping its wall time and the processor time this (the page's) process spent. */
+  const timed = async (into, step) => {
+    const start = performance.now();
+    const cpu = process.cpuUsage();
+    const result = await step();
+    const spent = process.cpuUsage(cpu);
+    into.wall.push(performance.now() - start);
+    into.page.push((spent.user + spent.system) / 1000);
+    return result;
+  };
   let path;
   for (let i = 0; i < runs; i += 1) {
-    let start = performance.now();
-    path = await page.saveRecording(id, answer);
-    saves.push(performance.now() - start);
-    start = performance.now();
-    await page.replayRecording(id, path);
-    replays.push(performance.now() - start);
+    path = await timed(saves, () => page.saveRecording(id, answer));
+    await timed(replays, () => page.replayRecording(id, path));
   }
-  const megabytes = (await stat(join(agent.projectsDir, id, path))).size / 1e6;
+  const megabytes = (await stat(join(projectsDir, id, path))).size / 1e6;
   for (const [label, times] of [
     [`${megabytes.toFixed(1)} MB recording saved as a fixture`, saves],
     ["its replay read, parsed and sent", replays],
   ]) {
-    const { best, median } = summary(times);
+    const { best, median } = summary(times.wall);
+    const page = summary(times.page);
     console.log(
       `${label}: best ${best.toFixed(0)} ms, median ${median.toFixed(0)} ms over ${runs} runs ` +
-        `(target under 1000 ms: ${verdict(median < 1000)}); ${machineNote()}`,
+        `(target under 1000 ms: ${verdict(median < 1000)}); the page's processor time best ` +
+        `${page.best.toFixed(0)} ms, median ${page.median.toFixed(0)} ms; ${machineNote()}`,
     );
   }
 } finally {
-  await agent.close();
+  agent.close();
+  await rm(projectsDir, { recursive: true, force: true });
 }
