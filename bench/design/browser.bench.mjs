@@ -1,7 +1,7 @@
 // The designer in Chromium on the built page with the stand-in agent and its preview: a label typed
 // in the inspector until the preview frame shows it (target under 300 ms), and the parts tree of a
-// 1,000-part interface put in the DOM when the interface is shown (target under 50 ms, to the next
-// frame). Each on a project of its own, so the large scene's reloads do not weigh on the label's
+// 1,000-part interface drawn when the interface is shown (target under 50 ms, to the next frame;
+// the tree draws the rows in view and a margin, the rest as space). Each on a project of its own, so the large scene's reloads do not weigh on the label's
 // figure. Reports and exits 0 whatever the figures.   DESIGN_BROWSER_ROUNDS (10)
 import {
   createProject,
@@ -82,7 +82,8 @@ try {
   }
   await opened.close();
 
-  // The parts tree: from the click on the large interface to its 1,000 rows painted.
+  // The parts tree: from the click on the large interface to its rows drawn (more than the small
+  // interface's two: the third row is the large one's).
   opened = await openDesign("Tree bench", scene([small, large]));
   const { page } = opened;
   const treeTimes = [];
@@ -90,24 +91,24 @@ try {
     await page.getByRole("button", { name: "Small", exact: true }).click();
     await page.waitForFunction(() => document.querySelectorAll('[role="treeitem"]').length === 2);
     treeTimes.push(
-      await page.evaluate(async (count) => {
+      await page.evaluate(async () => {
         const button = [...document.querySelectorAll("button[aria-pressed]")].find(
           (b) => b.textContent === "Large",
         );
         const start = performance.now();
         button.click();
         const reached = await window.__benchUntil(
-          () => document.querySelectorAll('[role="treeitem"]').length === count,
+          () => document.querySelector('[role="treeitem"][data-part-index="2"]') !== null,
           start,
         );
         return reached.frame;
-      }, partCount),
+      }),
     );
   }
 
   reportTimes("inspector label change until the preview shows it", changeTimes, 300);
   console.log("  (timed from Node: one browser round trip is included)");
-  reportTimes(`parts tree of ${partCount} parts into the DOM, to the next frame`, treeTimes, 50);
+  reportTimes(`parts tree of ${partCount} parts drawn, to the next frame`, treeTimes, 50);
 } finally {
   await opened?.close();
   await agent.close();

@@ -1,5 +1,7 @@
-// The focused interface's parts as an indented tree: pick a part, or drag it to another place.
-import { memo, useEffect, useMemo, useRef, useState } from "react";
+// The focused interface's parts as an indented tree: pick a part, or drag it to another place. A
+// large interface draws only the rows in view and a margin.
+import { memo, useCallback, useEffect, useMemo, useRef, useState } from "react";
+import { WindowedList } from "../../ui/WindowedList";
 import { dropPlace, type DropPlace } from "./drop";
 import { partLabel, partsUnder, type UiNode, type UiSelection } from "./parts";
 import type { UiDesignState } from "./useUiDesigner";
@@ -10,6 +12,14 @@ interface Drop {
   index: number;
   place: DropPlace;
 }
+
+interface Row {
+  node: UiNode;
+  depth: number;
+  index: number;
+}
+
+const rowKey = (row: Row) => String(row.index);
 
 /** "<file name>:<line>" of a source location. */
 function shortUse(use: string): string {
@@ -71,7 +81,10 @@ const PartRow = memo(function PartRow({
 
 export function PartsTree({ design, top }: { design: UiDesignState; top: UiNode }) {
   const { nodes, selected, locked, applyTo, pick } = design;
-  const rows = useMemo(() => partsUnder(nodes ?? [], top), [nodes, top]);
+  const rows = useMemo(
+    () => partsUnder(nodes ?? [], top).map((row, index): Row => ({ ...row, index })),
+    [nodes, top],
+  );
   const [dragging, setDragging] = useState<number | null>(null);
   const [drop, setDrop] = useState<Drop | null>(null);
   const press = useRef<{ index: number; x: number; y: number; dragging: boolean } | null>(null);
@@ -148,21 +161,25 @@ export function PartsTree({ design, top }: { design: UiDesignState; top: UiNode 
     [pick],
   );
 
+  const renderRow = useCallback(
+    ({ node, depth, index }: Row) => (
+      <PartRow
+        node={node}
+        depth={depth}
+        index={index}
+        selected={isSelected(node, selected)}
+        dragged={dragging === index}
+        drop={drop?.index === index ? drop.place : null}
+        onPress={onPress}
+        onPick={onPick}
+      />
+    ),
+    [selected, dragging, drop, onPress, onPick],
+  );
+
   return (
     <div role="tree" aria-label="Parts" className="text-xs">
-      {rows.map(({ node, depth }, index) => (
-        <PartRow
-          key={index}
-          node={node}
-          depth={depth}
-          index={index}
-          selected={isSelected(node, selected)}
-          dragged={dragging === index}
-          drop={drop?.index === index ? drop.place : null}
-          onPress={onPress}
-          onPick={onPick}
-        />
-      ))}
+      <WindowedList opensAt="start" items={rows} itemKey={rowKey} renderItem={renderRow} />
     </div>
   );
 }
