@@ -1,17 +1,10 @@
-import { cleanup, render } from "@testing-library/react";
-import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { render } from "@testing-library/react";
+import { describe, expect, it } from "vitest";
 import { WindowedList, windowFrom } from "../../src/ui/WindowedList";
-import { fixedRows } from "../support/fixedRows";
+import { withFixedRows } from "../support/fixedRows";
 
-beforeEach(() => {
-  // A 300 px box of 20 px rows.
-  fixedRows({ row: 20, box: 300 });
-});
-afterEach(() => {
-  cleanup();
-  vi.restoreAllMocks();
-  vi.unstubAllGlobals();
-});
+// A 300 px box of 20 px rows.
+withFixedRows({ row: 20, box: 300 });
 
 const numbers = (count: number) => Array.from({ length: count }, (_, index) => index);
 

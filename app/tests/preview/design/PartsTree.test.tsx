@@ -1,35 +1,25 @@
-import { cleanup, fireEvent, render, screen } from "@testing-library/react";
-import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { fireEvent, render, screen } from "@testing-library/react";
+import { describe, expect, it, vi } from "vitest";
 import { PartsTree } from "../../../src/preview/design/PartsTree";
 import type { UiNode } from "../../../src/preview/design/parts";
 import type { UiDesignState } from "../../../src/preview/design/useUiDesigner";
-import { fixedRows } from "../../support/fixedRows";
+import { withFixedRows } from "../../support/fixedRows";
 
-beforeEach(() => {
-  // A 300 px panel of 20 px rows.
-  fixedRows({ row: 20, box: 300 });
-});
-afterEach(() => {
-  cleanup();
-  vi.restoreAllMocks();
-  vi.unstubAllGlobals();
-});
+// A 300 px box of 20 px rows.
+withFixedRows({ row: 20, box: 300 });
 
 /** A panel holding `count - 1` buttons. */
 function panelOf(count: number): UiNode[] {
   const panel: UiNode = { id: "p", use: "App.jsx:3:7", kind: "Panel", name: "Panel Large", visible: true };
-  const buttons = Array.from(
-    { length: count - 1 },
-    (_, i): UiNode => ({
-      id: `b${i}`,
-      parent: "p",
-      use: `App.jsx:${4 + i}:9`,
-      signature: `s${i}`,
-      kind: "Button",
-      name: `Button B${i}`,
-      visible: true,
-    }),
-  );
+  const buttons = Array.from({ length: count - 1 }, (_, i): UiNode => ({
+    id: `b${i}`,
+    parent: "p",
+    use: `App.jsx:${4 + i}:9`,
+    signature: `s${i}`,
+    kind: "Button",
+    name: `Button B${i}`,
+    visible: true,
+  }));
   return [panel, ...buttons];
 }
 
