@@ -8,7 +8,7 @@ import { closeServer, HttpError, listenLoopback, sendError, sendJson } from "../
 import { resolveInProject } from "../agent/paths.ts";
 import { sceneFromJsx } from "./scene.ts";
 import { motionSceneTargets } from "./motion-scene.ts";
-import { readUi, sceneVersion, UI_SCRIPT } from "./ui-files.ts";
+import { nextSceneVersion, readUi, sceneVersion, UI_SCRIPT } from "./ui-files.ts";
 
 export interface PreviewServer {
   port: number;
@@ -111,8 +111,15 @@ export async function startPreviewServer(projectDir: string): Promise<PreviewSer
       if (url.pathname === "/") return send(res, "text/html; charset=utf-8", PAGE);
       if (url.pathname === "/__quillmoor/scene.json") return sendJson(res, 200, await readScene(projectDir));
       if (url.pathname === "/__quillmoor/ui.json") return sendJson(res, 200, await readUi(projectDir));
-      if (url.pathname === "/__quillmoor/version")
-        return send(res, "text/plain", await sceneVersion(projectDir));
+      if (url.pathname === "/__quillmoor/version") {
+        // `?after=<version>` answers once the version is another one (or after 20 s).
+        const after = url.searchParams.get("after");
+        const version =
+          after === null
+            ? await sceneVersion(projectDir)
+            : await nextSceneVersion(projectDir, after, { waitMs: 20_000, cancelled: () => res.destroyed });
+        return send(res, "text/plain", version);
+      }
       if (url.pathname === "/__quillmoor/ui-design.js") return send(res, TYPES[".js"], await UI_SCRIPT);
       if (url.pathname === "/__quillmoor/motion-render.js")
         return send(res, TYPES[".js"], await readFile(MOTION_RENDER));

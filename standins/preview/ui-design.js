@@ -191,18 +191,27 @@
   });
   window.addEventListener("resize", update);
 
-  // The scene file is watched: a change reads the layout again without reloading the page.
+  // The scene file is watched: a change reads the layout again without reloading the page. The
+  // server answers a version request once the version is not the one named, so a change shows
+  // as soon as it is written.
   let version = null;
   function watch() {
-    fetch("/__quillmoor/version", { cache: "no-store" })
-      .then((answer) => answer.text())
+    const asked = version === null ? "" : `?after=${encodeURIComponent(version)}`;
+    let retry = 0;
+    fetch(`/__quillmoor/version${asked}`, { cache: "no-store" })
+      .then((answer) => {
+        if (!answer.ok) throw new Error(`version: ${answer.status}`);
+        return answer.text();
+      })
       .then((next) => {
         const changed = version !== null && next !== version;
         version = next;
         return changed ? load().then(update) : undefined;
       })
-      .finally(() => setTimeout(watch, 400))
-      .catch(() => {});
+      .catch(() => {
+        retry = 400;
+      })
+      .finally(() => setTimeout(watch, retry));
   }
   fetch("/__quillmoor/version", { cache: "no-store" })
     .then((answer) => answer.text())
@@ -212,6 +221,6 @@
     .catch(() => {});
   load().then(() => {
     update();
-    setTimeout(watch, 400);
+    watch();
   });
 })();

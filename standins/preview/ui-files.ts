@@ -28,3 +28,22 @@ export async function sceneVersion(projectDir: string): Promise<string> {
   for (const path of WATCHED) hash.update(await readText(projectDir, path)).update("\0");
   return hash.digest("hex").slice(0, 16);
 }
+
+const changeCheckMs = 25;
+
+/**
+ * The version once it differs from `after`, as a development server pushes a change: looked at
+ * every 25 ms, answered as it is after `waitMs` or when `cancelled` says the asker left.
+ */
+export async function nextSceneVersion(
+  projectDir: string,
+  after: string,
+  { waitMs, cancelled }: { waitMs: number; cancelled: () => boolean },
+): Promise<string> {
+  const until = Date.now() + waitMs;
+  for (;;) {
+    const version = await sceneVersion(projectDir);
+    if (version !== after || Date.now() >= until || cancelled()) return version;
+    await new Promise((resolve) => setTimeout(resolve, changeCheckMs));
+  }
+}

@@ -88,8 +88,15 @@ describe("the kit's layout", () => {
     assert.match(page, /__quillmoor\/ui-design\.js/);
     assert.match(await (await fetch(`${url}__quillmoor/ui-design.js`)).text(), /ui-selection/);
     const before = await (await fetch(`${url}__quillmoor/version`)).text();
+    // Asked for the version after the current one, the server answers once the file changes.
+    const next = fetch(`${url}__quillmoor/version?after=${before}`).then((answer) => answer.text());
+    await new Promise((resolve) => setTimeout(resolve, 100));
     await writeFile(join(dir, "App.jsx"), SCENE.replace("Volume", "Loudness"));
-    assert.notEqual(await (await fetch(`${url}__quillmoor/version`)).text(), before);
+    const changed = await next;
+    assert.notEqual(changed, before);
+    assert.equal(await (await fetch(`${url}__quillmoor/version`)).text(), changed);
+    // Asked after an older version, it answers at once.
+    assert.equal(await (await fetch(`${url}__quillmoor/version?after=${before}`)).text(), changed);
     await agent.call("DELETE", `/projects/${id}/preview`);
   });
 });
