@@ -24,8 +24,19 @@
     window.parent.postMessage(Object.assign({ type: TYPE, op }, fields), "*");
   }
 
+  // Each part's children, made once per list of parts.
+  let childrenBy = { parts: null, byParent: new Map() };
   function childrenOf(id) {
-    return state.parts.filter((part) => part.parent === id);
+    if (childrenBy.parts !== state.parts) {
+      const byParent = new Map();
+      for (const part of state.parts) {
+        const siblings = byParent.get(part.parent);
+        if (siblings) siblings.push(part);
+        else byParent.set(part.parent, [part]);
+      }
+      childrenBy = { parts: state.parts, byParent };
+    }
+    return childrenBy.byParent.get(id) || [];
   }
 
   function focused() {
