@@ -1,10 +1,8 @@
 // Stands in for the agent beside the executable: listens on a loopback port, prints the readiness
 // line and what it saw of its launch, then waits to be killed. With QUILLMOOR_TEST_DESCENDANTS=n it
 // first starts a chain of n descendants, each printing its process id on the inherited output.
-// winsock2.h comes before windows.h.
+// winsock2.h brings windows.h in after itself, as it must come.
 #include <winsock2.h>
-
-#include <windows.h>
 
 #include <cstdio>
 #include <cstdlib>
