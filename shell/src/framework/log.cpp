@@ -5,8 +5,10 @@
 #include <spdlog/sinks/basic_file_sink.h>
 #include <spdlog/sinks/stdout_sinks.h>
 #include <spdlog/spdlog.h>
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <atomic>
 #include <cerrno>
@@ -96,13 +98,16 @@ Result<void> open_file(const std::filesystem::path& file) {
   if (ec)
     return make_error(fmt::format("cannot create the log folder {}: {}",
                                   file.parent_path().string(), ec.message()));
+#ifndef _WIN32
   // Create the file readable only by the user before the sink opens it; tighten an existing one.
+  // (On Windows the file takes the access list of the user's own data folder.)
   int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
   if (fd < 0)
     return make_error(
         fmt::format("cannot open the log file {}: {}", file.string(), std::strerror(errno)));
   ::fchmod(fd, 0600);
   ::close(fd);
+#endif
   try {
     auto sink = std::make_shared<spdlog::sinks::basic_file_sink_mt>(file.string(), false);
     sink->set_formatter(std::make_unique<spdlog::pattern_formatter>(

@@ -16,6 +16,10 @@
 namespace quillmoor::vault {
 namespace {
 
+// The documented limit of a generic credential's secret (5 * 512 bytes); some SDK headers still
+// define CRED_MAX_CREDENTIAL_BLOB_SIZE as the older 512, which would refuse a full chunk.
+constexpr std::size_t kMaxSecretBytes = 5 * 512;
+
 std::wstring widen(std::string_view text) {
   if (text.empty()) return {};
   const int length = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(),
@@ -90,7 +94,7 @@ class Win32CredentialStore final : public CredentialStore {
     std::wstring blob = widen(secret);
     if (!secret.empty() && blob.empty()) return Status::failure("the secret is not UTF-8 text");
     const std::size_t blob_size = blob.size() * sizeof(wchar_t);
-    if (blob_size > CRED_MAX_CREDENTIAL_BLOB_SIZE) {
+    if (blob_size > kMaxSecretBytes) {
       return Status::failure("the secret is too long for the Credential Manager");
     }
 

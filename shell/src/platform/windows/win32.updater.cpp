@@ -8,45 +8,25 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/windows/win32.process.hpp"
 #include "platform/windows/win32.text.hpp"
 
 namespace quillmoor::platform::win32 {
-namespace {
-
-std::string system_text(const char* what) {
-  return std::string(what) + " (error " + std::to_string(GetLastError()) + ")";
-}
-
-// Runs a command line without a console window and waits for it.
-bool run_hidden(std::wstring command_line) {
-  STARTUPINFOW startup{};
-  startup.cb = sizeof(startup);
-  PROCESS_INFORMATION process{};
-  if (!CreateProcessW(nullptr, command_line.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW,
-                      nullptr, nullptr, &startup, &process))
-    return false;
-  WaitForSingleObject(process.hProcess, INFINITE);
-  CloseHandle(process.hThread);
-  CloseHandle(process.hProcess);
-  return true;
-}
-
-}  // namespace
 
 std::string hand_over_to_installer(std::span<const std::uint8_t> verified_installer,
                                    std::uint32_t agent_pid, const std::string& version) {
   // The agent's whole tree first; errors are ignored, as on any exit.
-  if (agent_pid != 0) (void)run_hidden(L"taskkill /PID " + std::to_wstring(agent_pid) + L" /T /F");
+  if (agent_pid != 0) (void)kill_tree(agent_pid);
 
   wchar_t folder[MAX_PATH + 1] = {};
   const DWORD length = GetTempPathW(MAX_PATH + 1, folder);
-  if (length == 0 || length > MAX_PATH) return system_text("no temporary folder");
+  if (length == 0 || length > MAX_PATH) return system_error_text("no temporary folder");
   const std::wstring path = std::wstring(folder) + L"Quillmoor-" + widen(version) + L"-setup.exe";
   // A fresh file no one else may write while it is filled; an old one of the same name goes.
   DeleteFileW(path.c_str());
   HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return system_text("the installer could not be written");
+  if (file == INVALID_HANDLE_VALUE) return system_error_text("the installer could not be written");
   std::span<const std::uint8_t> rest = verified_installer;
   while (!rest.empty()) {
     DWORD written = 0;
@@ -54,7 +34,7 @@ std::string hand_over_to_installer(std::span<const std::uint8_t> verified_instal
     if (!WriteFile(file, rest.data(), chunk, &written, nullptr) || written == 0) {
       CloseHandle(file);
       DeleteFileW(path.c_str());
-      return system_text("the installer could not be written");
+      return system_error_text("the installer could not be written");
     }
     rest = rest.subspan(written);
   }
@@ -67,7 +47,7 @@ std::string hand_over_to_installer(std::span<const std::uint8_t> verified_instal
   PROCESS_INFORMATION process{};
   if (!CreateProcessW(path.c_str(), command_line.data(), nullptr, nullptr, FALSE, 0, nullptr,
                       nullptr, &startup, &process))
-    return system_text("the installer could not be started");
+    return system_error_text("the installer could not be started");
   CloseHandle(process.hThread);
   CloseHandle(process.hProcess);
   ExitProcess(0);

@@ -1,0 +1,48 @@
+# The Win32 facilities run, not only compile: GoogleTest built for mingw-w64 from Debian's
+# googletest source, the tests and their helper programs cross-compiled, and the whole run under
+# Debian's wine64 in a throwaway prefix on a virtual display.
+WINE_BUILD := build/windows-wine
+WINE_GTEST := /usr/src/googletest/googletest
+WINE_CXXFLAGS := $(WINDOWS_CXXFLAGS) -O1 -MMD -MP -isystem $(WINE_GTEST)/include
+WINE_FRAMEWORK := app asset_protocol bridge channel child_process dialog event_bus facilities ipc \
+  line_splitter log opener paths random resources scope text url window
+WINE_SOURCES := $(WINE_FRAMEWORK:%=shell/src/framework/%.cpp) \
+  $(addprefix shell/src/vault/,credential_store.cpp format.cpp keychain_store.cpp) \
+  $(wildcard shell/src/platform/windows/*.cpp) shell/tests/windows/support.cpp
+WINE_TESTS := $(addprefix shell/tests/windows/,process_test.cpp single_instance_test.cpp vault_test.cpp)
+WINE_OBJECT = $(WINE_BUILD)/obj/$(basename $(1)).o
+WINE_PROGRAMS := $(addprefix $(WINE_BUILD)/,windows_tests.exe quillmoor-agent.exe \
+  instance_helper.exe vault_reader.exe)
+
+$(WINE_BUILD)/obj/%.o: %.cpp $(WINDOWS_HEADERS)/.linked
+	@mkdir -p $(dir $@)
+	$(WINDOWS_CXX) $(WINE_CXXFLAGS) -c $< -o $@
+
+$(WINE_BUILD)/gtest/libgtest.a:
+	@mkdir -p $(dir $@)
+	$(WINDOWS_CXX) -std=c++20 -O1 -isystem $(WINE_GTEST)/include -I$(WINE_GTEST) \
+	  -c $(WINE_GTEST)/src/gtest-all.cc -o $(dir $@)gtest-all.o
+	$(WINDOWS_CXX) -std=c++20 -O1 -isystem $(WINE_GTEST)/include \
+	  -c $(WINE_GTEST)/src/gtest_main.cc -o $(dir $@)gtest_main.o
+	x86_64-w64-mingw32-ar rcs $@ $(dir $@)gtest-all.o $(dir $@)gtest_main.o
+
+$(WINE_BUILD)/libwin32.a: $(foreach s,$(WINE_SOURCES),$(call WINE_OBJECT,$(s)))
+	@rm -f $@
+	x86_64-w64-mingw32-ar rcs $@ $^
+
+$(WINE_BUILD)/windows_tests.exe: $(foreach s,$(WINE_TESTS),$(call WINE_OBJECT,$(s))) \
+  $(WINE_BUILD)/libwin32.a $(WINE_BUILD)/gtest/libgtest.a
+	$(WINDOWS_CXX) $(filter %.o %.a,$^) -static -lbcrypt -o $@
+$(WINE_BUILD)/quillmoor-agent.exe: $(call WINE_OBJECT,shell/tests/windows/agent_fixture.cpp)
+	$(WINDOWS_CXX) $^ -static -lws2_32 -o $@
+$(WINE_BUILD)/%.exe: $(WINE_BUILD)/obj/shell/tests/windows/%.o $(WINE_BUILD)/libwin32.a
+	$(WINDOWS_CXX) $^ -static -lbcrypt -o $@
+
+-include $(shell find $(WINE_BUILD)/obj -name '*.d' 2>/dev/null)
+
+.PHONY: build-windows-wine test-windows-wine
+build-windows-wine: $(WINE_PROGRAMS)
+
+TEST_TARGETS += test-windows-wine
+test-windows-wine: build-windows-wine
+	shell/tests/windows/run-under-wine.sh $(WINE_BUILD)/windows_tests.exe

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "framework/child_process.hpp"
+
+namespace quillmoor::wine_tests {
+
+// A program built beside the test executable.
+std::filesystem::path beside_tests(const std::string& name);
+
+// Everything a child said until it ended and its output closed.
+struct Finished {
+  std::vector<std::string> out;  // lines without their terminators
+  std::vector<std::string> err;
+  std::optional<int> code;
+};
+Finished collect(framework::CommandEvents& events);
+
+// Starts a helper beside the tests with these arguments and added environment.
+framework::SpawnedChild start_helper(const std::string& name, std::vector<std::string> args,
+                                     std::vector<std::pair<std::string, std::string>> env);
+
+// A name no other run of the tests uses at the same time.
+std::string unique_name(const std::string& prefix);
+
+}  // namespace quillmoor::wine_tests
