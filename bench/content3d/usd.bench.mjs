@@ -6,9 +6,20 @@
 // next 64 (150 ms).
 // The scene is made once by the module's fixture tool and kept under .cache/content3d/.
 // Reports and exits 0 whatever the figures.   USD_PREVIEW_RUNS (2)
-import { existsSync, readFileSync } from "node:fs";
+import { randomBytes } from "node:crypto";
+import { existsSync } from "node:fs";
+import { copyFile, mkdir, mkdtemp, rm } from "node:fs/promises";
+import { tmpdir } from "node:os";
 import path from "node:path";
-import { createProject, machineNote, reportTimes, requireBuiltPage, startWorld } from "../page/measure.mjs";
+import { startStandinAgent } from "../../app/e2e/support/index.mjs";
+import {
+  createProject,
+  machineNote,
+  pageDir,
+  reportTimes,
+  requireBuiltPage,
+  startPageServer,
+} from "../page/measure.mjs";
 import { openAssetsPage } from "./assetsPage.mjs";
 import { fixtureTool, largeUsdScene } from "./usdScene.mjs";
 
@@ -52,6 +63,8 @@ try {
   const figures = { geometry: [], all: [], longest: [] };
   for (let run = 0; run < runs; run++) {
     const { page, close } = await openAssetsPage(world, id);
+    // The list draws only the rows in view: the search brings the scene's row up.
+    await page.getByLabel("Find an asset").fill(scene.root);
     const outcome = await page.evaluate(
       async ({ row, textures }) => {
         const find = () => document.querySelector(`button[title="${row}"]`);
@@ -107,6 +120,8 @@ try {
   const workspace = { open: [], next: [] };
   for (let run = 0; run < runs; run++) {
     const { page, close } = await openAssetsPage(world, id);
+    // The list draws only the rows in view: the search brings the scene's row up.
+    await page.getByLabel("Find an asset").fill(scene.root);
     const outcome = await page
       .evaluate(async (row) => {
         const find = () => document.querySelector(`button[title="${row}"]`);
