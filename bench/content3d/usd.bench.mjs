@@ -1,0 +1,173 @@
+// A 200 MB binary USD scene (about 4,000,000 triangles in 200 layers, 20 textures of 2048 px) in the
+// still preview, opened from the Assets tab on the built page with the stand-in agent in Chromium
+// (software WebGL): from the row's click to the first geometry drawn (target 3 s), to everything
+// drawn with its textures (6 s), the page's longest task meanwhile (100 ms), and the worker's stages;
+// then the workspace on it through the agent's USD runtime to its first 64 objects (1.5 s) and the
+// next 64 (150 ms).
+// The scene is made once by the module's fixture tool and kept under .cache/content3d/.
+// Reports and exits 0 whatever the figures.   USD_PREVIEW_RUNS (2)
+import { randomBytes } from "node:crypto";
+import { existsSync } from "node:fs";
+import { copyFile, mkdir, mkdtemp, rm } from "node:fs/promises";
+import { tmpdir } from "node:os";
+import path from "node:path";
+import { startStandinAgent } from "../../app/e2e/support/index.mjs";
+import {
+  createProject,
+  machineNote,
+  pageDir,
+  reportTimes,
+  requireBuiltPage,
+  startPageServer,
+} from "../page/measure.mjs";
+import { openAssetsPage } from "./assetsPage.mjs";
+import { fixtureTool, largeUsdScene } from "./usdScene.mjs";
+
+const runs = Number(process.env.USD_PREVIEW_RUNS ?? 2);
+const folder = path.resolve(import.meta.dirname, "../../.cache/content3d/usd-200mb");
+const targets = { geometry: 3000, all: 6000, longest: 100, workspace: 1500, nextPage: 150 };
+const usdRuntimeDir = path.resolve(import.meta.dirname, "../../build/usd/tools/runtime");
+
+requireBuiltPage();
+if (!existsSync(fixtureTool)) {
+  console.log("build/usd/usd-fixtures is missing: build the USD module first (make build-usd-native).");
+  process.exit(0);
+}
+
+const started = performance.now();
+const scene = await largeUsdScene(folder, {
+  layers: 200,
+  trianglesPerLayer: 20_000,
+  textures: 20,
+  textureSize: 2048,
+  grain: 8,
+});
+console.log(
+  `usd preview: ${scene.files.length} files, ${(scene.bytes / 1e6).toFixed(1)} MB, ${scene.triangles} triangles ` +
+    `(ready in ${((performance.now() - started) / 1000).toFixed(1)} s)`,
+);
+const base = "public/models/big";
+// The agent with its USD runtime, which the workspace reads the scene through.
+const server = await startPageServer(pageDir);
+const projectsDir = await mkdtemp(path.join(tmpdir(), "quillmoor-bench-projects-"));
+const token = randomBytes(32).toString("hex");
+const agent = await startStandinAgent({ pageOrigin: server.origin, projectsDir, token, usdRuntimeDir });
+const id = await createProject(agent, "Large scene");
+for (const name of scene.files) {
+  await mkdir(path.dirname(path.join(projectsDir, id, base, name)), { recursive: true });
+  await copyFile(path.join(folder, name), path.join(projectsDir, id, base, name));
+}
+const world = { server, agent };
+try {
+  console.log(machineNote());
+  const figures = { geometry: [], all: [], longest: [] };
+  for (let run = 0; run < runs; run++) {
+    const { page, close } = await openAssetsPage(world, id);
+    // The list draws only the rows in view: the search brings the scene's row up.
+    await page.getByLabel("Find an asset").fill(scene.root);
+    const outcome = await page.evaluate(
+      async ({ row, textures }) => {
+        const find = () => document.querySelector(`button[title="${row}"]`);
+        await window.__benchUntil(find, performance.now(), 30_000);
+        const seen = window.__benchWorker;
+        window.__benchLongest = 0;
+        const start = performance.now();
+        find().click();
+        const failed = () => /This scene could not be shown: [^\n]*/.exec(document.body.textContent)?.[0];
+        const drawsAfter = (at) => window.__benchDraws.find((t) => t > at);
+        await window.__benchUntil(() => drawsAfter(start) || failed(), start, 300_000);
+        if (failed()) return { failed: failed() };
+        const geometry = drawsAfter(start) - start;
+        // Everything: the worker done, every texture on the GPU, and a frame drawn after the last.
+        const allDrawn = () =>
+          seen.done && window.__benchUploads.length >= textures && drawsAfter(window.__benchUploads.at(-1));
+        await window.__benchUntil(allDrawn, start, 600_000).catch(() => undefined);
+        const all = allDrawn() ? drawsAfter(window.__benchUploads.at(-1)) - start : null;
+        const stages = Object.fromEntries(
+          Object.entries(seen.stages).map(([k, t]) => [k, Math.round(t - start)]),
+        );
+        return {
+          geometry,
+          all,
+          longest: window.__benchLongest,
+          stages,
+          firstGeometryMessage: seen.geometry && Math.round(seen.geometry - start),
+          done: seen.done && Math.round(seen.done - start),
+          stats: seen.stats,
+          textures: seen.textures,
+          uploads: window.__benchUploads.length,
+        };
+      },
+      { row: `${base}/${scene.root}`, textures: 20 },
+    );
+    await close();
+    if (outcome.failed) {
+      console.log(`  run ${run + 1}: ${outcome.failed}`);
+      continue;
+    }
+    figures.geometry.push(outcome.geometry);
+    if (outcome.all !== null) figures.all.push(outcome.all);
+    figures.longest.push(outcome.longest);
+    const w = outcome.stats ?? {};
+    console.log(
+      `  run ${run + 1}: first geometry drawn ${outcome.geometry.toFixed(0)} ms, all ${outcome.all?.toFixed(0) ?? "not within 600 s"} ms, longest task ${outcome.longest.toFixed(0)} ms\n` +
+        `    page saw (ms from the click): stages ${JSON.stringify(outcome.stages)}, first geometry message ${outcome.firstGeometryMessage}, worker done ${outcome.done}, textures ${outcome.textures}, uploads ${outcome.uploads}\n` +
+        `    worker's own clock (ms): start ${w.initMs?.toFixed(0)}, fetch ${w.fetchMs?.toFixed(0)}, parse ${w.parseMs?.toFixed(0)}, compose ${w.composeMs?.toFixed(0)}, scene handed over ${w.totalMs?.toFixed(0)}`,
+    );
+  }
+  // The workspace: "Open scene" on the same row until its first 64 objects are listed, then
+  // "More objects" until the next 64 are.
+  const workspace = { open: [], next: [] };
+  for (let run = 0; run < runs; run++) {
+    const { page, close } = await openAssetsPage(world, id);
+    // The list draws only the rows in view: the search brings the scene's row up.
+    await page.getByLabel("Find an asset").fill(scene.root);
+    const outcome = await page
+      .evaluate(async (row) => {
+        const find = () => document.querySelector(`button[title="${row}"]`);
+        await window.__benchUntil(find, performance.now(), 30_000);
+        find().click();
+        const button = (scope, text) =>
+          [...document.querySelectorAll(`${scope} button`)].find(
+            (b) => b.textContent.trim() === text && !b.disabled,
+          );
+        await window.__benchUntil(() => button("body", "Open scene"), performance.now(), 30_000);
+        const rows = () => document.querySelectorAll('section[aria-label="Objects"] li').length;
+        const problem = () => document.querySelector('[role="dialog"] [role="alert"]')?.textContent;
+        let start = performance.now();
+        button("body", "Open scene").click();
+        const opened = await window.__benchUntil(() => rows() >= 64 || problem(), start, 120_000);
+        if (problem()) return { failed: problem() };
+        const more = () => button('section[aria-label="Objects"]', "More objects");
+        await window.__benchUntil(more, performance.now(), 30_000);
+        start = performance.now();
+        more().click();
+        const next = await window.__benchUntil(() => rows() >= 128, start, 60_000);
+        return { open: opened.frame, next: next.frame, rows: rows() };
+      }, `${base}/${scene.root}`)
+      .catch((error) => ({ failed: String(error.message ?? error) }));
+    await close();
+    if (outcome.failed) {
+      console.log(`  workspace run ${run + 1}: ${outcome.failed}`);
+      continue;
+    }
+    workspace.open.push(outcome.open);
+    workspace.next.push(outcome.next);
+    console.log(
+      `  workspace run ${run + 1}: 64 objects ${outcome.open.toFixed(0)} ms, next 64 ${outcome.next.toFixed(0)} ms`,
+    );
+  }
+  if (figures.geometry.length) reportTimes("first geometry drawn", figures.geometry, targets.geometry);
+  if (figures.all.length) reportTimes("everything drawn with its textures", figures.all, targets.all);
+  if (figures.longest.length) reportTimes("longest page task", figures.longest, targets.longest);
+  if (!figures.geometry.length) console.log("no run drew the scene");
+  if (workspace.open.length) {
+    reportTimes("workspace to its first 64 objects", workspace.open, targets.workspace);
+    reportTimes("workspace's next 64 objects", workspace.next, targets.nextPage);
+  }
+  console.log(machineNote());
+} finally {
+  await agent.close();
+  await server.close();
+  await rm(projectsDir, { recursive: true, force: true });
+}
