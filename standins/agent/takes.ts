@@ -17,7 +17,7 @@ export interface SaveAnswer {
   revision: string;
   appliedRevision: string;
   document: unknown;
-  event: { type: "fragment_update"; filePath: string; code: string; before: string | null };
+  event: { type: "fragment_update"; filePath: string; code: string };
 }
 
 export interface HistoryEntry {
@@ -95,7 +95,9 @@ export class TakeStore {
       revision,
       appliedRevision,
       document: request.document,
-      event: { type: "fragment_update", filePath: request.path, code, before },
+      // No text from before the save: the editor never reads it, and at the largest takes it
+      // doubled an answer the page has to read whole before it can show the take as saved.
+      event: { type: "fragment_update", filePath: request.path, code },
     };
     this.remember(key, answer);
     this.record(root, request, appliedRevision, before === null ? undefined : parseTakeOrUndefined(before));

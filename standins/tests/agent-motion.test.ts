@@ -43,7 +43,6 @@ describe("motion takes", () => {
       type: "fragment_update",
       filePath: PATH,
       code: `${JSON.stringify(take(), null, 2)}\n`,
-      before: null,
     });
     const onDisk = await readFile(join(agent.projectsDir, id, PATH), "utf8");
     assert.deepEqual(JSON.parse(onDisk), take());
@@ -63,7 +62,9 @@ describe("motion takes", () => {
   test("a save on a stale base revision is refused with a text", async () => {
     const { id } = await createProject(agent);
     const first = await save(id, undefined, take());
-    await save(id, first.body.revision, take(160));
+    const second = await save(id, first.body.revision, take(160));
+    // A save over an earlier take answers only the new text.
+    assert.deepEqual(Object.keys(second.body.event), ["type", "filePath", "code"]);
     for (const base of [first.body.revision, undefined]) {
       const stale = await save(id, base, take(170));
       assert.equal(stale.status, 409);

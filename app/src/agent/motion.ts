@@ -3,7 +3,7 @@
 // editor checks it before use.
 import { escaped, send } from "./endpoint";
 import { outside, type OutsideRecord } from "./outside";
-import { agentJson } from "./request";
+import { agentBlob, agentJson } from "./request";
 import { readRunEvent } from "./runReaders";
 import type { RunEvent } from "./runs";
 
@@ -102,9 +102,21 @@ function readEvents(record: OutsideRecord): RunEvent[] {
 
 const authoring = (id: string, rest: string) => `/projects/${escaped(id)}/authoring${rest}`;
 
+// The answer text each read snapshot was made from: a poll that gets the same text again answers
+// the snapshot it already has, so a large take is not parsed and checked on every poll.
+const answerTexts = new WeakMap<TakeSnapshot, string>();
+
+async function readTake(id: string, path: string, previous?: TakeSnapshot): Promise<TakeSnapshot> {
+  const text = await (await agentBlob(authoring(id, `/motion?path=${escaped(path)}`))).text();
+  if (previous !== undefined && answerTexts.get(previous) === text) return previous;
+  const snapshot = readTakeSnapshot(JSON.parse(text));
+  answerTexts.set(snapshot, text);
+  return snapshot;
+}
+
 export const motionEndpoints = {
-  read: async (id: string, path: string) =>
-    readTakeSnapshot(await agentJson(authoring(id, `/motion?path=${escaped(path)}`))),
+  /** The take; `previous`, a snapshot read before, is answered again when nothing changed. */
+  read: readTake,
   save: (id: string, path: string, revision: TakeRevision | undefined, document: unknown) =>
     agentJson<unknown>(authoring(id, "/motion"), send("PUT", { path, revision, document })),
   apply: async (id: string, request: TakeApply) =>

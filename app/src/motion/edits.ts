@@ -10,7 +10,7 @@ import type {
   Vec3,
 } from "./document";
 import { copyMotionValue } from "./document";
-import { revalidatedEdit, validateMotionDocument } from "./validate";
+import { isNormalisedDocument, revalidatedEdit, validateMotionDocument } from "./validate";
 
 /** One change of a take; edits carry whole records, never partial patches. */
 export type MotionEdit =
@@ -120,12 +120,15 @@ function withEdit(document: MotionDocument, edit: MotionEdit): MotionDocument {
   }
 }
 
-/** Applies one edit and returns the new take, validated; the input is never changed. */
+/**
+ * Applies one edit and returns the new take, validated; the input is never changed. A take this
+ * module made shares the tracks the edit left alone with the result; any other input is copied
+ * first, so the result shares nothing with it.
+ */
 export function applyMotionEdit(document: MotionDocument, edit: MotionEdit): MotionDocument {
-  // The edit works on a validated copy; the result's tracks that the edit left alone are that
-  // copy's own, so only what changed is checked and copied again.
-  const copy = validateMotionDocument(document);
-  return revalidatedEdit(withEdit(copy, edit), copy);
+  // Only what the edit changed is checked and copied again.
+  const base = isNormalisedDocument(document) ? document : validateMotionDocument(document);
+  return revalidatedEdit(withEdit(base, edit), base);
 }
 
 /** Sets `value` at `frame`, keeping the easing of a key already there. */

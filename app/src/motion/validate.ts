@@ -335,6 +335,15 @@ export function revalidatedEdit(edited: MotionDocument, copy: MotionDocument): M
   return checkedWith(edited, true, trusted);
 }
 
+// Takes this module made as normalised copies. They are never changed in place (edits build new
+// ones), so an edit may start from one as it stands instead of copying it first.
+const normalised = new WeakSet<object>();
+
+/** The take is one this module made by a checked copy: valid and normal as it stands. */
+export function isNormalisedDocument(value: unknown): value is MotionDocument {
+  return typeof value === "object" && value !== null && normalised.has(value);
+}
+
 function checkedWith(value: unknown, copyTracks: boolean, trusted?: ReadonlySet<unknown>): MotionDocument {
   if (!isRecord(value) || value.version !== 1) fail("version must be 1");
   const fps = validateFrameRate(value.fps);
@@ -345,7 +354,7 @@ function checkedWith(value: unknown, copyTracks: boolean, trusted?: ReadonlySet<
   const tracks = validateTracks(value.tracks, durationFrames, copyTracks, trusted);
   const shots = value.shots === undefined ? undefined : validateShots(value.shots, durationFrames);
   const audio = value.audio === undefined ? undefined : validateAudioClips(value.audio, durationFrames);
-  return {
+  const document: MotionDocument = {
     version: 1,
     fps,
     durationFrames,
@@ -353,4 +362,6 @@ function checkedWith(value: unknown, copyTracks: boolean, trusted?: ReadonlySet<
     ...(shots !== undefined && { shots }),
     ...(audio !== undefined && { audio }),
   };
+  if (copyTracks) normalised.add(document);
+  return document;
 }

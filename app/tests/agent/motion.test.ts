@@ -96,6 +96,23 @@ describe("motion requests", () => {
     expect(await api.motion.syncHeadset("p1", "s1", {})).toEqual([{ action: "seek" }]);
   });
 
+  it("answers an unchanged take read with the snapshot it was given, and parses a changed one", async () => {
+    let answer: unknown = { revision: "r1", document: take };
+    stubFetch(() => json(answer));
+    const first = await api.motion.read("p1", "t.motion.json");
+    expect(first).toEqual({ revision: "r1", document: take });
+    expect(await api.motion.read("p1", "t.motion.json", first)).toBe(first);
+    // A snapshot from elsewhere (a save's answer) has no text to compare with.
+    const saved = { revision: "r1", document: take };
+    expect(await api.motion.read("p1", "t.motion.json", saved)).not.toBe(saved);
+    answer = { revision: "r2", document: { ...take, durationFrames: 11 } };
+    const changed = await api.motion.read("p1", "t.motion.json", first);
+    expect(changed).toEqual(answer);
+    expect(await api.motion.read("p1", "t.motion.json", changed)).toBe(changed);
+    stubFetch(() => json({ error: "Project not found." }, { status: 404 }));
+    await expect(api.motion.read("p1", "t.motion.json", changed)).rejects.toThrow("Project not found.");
+  });
+
   it("names both query keys beside the resource", () => {
     expect(motionKeys.document("p1", "t")).toEqual(["motion-document", "p1", "t"]);
     expect(motionKeys.history("p1", "t")).toEqual(["motion-history", "p1", "t"]);

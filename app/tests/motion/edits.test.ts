@@ -225,6 +225,53 @@ describe("applyMotionEdit", () => {
     );
   });
 
+  describe("on a take it made itself", () => {
+    const take = () =>
+      validateMotionDocument(
+        doc({
+          durationFrames: 30,
+          tracks: [
+            track("a", "position", [key(0, [0, 0, 0]), key(10, [1, 1, 1])], "box"),
+            track("b", "opacity", [key(0, 1), key(20, 0)], "box"),
+            track("c", "scale", [key(5, [1, 1, 1])], "ball"),
+          ],
+        }),
+      );
+
+    it.each<[string, MotionEdit, string[]]>([
+      ["a new key", { type: "key", target: "box", property: "opacity", key: key(4, 0.5) }, ["a", "c"]],
+      ["a moved key", { type: "move-key", track: "c", from: 5, to: 6 }, ["a", "b"]],
+      ["a removed key", { type: "remove-key", track: "a", frame: 10 }, ["b", "c"]],
+      ["a longer take", { type: "duration", frames: 40 }, []],
+    ])("copies only what %s changes, never the edit's own objects", (_, edit, kept) => {
+      const before = take();
+      const text = JSON.stringify(before);
+      const first = applyMotionEdit(before, edit);
+      // The result is again a take of its own, so a second edit also copies only what it changes.
+      const second = applyMotionEdit(first, {
+        type: "key",
+        target: "ball",
+        property: "scale",
+        key: key(7, [2, 2, 2]),
+      });
+      for (const result of [first, second]) {
+        expect(JSON.stringify(result)).toBe(JSON.stringify(validateMotionDocument(result)));
+      }
+      const shared = first.tracks.filter((t) => before.tracks.includes(t)).map((t) => t.id);
+      expect(shared).toEqual(kept);
+      expect(second.tracks.filter((t) => t.id !== "c").every((t) => first.tracks.includes(t))).toBe(true);
+      const foreign = collectObjects(edit);
+      expect([...collectObjects(first)].filter((object) => foreign.has(object))).toEqual([]);
+      expect(JSON.stringify(before)).toBe(text);
+    });
+
+    it("still refuses a shorter take that leaves a shared track's key outside it", () => {
+      expect(() => applyMotionEdit(take(), { type: "duration", frames: 15 })).toThrow(
+        "Invalid motion document: keys of b must have unique, increasing frames within the duration",
+      );
+    });
+  });
+
   it("leaves its input alone, shares nothing with it and treats a raw take like its validated copy", () => {
     let applied = 0;
     let refusedEdits = 0;

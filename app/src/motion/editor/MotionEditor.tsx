@@ -33,9 +33,11 @@ export function MotionEditor(props: MotionEditorProps) {
   const client = useQueryClient();
   const [path, setPath] = useState(defaultTakePath);
   const [typed, setTyped] = useState(defaultTakePath);
+  const takeKey = motionKeys.document(projectId, path);
   const take = useQuery({
-    queryKey: motionKeys.document(projectId, path),
-    queryFn: () => api.motion.read(projectId, path),
+    queryKey: takeKey,
+    // An unchanged answer keeps the snapshot the editor already has.
+    queryFn: () => api.motion.read(projectId, path, client.getQueryData<TakeSnapshot>(takeKey)),
     refetchInterval: takePollInterval,
     // A poll is compared by revision only; copying a large take into the old answer costs more.
     structuralSharing: false,
@@ -58,7 +60,7 @@ export function MotionEditor(props: MotionEditorProps) {
   // A retry forgets the answer that failed, so only a fresh one opens the editor.
   const retry = () => {
     setFirst(null);
-    void client.resetQueries({ queryKey: motionKeys.document(projectId, path) });
+    void client.resetQueries({ queryKey: takeKey });
   };
 
   const openTake = async () => {

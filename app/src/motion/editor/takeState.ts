@@ -4,7 +4,7 @@ import type { TakeApply, TakeRevision, TakeSnapshot } from "../../agent/motion";
 import type { MotionEdit } from "../edits";
 import { applyMotionEdit } from "../edits";
 import { emptyMotionDocument, type MotionDocument } from "../document";
-import { validateMotionDocument } from "../validate";
+import { isNormalisedDocument, validateMotionDocument } from "../validate";
 
 export const undoLimit = 30;
 /** The take and its history are read again this often, in milliseconds. */
@@ -58,7 +58,10 @@ export function messageOf(error: unknown): string {
 
 /** The take's content as the editor works on it: checked and normalised; an absent file is an empty take. */
 export function snapshotDocument(snapshot: TakeSnapshot): MotionDocument {
-  return snapshot.document === undefined ? emptyMotionDocument() : validateMotionDocument(snapshot.document);
+  if (snapshot.document === undefined) return emptyMotionDocument();
+  // A save's answer without a document carries the sent take, which the editor made itself.
+  if (isNormalisedDocument(snapshot.document)) return snapshot.document;
+  return validateMotionDocument(snapshot.document);
 }
 
 /** Throws the document rule's message when the snapshot's take breaks one. */
@@ -219,14 +222,16 @@ export interface PendingSave {
   requestId: string;
 }
 
+/** `documentText` is the working take's JSON text, which the editor already keeps. */
 export function pendingSaveFor(
   pending: PendingSave | null,
   path: string,
   revision: TakeRevision | undefined,
-  document: MotionDocument,
+  documentText: string,
   newId: () => string,
 ): PendingSave {
-  const fingerprint = JSON.stringify([path, revision ?? null, document]);
+  // The JSON text of [path, revision, document], without writing the take out again.
+  const fingerprint = `[${JSON.stringify(path)},${JSON.stringify(revision ?? null)},${documentText}]`;
   return pending?.fingerprint === fingerprint ? pending : { fingerprint, requestId: newId() };
 }
 
@@ -287,4 +292,18 @@ export async function saveBeforeAgentRun(inputs: BeforeRunInputs): Promise<void>
   if (inputs.changedElsewhere()) throw new Error(changedBeforeRunError);
   const outcome = await inputs.save();
   if (!outcome.latest) throw new Error(supersededBeforeRunError);
+}
+
+/**
+ * The JSON text of a value, made once while the value is one of the last two asked for: the
+ * working and the saved take, which after a save are often the same object.
+ */
+export function recentJsonTexts(): (value: unknown) => string {
+  let recent: { value: unknown; text: string }[] = [];
+  return (value) => {
+    const hit = recent.find((entry) => entry.value === value);
+    const entry = hit ?? { value, text: JSON.stringify(value) };
+    recent = [...recent.filter((other) => other !== entry).slice(-1), entry];
+    return entry.text;
+  };
 }

@@ -16,6 +16,7 @@ import {
   motionEditorReducer,
   pendingSaveFor,
   playbackFrame,
+  recentJsonTexts,
   saveBeforeAgentRun,
   settleSave,
   supersededSaveError,
@@ -61,11 +62,6 @@ export interface TakeEditor {
   exportSaved: <T>(step: (revision: TakeRevision) => Promise<T>) => Promise<T>;
 }
 
-/** The JSON text of a value, made again only when the value itself changes. */
-function useJsonText(value: unknown): string {
-  return useMemo(() => JSON.stringify(value), [value]);
-}
-
 export function useTakeEditor(inputs: TakeEditorInputs): TakeEditor {
   const { projectId, path, latest, running, onFragment, onRegisterBeforeRun } = inputs;
   const client = useQueryClient();
@@ -77,7 +73,10 @@ export function useTakeEditor(inputs: TakeEditorInputs): TakeEditor {
   const { installing } = useCloseGuardState();
   const pending = useRef<PendingSave | null>(null);
 
-  const unsaved = useJsonText(state.document) !== useJsonText(state.saved);
+  const [jsonText] = useState(recentJsonTexts);
+  const documentText = useMemo(() => jsonText(state.document), [jsonText, state.document]);
+  const savedText = useMemo(() => jsonText(state.saved), [jsonText, state.saved]);
+  const unsaved = documentText !== savedText;
   const changedElsewhere = isChangedElsewhere(latest, state.revision);
   const busy = isBusy({ running, saving, binding, exporting, installing });
   const locked = busy || changedElsewhere;
@@ -85,9 +84,9 @@ export function useTakeEditor(inputs: TakeEditorInputs): TakeEditor {
   // The export itself reports busy before it saves, so only the other operations block its save.
   const blockedForExport =
     changedElsewhere || isBusy({ running, saving, binding, exporting: false, installing });
-  const live = useRef({ state, unsaved, changedElsewhere, busy, blockedForExport });
+  const live = useRef({ state, documentText, unsaved, changedElsewhere, busy, blockedForExport });
   useLayoutEffect(() => {
-    live.current = { state, unsaved, changedElsewhere, busy, blockedForExport };
+    live.current = { state, documentText, unsaved, changedElsewhere, busy, blockedForExport };
   });
 
   const passEvents = useCallback(
@@ -102,8 +101,9 @@ export function useTakeEditor(inputs: TakeEditorInputs): TakeEditor {
   );
 
   const saveNow = useCallback(async (): Promise<SaveOutcome> => {
-    const { document, revision } = live.current.state;
-    pending.current = pendingSaveFor(pending.current, path, revision, document, () => crypto.randomUUID());
+    const { state: now, documentText: text } = live.current;
+    const { document, revision } = now;
+    pending.current = pendingSaveFor(pending.current, path, revision, text, () => crypto.randomUUID());
     live.current.busy = true;
     setSaving(true);
     try {

@@ -3,7 +3,7 @@ import { act, cleanup, fireEvent, render, screen, waitFor } from "@testing-libra
 import { createRef } from "react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { api } from "../../../src/agent";
-import type { TakeApply } from "../../../src/agent/motion";
+import { motionKeys, type TakeApply } from "../../../src/agent/motion";
 import { MotionEditor } from "../../../src/motion/editor/MotionEditor";
 import { confirmAction } from "../../../src/shell/dialogs";
 import { doc } from "../fixtures";
@@ -162,6 +162,16 @@ describe("MotionEditor", () => {
     fireEvent.keyDown(frameField, { key: "s", ctrlKey: true });
     await screen.findByRole("button", { name: "Saved" });
     expect(motion.apply).toHaveBeenCalledOnce();
+  });
+
+  it("gives each poll the snapshot it already has, so an unchanged answer can keep it", async () => {
+    const { client } = mount();
+    await screen.findByRole("button", { name: "Saved" });
+    const key = motionKeys.document("p1", "film.motion.json");
+    const first = client.getQueryData(key);
+    await act(() => client.refetchQueries({ queryKey: key }));
+    expect(motion.read.mock.calls[0][2]).toBeUndefined();
+    expect(motion.read.mock.calls.at(-1)![2]).toBe(first);
   });
 
   it("keeps Open take disabled for a name without .motion.json and keeps the take when the question is cancelled", async () => {

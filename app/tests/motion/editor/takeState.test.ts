@@ -8,6 +8,7 @@ import {
   pendingSaveFor,
   playbackFrame,
   playbackRangeError,
+  recentJsonTexts,
   saveBeforeAgentRun,
   settleSave,
   supersededBeforeRunError,
@@ -184,6 +185,12 @@ describe("motionEditorReducer", () => {
     expect(state.revision).toBe("r2");
     expect(state.document).toBe(edited.document);
     expect(JSON.stringify(state.document)).not.toBe(JSON.stringify(state.saved));
+    // The sent take is kept as it is; a take from the agent is checked and copied.
+    expect(state.saved).toBe(sent.document);
+    const fromAgent = JSON.parse(JSON.stringify(sent.document)) as unknown;
+    const read = run(edited, { type: "saved", snapshot: { document: fromAgent, revision: "r2" } });
+    expect(read.saved).not.toBe(fromAgent);
+    expect(read.saved).toEqual(sent.document);
   });
 
   it("reloads from a snapshot with a higher generation and no history", () => {
@@ -191,6 +198,18 @@ describe("motionEditorReducer", () => {
     const state = run(edited, { type: "reload", snapshot: { document: take(60), revision: "r9" } });
     expect(state).toMatchObject({ generation: 3, revision: "r9", past: [], future: [], frame: 0 });
     expect(state.document.durationFrames).toBe(60);
+  });
+});
+
+describe("recentJsonTexts", () => {
+  it("writes each of the last two values out once", () => {
+    const written: string[] = [];
+    const value = (name: string) => ({ toJSON: () => (written.push(name), name) });
+    const [a, b, c] = [value("a"), value("b"), value("c")];
+    const textOf = recentJsonTexts();
+    const texts = [a, a, b, a, c, a, b].map(textOf);
+    expect(texts).toEqual(['"a"', '"a"', '"b"', '"a"', '"c"', '"a"', '"b"']);
+    expect(written).toEqual(["a", "b", "c", "b"]);
   });
 });
 
@@ -202,10 +221,15 @@ describe("saving", () => {
 
   it("reuses the request id for a retry of the same content and makes a new one after an edit", () => {
     const newId = ids();
-    const first = pendingSaveFor(null, "film.motion.json", "r1", take(), newId);
-    const retry = pendingSaveFor(first, "film.motion.json", "r1", take(), newId);
-    const edited = pendingSaveFor(retry, "film.motion.json", "r1", take(90), newId);
-    const otherBase = pendingSaveFor(first, "film.motion.json", "r2", take(), newId);
+    const text = (frames?: number) => JSON.stringify(take(frames));
+    const first = pendingSaveFor(null, "film.motion.json", "r1", text(), newId);
+    const retry = pendingSaveFor(first, "film.motion.json", "r1", text(), newId);
+    const edited = pendingSaveFor(retry, "film.motion.json", "r1", text(90), newId);
+    const otherBase = pendingSaveFor(first, "film.motion.json", "r2", text(), newId);
+    expect(first.fingerprint).toBe(JSON.stringify(["film.motion.json", "r1", take()]));
+    expect(pendingSaveFor(null, "a.motion.json", undefined, text(), newId).fingerprint).toBe(
+      JSON.stringify(["a.motion.json", null, take()]),
+    );
     expect([first.requestId, retry.requestId, edited.requestId, otherBase.requestId]).toEqual([
       "id-1",
       "id-1",
