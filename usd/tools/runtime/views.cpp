@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "layer/field_table.hpp"
+#include "prim_opinions.hpp"
 
 namespace usd::runtime {
 namespace {
@@ -72,25 +73,6 @@ const Spec* rootSpec(const OpenScene& scene) {
   return layer ? layer->spec(Path::root()) : nullptr;
 }
 
-// Names from every opinion's specs of a token-vector or token list field, strongest first.
-template <class Visit>
-void forEachOpinionSpec(const Stage& stage, uint32_t prim, Visit visit) {
-  for (const Opinion& opinion : stage.prim(prim).opinions)
-    if (opinion.specs)
-      for (const StackSpec& s : *opinion.specs) visit(opinion, *s.spec);
-}
-
-void addNames(const Value* value, std::vector<std::string>& names) {
-  auto add = [&](const std::string& name) {
-    if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
-  };
-  if (!value) return;
-  if (auto* texts = value->get<Texts>())
-    for (const auto& t : texts->items) add(t);
-  if (auto* op = value->get<TokenListOp>()) forEachListOpItem(*op, add);
-  if (auto* op = value->get<StringListOp>()) forEachListOpItem(*op, add);
-}
-
 bool isSampledMotion(const std::string& property) {
   return property == "points" || property.starts_with("xformOp:");
 }
@@ -123,10 +105,7 @@ Json prims(const OpenScene& scene) {
 
 Json properties(const OpenScene& scene, uint32_t prim) {
   const Stage& stage = *scene.stage;
-  std::vector<std::string> names;
-  forEachOpinionSpec(stage, prim, [&](const Opinion&, const Spec& spec) {
-    addNames(spec.field(fields::kProperties), names);
-  });
+  std::vector<std::string> names = propertyNames(stage, prim);
   std::sort(names.begin(), names.end());
   Json items = Json::array();
   for (const std::string& name : names) {
