@@ -2,9 +2,9 @@
 // binary layers, packages unpacked and selections saved as USD. Each is read back through our
 // reader and must compose to what the source composes to.
 import assert from "node:assert/strict";
-import { readFile, stat } from "node:fs/promises";
+import { mkdir, readFile, stat, writeFile } from "node:fs/promises";
 import { join, resolve } from "node:path";
-import { describe, test } from "node:test";
+import { before, describe, test } from "node:test";
 import { createRequire } from "node:module";
 import { allPages, composedScene, read, root, useRuntimeProject, write } from "./project.mjs";
 
@@ -25,22 +25,41 @@ async function copy(path, output, change) {
 }
 
 let checks = 0;
+const rounded = (values) => Array.from(values, (v) => Math.round(v * 1e6) / 1e6);
+
+// What a web model shows: its objects where they stand, their materials, and how they move.
+function shown(doc) {
+  return {
+    nodes: doc
+      .getRoot()
+      .listNodes()
+      .map((n) => [n.getName(), rounded(n.getWorldMatrix())]),
+    materials: doc
+      .getRoot()
+      .listMaterials()
+      .map((m) => m.getName()),
+    clips: doc
+      .getRoot()
+      .listAnimations()
+      .map((a) =>
+        a
+          .listChannels()
+          .map((c) => [
+            c.getTargetNode().getName(),
+            c.getTargetPath(),
+            rounded(c.getSampler().getInput().getArray()),
+            rounded(c.getSampler().getOutput().getArray()),
+          ]),
+      ),
+  };
+}
+
 async function webModel(path) {
   const { revision } = await read(path);
   const output = `${path}.${++checks}.check.glb`;
   const answer = await write({ path, revision, output, action: "to_glb" });
   assert.equal(answer.ok, true, answer.message);
-  const doc = await new NodeIO().readBinary(new Uint8Array(await readFile(join(root, output))));
-  return {
-    nodes: doc
-      .getRoot()
-      .listNodes()
-      .map((n) => [n.getName(), n.getWorldMatrix().map((v) => Math.round(v * 1e6) / 1e6)]),
-    materials: doc
-      .getRoot()
-      .listMaterials()
-      .map((m) => m.getName()),
-  };
+  return shown(await new NodeIO().readBinary(new Uint8Array(await readFile(join(root, output)))));
 }
 
 describe("copies that compose as the scene does", () => {
@@ -129,6 +148,36 @@ describe("copies that compose as the scene does", () => {
   });
 });
 
+describe("time samples of layers placed in time", () => {
+  before(async () => {
+    await mkdir(join(root, "timed"), { recursive: true });
+    await writeFile(
+      join(root, "timed/scene.usda"),
+      '#usda 1.0\n(\n    subLayers = [@./later.usda@ (offset = 24; scale = 2)]\n)\ndef Xform "Box"\n{\n}\n',
+    );
+    await writeFile(
+      join(root, "timed/later.usda"),
+      '#usda 1.0\nover "Box"\n{\n    double3 xformOp:translate.timeSamples = {\n        0: (0, 0, 0),\n        12: (2, 0, 0),\n    }\n    uniform token[] xformOpOrder = ["xformOp:translate"]\n}\n',
+    );
+  });
+
+  test("combined layers hold the samples at the scene's times", async () => {
+    const answer = await copy("timed/scene.usda", "timed/flat.usda", { format: "usda", flatten: true });
+    assert.equal(answer.ok, true, answer.message);
+    const samples = await allPages("timed/flat.usda", {
+      view: "samples",
+      prim: "/Box",
+      property: "xformOp:translate",
+      limit: 16,
+    });
+    assert.deepEqual(samples, [
+      { time: 24, value: [0, 0, 0] },
+      { time: 48, value: [2, 0, 0] },
+    ]);
+    assert.deepEqual(await webModel("timed/flat.usda"), await webModel("timed/scene.usda"));
+  });
+});
+
 describe("a selection saved as USD", () => {
   const path = "scenes/materials/scene.usda";
   for (const [prim, format] of [
@@ -145,16 +194,7 @@ describe("a selection saved as USD", () => {
       const direct = await write({ path, revision, output: glb, action: "extract", prim, format: "glb" });
       assert.equal(direct.ok, true, direct.message);
       const doc = await new NodeIO().readBinary(new Uint8Array(await readFile(join(root, glb))));
-      assert.deepEqual(await webModel(output), {
-        nodes: doc
-          .getRoot()
-          .listNodes()
-          .map((n) => [n.getName(), n.getWorldMatrix().map((v) => Math.round(v * 1e6) / 1e6)]),
-        materials: doc
-          .getRoot()
-          .listMaterials()
-          .map((m) => m.getName()),
-      });
+      assert.deepEqual(await webModel(output), shown(doc));
       // Every prim kept composes as in the scene.
       const source = await composedScene(path);
       for (const [primPath, composed] of Object.entries(await composedScene(output)))
