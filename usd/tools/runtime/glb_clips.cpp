@@ -41,22 +41,6 @@ std::array<double, 4> quaternion(const double r[3][3]) {
   return {x / length, y / length, z / length, w / length};
 }
 
-// Stage times at which a prim's own transform operations are sampled.
-void addSampleTimes(const Stage& stage, uint32_t prim, std::set<double>& times) {
-  ResolvedValue order = stage.attribute(prim, "xformOpOrder");
-  const Texts* ops = order ? order.value->get<Texts>() : nullptr;
-  if (!ops) return;
-  for (std::string name : ops->items) {
-    if (name.starts_with("!invert!")) name = name.substr(8);
-    if (!name.starts_with("xformOp:")) continue;
-    std::vector<PropertySite> sites = propertySites(stage, prim, name);
-    const PropertySite* site = valueSite(sites);
-    const Value* v = site ? site->spec->field(fields::kTimeSamples) : nullptr;
-    if (const TimeSamples* samples = v ? v->get<TimeSamples>() : nullptr)
-      for (const TimeSample& s : samples->samples) times.insert(stageTime(*site, s.time));
-  }
-}
-
 }  // namespace
 
 std::optional<Trs> decompose(const Mat4& m) {
@@ -89,21 +73,43 @@ std::optional<Trs> decompose(const Mat4& m) {
   return out;
 }
 
-std::optional<std::vector<std::pair<double, Mat4>>> placementSamples(const Stage& stage,
-                                                                     const std::string& path,
-                                                                     const Mat4& placed) {
-  uint32_t id = stage.find(path);
+// Stage times at which a prim's own transform operations are sampled.
+const std::vector<double>& PlacementSampler::ownTimes(uint32_t prim) {
+  auto [slot, added] = times_.try_emplace(prim);
+  if (!added) return slot->second;
+  std::set<double> times;
+  ResolvedValue order = stage_.attribute(prim, "xformOpOrder");
+  const Texts* ops = order ? order.value->get<Texts>() : nullptr;
+  for (std::string name : ops ? ops->items : std::vector<std::string>{}) {
+    if (name.starts_with("!invert!")) name = name.substr(8);
+    if (!name.starts_with("xformOp:")) continue;
+    std::vector<PropertySite> sites = propertySites(stage_, prim, name);
+    const PropertySite* site = valueSite(sites);
+    const Value* v = site ? site->spec->field(fields::kTimeSamples) : nullptr;
+    if (const TimeSamples* samples = v ? v->get<TimeSamples>() : nullptr)
+      for (const TimeSample& s : samples->samples) times.insert(stageTime(*site, s.time));
+  }
+  slot->second.assign(times.begin(), times.end());
+  return slot->second;
+}
+
+std::optional<std::vector<std::pair<double, Mat4>>> PlacementSampler::samples(
+    const std::string& path, const Mat4& placed) {
+  uint32_t id = stage_.find(path);
   if (id == kNoPrim || id == 0) return std::nullopt;
   std::vector<uint32_t> chain;  // the root's child first
-  for (uint32_t p = id; p != 0 && p != kNoPrim; p = stage.prim(p).parent)
+  for (uint32_t p = id; p != 0 && p != kNoPrim; p = stage_.prim(p).parent)
     chain.insert(chain.begin(), p);
   std::set<double> times;
-  for (uint32_t p : chain) addSampleTimes(stage, p, times);
+  for (uint32_t p : chain) {
+    const std::vector<double>& own = ownTimes(p);
+    times.insert(own.begin(), own.end());
+  }
   if (times.size() < 2) return std::nullopt;
   auto world = [&](std::optional<double> time) {
     Mat4 w;
     for (uint32_t p : chain) {
-      LocalTransform local = time ? localTransformAt(stage, p, *time) : localTransform(stage, p);
+      LocalTransform local = time ? localTransformAt(stage_, p, *time) : localTransform(stage_, p);
       w = local.resetsStack ? local.matrix : local.matrix.then(w);
     }
     return w;

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -23,12 +24,24 @@ struct Trs {
 // numbers that are not finite.
 std::optional<Trs> decompose(const Mat4& m);
 
-// The placement of a prim at each stage time one of its transforms or its ancestors' is sampled
-// at; nothing when there are fewer than two such times, or when the prim's placement is not its
-// own transforms' (`placed`: the placement the scene drew).
-std::optional<std::vector<std::pair<double, Mat4>>> placementSamples(const Stage& stage,
-                                                                     const std::string& path,
-                                                                     const Mat4& placed);
+// Placements of prims over time. Each prim's sample times are read once, however many placed
+// prims lie below it.
+class PlacementSampler {
+ public:
+  explicit PlacementSampler(const Stage& stage) : stage_(stage) {}
+
+  // The placement of a prim at each stage time one of its transforms or its ancestors' is
+  // sampled at; nothing when there are fewer than two such times, or when the prim's placement
+  // is not its own transforms' (`placed`: the placement the scene drew).
+  std::optional<std::vector<std::pair<double, Mat4>>> samples(const std::string& path,
+                                                              const Mat4& placed);
+
+ private:
+  const std::vector<double>& ownTimes(uint32_t prim);
+
+  const Stage& stage_;
+  std::unordered_map<uint32_t, std::vector<double>> times_;
+};
 
 struct NodeMotion {
   size_t node;

@@ -149,9 +149,9 @@ uint32_t groupMaterial(const SceneInstance& instance, const std::string& subset)
 
 // The keys of a placed prim that moves; nothing for one that holds still, or whose motion glTF
 // cannot carry (said in the warnings).
-std::optional<NodeMotion> nodeMotion(const Stage& stage, const SceneInstance& instance, size_t node,
-                                     size_t& clipKeys, GlbOutput& out) {
-  auto samples = placementSamples(stage, instance.path, instance.matrix);
+std::optional<NodeMotion> nodeMotion(PlacementSampler& sampler, const SceneInstance& instance,
+                                     size_t node, size_t& clipKeys, GlbOutput& out) {
+  auto samples = sampler.samples(instance.path, instance.matrix);
   if (!samples) return std::nullopt;
   NodeMotion motion{node, {}};
   bool carried = decompose(instance.matrix).has_value();
@@ -252,6 +252,7 @@ GlbOutput writeGlb(Scene& scene, const TextureReader& readTexture, const std::st
 
   Json nodes = Json::array(), meshes = Json::array(), roots = Json::array();
   std::vector<NodeMotion> motions;
+  PlacementSampler sampler(scene.stage());
   size_t clipKeys = 0;
   for (const SceneInstance* placed : kept) {
     const SceneInstance& instance = *placed;
@@ -270,7 +271,7 @@ GlbOutput writeGlb(Scene& scene, const TextureReader& readTexture, const std::st
     Json node = {{"name", instance.path},
                  {"mesh", meshes.size()},
                  {"extras", {{"quillmoor", {{"usdPrimPath", instance.path}}}}}};
-    if (auto motion = nodeMotion(scene.stage(), instance, nodes.size(), clipKeys, out)) {
+    if (auto motion = nodeMotion(sampler, instance, nodes.size(), clipKeys, out)) {
       Trs trs = *decompose(instance.matrix);
       node["translation"] = trs.translation;
       node["rotation"] = trs.rotation;
