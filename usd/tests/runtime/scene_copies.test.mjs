@@ -161,6 +161,25 @@ describe("time samples of layers placed in time", () => {
     );
   });
 
+  test("samples are read, and removed, at the times they play at", async () => {
+    const query = { view: "samples", prim: "/Box", property: "xformOp:translate", limit: 16 };
+    assert.deepEqual(await allPages("timed/scene.usda", query), [
+      { time: 24, value: [0, 0, 0] },
+      { time: 48, value: [2, 0, 0] },
+    ]);
+    const { revision } = await read("timed/scene.usda");
+    const edits = [{ op: "remove_sample", prim: "/Box", property: "xformOp:translate", time: 48 }];
+    const answer = await write({
+      path: "timed/scene.usda",
+      revision,
+      output: "timed/scene.edits.usda",
+      action: "edit",
+      edits,
+    });
+    assert.equal(answer.ok, true, answer.message);
+    assert.deepEqual(await allPages("timed/scene.edits.usda", query), [{ time: 24, value: [0, 0, 0] }]);
+  });
+
   test("combined layers hold the samples at the scene's times", async () => {
     const answer = await copy("timed/scene.usda", "timed/flat.usda", { format: "usda", flatten: true });
     assert.equal(answer.ok, true, answer.message);

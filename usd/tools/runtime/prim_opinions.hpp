@@ -2,6 +2,7 @@
 // Walks over the specs that make up a composed prim, strongest first.
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "compose/stage.hpp"
@@ -72,6 +73,22 @@ inline const PropertySite* valueSite(const std::vector<PropertySite>& sites) {
 // A sample's time in the scene's times.
 inline double stageTime(const PropertySite& site, double time) {
   return site.toStage.scale * time + site.toStage.offset;
+}
+
+// The time samples an attribute plays, at the scene's times (sublayer and reference offsets
+// applied); empty when its value is a default or it has none.
+inline std::vector<std::pair<double, const Value*>> stageSamples(const Stage& stage, uint32_t prim,
+                                                                 const std::string& name) {
+  std::vector<std::pair<double, const Value*>> out;
+  std::vector<PropertySite> sites = propertySites(stage, prim, name);
+  const PropertySite* site = valueSite(sites);
+  const Value* v = site ? site->spec->field(fields::kTimeSamples) : nullptr;
+  if (const TimeSamples* samples = v ? v->get<TimeSamples>() : nullptr)
+    for (const TimeSample& s : samples->samples)
+      out.emplace_back(stageTime(*site, s.time), &s.value);
+  // A negative scale plays them backwards.
+  if (site && site->toStage.scale < 0) std::reverse(out.begin(), out.end());
+  return out;
 }
 
 }  // namespace usd::runtime

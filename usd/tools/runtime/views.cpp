@@ -119,9 +119,7 @@ Json properties(const OpenScene& scene, uint32_t prim) {
     for (const Path& t : stage.targets(prim, name, typeText != nullptr))
       targets.push_back(t.text());
     item["targets"] = targets;
-    const Value* samples = stage.propertyField(prim, name, fields::kTimeSamples);
-    const TimeSamples* sampled = samples ? samples->get<TimeSamples>() : nullptr;
-    item["sampleCount"] = sampled ? sampled->samples.size() : 0;
+    item["sampleCount"] = typeText ? stageSamples(stage, prim, name).size() : 0;
     items.push_back(std::move(item));
   }
   return items;
@@ -185,16 +183,10 @@ Json layersView(const OpenScene& scene) {
   return items;
 }
 
-const TimeSamples* samplesOf(const Stage& stage, uint32_t prim, const std::string& property) {
-  const Value* v = stage.propertyField(prim, property, fields::kTimeSamples);
-  return v ? v->get<TimeSamples>() : nullptr;
-}
-
 Json samples(const OpenScene& scene, uint32_t prim, const std::string& property) {
   Json items = Json::array();
-  if (const TimeSamples* sampled = samplesOf(*scene.stage, prim, property))
-    for (const TimeSample& s : sampled->samples)
-      items.push_back({{"time", s.time}, {"value", plainValue(s.value)}});
+  for (const auto& [time, value] : stageSamples(*scene.stage, prim, property))
+    items.push_back({{"time", time}, {"value", plainValue(*value)}});
   return items;
 }
 
