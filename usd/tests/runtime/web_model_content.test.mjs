@@ -87,6 +87,15 @@ ${quad(
         }
         uniform token[] xformOpOrder = ["xformOp:rotateZ"]`,
 )}
+    def Mesh "Waving"
+    {
+        int[] faceVertexCounts = [3]
+        int[] faceVertexIndices = [0, 1, 2]
+        point3f[] points.timeSamples = {
+            0: [(0, 0, 0), (1, 0, 0), (0, 1, 0)],
+            10: [(0, 0, 0), (1, 0, 1), (0, 1, 0)],
+        }
+    }
     def Scope "Looks"
     {
         def Material "Painted"
@@ -190,7 +199,9 @@ describe("textures and texture coordinates", () => {
 describe("clips from time samples", () => {
   for (const action of ["to_glb", "preview"]) {
     test(`${action}: moving placements become channels, in seconds, with time offsets applied`, async () => {
-      const { gltf, accessor } = await webModel("moving/scene.usda", action);
+      const { gltf, accessor, result } = await webModel("moving/scene.usda", action);
+      // Moving points would need morph targets: the model says it shows them still.
+      assert.deepEqual(result.unsupported, ["/World/Waving: its moving points are shown at one time"]);
       assert.equal(gltf.animations.length, 1);
       const [clip] = gltf.animations;
       assert.equal(clip.name, "Scene");

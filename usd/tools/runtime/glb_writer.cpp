@@ -9,6 +9,7 @@
 
 #include "glb_clips.hpp"
 #include "glb_textures.hpp"
+#include "prim_opinions.hpp"
 
 namespace usd::runtime {
 namespace {
@@ -271,6 +272,9 @@ GlbOutput writeGlb(Scene& scene, const TextureReader& readTexture, const std::st
     Json node = {{"name", instance.path},
                  {"mesh", meshes.size()},
                  {"extras", {{"quillmoor", {{"usdPrimPath", instance.path}}}}}};
+    if (uint32_t prim = scene.stage().find(instance.path);
+        prim != kNoPrim && stageSamples(scene.stage(), prim, "points").size() > 1)
+      unsupported.insert(instance.path + ": its moving points are shown at one time");
     if (auto motion = nodeMotion(sampler, instance, nodes.size(), clipKeys, out)) {
       Trs trs = *decompose(instance.matrix);
       node["translation"] = trs.translation;
