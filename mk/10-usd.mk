@@ -31,7 +31,8 @@ test-usd: build-usd
 
 # libFuzzer targets with ASan and UBSan (clang), each run briefly; the test fixtures are the seeds
 # (usd/tests/fixtures/seeds holds the shapes made for fuzzing alone).
-USD_FUZZERS := usd_fuzz_text usd_fuzz_crate usd_fuzz_package usd_fuzz_scene usd_fuzz_gltf
+USD_FUZZERS := usd_fuzz_text usd_fuzz_crate usd_fuzz_package usd_fuzz_scene usd_fuzz_gltf \
+  usd_fuzz_layer_text
 FUZZ_TARGETS += fuzz-usd
 fuzz-usd test-usd-fuzz:
 	$(call cmake_configure,$(USD_FUZZ_BUILD),CC=clang CXX=clang++ cmake -S usd -B $(USD_FUZZ_BUILD) -G Ninja -DUSD_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo)

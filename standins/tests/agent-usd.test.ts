@@ -151,7 +151,7 @@ describe("with the USD runtime", () => {
     );
   });
 
-  test("writes a binary copy and answers that combining layers is not available yet", async () => {
+  test("writes a binary copy, and one with its layers combined", async () => {
     const { revision } = (await read("scenes/scene.usda")).body;
     const request = {
       path: "scenes/scene.usda",
@@ -162,10 +162,12 @@ describe("with the USD runtime", () => {
     };
     const combined = await agent.call("POST", `/projects/${id}/usd?receipt=true`, {
       ...request,
+      output: "scenes/scene.combined.usdc",
       flatten: true,
     });
-    assert.equal(combined.status, 501);
-    assert.match(combined.body.error, /not available yet/);
+    assert.equal(combined.status, 200, JSON.stringify(combined.body));
+    const layers = await read("scenes/scene.combined.usdc", { view: "layers" });
+    assert.deepEqual(layers.body.result.items, [{ path: "scenes/scene.combined.usdc", sublayers: [] }]);
     const copy = await agent.call("POST", `/projects/${id}/usd?receipt=true`, request);
     assert.equal(copy.status, 200, JSON.stringify(copy.body));
     assert.equal(copy.body.output, "scenes/scene.converted.usdc");

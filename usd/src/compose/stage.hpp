@@ -63,6 +63,8 @@ class Stage {
   // one, else the default value (or, with only time samples, the earliest). Nothing when
   // unauthored or blocked.
   ResolvedValue attribute(uint32_t prim, std::string_view name) const;
+  // The same at a given stage time.
+  ResolvedValue attributeAt(uint32_t prim, std::string_view name, double time) const;
   // Composed targets of a relationship (or connections of an attribute), in stage paths.
   std::vector<Path> targets(uint32_t prim, std::string_view property,
                             bool connections = false) const;
@@ -89,6 +91,8 @@ class Stage {
   };
   const std::vector<StackSpec>* propertySpecs(const Opinion& o, std::string_view name,
                                               std::string& scratch) const;
+  ResolvedValue attributeAtTime(uint32_t prim, std::string_view name,
+                                std::optional<double> time) const;
 
   std::shared_ptr<Loader> loader_;
   std::vector<std::unique_ptr<LayerStack>> stacks_;

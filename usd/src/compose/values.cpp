@@ -103,6 +103,15 @@ const std::vector<StackSpec>* Stage::propertySpecs(const Opinion& o, std::string
 }
 
 ResolvedValue Stage::attribute(uint32_t id, std::string_view name) const {
+  return attributeAtTime(id, name, readTime_);
+}
+
+ResolvedValue Stage::attributeAt(uint32_t id, std::string_view name, double time) const {
+  return attributeAtTime(id, name, time);
+}
+
+ResolvedValue Stage::attributeAtTime(uint32_t id, std::string_view name,
+                                     std::optional<double> time) const {
   std::string scratch;
   const TimeSamples* earliest = nullptr;
   const StackLayer* earliestLayer = nullptr;
@@ -112,8 +121,8 @@ ResolvedValue Stage::attribute(uint32_t id, std::string_view name) const {
     for (const StackSpec& s : *specs) {
       const StackLayer* layer = &stacks_[o.stack]->layers()[s.layer];
       const TimeSamples* samples = samplesOf(*s.spec);
-      if (samples && readTime_) {
-        double local = o.offset.after(layer->toStack).inverse(*readTime_);
+      if (samples && time) {
+        double local = o.offset.after(layer->toStack).inverse(*time);
         return sampleAt(*samples, local, layer);
       }
       if (const Value* value = s.spec->field(fields::kDefault)) {

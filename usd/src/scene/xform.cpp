@@ -12,10 +12,11 @@ constexpr std::string_view kReset = "!resetXformStack!";
 
 // The matrix of one operation ("xformOp:rotateXYZ:pivot" and so on); nothing when it is unknown
 // or its value is missing or of the wrong shape.
-std::optional<Mat4> opMatrix(const Stage& stage, uint32_t prim, std::string_view name) {
+std::optional<Mat4> opMatrix(const Stage& stage, uint32_t prim, std::string_view name,
+                             std::optional<double> time) {
   std::string_view kind = name.substr(8);  // after "xformOp:"
   kind = kind.substr(0, kind.find(':'));
-  ResolvedValue value = stage.attribute(prim, name);
+  ResolvedValue value = time ? stage.attributeAt(prim, name, *time) : stage.attribute(prim, name);
   auto vec3 = [&]() -> std::optional<Vec3> {
     auto t = tupleOf(value, 3);
     if (!t || numbersOf(value)->shape != Shape::Vec3) return std::nullopt;
@@ -61,11 +62,11 @@ std::optional<Mat4> opMatrix(const Stage& stage, uint32_t prim, std::string_view
   return std::nullopt;
 }
 
-}  // namespace
-
-LocalTransform localTransform(const Stage& stage, uint32_t prim) {
+// `time`: nothing for the stage's reading time.
+LocalTransform transformAt(const Stage& stage, uint32_t prim, std::optional<double> time) {
   LocalTransform out;
-  ResolvedValue order = stage.attribute(prim, "xformOpOrder");
+  ResolvedValue order =
+      time ? stage.attributeAt(prim, "xformOpOrder", *time) : stage.attribute(prim, "xformOpOrder");
   const Texts* ops = order ? order.value->get<Texts>() : nullptr;
   if (!ops) return out;
   // Only the operations after the last reset count.
@@ -81,11 +82,21 @@ LocalTransform localTransform(const Stage& stage, uint32_t prim) {
     bool invert = name.substr(0, kInvert.size()) == kInvert;
     if (invert) name.remove_prefix(kInvert.size());
     if (name.substr(0, 8) != "xformOp:") continue;
-    auto m = opMatrix(stage, prim, name);
+    auto m = opMatrix(stage, prim, name, time);
     if (m && invert) m = m->inverse();
     if (m) out.matrix = out.matrix.then(*m);
   }
   return out;
+}
+
+}  // namespace
+
+LocalTransform localTransform(const Stage& stage, uint32_t prim) {
+  return transformAt(stage, prim, std::nullopt);
+}
+
+LocalTransform localTransformAt(const Stage& stage, uint32_t prim, double time) {
+  return transformAt(stage, prim, time);
 }
 
 }  // namespace usd

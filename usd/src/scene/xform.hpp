@@ -1,6 +1,7 @@
 #pragma once
 // A prim's own transform from its ordered transform operations.
 #include <cstdint>
+#include <optional>
 
 #include "compose/stage.hpp"
 #include "scene/matrix.hpp"
@@ -13,5 +14,7 @@ struct LocalTransform {
 };
 
 LocalTransform localTransform(const Stage& stage, uint32_t prim);
+// The same at a given stage time, for transforms that are animated.
+LocalTransform localTransformAt(const Stage& stage, uint32_t prim, double time);
 
 }  // namespace usd

@@ -287,21 +287,6 @@ describe("USD scenes in another form", () => {
     ]);
   });
 
-  test("what is not built yet says so and writes nothing", async () => {
-    const cases = [
-      ["scene/scene.usda", "usdc", true, "Combining layers into one scene is not available yet."],
-      ["scene/scene.usdc", "usda", false, "A text copy of a binary scene is not available yet."],
-      ["scene/scene.usdz", "usdc", false, "Unpacking a package is not available yet."],
-    ];
-    for (const [path, format, flatten, message] of cases) {
-      const { revision } = await read(path);
-      const output = `scene/not-made.${format}`;
-      const answer = await write({ path, revision, output, action: "convert", format, flatten });
-      assert.deepEqual([answer.status, answer.message], [501, message]);
-      assert.equal(await exists(output), false);
-    }
-  });
-
   test("a stale revision and an existing output answer 409", async () => {
     const { revision } = await read("scene/scene.usda");
     const request = {
@@ -363,16 +348,16 @@ describe("a selection as a web model", () => {
     });
   }
 
-  test("an object the scene lacks, or a USD format, writes nothing", async () => {
+  test("an object the scene lacks, or a format it cannot be saved as, writes nothing", async () => {
     const { revision } = await read(path);
     const request = { path, revision, output: "scenes/materials/part.glb", action: "extract", format: "glb" };
     const refusals = [
       [{ prim: "/World/Gone" }, 400, "/World/Gone is not an object of the scene."],
       [{ prim: "/World.size" }, 400, "/World.size is not an object of the scene."],
       [
-        { prim: "/World", format: "usdc", output: "scenes/materials/part.usdc" },
-        501,
-        "Saving a selection as a USD file is not available yet.",
+        { prim: "/World", format: "fbx", output: "scenes/materials/part.usdc" },
+        400,
+        "Choose usda, usdc or usdz as the format.",
       ],
     ];
     for (const [change, status, message] of refusals) {

@@ -38,3 +38,25 @@ export async function allPages(path, query) {
   } while (cursor);
   return items;
 }
+
+/**
+ * A scene as composition gives it: each prim's type and properties (values at the scene's reading
+ * time, targets, samples). Asset values are left out: a copy elsewhere names the same files by
+ * other paths.
+ */
+export async function composedScene(path) {
+  const scene = {};
+  for (const { path: prim, type } of await allPages(path, { view: "prims", limit: 64 })) {
+    const properties = {};
+    for (const p of await allPages(path, { view: "properties", prim, limit: 32 })) {
+      const isAsset = p.type === "asset" || p.type === "asset[]";
+      const samples =
+        p.sampleCount > 0 && !isAsset
+          ? await allPages(path, { view: "samples", prim, property: p.name, limit: 16 })
+          : [];
+      properties[p.name] = { ...p, value: isAsset ? "(asset)" : p.value, samples };
+    }
+    scene[prim] = { type, properties };
+  }
+  return scene;
+}

@@ -341,12 +341,18 @@ function glbJson(bytes) {
 }
 
 describe("web models", () => {
-  // Prims whose geometry cannot be read are left out with a warning naming them; textures are
-  // reported as not carried.
+  // Prims whose geometry cannot be read are left out with a warning naming them; textures that
+  // are not there are reported and their materials keep their colours.
   const scenes = [
     ["transforms", [], []],
     ["meshes", ["/World/Broken"], []],
-    ["materials", [], ["/World/Looks/Preview: textures are shown by their constant colour"]],
+    [
+      "materials",
+      [],
+      [
+        "/World/Looks/Preview: the texture albedo.png could not be read; the material shows its constant colour",
+      ],
+    ],
   ];
   for (const [name, leftOut, unsupported] of scenes) {
     for (const form of forms) {
@@ -375,7 +381,9 @@ describe("web models", () => {
         );
         for (const path of leftOut)
           assert.ok(answer.answer.result.warnings.some((warning) => warning.includes(path)));
-        for (const note of unsupported) assert.ok(answer.answer.result.unsupported.includes(note));
+        const notes = [...answer.answer.result.warnings, ...answer.answer.result.unsupported];
+        for (const note of unsupported)
+          assert.ok(notes.includes(note), `${note} in ${JSON.stringify(notes)}`);
         for (const node of gltf.nodes) assert.equal(node.extras.quillmoor.usdPrimPath, node.name);
         assert.ok(Array.isArray(answer.answer.result.warnings));
       });

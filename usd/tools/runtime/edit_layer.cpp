@@ -3,6 +3,7 @@
 #include <array>
 
 #include "layer/field_table.hpp"
+#include "prim_opinions.hpp"
 
 namespace usd::runtime {
 namespace {
@@ -103,11 +104,10 @@ class Builder {
                     std::optional<double> time) {
     if (!time) throw RequestError(400, "The edit needs a time.");
     AttributeOpinion& attr = attribute(over, prim, name);
-    if (attr.samples.empty()) {
-      const Value* v = scene_.stage->propertyField(prim, name, fields::kTimeSamples);
-      if (auto* sampled = v ? v->get<TimeSamples>() : nullptr)
-        for (const TimeSample& s : sampled->samples) attr.samples[s.time] = plainValue(s.value);
-    }
+    // The edit layer is the strongest: it takes over the samples at the times they play at.
+    if (attr.samples.empty())
+      for (const auto& [t, value] : stageSamples(*scene_.stage, prim, name))
+        attr.samples[t] = plainValue(*value);
     if (attr.samples.erase(*time) == 0)
       throw RequestError(400, "The attribute " + name + " has no sample at that time.");
   }

@@ -2,10 +2,13 @@
 
 #include <filesystem>
 
+#include "asset_paths.hpp"
 #include "crate_writer.hpp"
+#include "flat_scene.hpp"
 #include "formats/text/text_reader.hpp"
 #include "gltf_model.hpp"
 #include "io/errors.hpp"
+#include "layer_usda.hpp"
 #include "model_usda.hpp"
 #include "zip_writer.hpp"
 
@@ -43,6 +46,31 @@ std::string package(const std::string& output, const std::string& rootLayer,
   return tools::writeZip(rest);
 }
 
+// A layer in the chosen form; a package also holds the files the scene reads, at their places
+// relative to `folder`, the one the layer names them from. What cannot be carried is listed.
+std::string layerBytes(const Layer& layer, const std::string& output, const std::string& format,
+                       const OpenScene& scene, const std::vector<std::string>& bytes,
+                       const std::string& folder, Exported& out) {
+  if (format == "usda") {
+    LayerText text = writeLayerUsda(layer);
+    for (auto& item : text.leftOut) out.unsupported.push_back(item + " is not written as text");
+    return std::move(text.text);
+  }
+  std::string binary = tools::writeCrateLayer(layer);
+  if (format == "usdc") return binary;
+  std::vector<tools::ZipEntry> entries;
+  for (size_t i = 1; i < scene.files.size(); ++i) {
+    std::string relative = std::filesystem::path(scene.files[i].path)
+                               .lexically_relative(folder.empty() ? "." : folder)
+                               .generic_string();
+    if (relative.starts_with("../"))
+      out.unsupported.push_back(scene.files[i].path + ": outside the copy's folder, not packaged");
+    else
+      entries.push_back({relative, bytes[i]});
+  }
+  return package(output, binary, std::move(entries));
+}
+
 }  // namespace
 
 std::string outputFormat(const nlohmann::json& request, const std::string& output) {
@@ -58,50 +86,51 @@ std::string outputFormat(const nlohmann::json& request, const std::string& outpu
 
 Exported convertScene(const ProjectFiles& files, const OpenScene& scene, const std::string& output,
                       const std::string& format, bool flatten) {
-  if (flatten) throw RequestError(501, "Combining layers into one scene is not available yet.");
   std::vector<std::string> bytes = sceneBytes(files, scene);
   Exported out;
   for (const SceneFile& file : scene.files) out.read.push_back(file.path);
-  std::string source = lowered(scene.path);
-  if (source.ends_with(".usdz")) {
-    if (format != "usdz") throw RequestError(501, "Unpacking a package is not available yet.");
-    out.bytes = bytes[0];
+  if (flatten) {
+    FlatScene flat = flattenStage(*scene.stage, "", rebaseTo(output));
+    for (auto& text : flat.warnings) out.warnings.push_back(std::move(text));
+    out.bytes = layerBytes(flat.layer, output, format, scene, bytes, folderOf(output), out);
     return out;
   }
-  if (format == "usda") {
-    if (!bytes[0].starts_with("#usda"))
-      throw RequestError(501, "A text copy of a binary scene is not available yet.");
-    out.bytes = bytes[0];
-  } else {
-    auto root = scene.stage->loader()->layer(locationOf(scene.path));
-    if (!root) throw RequestError(422, "The scene's own layer cannot be read.");
-    std::string binary = tools::writeCrateLayer(*root);
-    if (format == "usdc") {
-      out.bytes = std::move(binary);
-    } else {
-      // The files it reads keep their places relative to the scene; those outside its folder
-      // cannot be kept so inside the package.
-      std::vector<tools::ZipEntry> entries;
-      std::string folder = folderOf(scene.path);
-      for (size_t i = 1; i < scene.files.size(); ++i) {
-        std::string relative = std::filesystem::path(scene.files[i].path)
-                                   .lexically_relative(folder.empty() ? "." : folder)
-                                   .generic_string();
-        if (relative.starts_with("../"))
-          out.unsupported.push_back(scene.files[i].path +
-                                    ": outside the scene's folder, not packaged");
-        else
-          entries.push_back({relative, bytes[i]});
-      }
-      out.bytes = package(output, binary, std::move(entries));
+  const StackLayer& root = scene.stage->stack(0).layers().front();
+  if (lowered(scene.path).ends_with(".usdz")) {
+    if (format == "usdz") {
+      out.bytes = bytes[0];
       return out;
     }
+    // The package's own layer, naming what it reads inside the package from the copy's place.
+    Layer unpacked = *root.layer;
+    rebaseLayer(unpacked, root.anchor, rebaseTo(output));
+    out.warnings.push_back("The copy reads its layers and textures from " + scene.path +
+                           ": keep the package beside it.");
+    out.bytes = layerBytes(unpacked, output, format, scene, bytes, folderOf(output), out);
+    return out;
+  }
+  if (format == "usda" && bytes[0].starts_with("#usda")) {
+    out.bytes = bytes[0];
+  } else {
+    out.bytes = layerBytes(*root.layer, output, format, scene, bytes, folderOf(scene.path), out);
+    if (format == "usdz") return out;
   }
   if (scene.files.size() > 1 && folderOf(output) != folderOf(scene.path))
     out.warnings.push_back("The copy names the files it uses as the scene does: keep it in " +
                            (folderOf(scene.path).empty() ? std::string("the project's top folder")
                                                          : folderOf(scene.path)) +
                            " so that they are found.");
+  return out;
+}
+
+Exported extractScene(const ProjectFiles& files, const OpenScene& scene, const std::string& prim,
+                      const std::string& output, const std::string& format) {
+  std::vector<std::string> bytes = sceneBytes(files, scene);
+  Exported out;
+  for (const SceneFile& file : scene.files) out.read.push_back(file.path);
+  FlatScene flat = flattenStage(*scene.stage, prim, rebaseTo(output));
+  for (auto& text : flat.warnings) out.warnings.push_back(std::move(text));
+  out.bytes = layerBytes(flat.layer, output, format, scene, bytes, folderOf(output), out);
   return out;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
-// Copies of a scene in another USD form: `convert` of a USD scene, `from_gltf` of a glTF model.
+// Copies of a scene in another USD form: `convert` of a USD scene (as it is, unpacked from its
+// package, or its layers combined), `extract` of a selection, `from_gltf` of a glTF model.
 // Each answers the output's bytes and what it left out; nothing is written here.
 #include <nlohmann/json.hpp>
 #include <string>
@@ -21,6 +22,10 @@ std::string outputFormat(const nlohmann::json& request, const std::string& outpu
 
 Exported convertScene(const ProjectFiles& files, const OpenScene& scene, const std::string& output,
                       const std::string& format, bool flatten);
+
+// A prim and its children with the materials bound to them, as one layer (see flattenStage).
+Exported extractScene(const ProjectFiles& files, const OpenScene& scene, const std::string& prim,
+                      const std::string& output, const std::string& format);
 
 // `revision`: the model's content hash as its summary answered it; another answers 409.
 Exported convertGltf(const ProjectFiles& files, const std::string& path,

@@ -7,66 +7,24 @@
 #include <nlohmann/json.hpp>
 #include <set>
 
+#include "glb_clips.hpp"
+#include "glb_textures.hpp"
+#include "prim_opinions.hpp"
+
 namespace usd::runtime {
 namespace {
 
 using Json = nlohmann::json;
 
 constexpr uint32_t kTriangleBudget = 20'000'000;
-constexpr int kArrayBuffer = 34962, kElementArrayBuffer = 34963;
-constexpr int kFloat = 5126, kUnsignedInt = 5125;
+// Keys of all moving nodes together, so that a clip stays within what a preview loads.
+constexpr size_t kMaxClipKeys = 2'000'000;
 
 double unit(double v) { return std::isfinite(v) ? std::clamp(v, 0.0, 1.0) : 0.0; }
 
 void appendUint32(std::string& out, uint32_t v) {
   for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xff));
 }
-
-// The binary chunk and the views and accessors that point into it.
-class Buffer {
- public:
-  size_t view(const void* data, size_t bytes, int target) {
-    while (bin_.size() % 4) bin_.push_back('\0');
-    views_.push_back(
-        {{"buffer", 0}, {"byteOffset", bin_.size()}, {"byteLength", bytes}, {"target", target}});
-    bin_.append(static_cast<const char*>(data), bytes);
-    return views_.size() - 1;
-  }
-  size_t accessor(Json record) {
-    accessors_.push_back(std::move(record));
-    return accessors_.size() - 1;
-  }
-  // Three floats a vertex, with the bounds glTF asks of positions.
-  size_t vec3(const std::vector<float>& values, bool bounds) {
-    Json record = {{"bufferView", view(values.data(), values.size() * sizeof(float), kArrayBuffer)},
-                   {"componentType", kFloat},
-                   {"count", values.size() / 3},
-                   {"type", "VEC3"}};
-    if (bounds) {
-      // Doubles of the stored floats, so the declared bounds are exactly the stored values.
-      std::array<double, 3> lo{INFINITY, INFINITY, INFINITY}, hi{-INFINITY, -INFINITY, -INFINITY};
-      for (size_t i = 0; i < values.size(); ++i) {
-        lo[i % 3] = std::min(lo[i % 3], static_cast<double>(values[i]));
-        hi[i % 3] = std::max(hi[i % 3], static_cast<double>(values[i]));
-      }
-      record["min"] = lo;
-      record["max"] = hi;
-    }
-    return accessor(std::move(record));
-  }
-  void into(Json& gltf) {
-    while (bin_.size() % 4) bin_.push_back('\0');
-    if (bin_.empty()) return;
-    gltf["buffers"] = Json::array({{{"byteLength", bin_.size()}}});
-    gltf["bufferViews"] = views_;
-    gltf["accessors"] = accessors_;
-  }
-  const std::string& bin() const { return bin_; }
-
- private:
-  std::string bin_;
-  Json views_ = Json::array(), accessors_ = Json::array();
-};
 
 // Normals of unit length, as glTF requires; a zero normal points up.
 std::vector<float> unitNormals(std::vector<float> normals) {
@@ -86,7 +44,7 @@ struct WrittenGeometry {
   std::vector<std::pair<std::string, size_t>> groups;  // subset name, index accessor
 };
 
-std::optional<WrittenGeometry> writeGeometry(Scene& scene, uint32_t index, Buffer& buffer,
+std::optional<WrittenGeometry> writeGeometry(Scene& scene, uint32_t index, GlbBuffer& buffer,
                                              GlbOutput& out) {
   std::optional<std::string> read;
   try {
@@ -103,13 +61,23 @@ std::optional<WrittenGeometry> writeGeometry(Scene& scene, uint32_t index, Buffe
     return std::nullopt;
   }
   WrittenGeometry written;
-  written.attributes["POSITION"] = buffer.vec3(arrays->positions, true);
+  written.attributes["POSITION"] = buffer.floats(arrays->positions, 3, kArrayBuffer, true);
   if (arrays->normals.size() == arrays->positions.size())
-    written.attributes["NORMAL"] = buffer.vec3(unitNormals(arrays->normals), false);
+    written.attributes["NORMAL"] =
+        buffer.floats(unitNormals(arrays->normals), 3, kArrayBuffer, false);
   if (arrays->colors.size() == arrays->positions.size()) {
     std::vector<float> colors(arrays->colors);
     for (float& c : colors) c = static_cast<float>(unit(c));
-    written.attributes["COLOR_0"] = buffer.vec3(colors, false);
+    written.attributes["COLOR_0"] = buffer.floats(colors, 3, kArrayBuffer, false);
+  }
+  // glTF reads images from the top; USD from the bottom.
+  size_t set = 0;
+  for (const std::vector<float>& uvs : arrays->uvs) {
+    if (uvs.size() != arrays->vertexCount() * 2) continue;
+    std::vector<float> flipped(uvs);
+    for (size_t i = 1; i < flipped.size(); i += 2) flipped[i] = 1.0f - flipped[i];
+    written.attributes["TEXCOORD_" + std::to_string(set++)] =
+        buffer.floats(flipped, 2, kArrayBuffer, false);
   }
   size_t indices = buffer.view(arrays->indices.data(), arrays->indices.size() * sizeof(uint32_t),
                                kElementArrayBuffer);
@@ -126,18 +94,50 @@ std::optional<WrittenGeometry> writeGeometry(Scene& scene, uint32_t index, Buffe
   return written;
 }
 
-Json materialJson(const Material& m, std::set<std::string>& unsupported) {
+std::array<double, 3> rgb(const std::array<double, 4>& scale) {
+  return {unit(scale[0]), unit(scale[1]), unit(scale[2])};
+}
+
+// A material as glTF's metallic-roughness model; `uvs`: whether the primitives using it have
+// texture coordinates, without which its textures are left out.
+Json materialJson(const Material& m, bool uvs, GlbTextures& textures,
+                  std::set<std::string>& unsupported) {
+  std::string name = m.path.empty() ? "Fallback" : m.path;
   Json pbr = {
       {"baseColorFactor", {unit(m.color[0]), unit(m.color[1]), unit(m.color[2]), unit(m.opacity)}},
       {"metallicFactor", unit(m.metallic)},
       {"roughnessFactor", unit(m.roughness)}};
-  Json out = {{"name", m.path.empty() ? "Fallback" : m.path}, {"pbrMetallicRoughness", pbr}};
-  if (m.emissive[0] > 0 || m.emissive[1] > 0 || m.emissive[2] > 0)
-    out["emissiveFactor"] = {unit(m.emissive[0]), unit(m.emissive[1]), unit(m.emissive[2])};
+  Json out = {{"name", name}};
+  std::array<double, 3> emissive{unit(m.emissive[0]), unit(m.emissive[1]), unit(m.emissive[2])};
+  for (const auto& [input, map] : m.maps) {
+    bool placed = input == "diffuseColor" || input == "normal" || input == "emissiveColor" ||
+                  input == "occlusion";
+    if (!placed) {
+      unsupported.insert(name + ": the " + input + " texture is shown by its constant value");
+      continue;
+    }
+    if (!uvs) continue;
+    auto texture = textures.texture(name, map);
+    if (!texture) continue;
+    if (map.uvScale != std::array<double, 2>{1, 1} ||
+        map.uvTranslation != std::array<double, 2>{0, 0} || map.uvRotation != 0)
+      unsupported.insert(name + ": the " + input + " texture's placement is not carried over");
+    if (input == "diffuseColor") {
+      auto [r, g, b] = rgb(map.scale);
+      pbr["baseColorFactor"] = {r, g, b, unit(m.opacity)};
+      pbr["baseColorTexture"] = *texture;
+    } else if (input == "normal") {
+      out["normalTexture"] = *texture;
+    } else if (input == "emissiveColor") {
+      emissive = rgb(map.scale);
+      out["emissiveTexture"] = *texture;
+    } else {
+      out["occlusionTexture"] = *texture;
+    }
+  }
+  out["pbrMetallicRoughness"] = pbr;
+  if (emissive[0] > 0 || emissive[1] > 0 || emissive[2] > 0) out["emissiveFactor"] = emissive;
   if (unit(m.opacity) < 1) out["alphaMode"] = "BLEND";
-  if (!m.maps.empty())
-    unsupported.insert((m.path.empty() ? std::string("A material") : m.path) +
-                       ": textures are shown by their constant colour");
   return out;
 }
 
@@ -146,6 +146,48 @@ uint32_t groupMaterial(const SceneInstance& instance, const std::string& subset)
     for (const auto& [name, material] : instance.subsets)
       if (name == subset) return material;
   return instance.material;
+}
+
+// The keys of a placed prim that moves; nothing for one that holds still, or whose motion glTF
+// cannot carry (said in the warnings).
+std::optional<NodeMotion> nodeMotion(PlacementSampler& sampler, const SceneInstance& instance,
+                                     size_t node, size_t& clipKeys, GlbOutput& out) {
+  auto samples = sampler.samples(instance.path, instance.matrix);
+  if (!samples) return std::nullopt;
+  NodeMotion motion{node, {}};
+  bool carried = decompose(instance.matrix).has_value();
+  for (const auto& [time, matrix] : *samples) {
+    auto trs = carried ? decompose(matrix) : std::nullopt;
+    if (!trs) {
+      out.warnings.push_back(instance.path +
+                             ": a shear or a zero scale cannot be animated in a GLB; it is "
+                             "shown still");
+      return std::nullopt;
+    }
+    motion.keys.emplace_back(time, *trs);
+  }
+  if (clipKeys + motion.keys.size() > kMaxClipKeys) {
+    out.warnings.push_back(instance.path + ": the clip is too long to carry; it is shown still");
+    return std::nullopt;
+  }
+  clipKeys += motion.keys.size();
+  return motion;
+}
+
+// Where the clip starts (the scene's start, or its first key when earlier) and its time codes
+// per second (24 when the scene does not say).
+std::pair<double, double> clipTiming(const Stage& stage, const std::vector<NodeMotion>& motions) {
+  const Spec* root = stage.stack(0).rootLayer().spec(Path::root());
+  auto number = [&](const char* field) -> std::optional<double> {
+    const Value* v = root ? root->field(field) : nullptr;
+    auto n = v ? numberOf(*v) : std::nullopt;
+    return n && std::isfinite(*n) ? n : std::nullopt;
+  };
+  double start = INFINITY;
+  for (const NodeMotion& m : motions) start = std::min(start, m.keys.front().first);
+  if (auto s = number("startTimeCode")) start = std::min(start, *s);
+  auto perSecond = number("timeCodesPerSecond");
+  return {start, perSecond && *perSecond > 0 ? *perSecond : 24.0};
 }
 
 std::string container(const std::string& json, const std::string& bin) {
@@ -169,9 +211,10 @@ std::string container(const std::string& json, const std::string& bin) {
 
 }  // namespace
 
-GlbOutput writeGlb(Scene& scene, const std::string& under) {
+GlbOutput writeGlb(Scene& scene, const TextureReader& readTexture, const std::string& under) {
   GlbOutput out;
-  Buffer buffer;
+  GlbBuffer buffer;
+  GlbTextures textures(buffer, readTexture);
   std::set<std::string> unsupported;
   auto inside = [&](const std::string& path) {
     return under.empty() || path == under ||
@@ -180,43 +223,65 @@ GlbOutput writeGlb(Scene& scene, const std::string& under) {
   // Only what the kept placements use: their geometries and the materials bound to them.
   std::vector<const SceneInstance*> kept;
   std::set<uint32_t> usedGeometries;
-  std::map<uint32_t, size_t> materialIndex;
   for (const SceneInstance& instance : scene.instances()) {
     if (!inside(instance.path)) continue;
     kept.push_back(&instance);
     usedGeometries.insert(instance.geometry);
-    materialIndex[instance.material] = 0;
-    for (const auto& [name, material] : instance.subsets) materialIndex[material] = 0;
   }
-  Json materials = Json::array();
-  for (auto& [material, index] : materialIndex) {
-    if (material >= scene.materials().size()) continue;
-    index = materials.size();
-    materials.push_back(materialJson(scene.materials()[material], unsupported));
-  }
-
   std::vector<std::optional<WrittenGeometry>> geometries;
   for (uint32_t g = 0; g < scene.geometries().size(); ++g)
     geometries.push_back(usedGeometries.count(g) ? writeGeometry(scene, g, buffer, out)
                                                  : std::nullopt);
+  auto drawn = [&](const SceneInstance& instance) -> const WrittenGeometry* {
+    const auto& geometry = geometries.at(instance.geometry);
+    return geometry && !geometry->groups.empty() ? &*geometry : nullptr;
+  };
+
+  // A material once for the primitives with texture coordinates and once for those without.
+  std::map<std::pair<uint32_t, bool>, size_t> materialIndex;
+  for (const SceneInstance* instance : kept)
+    if (const WrittenGeometry* geometry = drawn(*instance))
+      for (const auto& [subset, indices] : geometry->groups)
+        if (uint32_t m = groupMaterial(*instance, subset); m < scene.materials().size())
+          materialIndex[{m, geometry->attributes.contains("TEXCOORD_0")}] = 0;
+  Json materials = Json::array();
+  for (auto& [key, index] : materialIndex) {
+    index = materials.size();
+    materials.push_back(
+        materialJson(scene.materials()[key.first], key.second, textures, unsupported));
+  }
 
   Json nodes = Json::array(), meshes = Json::array(), roots = Json::array();
+  std::vector<NodeMotion> motions;
+  PlacementSampler sampler(scene.stage());
+  size_t clipKeys = 0;
   for (const SceneInstance* placed : kept) {
     const SceneInstance& instance = *placed;
-    const auto& geometry = geometries.at(instance.geometry);
-    if (!geometry || geometry->groups.empty()) continue;
+    const WrittenGeometry* geometry = drawn(instance);
+    if (!geometry) continue;
+    bool uvs = geometry->attributes.contains("TEXCOORD_0");
     Json primitives = Json::array();
     for (const auto& [subset, indices] : geometry->groups) {
       Json primitive = {{"attributes", geometry->attributes}, {"indices", indices}};
       uint32_t material = groupMaterial(instance, subset);
-      if (material < scene.materials().size()) primitive["material"] = materialIndex.at(material);
+      if (material < scene.materials().size())
+        primitive["material"] = materialIndex.at({material, uvs});
       primitives.push_back(std::move(primitive));
     }
     Json mesh = {{"name", instance.path}, {"primitives", primitives}};
     Json node = {{"name", instance.path},
                  {"mesh", meshes.size()},
                  {"extras", {{"quillmoor", {{"usdPrimPath", instance.path}}}}}};
-    if (!instance.matrix.isIdentity()) {
+    if (uint32_t prim = scene.stage().find(instance.path);
+        prim != kNoPrim && stageSamples(scene.stage(), prim, "points").size() > 1)
+      unsupported.insert(instance.path + ": its moving points are shown at one time");
+    if (auto motion = nodeMotion(sampler, instance, nodes.size(), clipKeys, out)) {
+      Trs trs = *decompose(instance.matrix);
+      node["translation"] = trs.translation;
+      node["rotation"] = trs.rotation;
+      node["scale"] = trs.scale;
+      motions.push_back(std::move(*motion));
+    } else if (!instance.matrix.isIdentity()) {
       std::array<double, 16> m = instance.matrix.m;
       node["matrix"] = m;
     }
@@ -237,6 +302,12 @@ GlbOutput writeGlb(Scene& scene, const std::string& under) {
   if (!nodes.empty()) gltf["nodes"] = nodes;
   if (!meshes.empty()) gltf["meshes"] = meshes;
   if (!materials.empty()) gltf["materials"] = materials;
+  textures.into(gltf);
+  if (!motions.empty()) {
+    auto [start, perSecond] = clipTiming(scene.stage(), motions);
+    writeClip(gltf, buffer, motions, start, perSecond);
+  }
+  for (auto& w : textures.warnings) out.warnings.push_back(std::move(w));
   buffer.into(gltf);
   out.bytes = container(gltf.dump(-1, ' ', false, Json::error_handler_t::replace), buffer.bin());
   return out;

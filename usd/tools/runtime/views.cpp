@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "layer/field_table.hpp"
+#include "prim_opinions.hpp"
 
 namespace usd::runtime {
 namespace {
@@ -72,25 +73,6 @@ const Spec* rootSpec(const OpenScene& scene) {
   return layer ? layer->spec(Path::root()) : nullptr;
 }
 
-// Names from every opinion's specs of a token-vector or token list field, strongest first.
-template <class Visit>
-void forEachOpinionSpec(const Stage& stage, uint32_t prim, Visit visit) {
-  for (const Opinion& opinion : stage.prim(prim).opinions)
-    if (opinion.specs)
-      for (const StackSpec& s : *opinion.specs) visit(opinion, *s.spec);
-}
-
-void addNames(const Value* value, std::vector<std::string>& names) {
-  auto add = [&](const std::string& name) {
-    if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
-  };
-  if (!value) return;
-  if (auto* texts = value->get<Texts>())
-    for (const auto& t : texts->items) add(t);
-  if (auto* op = value->get<TokenListOp>()) forEachListOpItem(*op, add);
-  if (auto* op = value->get<StringListOp>()) forEachListOpItem(*op, add);
-}
-
 bool isSampledMotion(const std::string& property) {
   return property == "points" || property.starts_with("xformOp:");
 }
@@ -123,10 +105,7 @@ Json prims(const OpenScene& scene) {
 
 Json properties(const OpenScene& scene, uint32_t prim) {
   const Stage& stage = *scene.stage;
-  std::vector<std::string> names;
-  forEachOpinionSpec(stage, prim, [&](const Opinion&, const Spec& spec) {
-    addNames(spec.field(fields::kProperties), names);
-  });
+  std::vector<std::string> names = propertyNames(stage, prim);
   std::sort(names.begin(), names.end());
   Json items = Json::array();
   for (const std::string& name : names) {
@@ -140,9 +119,7 @@ Json properties(const OpenScene& scene, uint32_t prim) {
     for (const Path& t : stage.targets(prim, name, typeText != nullptr))
       targets.push_back(t.text());
     item["targets"] = targets;
-    const Value* samples = stage.propertyField(prim, name, fields::kTimeSamples);
-    const TimeSamples* sampled = samples ? samples->get<TimeSamples>() : nullptr;
-    item["sampleCount"] = sampled ? sampled->samples.size() : 0;
+    item["sampleCount"] = typeText ? stageSamples(stage, prim, name).size() : 0;
     items.push_back(std::move(item));
   }
   return items;
@@ -206,16 +183,10 @@ Json layersView(const OpenScene& scene) {
   return items;
 }
 
-const TimeSamples* samplesOf(const Stage& stage, uint32_t prim, const std::string& property) {
-  const Value* v = stage.propertyField(prim, property, fields::kTimeSamples);
-  return v ? v->get<TimeSamples>() : nullptr;
-}
-
 Json samples(const OpenScene& scene, uint32_t prim, const std::string& property) {
   Json items = Json::array();
-  if (const TimeSamples* sampled = samplesOf(*scene.stage, prim, property))
-    for (const TimeSample& s : sampled->samples)
-      items.push_back({{"time", s.time}, {"value", plainValue(s.value)}});
+  for (const auto& [time, value] : stageSamples(*scene.stage, prim, property))
+    items.push_back({{"time", time}, {"value", plainValue(*value)}});
   return items;
 }
 

@@ -7,6 +7,7 @@
 #include "glb_writer.hpp"
 #include "io/errors.hpp"
 #include "layer/path.hpp"
+#include "load/resolver.hpp"
 #include "scene/scene.hpp"
 
 namespace usd::runtime {
@@ -54,6 +55,28 @@ Written editOutput(const OpenScene& scene, const std::string& path, const std::s
   return {writeUsda(editLayer(scene, relativeTo(output, path), edits))};
 }
 
+constexpr uint64_t kMaxTextureBytes = 64ull << 20;
+
+// Images by their resolved location: project files, or files inside a package the scene read.
+TextureReader textureReader(const ProjectFiles& files, Scene& scene) {
+  return [&files, &scene](const std::string& location) -> std::optional<std::string> {
+    try {
+      if (resolver::isPackageRelative(location)) {
+        auto bytes = scene.packagedFile(location, static_cast<double>(kMaxTextureBytes));
+        if (!bytes) return std::nullopt;
+        return std::string(bytes->view());
+      }
+      std::string path = ProjectFiles::checked(projectPathOf(location));
+      std::error_code error;
+      auto size = std::filesystem::file_size(files.onDisk(path), error);
+      if (error || size > kMaxTextureBytes) return std::nullopt;
+      return files.read(path);
+    } catch (const std::exception&) {
+      return std::nullopt;  // outside the project, malformed, or past the package's limits
+    }
+  };
+}
+
 // The drawable scene needs a stage of its own: the cached one stays with the views.
 GlbOutput sceneGlb(const ProjectFiles& files, const OpenScene& cached,
                    const std::string& under = "") {
@@ -62,7 +85,7 @@ GlbOutput sceneGlb(const ProjectFiles& files, const OpenScene& cached,
     throw RequestError(409, "The scene changed since it was read. Refresh it and try again.");
   try {
     auto drawable = Scene::build(std::move(fresh->stage), kMaxPlacedPrims);
-    return writeGlb(*drawable, under);
+    return writeGlb(*drawable, textureReader(files, *drawable), under);
   } catch (const ReadError& e) {
     throw RequestError(422, e.what());
   }
@@ -76,16 +99,16 @@ Written glbOutput(const ProjectFiles& files, const OpenScene& cached, const std:
 }
 
 // A selection: the prim and its children with the materials bound to them, placed as in the
-// scene. Only the web model is written so far.
+// scene.
 Written extractOutput(const ProjectFiles& files, const OpenScene& scene, const std::string& output,
                       const Json& request) {
   std::string prim = text(request, "prim");
   auto path = Path::parse(prim);
   if (!path || path->isRoot() || path->isProperty() || scene.stage->find(prim) == kNoPrim)
     throw RequestError(400, prim + " is not an object of the scene.");
-  if (request.value("format", Json()) != "glb")
-    throw RequestError(501, "Saving a selection as a USD file is not available yet.");
-  return glbOutput(files, scene, output, prim);
+  if (request.value("format", Json()) == "glb") return glbOutput(files, scene, output, prim);
+  Exported exported = extractScene(files, scene, prim, output, outputFormat(request, output));
+  return {std::move(exported.bytes), exported.warnings, exported.unsupported};
 }
 
 std::string base64(std::string_view bytes) {
