@@ -26,3 +26,9 @@ bench-xr-recording:
 	app/node_modules/.bin/rolldown bench/xr/recording.page.ts --platform node --format esm \
 	  --file build/bench/xr-recording.mjs --log-level warn
 	node bench/xr/recording.bench.mjs build/bench/xr-recording.mjs
+
+# Capture pressed to the capture sheet shown, in the built page (make build-app) with the stand-ins.
+.PHONY: bench-xr-capture
+BENCH_TARGETS += bench-xr-capture
+bench-xr-capture:
+	node bench/xr/capture.bench.mjs

@@ -1,6 +1,6 @@
 // The agent program: `agent --port 0`, configured by the launcher's environment.
 import { mkdtemp } from "node:fs/promises";
-import { tmpdir } from "node:os";
+import { homedir, tmpdir } from "node:os";
 import { join } from "node:path";
 import { portArgument, runProgram, watchParent } from "../lib/program.ts";
 import { startAgent } from "./index.ts";
@@ -12,6 +12,17 @@ function listSetting(value: string | undefined): string[] | undefined {
     .map((item) => item.trim())
     .filter(Boolean);
   return items?.length ? items : undefined;
+}
+
+/**
+ * Where the user's choice of projects folder is kept. Beside a given projects folder; without one the
+ * default folder is new at each start, so the choice goes into the user's config folder, where the
+ * next start (after "Save and restart") finds it again.
+ */
+function configDirOf(env: NodeJS.ProcessEnv): string | undefined {
+  if (env.QUILLMOOR_AGENT_CONFIG_DIR) return env.QUILLMOOR_AGENT_CONFIG_DIR;
+  if (env.QUILLMOOR_PROJECTS_DIR) return undefined;
+  return join(env.XDG_CONFIG_HOME || join(homedir(), ".config"), "com.quillmoor.desktop", "agent");
 }
 
 runProgram(async () => {
@@ -30,7 +41,7 @@ runProgram(async () => {
     port: portArgument(process.argv.slice(2)),
     // The program keeps its folder after it stops, so a person can look at what the runs wrote.
     projectsDir: env.QUILLMOOR_PROJECTS_DIR || (await mkdtemp(join(tmpdir(), "quillmoor-projects-"))),
-    configDir: env.QUILLMOOR_AGENT_CONFIG_DIR || undefined,
+    configDir: configDirOf(env),
     projectsRootFromEnv: env.QUILLMOOR_PROJECTS_ROOT || undefined,
     templatesDir: env.QUILLMOOR_TEMPLATES_DIR || undefined,
     hostedUrl: env.QUILLMOOR_HOSTED_URL || undefined,

@@ -1,7 +1,7 @@
 // Where the projects live: the launcher's folder by default, the user's choice kept in the agent's
 // config folder (outside the projects folder, so it is found again after a restart), or a folder fixed
 // for the session by QUILLMOOR_PROJECTS_ROOT.
-import { cp, mkdir, readdir, rm } from "node:fs/promises";
+import { cp, mkdir, readdir, rm, stat } from "node:fs/promises";
 import { isAbsolute, join, relative, resolve } from "node:path";
 import { HttpError, badRequest } from "../lib/http.ts";
 import { readJsonFile, writeJsonFile } from "../lib/files.ts";
@@ -41,6 +41,15 @@ const within = (outer: string, inner: string) => {
   return path === "" || (!path.startsWith("..") && !isAbsolute(path));
 };
 
+/** A path that names a file can never become the projects folder: the next start could not use it. */
+async function refuseFile(path: string): Promise<void> {
+  const found = await stat(path).catch((error: NodeJS.ErrnoException) => {
+    if (error.code === "ENOENT") return undefined;
+    throw error;
+  });
+  if (found && !found.isDirectory()) throw badRequest("that path is a file, not a folder");
+}
+
 async function entriesOf(dir: string): Promise<string[] | undefined> {
   try {
     return await readdir(dir);
@@ -65,7 +74,7 @@ async function moveEntries(from: string, to: string): Promise<void> {
 
 /**
  * Changes the folder for the next start. Refused: a fixed folder, a relative path, the current
- * folder, one inside or around it, and, when moving, a folder that already holds something.
+ * folder, one inside or around it, a file, and, when moving, a folder that already holds something.
  */
 export async function changeProjectsDir(
   settings: PlacesSettings,
@@ -80,6 +89,7 @@ export async function changeProjectsDir(
   if (target === current) throw badRequest("that is already the projects folder");
   if (within(current, target) || within(target, current))
     throw badRequest("the new folder may not be inside the current one or hold it");
+  await refuseFile(target);
   if (move) {
     const existing = await entriesOf(target);
     if (existing !== undefined && existing.length > 0)

@@ -23,6 +23,7 @@ describe("projects folder", () => {
     const current = agent.projectsDir;
     const full = await tempDir();
     await writeFile(join(full, "notes.txt"), "mine");
+    const file = join(full, "notes.txt");
     const cases: [string, unknown, boolean, number][] = [
       ["a relative path", "projects", true, 400],
       ["the current folder", current, true, 400],
@@ -30,6 +31,9 @@ describe("projects folder", () => {
       ["a folder around it", join(current, ".."), false, 400],
       ["a folder that holds something", full, true, 409],
       ["no path at all", 5, true, 400],
+      // Kept without moving, a file would stop the next start from making its projects folder.
+      ["a file, moving", file, true, 400],
+      ["a file, not moving", file, false, 400],
     ];
     for (const [label, projectsRoot, move, status] of cases) {
       const answer = await agent.call("PUT", "/places", { projectsRoot, move });

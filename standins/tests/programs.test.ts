@@ -89,6 +89,36 @@ test("the token stays out of what the agent starts", async () => {
   await once(child, "exit");
 });
 
+test("without a given projects folder, the folder the user chose is used again at the next start", async () => {
+  // Each start makes a new default folder; the choice must not live beside it.
+  const env = {
+    QUILLMOOR_SIDECAR_TOKEN: TOKEN,
+    XDG_CONFIG_HOME: await tempDir(),
+    TMPDIR: await tempDir(),
+  };
+  const chosen = join(await tempDir(), "Projects");
+  const asAgent = (port: number, method: string, path: string, body?: unknown) =>
+    fetch(`http://127.0.0.1:${port}${path}`, {
+      method,
+      headers: { authorization: `Bearer ${TOKEN}`, "content-type": "application/json" },
+      body: body === undefined ? undefined : JSON.stringify(body),
+    });
+  const first = await launch("agent", env);
+  assert.equal(
+    (await asAgent(first.port, "PUT", "/places", { projectsRoot: chosen, move: true })).status,
+    204,
+  );
+  first.child.kill("SIGTERM");
+  await once(first.child, "exit");
+
+  const next = await launch("agent", env);
+  const places = await (await asAgent(next.port, "GET", "/places")).json();
+  assert.equal(places.projectsRoot, chosen);
+  assert.notEqual(places.default, chosen);
+  next.child.kill("SIGTERM");
+  await once(next.child, "exit");
+});
+
 test("the agent refuses to start without a token", async () => {
   const child = spawn(bin("agent"), ["--port", "0"], {
     env: { ...process.env, QUILLMOOR_SIDECAR_TOKEN: "" },

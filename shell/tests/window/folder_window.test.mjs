@@ -1,75 +1,84 @@
-// The projects folder chosen in GTK's own folder picker: the settings section's "Choose another
-// folder…" opens the picker, xdotool types a path into it (Ctrl+L, the path, Return), and the
-// section shows the chosen folder. The picker and the section are kept as screenshots.
+// The projects folder changed in the real window: GTK's own folder picker takes a typed path
+// (Ctrl+L, the path, Return), the agent's refusal of a folder that is not empty shows in the section, and
+// "Save and restart" relaunches the shell, whose new agent keeps the projects in the new folder.
+// The picker, the refusal and the relaunched window are kept as screenshots.
 //   node folder_window.test.mjs <path of the quillmoor executable> <artifacts folder>
+import assert from "node:assert/strict";
 import { execFile } from "node:child_process";
-import { existsSync, mkdirSync, writeFileSync } from "node:fs";
+import {
+  existsSync,
+  mkdirSync,
+  readdirSync,
+  readFileSync,
+  writeFileSync,
+} from "node:fs";
 import { Buffer } from "node:buffer";
 import { join, resolve } from "node:path";
 import { promisify } from "node:util";
 
+import { agentsOf, isRunning, shellsRunning, until } from "./processes.mjs";
 import {
-  checks,
+  agentCall,
   pageStarted,
-  privateHome,
-  sessionBus,
+  runWindowTest,
   sleep,
   startWindowSession,
-  stopDrivers,
   waitInPage as waitFor,
 } from "./webdriver.mjs";
 
-const [executable, artifactsArg] = process.argv.slice(2);
-if (!executable || !existsSync(executable)) {
-  console.error(
-    "usage: node folder_window.test.mjs <quillmoor executable> <artifacts folder>",
-  );
-  process.exit(2);
-}
-const artifacts = resolve(artifactsArg ?? "artifacts");
-mkdirSync(artifacts, { recursive: true });
-
-const { home, env, remove } = privateHome("quillmoor-folder-window-");
-const bus = await sessionBus(env);
-// An empty folder: the agent takes only an empty one as the new projects folder.
-const chosen = join(home, "Chosen Projects");
-mkdirSync(chosen);
-
-setTimeout(() => {
-  console.log("not ok - the folder window test did not finish within 200 s");
-  stopDrivers();
-  process.exit(1);
-}, 200_000).unref();
-
 const run = promisify(execFile);
-const xdotool = (...args) => run("xdotool", args, { env });
 
-const report = checks();
-const { check } = report;
-let shellWindow;
+await runWindowTest(
+  "window_folder",
+  { seconds: 420 },
+  async ({ executable, artifacts, home, env, check, onTeardown }) => {
+    const xdotool = (...args) => run("xdotool", args, { env });
+    const screen = async (name) =>
+      writeFileSync(
+        join(artifacts, name),
+        (
+          await run("import", ["-window", "root", "png:-"], {
+            env,
+            encoding: "buffer",
+            maxBuffer: 64 << 20,
+          })
+        ).stdout,
+      );
+    // An empty folder: moving takes only a new or empty one.
+    const chosen = join(home, "Chosen Projects");
+    mkdirSync(chosen);
+    // A folder that already holds something: moving there is refused.
+    const full = join(home, "Full Folder");
+    mkdirSync(full);
+    writeFileSync(join(full, "mine.txt"), "kept\n");
 
-try {
-  shellWindow = await startWindowSession(executable, env);
-  const { call, inPage } = shellWindow;
-  const waitInPage = (expression, what) => waitFor({ inPage }, expression, what);
-  await pageStarted(inPage);
-
-  await check(
-    "the folder typed into GTK's picker shows in the section",
-    async () => {
-      // The router follows history changes, so the section opens without reloading the page.
-      await inPage(`const done = arguments[arguments.length - 1];
-      history.pushState({}, "", "/settings?section=projects");
-      dispatchEvent(new PopStateEvent("popstate", { state: history.state }));
-      done(true);`);
+    const shellFile = resolve(executable);
+    const shells = () => shellsRunning(shellFile);
+    const session = await startWindowSession(executable, env);
+    onTeardown(async () => {
+      await session.close();
+      // The relaunched instance has no driver: it is ended here, and its agent with it.
+      for (const shell of shells()) process.kill(shell.pid, "SIGTERM");
+      await sleep(1000);
+    });
+    const { call, inPage } = session;
+    const waitInPage = (expression, what) =>
+      waitFor({ inPage }, expression, what);
+    const clickButton = (label) =>
+      inPage(
+        `const done = arguments[arguments.length - 1];
+      const button = [...document.querySelectorAll("button")].find((b) => b.textContent.trim() === arguments[0]);
+      if (button) button.click();
+      done(Boolean(button));`,
+        label,
+      );
+    // Opens the picker from the section, types `path` into its location field and confirms it.
+    const pickByTyping = async (path, shot) => {
       await waitInPage(
         `[...document.querySelectorAll("button")].some((b) => b.textContent.trim() === "Choose another folder…")`,
         "the projects folder section",
       );
-      await inPage(`const done = arguments[arguments.length - 1];
-      [...document.querySelectorAll("button")]
-        .find((b) => b.textContent.trim() === "Choose another folder…").click();
-      done(true);`);
+      assert.ok(await clickButton("Choose another folder…"));
       const { stdout } = await xdotool(
         "search",
         "--sync",
@@ -81,39 +90,157 @@ try {
       await sleep(500);
       await xdotool("key", "--clearmodifiers", "ctrl+l");
       await sleep(300);
-      await xdotool("type", "--delay", "20", chosen);
-      writeFileSync(
-        join(artifacts, "window-folder-picker.png"),
-        (
-          await run("import", ["-window", "root", "png:-"], {
-            env,
-            encoding: "buffer",
-            maxBuffer: 64 << 20,
-          })
-        ).stdout,
-      );
+      await xdotool("type", "--delay", "20", path);
+      if (shot) await screen(shot);
       await xdotool("key", "Return");
       await waitInPage(
-        `[...document.querySelectorAll("code")].some((code) => code.textContent === ${JSON.stringify(chosen)})`,
-        "the chosen folder in the section",
+        `[...document.querySelectorAll("code")].some((code) => code.textContent === ${JSON.stringify(path)})`,
+        "the typed path as the new folder",
       );
-      writeFileSync(
-        join(artifacts, "window-folder-chosen.png"),
-        Buffer.from(await call("GET", "/screenshot"), "base64"),
-      );
-    },
-  );
-} catch (error) {
-  report.failures += 1;
-  console.log(`not ok - folder window test\n  ${error.stack ?? error}`);
-} finally {
-  await shellWindow?.close();
-  bus.stop();
-  remove();
-}
-console.log(
-  report.failures === 0
-    ? "window_folder: all checks passed"
-    : `window_folder: ${report.failures} check(s) failed`,
+    };
+    const sectionText = () =>
+      inPage(`const done = arguments[arguments.length - 1];
+      done(document.querySelector("main")?.innerText ?? document.body.innerText);`);
+
+    await pageStarted(inPage);
+    const shellBefore = await until("the first instance", () =>
+      shells().length === 1 ? shells()[0] : null,
+    );
+    const agentsBefore = await until("the first agent", () => {
+      const found = agentsOf(shellBefore.pid);
+      return found.length > 0 ? found.map((p) => p.pid) : null;
+    });
+    const places = await agentCall(session, "GET", "/places");
+    const project = await agentCall(session, "POST", "/projects", {
+      name: "Moves along",
+      template: "react-xr-developer",
+    });
+    assert.match(project?.id ?? "", /^[\w-]+$/, JSON.stringify(project));
+    // A read-only bearer for asking the relaunched agent, which only the new window knows the token of.
+    const { token } = await agentCall(session, "POST", "/tokens", {
+      name: "window test",
+      scope: "read",
+    });
+    assert.equal(typeof token, "string");
+
+    // The router follows history changes, so the section opens without reloading the page.
+    await inPage(`const done = arguments[arguments.length - 1];
+    history.pushState({}, "", "/settings?section=projects");
+    dispatchEvent(new PopStateEvent("popstate", { state: history.state }));
+    done(true);`);
+
+    await check(
+      "a folder that holds something is refused with the agent's words and nothing moves",
+      async () => {
+        await pickByTyping(full, "window-folder-picker.png");
+        assert.ok(await clickButton("Save and restart"));
+        await waitInPage(
+          `document.body.innerText.includes("the new folder must be new or empty")`,
+          "the refusal in the section",
+        );
+        writeFileSync(
+          join(artifacts, "window-folder-refused.png"),
+          Buffer.from(await call("GET", "/screenshot"), "base64"),
+        );
+        assert.deepEqual(
+          shells().map((p) => p.pid),
+          [shellBefore.pid],
+          "no relaunch",
+        );
+        assert.deepEqual(await agentCall(session, "GET", "/places"), places);
+        assert.ok(
+          readdirSync(places.projectsRoot).includes(project.id),
+          "the project stays",
+        );
+        assert.ok(await clickButton("Cancel"));
+      },
+    );
+
+    await check(
+      "Save and restart relaunches the shell on the typed folder, the projects moved there",
+      async () => {
+        await pickByTyping(chosen);
+        assert.match(
+          await sectionText(),
+          /Quillmoor restarts to use the new folder\./,
+        );
+        const log = () => {
+          const found = [];
+          const walk = (dir) => {
+            for (const entry of readdirSync(dir, { withFileTypes: true })) {
+              const path = join(dir, entry.name);
+              if (entry.isDirectory()) walk(path);
+              else if (entry.name === "Quillmoor.log")
+                found.push(readFileSync(path, "utf8"));
+            }
+          };
+          walk(env.XDG_DATA_HOME);
+          return found.join("\n");
+        };
+        const readyPorts = () =>
+          [...log().matchAll(/ready on 127\.0\.0\.1:(\d+)/g)].map((found) =>
+            Number(found[1]),
+          );
+        const portsBefore = readyPorts().length;
+        assert.ok(await clickButton("Save and restart"));
+
+        const next = await until(
+          "the relaunched instance",
+          () => shells().find((p) => p.pid !== shellBefore.pid),
+          90,
+        );
+        await until(
+          "the old instance to end",
+          () => !isRunning(shellBefore.pid),
+          60,
+        );
+        assert.equal(shells().length, 1, "one instance");
+        await until(
+          "the old agent to end",
+          () => agentsBefore.every((pid) => !isRunning(pid)),
+          30,
+        );
+        await until(
+          "the relaunched shell's own agent",
+          () => agentsOf(next.pid).length > 0,
+          60,
+        );
+
+        const port = await until(
+          "the new agent",
+          () => readyPorts()[portsBefore],
+          90,
+        );
+        const asked = async (path) => {
+          const response = await fetch(`http://127.0.0.1:${port}${path}`, {
+            headers: { authorization: `Bearer ${token}` },
+          });
+          assert.equal(response.status, 200, path);
+          return response.json();
+        };
+        assert.ok(
+          JSON.stringify(await asked("/projects")).includes(project.id),
+          "the moved project is listed",
+        );
+        assert.ok(
+          readdirSync(chosen).includes(project.id),
+          "the project is in the new folder",
+        );
+        assert.ok(
+          !readdirSync(places.projectsRoot).includes(project.id),
+          "and no longer in the old one",
+        );
+        // The relaunched page asks its agent for the projects once it has drawn the home screen; only a
+        // page sends the preflight before its authorized request.
+        const readyAt = log().lastIndexOf("ready on 127.0.0.1:" + port);
+        await until(
+          "the relaunched page's requests",
+          () => log().slice(readyAt).includes("OPTIONS /projects"),
+          90,
+        );
+        await sleep(1500);
+        await screen("window-folder-relaunched.png");
+      },
+    );
+  },
 );
-process.exit(report.failures === 0 ? 0 : 1);

@@ -6,15 +6,19 @@ import {
   cpSync,
   mkdirSync,
   mkdtempSync,
-  readdirSync,
   readFileSync,
-  readlinkSync,
   writeFileSync,
 } from "node:fs";
 import { tmpdir } from "node:os";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 
+import {
+  agentsOf,
+  processes,
+  shellsRunning,
+  until as waitUntil,
+} from "./processes.mjs";
 import { privateHome, sessionBus, sleep, stopDrivers } from "./webdriver.mjs";
 
 const repo = resolve(dirname(fileURLToPath(import.meta.url)), "../../..");
@@ -127,62 +131,9 @@ export async function prepareUpdate(executable) {
   });
   const bus = await sessionBus(env);
 
-  // Processes by the file they run (a replaced file reads "… (deleted)").
-  function processes() {
-    const found = [];
-    for (const name of readdirSync("/proc")) {
-      if (!/^\d+$/.test(name)) continue;
-      try {
-        const stat = readFileSync(`/proc/${name}/stat`, "utf8");
-        const ppid = Number(
-          stat.slice(stat.lastIndexOf(")") + 2).split(" ")[1],
-        );
-        const cmdline = readFileSync(`/proc/${name}/cmdline`, "utf8");
-        found.push({
-          pid: Number(name),
-          ppid,
-          exe: readlinkSync(`/proc/${name}/exe`),
-          cmdline,
-        });
-      } catch {
-        // gone meanwhile, or not ours to read
-      }
-    }
-    return found;
-  }
-  // The shells themselves, not their helper processes (which run the same file).
-  function shells() {
-    const all = processes().filter((p) =>
-      p.exe.startsWith(join(app, "Quillmoor")),
-    );
-    return all.filter((p) => !all.some((parent) => parent.pid === p.ppid));
-  }
-  // The agent programs started below a shell.
-  function agentsOf(pid) {
-    const all = processes();
-    const below = new Set([pid]);
-    for (let grew = true; grew;) {
-      grew = false;
-      for (const p of all)
-        if (below.has(p.ppid) && !below.has(p.pid)) {
-          below.add(p.pid);
-          grew = true;
-        }
-    }
-    return all.filter(
-      (p) => p.pid !== pid && below.has(p.pid) && p.cmdline.includes("agent"),
-    );
-  }
-  async function until(what, probe, seconds = 60) {
-    for (let left = seconds * 10; left > 0; left -= 1) {
-      const value = probe();
-      if (value) return value;
-      await sleep(100);
-    }
-    throw new Error(
-      `timed out waiting for ${what}: ${JSON.stringify(shells())}`,
-    );
-  }
+  const shells = () => shellsRunning(join(app, "Quillmoor"));
+  const until = (what, probe, seconds = 60) =>
+    waitUntil(what, probe, seconds, () => `: ${JSON.stringify(shells())}`);
 
   return {
     app,

@@ -1,0 +1,64 @@
+// The processes of this user as /proc shows them, for tests that follow a shell across a relaunch
+// (the relaunched instance has no driver to ask).
+import { readdirSync, readFileSync, readlinkSync } from "node:fs";
+
+import { sleep } from "./webdriver.mjs";
+
+/** Every readable process: its id, its parent's, the file it runs (a replaced one reads "… (deleted)"), its command line. */
+export function processes() {
+  const found = [];
+  for (const name of readdirSync("/proc")) {
+    if (!/^\d+$/.test(name)) continue;
+    try {
+      const stat = readFileSync(`/proc/${name}/stat`, "utf8");
+      const ppid = Number(stat.slice(stat.lastIndexOf(")") + 2).split(" ")[1]);
+      const cmdline = readFileSync(`/proc/${name}/cmdline`, "utf8");
+      found.push({
+        pid: Number(name),
+        ppid,
+        exe: readlinkSync(`/proc/${name}/exe`),
+        cmdline,
+      });
+    } catch {
+      // gone meanwhile, or not ours to read
+    }
+  }
+  return found;
+}
+
+/** The shells running a file under `prefix`, not their helper processes (which run the same file). */
+export function shellsRunning(prefix) {
+  const all = processes().filter((p) => p.exe.startsWith(prefix));
+  return all.filter((p) => !all.some((parent) => parent.pid === p.ppid));
+}
+
+/** Every process started below the process `pid`, however deep. */
+export function descendantsOf(pid) {
+  const all = processes();
+  const below = new Set([pid]);
+  for (let grew = true; grew;) {
+    grew = false;
+    for (const p of all)
+      if (below.has(p.ppid) && !below.has(p.pid)) {
+        below.add(p.pid);
+        grew = true;
+      }
+  }
+  return all.filter((p) => p.pid !== pid && below.has(p.pid));
+}
+
+/** The agent programs started below the process `pid`. */
+export const agentsOf = (pid) =>
+  descendantsOf(pid).filter((p) => p.cmdline.includes("agent"));
+
+export const isRunning = (pid) => processes().some((p) => p.pid === pid);
+
+/** Asks `probe` every 100 ms until it answers something truthy, for at most `seconds`. */
+export async function until(what, probe, seconds = 60, describe = () => "") {
+  for (let left = seconds * 10; left > 0; left -= 1) {
+    const value = probe();
+    if (value) return value;
+    await sleep(100);
+  }
+  throw new Error(`timed out waiting for ${what}${describe()}`);
+}
