@@ -6,7 +6,7 @@ import { readdirSync, readFileSync } from "node:fs";
 import { join } from "node:path";
 import { brotliCompressSync, constants } from "node:zlib";
 import {
-  distDir,
+  pageDir,
   launchGateGone,
   machineNote,
   openPage,
@@ -67,7 +67,7 @@ try {
   const stable = sets.every((set) => set.size === first.length && first.every((path) => set.has(path)));
 
   const rows = first.map((path) => {
-    const file = join(distDir, path);
+    const file = join(pageDir, path);
     return { path, raw: readFileSync(file).length, brotli: brotliSize(file) };
   });
   const total = rows.reduce((sum, row) => sum + row.brotli, 0);
@@ -80,11 +80,11 @@ try {
       `ratio ${(total / targetBytes).toFixed(2)}`,
   );
 
-  const lazy = readdirSync(join(distDir, "assets"))
+  const lazy = readdirSync(join(pageDir, "assets"))
     .filter((name) => name.endsWith(".js") && !sets[0].has(`assets/${name}`))
     .sort()
     .map((name) => {
-      const file = join(distDir, "assets", name);
+      const file = join(pageDir, "assets", name);
       return { name, raw: readFileSync(file).length, brotli: brotliSize(file) };
     });
   const lazyTotal = lazy.reduce((sum, row) => sum + row.brotli, 0);
