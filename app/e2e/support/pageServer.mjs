@@ -31,8 +31,11 @@ async function fileFor(root, urlPath) {
   return null;
 }
 
-/** Starts the page server; resolves with its origin and a close function. */
-export async function startPageServer(root = distDir) {
+/**
+ * Starts the page server; resolves with its origin and a close function. `headers` go with every
+ * answer (a security policy, say).
+ */
+export async function startPageServer(root = distDir, { headers = {} } = {}) {
   const server = createServer(async (request, response) => {
     try {
       const { pathname } = new URL(request.url ?? "/", "http://localhost");
@@ -41,6 +44,7 @@ export async function startPageServer(root = distDir) {
       response.writeHead(200, {
         "content-type": mimeTypes[extname(path)] ?? "application/octet-stream",
         "cache-control": "no-store",
+        ...headers,
       });
       response.end(body);
     } catch (error) {

@@ -8,12 +8,16 @@ import { startPageServer } from "./pageServer.mjs";
 /**
  * Registers the file's `before` and `after` hooks and returns a record whose `server` and `agent`
  * are set once the hooks ran. `agent` options go to the stand-in; `hostedPage` serves the hosted
- * build instead of the desktop one.
+ * build instead of the desktop one; `pageHeaders` (or a function answering them) go with every
+ * answer of the desktop page's server.
  */
-export function usePageAndAgent(agentOptions = {}, { hostedPage = false } = {}) {
+export function usePageAndAgent(agentOptions = {}, { hostedPage = false, pageHeaders = {} } = {}) {
   const servers = { server: undefined, agent: undefined };
   before(async () => {
-    servers.server = hostedPage ? await startHostedPageServer() : await startPageServer();
+    const headers = typeof pageHeaders === "function" ? await pageHeaders() : pageHeaders;
+    servers.server = hostedPage
+      ? await startHostedPageServer()
+      : await startPageServer(undefined, { headers });
     servers.agent = await startStandinAgent({ pageOrigin: servers.server.origin, ...agentOptions });
   });
   after(async () => {

@@ -1,0 +1,20 @@
+// The USD workspace opened from the Assets tab, and clicks on what a preview canvas shows.
+import { assetRow, canvasColours } from "../assets3d/assetsPage.mjs";
+
+export const OUTLINE = [52, 211, 153];
+
+/** Selects the scene's row, presses "Open scene" and answers the workspace dialog. */
+export async function openScene(page, path) {
+  await assetRow(page, path).click();
+  await page.getByRole("button", { name: "Open scene" }).click();
+  const workspace = page.getByRole("dialog", { name: path.split("/").pop() });
+  await workspace.getByText(`USD scene · ${path}`).waitFor({ timeout: 30_000 });
+  return workspace;
+}
+
+/** Clicks the canvas at the centre of the pixels near `colour`; fails when none are drawn. */
+export async function clickColour(page, canvas, colour) {
+  const { centre } = await canvasColours(page, canvas, { colour });
+  if (!centre.colour) throw new Error(`nothing of ${colour} is drawn`);
+  await canvas.click({ position: { x: centre.colour.x, y: centre.colour.y } });
+}
