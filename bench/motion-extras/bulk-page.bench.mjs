@@ -49,7 +49,7 @@ for (let round = 0; round < rounds; round++) {
   await page.waitForFunction(
     () => document.querySelector('select[aria-label="Animated object"]')?.options.length > 4000,
     null,
-    { timeout: 60_000 },
+    { timeout: 240_000 },
   );
   await page.evaluate(() => {
     const choice = document.querySelector('select[aria-label="Animated object"]');

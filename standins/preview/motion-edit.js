@@ -1,4 +1,4 @@
-/* global window, document, fetch, localStorage */
+/* global window, document, fetch, localStorage, crypto */
 // The preview as the motion editor's viewport: it lists what can be animated, poses the scene at the
 // editor's frame, lets the person pick and drag objects and shot cameras with handles, draws the
 // motion path and the shot's view, and shows the in-preview editing panel. For tests, a mode kept in
@@ -8,6 +8,12 @@
   const MODE_KEY = "quillmoor-motion-preview";
   const HANDLE_REACH = 18;
   let view = null;
+  let listAnswers = null;
+  // The scene file's text as last read: an unchanged text is not parsed again.
+  let sceneText = null;
+  // The editor sends its state again every second; the same message again changes nothing here.
+  const RESENT = new Set(["motion-edit", "motion-frame", "motion-panel", "motion-camera-edit"]);
+  const lastState = new Map();
   // What the editor set; leaving motion editing drops all of it and the scene shows as written.
   const editing = () => ({
     active: false,
@@ -258,11 +264,12 @@
   }
 
   function stop() {
+    lastState.clear();
     Object.assign(state, editing());
     refresh();
   }
 
-  function answerTargets() {
+  function answerTargets(data) {
     const chosen = mode();
     if (chosen === "error") {
       post("motion-error", { message: "The preview could not read the scene's animated objects." });
@@ -280,17 +287,22 @@
       return;
     }
     fetch("/__quillmoor/motion-scene.json", { cache: "no-store" })
-      .then((answer) => answer.json())
-      .then((scene) => {
-        state.targets = Array.isArray(scene.targets) ? scene.targets : [];
+      .then((answer) => answer.text())
+      .then((text) => {
+        if (text !== sceneText) {
+          const scene = JSON.parse(text);
+          state.targets = Array.isArray(scene.targets) ? scene.targets : [];
+          sceneText = text;
+        }
         const targets = posed().map((object) => {
           const listed = Object.assign({}, object);
           delete listed.shape;
           delete listed.color;
           return listed;
         });
-        post("motion-targets", { targets });
-        refresh();
+        const { changed, fields } = listAnswers(targets, data.revision);
+        post("motion-targets", fields);
+        if (changed) refresh();
       })
       .catch(() =>
         post("motion-error", { message: "The preview could not read the scene's animated objects." }),
@@ -359,7 +371,12 @@
     if (!view || event.source !== window.parent || window.parent === window) return;
     const data = event.data;
     if (!data || typeof data !== "object" || data.type !== TYPE || typeof data.op !== "string") return;
-    if (Object.hasOwn(handlers, data.op)) handlers[data.op](data);
+    if (!Object.hasOwn(handlers, data.op)) return;
+    if (RESENT.has(data.op)) {
+      if (view.sameData(lastState.get(data.op), data)) return;
+      lastState.set(data.op, data);
+    }
+    handlers[data.op](data);
   });
 
   const near = (point, x, y) => point && Math.hypot(point.x - x, point.y - y) <= HANDLE_REACH;
@@ -449,6 +466,7 @@
 
   import("/__quillmoor/motion-view.js").then((module) => {
     view = module;
+    listAnswers = module.targetListAnswers(crypto.randomUUID());
     state.camera = Object.assign({}, module.VIEW_CAMERA);
   });
 })();

@@ -61,3 +61,10 @@ export declare function panelControls(
   selected: MotionSceneTarget | undefined,
   camera: ViewCamera,
 ): PanelControl[];
+export declare function sameData(a: unknown, b: unknown): boolean;
+export declare function targetListAnswers(
+  session: string,
+): (
+  targets: unknown[],
+  known: unknown,
+) => { changed: boolean; fields: { targets?: unknown[]; revision: string } };

@@ -186,3 +186,33 @@ export function panelControls(info, selected, camera) {
   );
   return controls;
 }
+
+/** Equality of data as message passing delivers it: primitives, arrays and plain records. */
+export function sameData(a, b) {
+  if (a === b) return true;
+  if (typeof a === "number" && typeof b === "number") return Number.isNaN(a) && Number.isNaN(b);
+  if (!a || !b || typeof a !== "object" || typeof b !== "object") return false;
+  if (Array.isArray(a) !== Array.isArray(b)) return false;
+  const keys = Object.keys(a);
+  if (keys.length !== Object.keys(b).length) return false;
+  return keys.every((key) => Object.hasOwn(b, key) && sameData(a[key], b[key]));
+}
+
+/**
+ * The object list as answered to the editor. Each list that differs from the last one sent gets a
+ * new revision, unique to this load of the preview; a request naming the current revision is
+ * answered with the revision alone, so an unchanged list is not sent again.
+ */
+export function targetListAnswers(session) {
+  let listed = null;
+  let revision = "";
+  let count = 0;
+  return (targets, known) => {
+    const changed = listed === null || !sameData(listed, targets);
+    if (changed) {
+      listed = targets;
+      revision = session + "-" + ++count;
+    }
+    return { changed, fields: !changed && known === revision ? { revision } : { targets, revision } };
+  };
+}

@@ -22,7 +22,9 @@ import {
   poseTargets,
   project,
   rotate,
+  sameData,
   shotCamera,
+  targetListAnswers,
   VIEW_CAMERA,
 } from "../preview/motion-view.js";
 import { sceneFromJsx } from "../preview/scene.ts";
@@ -152,6 +154,33 @@ describe("the objects offered to the motion editor", () => {
 
 describe("the motion view", () => {
   const [, cube, ada, twin, twin2] = targetsOf(SCENE);
+
+  test("an unchanged object list is answered with its revision alone", () => {
+    const answers = targetListAnswers("load");
+    const moved = [{ ...cube, position: [0, 5, 0] }, ada];
+    const steps: [unknown[], unknown, object][] = [
+      [[cube, ada], undefined, { targets: [cube, ada], revision: "load-1" }],
+      [[cube, ada], undefined, { targets: [cube, ada], revision: "load-1" }],
+      [[structuredClone(cube), ada], "load-1", { revision: "load-1" }],
+      [moved, "load-1", { targets: moved, revision: "load-2" }],
+      [moved, "other-2", { targets: moved, revision: "load-2" }],
+      [moved, "load-2", { revision: "load-2" }],
+    ];
+    for (const [targets, known, fields] of steps) assert.deepEqual(answers(targets, known).fields, fields);
+    assert.equal(targetListAnswers("next")([cube], "load-1").fields.revision, "next-1");
+  });
+
+  test("data compares by value", () => {
+    const cases: [unknown, unknown, boolean][] = [
+      [{ a: [1, { b: null }] }, { a: [1, { b: null }] }, true],
+      [[Number.NaN], [Number.NaN], true],
+      [{ a: 1 }, { a: 1, b: undefined }, false],
+      [{ a: undefined }, { b: undefined }, false],
+      [[1], { 0: 1 }, false],
+      [[0, [1]], [0, [2]], false],
+    ];
+    for (const [a, b, same] of cases) assert.equal(sameData(a, b), same, JSON.stringify([a, b]));
+  });
 
   test("samples pose every object of the identity; bad values and unknown controls are ignored", () => {
     const posed = poseTargets(

@@ -15,7 +15,6 @@ import {
   controlCommand,
   motionFrameMessage,
   motionPath,
-  readMotionTargets,
   readViewportCamera,
   transformCommit,
   type EditorView,
@@ -23,6 +22,7 @@ import {
   type MotionTarget,
   type PendingCapture,
 } from "./motionBridge";
+import { targetAnswers } from "./targetAnswers";
 
 export const resendInterval = 1000;
 
@@ -65,12 +65,29 @@ export function usePreviewLink(inputs: PreviewLinkInputs): PreviewLink {
     latest.current = inputs;
   });
   const pendingCapture = useRef<PendingCapture | null>(null);
-  const [readyCount, setReadyCount] = useState(0);
+  const [answers] = useState(targetAnswers);
+  // Pose, panel and camera handles as last sent: every object-list answer posts them again, so a
+  // reloaded preview is brought back without the editor drawing anything again.
+  const shown = useRef(new Map<string, Record<string, unknown>>());
+  const show = useCallback(
+    (op: string, fields: Record<string, unknown> | null) => {
+      if (fields === null) shown.current.delete(op);
+      else {
+        shown.current.set(op, fields);
+        send(frame, op, fields);
+      }
+    },
+    [frame],
+  );
+  const showAgain = useCallback(() => {
+    for (const [op, fields] of shown.current) send(frame, op, fields);
+  }, [frame]);
 
   const requestState = useCallback(() => {
     send(frame, "motion-edit", { enabled: latest.current.editScene });
-    send(frame, "motion-targets");
-  }, [frame]);
+    const revision = answers.revision();
+    send(frame, "motion-targets", revision === undefined ? {} : { revision });
+  }, [frame, answers]);
 
   // The beat and `ready` bring a reloaded preview back within about a second.
   useEffect(() => {
@@ -106,20 +123,20 @@ export function usePreviewLink(inputs: PreviewLinkInputs): PreviewLink {
     [document, selectedTarget, inputs.showPath],
   );
   useEffect(() => {
-    if (exporting) return;
-    send(frame, "motion-frame", {
-      ...motionFrameMessage(document, playhead, samples, inputs.filmCamera, path),
-    });
-  }, [frame, document, playhead, samples, inputs.filmCamera, path, exporting, readyCount]);
+    show(
+      "motion-frame",
+      exporting ? null : { ...motionFrameMessage(document, playhead, samples, inputs.filmCamera, path) },
+    );
+  }, [show, document, playhead, samples, inputs.filmCamera, path, exporting]);
 
   const panelText = JSON.stringify(inputs.panelInfo);
   useEffect(() => {
-    send(frame, "motion-panel", { enabled: inputs.editInXr, info: JSON.parse(panelText) });
-  }, [frame, inputs.editInXr, panelText, readyCount]);
+    show("motion-panel", { enabled: inputs.editInXr, info: JSON.parse(panelText) });
+  }, [show, inputs.editInXr, panelText]);
 
   useEffect(() => {
-    send(frame, "motion-camera-edit", { info: JSON.parse(cameraText) });
-  }, [frame, cameraText, readyCount]);
+    show("motion-camera-edit", { info: JSON.parse(cameraText) });
+  }, [show, cameraText]);
 
   const hear = useCallback(
     ({ op, fields }: PreviewMessage) => {
@@ -129,11 +146,12 @@ export function usePreviewLink(inputs: PreviewLinkInputs): PreviewLink {
           requestState();
           return;
         case "motion-targets": {
-          const targets = readMotionTargets(fields);
-          if (targets === null) return;
-          now.onTargets(targets);
+          const answer = answers.read(fields);
+          if (answer.kind === "ignored") return;
+          // An unchanged list leaves the editor's state alone.
+          if (answer.kind === "changed") now.onTargets(answer.targets);
           // Every answer sends pose, panel and camera handles again.
-          setReadyCount((count) => count + 1);
+          showAgain();
           return;
         }
         case "motion-selection": {
@@ -163,7 +181,7 @@ export function usePreviewLink(inputs: PreviewLinkInputs): PreviewLink {
         default:
       }
     },
-    [requestState],
+    [requestState, answers, showAgain],
   );
 
   usePreviewMessages(frame, hear, true, readPreviewOriginMessage);
