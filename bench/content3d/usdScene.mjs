@@ -5,6 +5,7 @@
 import { execFileSync } from "node:child_process";
 import { existsSync, mkdirSync, readFileSync, rmSync, statSync, writeFileSync } from "node:fs";
 import path from "node:path";
+import { texturedMaterial } from "../usd-browser/scene.mjs";
 import { checkerPng } from "./glbModels.mjs";
 
 const root = path.resolve(import.meta.dirname, "../..");
@@ -16,26 +17,6 @@ const head = (sublayers = []) =>
       ? `    subLayers = [\n${sublayers.map((s) => `        @${s}@`).join(",\n")}\n    ]\n`
       : ""
   })\n\n`;
-
-function material(k) {
-  return `    def Material "M${k}"
-    {
-        token outputs:surface.connect = </Looks/M${k}/Surface.outputs:surface>
-        def Shader "Surface"
-        {
-            uniform token info:id = "UsdPreviewSurface"
-            color3f inputs:diffuseColor.connect = </Looks/M${k}/Albedo.outputs:rgb>
-            token outputs:surface
-        }
-        def Shader "Albedo"
-        {
-            uniform token info:id = "UsdUVTexture"
-            asset inputs:file = @./textures/t${k}.png@
-            float3 outputs:rgb
-        }
-    }
-`;
-}
 
 /** One layer: a rippled grid of `side` × `side` points in triangles, placed by its index. */
 function gridLayer(index, side, look) {
@@ -102,7 +83,7 @@ export async function largeUsdScene(folder, { layers, trianglesPerLayer, texture
       writeFileSync(path.join(folder, textureNames[k]), checkerPng(textureSize, 16, grain, k + 1));
     for (let i = 0; i < layers; i++)
       crate(gridLayer(i, side, `M${i % textures}`), path.join(folder, layerNames[i]));
-    const looks = `def Scope "Looks"\n{\n${Array.from({ length: textures }, (_, k) => material(k)).join("")}}\n`;
+    const looks = `def Scope "Looks"\n{\n${Array.from({ length: textures }, (_, k) => texturedMaterial(k)).join("")}}\n`;
     crate(head(layerNames.map((name) => `./${name}`)) + looks, path.join(folder, "scene.usdc"));
     writeFileSync(recipeFile, recipe);
   }

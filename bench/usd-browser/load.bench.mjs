@@ -16,6 +16,7 @@ import {
   serveFolder,
   windowPolicy,
 } from "../../app/e2e/usd/support.mjs";
+import { texturedMaterial } from "./scene.mjs";
 
 const root = path.resolve(import.meta.dirname, "../..");
 const runs = Number(process.env.USD_LOAD_RUNS ?? 3);
@@ -24,7 +25,6 @@ const layerCount = 100;
 const textureCount = 20;
 const side = 51; // 2 × 50 × 50 = 5,000 triangles a mesh, two meshes a layer
 const chainLength = 40;
-
 
 function grid(name, x, z, look) {
   const points = [];
@@ -57,26 +57,7 @@ function grid(name, x, z, look) {
 }
 
 const looks = () =>
-  `def Scope "Looks"\n{\n${Array.from(
-    { length: textureCount },
-    (_, k) => `    def Material "M${k}"
-    {
-        token outputs:surface.connect = </Looks/M${k}/Surface.outputs:surface>
-        def Shader "Surface"
-        {
-            uniform token info:id = "UsdPreviewSurface"
-            color3f inputs:diffuseColor.connect = </Looks/M${k}/Albedo.outputs:rgb>
-            token outputs:surface
-        }
-        def Shader "Albedo"
-        {
-            uniform token info:id = "UsdUVTexture"
-            asset inputs:file = @./textures/t${k}.png@
-            float3 outputs:rgb
-        }
-    }
-`,
-  ).join("")}}\n`;
+  `def Scope "Looks"\n{\n${Array.from({ length: textureCount }, (_, k) => texturedMaterial(k)).join("")}}\n`;
 
 const block = (i) =>
   `def Xform "L${i}"\n{\n${grid("A", (i % 10) * 2.2, Math.floor(i / 10) * 1.1, `M${(2 * i) % textureCount}`)}${grid("B", (i % 10) * 2.2 + 1.05, Math.floor(i / 10) * 1.1, `M${(2 * i + 1) % textureCount}`)}}\n`;
@@ -220,7 +201,9 @@ try {
     console.log(
       `    worker: start ${w.initMs?.toFixed(0)}, fetch ${w.fetchMs?.toFixed(0)}, parse ${w.parseMs?.toFixed(0)}, compose ${w.composeMs?.toFixed(0)}, scene handed over ${w.totalMs?.toFixed(0)} ms`,
     );
-    console.log(`    page tasks over 1 s (start+length, ms from the start): ${figures.long.join(", ") || "none"}`);
+    console.log(
+      `    page tasks over 1 s (start+length, ms from the start): ${figures.long.join(", ") || "none"}`,
+    );
     await page.close();
     if (oursOnly) continue;
 

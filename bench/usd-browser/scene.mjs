@@ -108,3 +108,24 @@ export function writeScene(file, { bytes = Infinity, blocks = Infinity, side }) 
     closeSync(fd);
   }
 }
+
+/** Material `M<k>` of `/Looks`: a preview surface whose colour is `./textures/t<k>.png`. */
+export function texturedMaterial(k) {
+  return `    def Material "M${k}"
+    {
+        token outputs:surface.connect = </Looks/M${k}/Surface.outputs:surface>
+        def Shader "Surface"
+        {
+            uniform token info:id = "UsdPreviewSurface"
+            color3f inputs:diffuseColor.connect = </Looks/M${k}/Albedo.outputs:rgb>
+            token outputs:surface
+        }
+        def Shader "Albedo"
+        {
+            uniform token info:id = "UsdUVTexture"
+            asset inputs:file = @./textures/t${k}.png@
+            float3 outputs:rgb
+        }
+    }
+`;
+}
