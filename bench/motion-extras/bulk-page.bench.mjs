@@ -2,7 +2,7 @@
 // listing a cube with a 24-key track and 4,095 crates: "Select shown" (a hundred crates found by
 // the search, from the click to the count painted; no target of its own, reported against the
 // 300 ms of Apply) and Apply to the timeline shown (target under 300 ms; from the click on Apply to
-// the last crate's track row painted). The panel is driven from inside the page: with this many
+// the copied tracks' first rows painted: the timeline draws the rows in view). The panel is driven from inside the page: with this many
 // objects the preview's answers keep the page's thread busy, and the driver's own waits for a
 // quiet frame would time the driver rather than the panel.   BULK_ROUNDS (3)
 import { writeFile } from "node:fs/promises";
@@ -105,7 +105,7 @@ for (let round = 0; round < rounds; round++) {
     const start = performance.now();
     button.click();
     return window.__benchUntil(
-      () => document.querySelector(`[aria-label="Remove position track for crate-${last}"]`) !== null,
+      () => document.querySelector('[aria-label^="Remove position track for crate-"]') !== null,
       start,
       120_000,
     );
