@@ -7,10 +7,9 @@
 //   node audition_window.test.mjs <path of the quillmoor executable> <artifacts folder>
 import { mkdirSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
-import { Buffer } from "node:buffer";
 import assert from "node:assert/strict";
 
-import { openNewProject, runWindowTest, startWindowSession, waitInPage } from "./webdriver.mjs";
+import { openNewProject, runWindowTest, startWindowSession, waitInPage, keepScreenshot } from "./webdriver.mjs";
 import { texturedGrids } from "../../../bench/content3d/glbModels.mjs";
 
 const MODEL = "public/models/checker.glb";
@@ -59,7 +58,7 @@ await runWindowTest(
     env.QUILLMOOR_PROJECTS_ROOT = projects;
     const session = await startWindowSession(executable, env);
     onTeardown(() => session.close());
-    const { call, inPage } = session;
+    const { inPage } = session;
 
     const id = await openNewProject(session, "Window audition");
     mkdirSync(join(projects, id, "public/models"), { recursive: true });
@@ -75,10 +74,7 @@ await runWindowTest(
     done();`);
 
     const failureShot = async (error) => {
-      writeFileSync(
-        join(artifacts, "window-audition-failed.png"),
-        Buffer.from(await call("GET", "/screenshot"), "base64"),
-      );
+      await keepScreenshot(session, artifacts, "window-audition-failed.png");
       throw error;
     };
     await check("the model is auditioned from the Assets tab and drawn with its texture", () =>
@@ -118,8 +114,7 @@ await runWindowTest(
         requestAnimationFrame(() => requestAnimationFrame(() => done()));`,
         canvas,
       );
-      const shot = await call("GET", "/screenshot");
-      writeFileSync(join(artifacts, "window-audition.png"), Buffer.from(shot, "base64"));
+      const shot = await keepScreenshot(session, artifacts, "window-audition.png");
       const colours = await inPage(countColours, shot, canvas);
       assert.equal(typeof colours, "object", String(colours));
       // The grid fills a good part of the view, in both of its texture's colours.

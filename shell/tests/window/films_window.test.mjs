@@ -13,7 +13,6 @@ import {
 } from "node:fs";
 import { join } from "node:path";
 import { promisify } from "node:util";
-import { Buffer } from "node:buffer";
 import assert from "node:assert/strict";
 
 import {
@@ -24,6 +23,7 @@ import {
   sleep,
   startWindowSession,
   waitInPage,
+  keepScreenshot,
 } from "./webdriver.mjs";
 import { clickFound, startPreview } from "./project.mjs";
 import {
@@ -133,11 +133,7 @@ await runWindowTest(
     const downloads = join(home, "Downloads");
     const session = await startWindowSession(executable, env);
     onTeardown(() => session.close());
-    const shot = async (name) =>
-      writeFileSync(
-        join(artifacts, name),
-        Buffer.from(await session.call("GET", "/screenshot"), "base64"),
-      );
+    const shot = (name) => keepScreenshot(session, artifacts, name);
 
     const id = await openNewProject(session, "Window film");
     mkdirSync(join(projects, id, "public/sound"), { recursive: true });

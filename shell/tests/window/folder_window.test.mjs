@@ -12,18 +12,18 @@ import {
   readFileSync,
   writeFileSync,
 } from "node:fs";
-import { Buffer } from "node:buffer";
 import { join, resolve } from "node:path";
 import { promisify } from "node:util";
 
 import { agentsOf, isRunning, shellsRunning, until } from "./processes.mjs";
 import {
   agentCall,
-  pageStarted,
+  welcomeAnswered,
   runWindowTest,
   sleep,
   startWindowSession,
   waitInPage as waitFor,
+  keepScreenshot,
 } from "./webdriver.mjs";
 
 const run = promisify(execFile);
@@ -61,7 +61,7 @@ await runWindowTest(
       for (const shell of shells()) process.kill(shell.pid, "SIGTERM");
       await sleep(1000);
     });
-    const { call, inPage } = session;
+    const { inPage } = session;
     const waitInPage = (expression, what) =>
       waitFor({ inPage }, expression, what);
     const clickButton = (label) =>
@@ -102,7 +102,7 @@ await runWindowTest(
       inPage(`const done = arguments[arguments.length - 1];
       done(document.querySelector("main")?.innerText ?? document.body.innerText);`);
 
-    await pageStarted(inPage);
+    await welcomeAnswered(session);
     const shellBefore = await until("the first instance", () =>
       shells().length === 1 ? shells()[0] : null,
     );
@@ -138,10 +138,7 @@ await runWindowTest(
           `document.body.innerText.includes("the new folder must be new or empty")`,
           "the refusal in the section",
         );
-        writeFileSync(
-          join(artifacts, "window-folder-refused.png"),
-          Buffer.from(await call("GET", "/screenshot"), "base64"),
-        );
+        await keepScreenshot(session, artifacts, "window-folder-refused.png");
         assert.deepEqual(
           shells().map((p) => p.pid),
           [shellBefore.pid],

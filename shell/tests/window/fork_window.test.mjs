@@ -3,9 +3,8 @@
 // agent forks from the hosted stand-in, started here. The question is kept as a screenshot.
 //   node fork_window.test.mjs <path of the quillmoor executable> <artifacts folder>
 import { spawn } from "node:child_process";
-import { existsSync, mkdirSync, writeFileSync } from "node:fs";
-import { Buffer } from "node:buffer";
-import { join, resolve } from "node:path";
+import { existsSync, mkdirSync } from "node:fs";
+import { resolve } from "node:path";
 import assert from "node:assert/strict";
 
 import { startHosted } from "../../../standins/index.mjs";
@@ -17,6 +16,7 @@ import {
   startWindowSession,
   stopDrivers,
   waitInPage as waitFor,
+  keepScreenshot,
 } from "./webdriver.mjs";
 
 const [executable, artifactsArg] = process.argv.slice(2);
@@ -72,10 +72,7 @@ try {
         `document.querySelector('[role="dialog"]')?.textContent.includes("Continue from the app ${appCode}?")`,
         "the fork question",
       );
-      writeFileSync(
-        join(artifacts, "window-fork-question.png"),
-        Buffer.from(await call("GET", "/screenshot"), "base64"),
-      );
+      await keepScreenshot(shellWindow, artifacts, "window-fork-question.png");
     },
   );
 
@@ -93,10 +90,7 @@ try {
       `document.body.textContent.includes("Orbit Garden")`,
       "the project's name",
     );
-    writeFileSync(
-      join(artifacts, "window-fork-project.png"),
-      Buffer.from(await call("GET", "/screenshot"), "base64"),
-    );
+    await keepScreenshot(shellWindow, artifacts, "window-fork-project.png");
     const url = new URL(await call("GET", "/url"));
     assert.match(url.pathname, /^\/projects\/[^/]+$/);
   });

@@ -3,7 +3,8 @@
 import { execFileSync, spawn } from "node:child_process";
 import { randomBytes } from "node:crypto";
 import { createServer } from "node:http";
-import { existsSync, mkdirSync, mkdtempSync, rmSync } from "node:fs";
+import { existsSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { Buffer } from "node:buffer";
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
 
@@ -193,6 +194,13 @@ export async function pageRendered(inPage) {
   }
 }
 
+/** Keeps the window's screenshot as `<folder>/<name>`; answers it as the driver sends it (base64). */
+export async function keepScreenshot({ call }, folder, name) {
+  const shot = await call("GET", "/screenshot");
+  writeFileSync(join(folder, name), Buffer.from(shot, "base64"));
+  return shot;
+}
+
 /**
  * Waits in the page (or the current frame) until `condition`, an expression, is truthy and answers
  * its value: in rounds of 10 s, each inside WebDriver's script time-out, for at most `ms` in all.
@@ -332,15 +340,10 @@ export async function pointerClick({ call }, selector) {
 }
 
 /**
- * The page once it has drawn, with the welcome questions answered (they would cover it 20 s in) and
- * `setup` (statements run in the page, awaited) done before it loads again, showing a new project
- * made from `template`; answers the project's id.
+ * The page once it has drawn, loaded again with the welcome questions answered (they would cover
+ * it 20 s in) and `setup` (statements run in the page, awaited) done, past its launch gate.
  */
-export async function openNewProject(
-  session,
-  name,
-  { template = "react-xr-developer", setup = "" } = {},
-) {
+export async function welcomeAnswered(session, setup = "") {
   const { inPage, call } = session;
   await waitInPage(
     session,
@@ -354,6 +357,19 @@ export async function openNewProject(
   await call("POST", "/refresh", {});
   // Past the launch gate the agent answers; before it, the page may not know its address yet.
   await pageStarted(inPage);
+}
+
+/**
+ * The page, its welcome questions answered and `setup` done (`welcomeAnswered`), showing a new
+ * project made from `template`; answers the project's id.
+ */
+export async function openNewProject(
+  session,
+  name,
+  { template = "react-xr-developer", setup = "" } = {},
+) {
+  const { inPage } = session;
+  await welcomeAnswered(session, setup);
   const project = await agentCall(session, "POST", "/projects", {
     name,
     template,
