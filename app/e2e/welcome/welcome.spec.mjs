@@ -42,11 +42,15 @@ async function offered(page) {
 /**
  * Waits for the questions to leave the page. The fake clock moves the page's `performance.now` but
  * not the document's animation timeline, so once it has been moved on, an exit animation started
- * from the page's time would wait that long in real time; the animations are finished instead.
+ * from the page's time would wait that long in real time; the animations are finished instead
+ * (all but endless ones, such as a spinner still turning elsewhere on the page, which cannot be).
  */
 async function left(page) {
   await eventually(async () => {
-    await page.evaluate(() => document.getAnimations().forEach((animation) => animation.finish()));
+    await page.evaluate(() => {
+      for (const animation of document.getAnimations())
+        if (Number.isFinite(animation.effect?.getComputedTiming().endTime)) animation.finish();
+    });
     return (await survey(page).count()) === 0;
   }, "the questions closed");
 }
