@@ -6,7 +6,8 @@ import { mkdir, readFile, stat, writeFile } from "node:fs/promises";
 import { join, resolve } from "node:path";
 import { before, describe, test } from "node:test";
 import { createRequire } from "node:module";
-import { allPages, composedScene, read, root, useRuntimeProject, write } from "./project.mjs";
+import { allPages, composedScene, fixtures, read, root, useRuntimeProject, write } from "./project.mjs";
+import { paintedScene, png, quad, uvSet } from "./textured.mjs";
 
 const standins = createRequire(resolve(import.meta.dirname, "../../../standins/package.json"));
 const { NodeIO } = await import(standins.resolve("@gltf-transform/core"));
@@ -194,6 +195,85 @@ describe("time samples of layers placed in time", () => {
       { time: 48, value: [2, 0, 0] },
     ]);
     assert.deepEqual(await webModel("timed/flat.usda"), await webModel("timed/scene.usda"));
+  });
+});
+
+// Names and bytes of a package's entries (packages store their files uncompressed).
+function packageEntries(bytes) {
+  const entries = new Map();
+  for (let at = 0; bytes.readUInt32LE(at) === 0x04034b50; ) {
+    const size = bytes.readUInt32LE(at + 18);
+    const nameLength = bytes.readUInt16LE(at + 26);
+    const start = at + 30 + nameLength + bytes.readUInt16LE(at + 28);
+    const name = bytes.subarray(at + 30, at + 30 + nameLength).toString("utf8");
+    entries.set(name, bytes.subarray(start, start + size));
+    at = start + size;
+  }
+  return entries;
+}
+
+describe("packages made from a package", () => {
+  const scene = paintedScene(quad("Mapped", uvSet("st", "(0, 0), (1, 0), (1, 1), (0, 1)")), [
+    { input: "diffuseColor", name: "Albedo", file: "./textures/red.png" },
+  ]);
+
+  // The source package is made from loose files, then kept alone in a folder of its own, so
+  // that its texture can be read only from inside it.
+  before(async () => {
+    await mkdir(join(root, "loose/textures"), { recursive: true });
+    await writeFile(join(root, "loose/scene.usda"), scene);
+    await writeFile(join(root, "loose/textures/red.png"), png);
+    const made = await copy("loose/scene.usda", "loose/scene.usdz", { format: "usdz", flatten: true });
+    assert.equal(made.ok, true, made.message);
+    await mkdir(join(root, "packed"), { recursive: true });
+    await writeFile(join(root, "packed/scene.usdz"), await readFile(join(root, "loose/scene.usdz")));
+  });
+
+  const cases = [
+    // output, request
+    ["packed/flat.usdz", { action: "convert", format: "usdz", flatten: true }],
+    ["packed/mapped.asset.usdz", { action: "extract", prim: "/World/Mapped", format: "usdz" }],
+    ["elsewhere/flat.usdz", { action: "convert", format: "usdz", flatten: true }],
+  ];
+  for (const [output, request] of cases) {
+    test(`${request.action} to ${output} carries the packed texture`, async () => {
+      const { revision } = await read("packed/scene.usdz");
+      const answer = await write({ path: "packed/scene.usdz", revision, output, ...request });
+      assert.equal(answer.ok, true, answer.message);
+      assert.deepEqual(answer.answer.result.unsupported, []);
+      const entries = packageEntries(await readFile(join(root, output)));
+      assert.deepEqual(entries.get("textures/red.png"), png);
+      // The copy's web model finds and embeds the image.
+      const glb = `${output}.check.glb`;
+      const { revision: copied } = await read(output);
+      const model = await write({ path: output, revision: copied, output: glb, action: "to_glb" });
+      assert.equal(model.ok, true, model.message);
+      assert.deepEqual(model.answer.result.warnings, []);
+      const doc = await new NodeIO().readBinary(new Uint8Array(await readFile(join(root, glb))));
+      const [texture] = doc.getRoot().listTextures();
+      assert.deepEqual(Buffer.from(texture.getImage()), png);
+    });
+  }
+
+  test("a package nested in the source package is carried whole", async () => {
+    await mkdir(join(root, "nested"), { recursive: true });
+    const outer = await readFile(join(fixtures, "nested/outer.usdz"));
+    await writeFile(join(root, "nested/outer.usdz"), outer);
+    const { revision } = await read("nested/outer.usdz");
+    const output = "nested/flat.usdz";
+    const answer = await write({
+      path: "nested/outer.usdz",
+      revision,
+      output,
+      action: "convert",
+      format: "usdz",
+      flatten: true,
+    });
+    assert.equal(answer.ok, true, answer.message);
+    const entries = packageEntries(await readFile(join(root, output)));
+    assert.deepEqual(entries.get("inner.usdz"), packageEntries(outer).get("inner.usdz"));
+    const inputs = await allPages(output, { view: "properties", prim: "/Root", limit: 32 });
+    assert.equal(inputs.find((p) => p.name === "inputs:file").value, "./inner.usdz[textures/wood.png]");
   });
 });
 

@@ -6,59 +6,22 @@ import { dirname, join, resolve } from "node:path";
 import { before, describe, test } from "node:test";
 import { createRequire } from "node:module";
 import { read, root, runtime, useRuntimeProject, write } from "./project.mjs";
+import { paintedScene, png, quad, reader, uvSet } from "./textured.mjs";
 
 const standins = createRequire(resolve(import.meta.dirname, "../../../standins/package.json"));
 const validator = standins("gltf-validator");
 
 useRuntimeProject();
 
-// One red pixel.
-const png = Buffer.from(
-  "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8DwHwAFBQIAX8jx0gAAAABJRU5ErkJggg==",
-  "base64",
-);
-
-const quad = (name, extra = "") => `
-    def Mesh "${name}"
-    {
-        int[] faceVertexCounts = [4]
-        int[] faceVertexIndices = [0, 1, 2, 3]
-        point3f[] points = [(0, 0, 0), (1, 0, 0), (1, 1, 0), (0, 1, 0)]
-        ${extra}
-        rel material:binding = </World/Looks/Painted>
-    }`;
-
-const texture = (name, file) => `
-            def Shader "${name}"
-            {
-                uniform token info:id = "UsdUVTexture"
-                asset inputs:file = @${file}@
-                token inputs:wrapS = "clamp"
-                float3 outputs:rgb
-            }`;
-
 const files = {
-  "textured/scene.usda": `#usda 1.0
-def Xform "World"
-{${quad("Mapped", 'texCoord2f[] primvars:st = [(0, 0), (1, 0), (1, 1), (0, 1)] (\n            interpolation = "vertex"\n        )')}
-${quad("Plain")}
-    def Scope "Looks"
-    {
-        def Material "Painted"
-        {
-            token outputs:surface.connect = </World/Looks/Painted/Surface.outputs:surface>
-            def Shader "Surface"
-            {
-                uniform token info:id = "UsdPreviewSurface"
-                color3f inputs:diffuseColor.connect = </World/Looks/Painted/Albedo.outputs:rgb>
-                color3f inputs:emissiveColor.connect = </World/Looks/Painted/Glow.outputs:rgb>
-                normal3f inputs:normal.connect = </World/Looks/Painted/Bumps.outputs:rgb>
-                token outputs:surface
-            }${texture("Albedo", "./red.png")}${texture("Glow", "./notes.png")}${texture("Bumps", "./gone.png")}
-        }
-    }
-}
-`,
+  "textured/scene.usda": paintedScene(
+    `${quad("Mapped", uvSet("st", "(0, 0), (1, 0), (1, 1), (0, 1)"))}\n${quad("Plain")}`,
+    [
+      { input: "diffuseColor", name: "Albedo", file: "./red.png" },
+      { input: "emissiveColor", name: "Glow", file: "./notes.png" },
+      { input: "normal", name: "Bumps", file: "./gone.png" },
+    ],
+  ),
   "textured/red.png": png,
   "textured/notes.png": "not an image",
   // The parent moves in a sublayer placed 24 time codes later; the child scales in the root.
@@ -194,6 +157,62 @@ describe("textures and texture coordinates", () => {
       "/World/Looks/Painted: the texture notes.png is not a PNG or JPEG image; the material shows its constant colour",
     ]);
   });
+});
+
+// Two UV sets and a material whose textures read different ones, bound to a mesh with both
+// sets and to one with only the second.
+const second = uvSet("UVMap", "(0, 0), (0.5, 0), (0.5, 0.5), (0, 0.5)");
+const twoSets = {
+  "uvsets/scene.usda": paintedScene(
+    `${quad("Both", `${second}\n        ${uvSet("st", "(0, 0), (1, 0), (1, 1), (0, 1)")}`)}\n${quad("OnlySecond", second)}`,
+    [
+      { input: "diffuseColor", name: "Albedo", file: "./red.png", from: "Second" },
+      { input: "emissiveColor", name: "Glow", file: "./red.png", from: "First" },
+      { input: "normal", name: "Bumps", file: "./red.png", from: "Absent" },
+    ],
+    reader("Second", "UVMap") + reader("First", "st") + reader("Absent", "st1"),
+  ),
+  "uvsets/red.png": png,
+};
+
+describe("textures reading the UV set their reader names", () => {
+  before(async () => {
+    for (const [path, content] of Object.entries(twoSets)) {
+      await mkdir(join(root, dirname(path)), { recursive: true });
+      await writeFile(join(root, path), content);
+    }
+  });
+
+  for (const action of ["to_glb", "preview"]) {
+    test(`${action}: each texture takes its set's TEXCOORD; a missing set falls back to the first with a warning`, async () => {
+      const { gltf, result, accessor } = await webModel("uvsets/scene.usda", action);
+      const primitive = (name) => gltf.meshes[gltf.nodes.findIndex((n) => n.name === name)].primitives[0];
+      const uvsOf = (name, set) =>
+        new Set(accessor(primitive(name).attributes[`TEXCOORD_${set}`]).map((uv) => uv.join()));
+      // The mesh's sets in a fixed order: st first, then UVMap.
+      assert.deepEqual(uvsOf("/World/Both", 0), new Set(["0,1", "1,1", "1,0", "0,0"]));
+      assert.deepEqual(uvsOf("/World/Both", 1), new Set(["0,1", "0.5,1", "0.5,0.5", "0,0.5"]));
+      assert.deepEqual(uvsOf("/World/OnlySecond", 0), new Set(["0,1", "0.5,1", "0.5,0.5", "0,0.5"]));
+      assert.equal(primitive("/World/OnlySecond").attributes.TEXCOORD_1, undefined);
+      const coordinates = (name) => {
+        const m = gltf.materials[primitive(name).material];
+        return [m.pbrMetallicRoughness.baseColorTexture, m.emissiveTexture, m.normalTexture].map(
+          (t) => t.texCoord ?? 0,
+        );
+      };
+      const cases = [
+        // mesh, [base colour (UVMap), emissive (st), normal (st1, on no mesh)]
+        ["/World/Both", [1, 0, 0]],
+        ["/World/OnlySecond", [0, 0, 0]],
+      ];
+      for (const [mesh, expected] of cases) assert.deepEqual(coordinates(mesh), expected, mesh);
+      assert.deepEqual(result.warnings.filter((w) => w.includes("UV set")).sort(), [
+        "/World/Looks/Painted: the emissiveColor texture reads the UV set st, which the geometry using it does not have; it reads UVMap instead",
+        "/World/Looks/Painted: the normal texture reads the UV set st1, which the geometry using it does not have; it reads UVMap instead",
+        "/World/Looks/Painted: the normal texture reads the UV set st1, which the geometry using it does not have; it reads st instead",
+      ]);
+    });
+  }
 });
 
 describe("clips from time samples", () => {

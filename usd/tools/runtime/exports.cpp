@@ -1,6 +1,7 @@
 #include "exports.hpp"
 
 #include <filesystem>
+#include <set>
 
 #include "asset_paths.hpp"
 #include "crate_writer.hpp"
@@ -9,6 +10,7 @@
 #include "gltf_model.hpp"
 #include "io/errors.hpp"
 #include "layer_usda.hpp"
+#include "load/resolver.hpp"
 #include "model_usda.hpp"
 #include "zip_writer.hpp"
 
@@ -46,11 +48,47 @@ std::string package(const std::string& output, const std::string& rootLayer,
   return tools::writeZip(rest);
 }
 
+// Files inside the source package that a package copy names, by their place in it.
+using FromSourcePackage = std::set<std::string>;
+
+// A package copy does not hold the source package, so a file the copy names inside it moves into
+// the copy at its place in the source package; other paths are named from the copy's folder.
+AssetRebase packageRebase(const OpenScene& scene, const std::string& output,
+                          FromSourcePackage& carried) {
+  AssetRebase fromFolder = rebaseTo(output);
+  std::string source = locationOf(scene.path);
+  return [fromFolder, source, &carried](const std::string& anchor, const std::string& path) {
+    auto location = resolver::resolve(anchor, path);
+    if (!location || !resolver::isPackageRelative(*location) ||
+        resolver::fetchedFile(*location) != source)
+      return fromFolder(anchor, path);
+    std::string inner = resolver::splitOuter(*location).second;
+    std::string file = resolver::fetchedFile(inner);  // a nested package is carried whole
+    carried.insert(file);
+    return "./" + inner;
+  };
+}
+
+// A file of the scene's own package; nothing when it is missing or cannot be read (compressed,
+// encrypted, a damaged nested package).
+std::optional<std::string> sourcePackageFile(const OpenScene& scene, const std::string& name) {
+  try {
+    auto source = scene.stage->loader()->package(locationOf(scene.path));
+    const PackageEntry* entry = source ? source->find(name) : nullptr;
+    if (!entry) return std::nullopt;
+    return std::string(source->read(*entry).view());
+  } catch (const ReadError&) {
+    return std::nullopt;
+  }
+}
+
 // A layer in the chosen form; a package also holds the files the scene reads, at their places
-// relative to `folder`, the one the layer names them from. What cannot be carried is listed.
+// relative to `folder`, the one the layer names them from, and the files `carried` out of the
+// source package. What cannot be carried is listed.
 std::string layerBytes(const Layer& layer, const std::string& output, const std::string& format,
                        const OpenScene& scene, const std::vector<std::string>& bytes,
-                       const std::string& folder, Exported& out) {
+                       const std::string& folder, Exported& out,
+                       const FromSourcePackage& carried = {}) {
   if (format == "usda") {
     LayerText text = writeLayerUsda(layer);
     for (auto& item : text.leftOut) out.unsupported.push_back(item + " is not written as text");
@@ -59,16 +97,43 @@ std::string layerBytes(const Layer& layer, const std::string& output, const std:
   std::string binary = tools::writeCrateLayer(layer);
   if (format == "usdc") return binary;
   std::vector<tools::ZipEntry> entries;
+  std::set<std::string> names{stemOf(output) + ".usdc"};
   for (size_t i = 1; i < scene.files.size(); ++i) {
     std::string relative = std::filesystem::path(scene.files[i].path)
                                .lexically_relative(folder.empty() ? "." : folder)
                                .generic_string();
-    if (relative.starts_with("../"))
+    if (relative.starts_with("../")) {
       out.unsupported.push_back(scene.files[i].path + ": outside the copy's folder, not packaged");
-    else
+    } else {
       entries.push_back({relative, bytes[i]});
+      names.insert(relative);
+    }
+  }
+  for (const std::string& name : carried) {
+    auto packed = sourcePackageFile(scene, name);
+    if (!packed) {
+      out.unsupported.push_back(scene.path + "[" + name + "]: could not be read, not packaged");
+    } else if (!names.insert(name).second) {
+      out.unsupported.push_back(scene.path + "[" + name +
+                                "]: another file of the copy has its name, not packaged");
+    } else {
+      entries.push_back({name, std::move(*packed)});
+    }
   }
   return package(output, binary, std::move(entries));
+}
+
+// A scene as one layer (see flattenStage) in the chosen form.
+std::string flatBytes(const ProjectFiles& files, const OpenScene& scene, const std::string& under,
+                      const std::string& output, const std::string& format, Exported& out) {
+  std::vector<std::string> bytes = sceneBytes(files, scene);
+  for (const SceneFile& file : scene.files) out.read.push_back(file.path);
+  FromSourcePackage carried;
+  FlatScene flat =
+      flattenStage(*scene.stage, under,
+                   format == "usdz" ? packageRebase(scene, output, carried) : rebaseTo(output));
+  for (auto& text : flat.warnings) out.warnings.push_back(std::move(text));
+  return layerBytes(flat.layer, output, format, scene, bytes, folderOf(output), out, carried);
 }
 
 }  // namespace
@@ -86,15 +151,13 @@ std::string outputFormat(const nlohmann::json& request, const std::string& outpu
 
 Exported convertScene(const ProjectFiles& files, const OpenScene& scene, const std::string& output,
                       const std::string& format, bool flatten) {
-  std::vector<std::string> bytes = sceneBytes(files, scene);
   Exported out;
-  for (const SceneFile& file : scene.files) out.read.push_back(file.path);
   if (flatten) {
-    FlatScene flat = flattenStage(*scene.stage, "", rebaseTo(output));
-    for (auto& text : flat.warnings) out.warnings.push_back(std::move(text));
-    out.bytes = layerBytes(flat.layer, output, format, scene, bytes, folderOf(output), out);
+    out.bytes = flatBytes(files, scene, "", output, format, out);
     return out;
   }
+  std::vector<std::string> bytes = sceneBytes(files, scene);
+  for (const SceneFile& file : scene.files) out.read.push_back(file.path);
   const StackLayer& root = scene.stage->stack(0).layers().front();
   if (lowered(scene.path).ends_with(".usdz")) {
     if (format == "usdz") {
@@ -125,12 +188,8 @@ Exported convertScene(const ProjectFiles& files, const OpenScene& scene, const s
 
 Exported extractScene(const ProjectFiles& files, const OpenScene& scene, const std::string& prim,
                       const std::string& output, const std::string& format) {
-  std::vector<std::string> bytes = sceneBytes(files, scene);
   Exported out;
-  for (const SceneFile& file : scene.files) out.read.push_back(file.path);
-  FlatScene flat = flattenStage(*scene.stage, prim, rebaseTo(output));
-  for (auto& text : flat.warnings) out.warnings.push_back(std::move(text));
-  out.bytes = layerBytes(flat.layer, output, format, scene, bytes, folderOf(output), out);
+  out.bytes = flatBytes(files, scene, prim, output, format, out);
   return out;
 }
 

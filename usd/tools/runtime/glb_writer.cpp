@@ -41,6 +41,7 @@ std::vector<float> unitNormals(std::vector<float> normals) {
 
 struct WrittenGeometry {
   Json attributes;
+  std::vector<std::string> uvSets;                     // by TEXCOORD_n
   std::vector<std::pair<std::string, size_t>> groups;  // subset name, index accessor
 };
 
@@ -71,13 +72,14 @@ std::optional<WrittenGeometry> writeGeometry(Scene& scene, uint32_t index, GlbBu
     written.attributes["COLOR_0"] = buffer.floats(colors, 3, kArrayBuffer, false);
   }
   // glTF reads images from the top; USD from the bottom.
-  size_t set = 0;
-  for (const std::vector<float>& uvs : arrays->uvs) {
+  for (size_t set = 0; set < arrays->uvs.size() && set < arrays->uvSets.size(); ++set) {
+    const std::vector<float>& uvs = arrays->uvs[set];
     if (uvs.size() != arrays->vertexCount() * 2) continue;
     std::vector<float> flipped(uvs);
     for (size_t i = 1; i < flipped.size(); i += 2) flipped[i] = 1.0f - flipped[i];
-    written.attributes["TEXCOORD_" + std::to_string(set++)] =
+    written.attributes["TEXCOORD_" + std::to_string(written.uvSets.size())] =
         buffer.floats(flipped, 2, kArrayBuffer, false);
+    written.uvSets.push_back(arrays->uvSets[set]);
   }
   size_t indices = buffer.view(arrays->indices.data(), arrays->indices.size() * sizeof(uint32_t),
                                kElementArrayBuffer);
@@ -98,10 +100,22 @@ std::array<double, 3> rgb(const std::array<double, 4>& scale) {
   return {unit(scale[0]), unit(scale[1]), unit(scale[2])};
 }
 
-// A material as glTF's metallic-roughness model; `uvs`: whether the primitives using it have
-// texture coordinates, without which its textures are left out.
-Json materialJson(const Material& m, bool uvs, GlbTextures& textures,
-                  std::set<std::string>& unsupported) {
+// The TEXCOORD_n a texture reads: the UV set its reader names, else the first.
+size_t texCoord(const std::string& material, const std::string& input, const TextureMap& map,
+                const std::vector<std::string>& uvSets, std::set<std::string>& warnings) {
+  if (!map.uvSet) return 0;
+  auto found = std::find(uvSets.begin(), uvSets.end(), *map.uvSet);
+  if (found != uvSets.end()) return static_cast<size_t>(found - uvSets.begin());
+  warnings.insert(material + ": the " + input + " texture reads the UV set " + *map.uvSet +
+                  ", which the geometry using it does not have; it reads " + uvSets.front() +
+                  " instead");
+  return 0;
+}
+
+// A material as glTF's metallic-roughness model; `uvSets`: the texture coordinates of the
+// primitives using it, without which its textures are left out.
+Json materialJson(const Material& m, const std::vector<std::string>& uvSets, GlbTextures& textures,
+                  std::set<std::string>& unsupported, std::set<std::string>& warnings) {
   std::string name = m.path.empty() ? "Fallback" : m.path;
   Json pbr = {
       {"baseColorFactor", {unit(m.color[0]), unit(m.color[1]), unit(m.color[2]), unit(m.opacity)}},
@@ -116,9 +130,10 @@ Json materialJson(const Material& m, bool uvs, GlbTextures& textures,
       unsupported.insert(name + ": the " + input + " texture is shown by its constant value");
       continue;
     }
-    if (!uvs) continue;
+    if (uvSets.empty()) continue;
     auto texture = textures.texture(name, map);
     if (!texture) continue;
+    if (size_t set = texCoord(name, input, map, uvSets, warnings)) (*texture)["texCoord"] = set;
     if (map.uvScale != std::array<double, 2>{1, 1} ||
         map.uvTranslation != std::array<double, 2>{0, 0} || map.uvRotation != 0)
       unsupported.insert(name + ": the " + input + " texture's placement is not carried over");
@@ -237,18 +252,19 @@ GlbOutput writeGlb(Scene& scene, const TextureReader& readTexture, const std::st
     return geometry && !geometry->groups.empty() ? &*geometry : nullptr;
   };
 
-  // A material once for the primitives with texture coordinates and once for those without.
-  std::map<std::pair<uint32_t, bool>, size_t> materialIndex;
+  // A material once for each set of texture coordinates its primitives have (none included).
+  std::map<std::pair<uint32_t, std::vector<std::string>>, size_t> materialIndex;
   for (const SceneInstance* instance : kept)
     if (const WrittenGeometry* geometry = drawn(*instance))
       for (const auto& [subset, indices] : geometry->groups)
         if (uint32_t m = groupMaterial(*instance, subset); m < scene.materials().size())
-          materialIndex[{m, geometry->attributes.contains("TEXCOORD_0")}] = 0;
+          materialIndex[{m, geometry->uvSets}] = 0;
   Json materials = Json::array();
+  std::set<std::string> materialWarnings;
   for (auto& [key, index] : materialIndex) {
     index = materials.size();
-    materials.push_back(
-        materialJson(scene.materials()[key.first], key.second, textures, unsupported));
+    materials.push_back(materialJson(scene.materials()[key.first], key.second, textures,
+                                     unsupported, materialWarnings));
   }
 
   Json nodes = Json::array(), meshes = Json::array(), roots = Json::array();
@@ -259,13 +275,12 @@ GlbOutput writeGlb(Scene& scene, const TextureReader& readTexture, const std::st
     const SceneInstance& instance = *placed;
     const WrittenGeometry* geometry = drawn(instance);
     if (!geometry) continue;
-    bool uvs = geometry->attributes.contains("TEXCOORD_0");
     Json primitives = Json::array();
     for (const auto& [subset, indices] : geometry->groups) {
       Json primitive = {{"attributes", geometry->attributes}, {"indices", indices}};
       uint32_t material = groupMaterial(instance, subset);
       if (material < scene.materials().size())
-        primitive["material"] = materialIndex.at({material, uvs});
+        primitive["material"] = materialIndex.at({material, geometry->uvSets});
       primitives.push_back(std::move(primitive));
     }
     Json mesh = {{"name", instance.path}, {"primitives", primitives}};
@@ -308,6 +323,7 @@ GlbOutput writeGlb(Scene& scene, const TextureReader& readTexture, const std::st
     writeClip(gltf, buffer, motions, start, perSecond);
   }
   for (auto& w : textures.warnings) out.warnings.push_back(std::move(w));
+  out.warnings.insert(out.warnings.end(), materialWarnings.begin(), materialWarnings.end());
   buffer.into(gltf);
   out.bytes = container(gltf.dump(-1, ' ', false, Json::error_handler_t::replace), buffer.bin());
   return out;
