@@ -134,6 +134,26 @@ describe("copies that compose as the scene does", () => {
     assert.match(text, /@\.\/scene\.usdz\[layers\/lights\.usda\]@/);
   });
 
+  test("a package's own layer does not hide a layer of the same name that it holds", async () => {
+    await mkdir(join(root, "clash"), { recursive: true });
+    await writeFile(
+      join(root, "clash/base.usda"),
+      '#usda 1.0\ndef Xform "Box"\n{\n    double3 xformOp:translate = (1, 2, 3)\n    uniform token[] xformOpOrder = ["xformOp:translate"]\n}\n',
+    );
+    const made = await copy("clash/base.usda", "clash/base.usdc", { format: "usdc" });
+    assert.equal(made.ok, true, made.message);
+    await writeFile(
+      join(root, "clash/scene.usda"),
+      '#usda 1.0\n(\n    subLayers = [@./base.usdc@]\n)\ndef Xform "Lamp"\n{\n}\n',
+    );
+    // Named after the output, the package's own layer would be base.usdc too.
+    const answer = await copy("clash/scene.usda", "clash/base.usdz", { format: "usdz" });
+    assert.equal(answer.ok, true, answer.message);
+    const copied = await composedScene("clash/base.usdz");
+    assert.deepEqual(Object.keys(copied).sort(), ["/Box", "/Lamp"]);
+    assert.deepEqual(copied, await composedScene("clash/scene.usda"));
+  });
+
   test("a combined copy in another folder names its files from there", async () => {
     const answer = await copy("scene/scene.usda", "elsewhere/deeper/flat.usda", {
       format: "usda",

@@ -1,5 +1,6 @@
 #include "exports.hpp"
 
+#include <algorithm>
 #include <filesystem>
 #include <set>
 
@@ -41,10 +42,18 @@ std::vector<std::string> sceneBytes(const ProjectFiles& files, const OpenScene& 
   return out;
 }
 
-// A package holds its root layer first, as a binary layer named after the output.
+// A package holds its root layer first, as a binary layer named after the output; when the
+// package holds a file of that name, the root takes another, since a reader finds the first entry
+// of a name and the file would be hidden.
 std::string package(const std::string& output, const std::string& rootLayer,
                     std::vector<tools::ZipEntry> rest = {}) {
-  rest.insert(rest.begin(), {stemOf(output) + ".usdc", rootLayer});
+  auto taken = [&rest](const std::string& name) {
+    return std::any_of(rest.begin(), rest.end(),
+                       [&name](const tools::ZipEntry& e) { return e.name == name; });
+  };
+  std::string name = stemOf(output) + ".usdc";
+  for (int n = 2; taken(name); ++n) name = stemOf(output) + "-" + std::to_string(n) + ".usdc";
+  rest.insert(rest.begin(), {name, rootLayer});
   return tools::writeZip(rest);
 }
 
@@ -97,7 +106,7 @@ std::string layerBytes(const Layer& layer, const std::string& output, const std:
   std::string binary = tools::writeCrateLayer(layer);
   if (format == "usdc") return binary;
   std::vector<tools::ZipEntry> entries;
-  std::set<std::string> names{stemOf(output) + ".usdc"};
+  std::set<std::string> names;
   for (size_t i = 1; i < scene.files.size(); ++i) {
     std::string relative = std::filesystem::path(scene.files[i].path)
                                .lexically_relative(folder.empty() ? "." : folder)
