@@ -207,9 +207,9 @@ describe("textures reading the UV set their reader names", () => {
       ];
       for (const [mesh, expected] of cases) assert.deepEqual(coordinates(mesh), expected, mesh);
       assert.deepEqual(result.warnings.filter((w) => w.includes("UV set")).sort(), [
-        "/World/Looks/Painted: the emissiveColor texture reads the UV set st, which the geometry using it does not have; it reads UVMap instead",
-        "/World/Looks/Painted: the normal texture reads the UV set st1, which the geometry using it does not have; it reads UVMap instead",
-        "/World/Looks/Painted: the normal texture reads the UV set st1, which the geometry using it does not have; it reads st instead",
+        "/World/Looks/Painted: the emissiveColor texture reads the UV set st, which is not among its geometry's (UVMap); it reads UVMap instead",
+        "/World/Looks/Painted: the normal texture reads the UV set st1, which is not among its geometry's (UVMap); it reads UVMap instead",
+        "/World/Looks/Painted: the normal texture reads the UV set st1, which is not among its geometry's (st, UVMap); it reads st instead",
       ]);
     });
   }

@@ -106,8 +106,10 @@ size_t texCoord(const std::string& material, const std::string& input, const Tex
   if (!map.uvSet) return 0;
   auto found = std::find(uvSets.begin(), uvSets.end(), *map.uvSet);
   if (found != uvSets.end()) return static_cast<size_t>(found - uvSets.begin());
+  std::string sets;
+  for (const std::string& set : uvSets) sets += (sets.empty() ? "" : ", ") + set;
   warnings.insert(material + ": the " + input + " texture reads the UV set " + *map.uvSet +
-                  ", which the geometry using it does not have; it reads " + uvSets.front() +
+                  ", which is not among its geometry's (" + sets + "); it reads " + uvSets.front() +
                   " instead");
   return 0;
 }
