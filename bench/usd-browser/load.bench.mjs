@@ -26,6 +26,28 @@ const textureCount = 20;
 const side = 51; // 2 × 50 × 50 = 5,000 triangles a mesh, two meshes a layer
 const chainLength = 40;
 
+/** A CPU profile of the page's thread through the DevTools protocol (USD_LOAD_PROFILE=1). */
+async function startProfile(page) {
+  const session = await page.context().newCDPSession(page);
+  await session.send("Profiler.enable");
+  await session.send("Profiler.setSamplingInterval", { interval: 1000 });
+  await session.send("Profiler.start");
+  return { stop: async () => (await session.send("Profiler.stop")).profile };
+}
+
+/** The functions the page's thread spent most time in, by their own time. */
+function printHeaviest(profile) {
+  const nodes = new Map(profile.nodes.map((node) => [node.id, node]));
+  const self = new Map();
+  profile.samples.forEach((id, i) => {
+    const { functionName, url, lineNumber } = nodes.get(id).callFrame;
+    const name = `${functionName || "(anonymous)"} ${url.split("/").pop()}:${lineNumber + 1}`;
+    self.set(name, (self.get(name) ?? 0) + (profile.timeDeltas[i] ?? 0) / 1000);
+  });
+  const heaviest = [...self].sort((a, b) => b[1] - a[1]).slice(0, 20);
+  for (const [name, ms] of heaviest) console.log(`      ${ms.toFixed(0).padStart(7)} ms  ${name}`);
+}
+
 function grid(name, x, z, look) {
   const points = [];
   const st = [];
@@ -137,6 +159,7 @@ try {
   for (let run = 0; run < runs; run++) {
     const page = await fresh(`${pageServer.url}/e2e/usd/page/index.html`);
     await page.waitForFunction(() => window.usdReady === true);
+    const profiler = process.env.USD_LOAD_PROFILE === "1" ? await startProfile(page) : undefined;
     const figures = await page.evaluate(async (url) => {
       let longest = 0;
       const long = [];
@@ -204,6 +227,7 @@ try {
     console.log(
       `    page tasks over 1 s (start+length, ms from the start): ${figures.long.join(", ") || "none"}`,
     );
+    if (profiler) printHeaviest(await profiler.stop());
     await page.close();
     if (oursOnly) continue;
 

@@ -135,6 +135,12 @@ async function openPage() {
   return { tab, errors };
 }
 
+/** Waits for the room's reflections, which a worker makes while the scene loads, and their frame. */
+async function roomLit(tab) {
+  await tab.waitForFunction(() => window.viewer.scene.environment !== null, undefined, { timeout: 60_000 });
+  await tab.waitForTimeout(300);
+}
+
 /** Loads `url` into a fresh viewer; answers what the scene holds once its textures are done. */
 const loadInViewer = (tab, url, options = {}) =>
   tab.evaluate(
@@ -191,7 +197,7 @@ describe("the USD viewer in Chromium", () => {
       assert.deepEqual(outcome.maps, [[1024, 512]]);
       assert.equal(outcome.inScene, true);
       assert.deepEqual(outcome.info.warnings, []);
-      await tab.waitForTimeout(300);
+      await roomLit(tab);
       await screenshot(tab, "usd-textured-server");
       assert.deepEqual(errors, []);
       await tab.close();
@@ -208,7 +214,7 @@ describe("the USD viewer in Chromium", () => {
     });
     assert.deepEqual(outcome.complete, { textures: 1, failed: 0 });
     assert.equal(outcome.info.meshes, 1);
-    await tab.waitForTimeout(300);
+    await roomLit(tab);
     await screenshot(tab, "usd-textured-files");
     assert.deepEqual(errors, []);
     await tab.close();

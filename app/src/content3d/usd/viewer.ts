@@ -6,7 +6,6 @@ import {
   HemisphereLight,
   NeutralToneMapping,
   PerspectiveCamera,
-  PMREMGenerator,
   Scene,
   SRGBColorSpace,
   Vector2,
@@ -17,11 +16,11 @@ import {
   type ColorRepresentation,
 } from "three";
 import { OrbitControls } from "three/examples/jsm/controls/OrbitControls.js";
-import { RoomEnvironment } from "three/examples/jsm/environments/RoomEnvironment.js";
 import { finiteBox } from "./finiteBox";
 import { fitCameraToBox } from "./fitCameraToBox";
 import { UsdLoadError } from "./loadError";
 import { loadUsd, type UsdLoadOptions, type UsdLoadResult } from "./loadUsd";
+import { prefilterRoomHere, prefilterRoomInWorker } from "./roomEnvironment";
 
 export interface UsdViewerOptions {
   background?: ColorRepresentation;
@@ -51,8 +50,6 @@ export interface UsdViewer {
 
 const zoomIn = 0.8;
 const zoomOut = 1.25;
-// Pixels a side of the prefiltered room.
-const environmentSize = 64;
 
 function contentSize(container: HTMLElement) {
   const style = getComputedStyle(container);
@@ -83,21 +80,31 @@ export function createViewer(container: HTMLElement, options: UsdViewerOptions =
   const scene = new Scene();
   scene.background = options.background === undefined ? null : new Color(options.background);
   let environment: Texture | undefined;
-  // Prefiltering the room is seconds of work on software renderers, all of it holding the page: it
-  // waits until a scene is in view (the lights alone show it until then), and it is prefiltered
-  // small, which blurred reflections of a room do not show.
-  const makeEnvironment = () => {
+  // A worker makes the room while the scene loads; where none can draw, the page makes it once a
+  // scene is in view (the lights alone show it until then).
+  let roomMaker: "worker" | "page" = "worker";
+  let roomRequest: AbortController | undefined;
+  const showEnvironment = (texture: Texture) => {
     environment?.dispose();
-    const generator = new PMREMGenerator(renderer);
-    environment = generator.fromScene(new RoomEnvironment(), 0.04, 0.1, 100, {
-      size: environmentSize,
-    }).texture;
-    generator.dispose();
-    scene.environment = environment;
+    environment = texture;
+    scene.environment = texture;
     requestRender();
   };
+  const makeEnvironment = () => {
+    roomRequest?.abort();
+    const request = (roomRequest = new AbortController());
+    roomMaker = "worker";
+    void prefilterRoomInWorker(request.signal).then((texture) => {
+      if (request.signal.aborted || disposed) return texture?.dispose();
+      roomRequest = undefined;
+      if (texture) return showEnvironment(texture);
+      roomMaker = "page";
+      requestRender();
+    });
+  };
   const ensureEnvironment = () => {
-    if (!environment && !disposed && !contextLost) makeEnvironment();
+    if (!environment && roomMaker === "page" && !disposed && !contextLost)
+      showEnvironment(prefilterRoomHere(renderer));
   };
   scene.add(new HemisphereLight(0xffffff, 0x444444, 0.6));
   const sun = new DirectionalLight(0xffffff, 1.2);
@@ -124,7 +131,7 @@ export function createViewer(container: HTMLElement, options: UsdViewerOptions =
     if (disposed || contextLost) return;
     if (controls.update()) requestRender();
     renderer.render(scene, camera);
-    if (sceneShown && !environment) setTimeout(ensureEnvironment);
+    if (sceneShown && !environment && roomMaker === "page") setTimeout(ensureEnvironment);
   };
   // The programs a frame needs are compiled first, off the page's thread where the browser can say
   // when they are ready: a frame that waited for its compiles would hold the page for seconds.
@@ -154,6 +161,7 @@ export function createViewer(container: HTMLElement, options: UsdViewerOptions =
     requestRender();
   };
   resize();
+  makeEnvironment();
   const observer = new ResizeObserver(resize);
   observer.observe(container);
 
@@ -306,7 +314,10 @@ export function createViewer(container: HTMLElement, options: UsdViewerOptions =
   };
   const onContextRestored = () => {
     contextLost = false;
-    if (environment) makeEnvironment();
+    environment?.dispose();
+    environment = undefined;
+    scene.environment = null;
+    makeEnvironment();
     const reload = last ? load(last.url, last.options) : undefined;
     reload?.catch(() => {});
     options.onContextRestored?.(reload);
@@ -326,6 +337,7 @@ export function createViewer(container: HTMLElement, options: UsdViewerOptions =
     canvas.removeEventListener("webglcontextrestored", onContextRestored);
     controls.removeEventListener("change", requestRender);
     controls.dispose();
+    roomRequest?.abort();
     environment?.dispose();
     renderer.dispose();
     renderer.forceContextLoss();
