@@ -142,6 +142,11 @@ try {
         window.usdViewer = createViewer(box, { background: 0x181818 });
         const result = await window.usdViewer.load(arguments[1] + "/crate.usdz");
         const complete = await result.complete;
+        // The room's reflections, made by a worker drawing on a canvas of its own.
+        for (let i = 0; i < 600 && !window.usdViewer.scene.environment; i++)
+          await new Promise((r) => setTimeout(r, 100));
+        const environment = window.usdViewer.scene.environment;
+        const room = !environment ? "none" : environment.isCompressedCubeTexture ? "worker" : "page";
         await new Promise((r) => setTimeout(r, 500));
         // The frame's pixels in the checker's two colours: a black or missing texture has neither.
         const shot = await createImageBitmap(await window.usdViewer.toBlob({ width: 400 }));
@@ -157,7 +162,7 @@ try {
           if (data[i] > data[i + 2] + 60) orange += 1;
           else if (data[i + 2] > data[i] + 60) blue += 1;
         }
-        return { meshes: result.info.meshes, complete, warnings: result.info.warnings, orange, blue };`,
+        return { meshes: result.info.meshes, complete, warnings: result.info.warnings, room, orange, blue };`,
       viewerChunk,
       origin,
     );
@@ -165,6 +170,7 @@ try {
     assert.equal(outcome.meshes, 1);
     assert.deepEqual(outcome.complete, { textures: 1, failed: 0 });
     assert.deepEqual(outcome.warnings, []);
+    assert.equal(outcome.room, "worker");
     const png = Buffer.from(await call("GET", "/screenshot"), "base64");
     writeFileSync(join(artifacts, "window-usd.png"), png);
     assert.ok(outcome.orange > 500 && outcome.blue > 500, `checker pixels: ${JSON.stringify(outcome)}`);
