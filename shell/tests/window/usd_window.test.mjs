@@ -142,7 +142,7 @@ try {
         window.usdViewer = createViewer(box, { background: 0x181818 });
         const result = await window.usdViewer.load(arguments[1] + "/crate.usdz");
         const complete = await result.complete;
-        // The room's reflections, made by a worker drawing on a canvas of its own.
+        // The room's reflections: this WebKit draws no WebGL in workers, so the page makes them.
         for (let i = 0; i < 600 && !window.usdViewer.scene.environment; i++)
           await new Promise((r) => setTimeout(r, 100));
         const environment = window.usdViewer.scene.environment;
@@ -170,7 +170,7 @@ try {
     assert.equal(outcome.meshes, 1);
     assert.deepEqual(outcome.complete, { textures: 1, failed: 0 });
     assert.deepEqual(outcome.warnings, []);
-    assert.equal(outcome.room, "worker");
+    assert.equal(outcome.room, "page");
     const png = Buffer.from(await call("GET", "/screenshot"), "base64");
     writeFileSync(join(artifacts, "window-usd.png"), png);
     assert.ok(outcome.orange > 500 && outcome.blue > 500, `checker pixels: ${JSON.stringify(outcome)}`);
