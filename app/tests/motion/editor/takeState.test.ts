@@ -264,7 +264,31 @@ describe("saving", () => {
     expect(outcome.fragment).toEqual({ filePath: "film.motion.json", code: "{}" });
     expect(outcome.snapshot.document).toEqual(take());
   });
+
+  it.each([
+    { name: "the sent take, members reordered", sent: true, document: reordered },
+    { name: "no take", sent: true, document: () => undefined },
+    { name: "a take the agent changed", sent: false, document: () => take(120) },
+  ])("keeps the sent object when the answer carries $name", ({ sent, document }) => {
+    const edited = run(opened(), keyAt(10));
+    const answer = { revision: "r2", appliedRevision: "r2", document: document(edited.document) };
+    const outcome = settleSave(answer, edited.document);
+    expect(outcome.snapshot.document === edited.document).toBe(sent);
+    const after = run(edited, { type: "saved", snapshot: outcome.snapshot });
+    expect(after.saved).toEqual(sent ? edited.document : take(120));
+  });
 });
+
+/** The same data with every record's members in reverse order. */
+function reordered(value: unknown): unknown {
+  if (Array.isArray(value)) return value.map(reordered);
+  if (typeof value !== "object" || value === null) return value;
+  return Object.fromEntries(
+    Object.entries(value)
+      .reverse()
+      .map(([name, member]) => [name, reordered(member)]),
+  );
+}
 
 describe("saveBeforeAgentRun", () => {
   const inputs = (over: Partial<Record<"busy" | "unsaved" | "changed" | "latest", boolean>> = {}) => {
