@@ -135,7 +135,11 @@ function advance(state: MotionEditorState, frame: number): MotionEditorState {
 function reduce(state: MotionEditorState, action: MotionEditorAction): MotionEditorState {
   switch (action.type) {
     case "document":
-      return recordStep(state, validateMotionDocument(action.document));
+      // A take this editor's own modules checked and copied is valid and never changed in place.
+      return recordStep(
+        state,
+        isNormalisedDocument(action.document) ? action.document : validateMotionDocument(action.document),
+      );
     case "edit": {
       const document = applyMotionEdit(state.document, action.edit);
       return recordStep(state, document, action.edit.type === "move-key" ? action.edit.to : undefined);

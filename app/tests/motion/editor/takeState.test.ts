@@ -17,6 +17,7 @@ import {
   type MotionEditorAction,
   type MotionEditorState,
 } from "../../../src/motion/editor/takeState";
+import { validateMotionDocument } from "../../../src/motion/validate";
 import { doc, key, track } from "../fixtures";
 
 const take = (durationFrames = 100) =>
@@ -53,6 +54,17 @@ describe("initialEditorState", () => {
 });
 
 describe("motionEditorReducer", () => {
+  it.each([
+    { name: "a checked copy made here", checked: true },
+    { name: "a take from elsewhere", checked: false },
+  ])("replaces the document with $name, copying only what was not checked", ({ checked }) => {
+    const next = checked ? validateMotionDocument(take(120)) : take(120);
+    const state = run(opened(), { type: "document", document: next });
+    expect(state.document === next).toBe(checked);
+    expect(state.document).toEqual(take(120));
+    expect(state.past).toHaveLength(1);
+  });
+
   it("keeps the last 30 undo steps of 31 edits", () => {
     let state = opened();
     for (let i = 1; i <= 31; i++) state = run(state, keyAt(i));
