@@ -6,6 +6,7 @@ import type { MotionDocument, MotionKey } from "../../app/src/motion/document";
 import { HeadsetLink } from "../../app/src/motion/headset/headsetLink";
 import { sampleTracks } from "../../app/src/motion/sampling";
 import { bakePerformance } from "../../app/src/motion/speech/bake";
+import { initialEditorState, motionEditorReducer } from "../../app/src/motion/editor/takeState";
 import { validateMotionDocument } from "../../app/src/motion/validate";
 import { startAgent } from "../../standins/agent/index.ts";
 import { machineNote, summary, verdict } from "../support/figures.mjs";
@@ -89,6 +90,15 @@ const results = [
   measure("applyBulkCopy, 24 keys to 4,095 objects", 100, 20, () => applyBulkCopy(source, copy)),
   measure("bakePerformance, 120 s at 60 fps, 15 controls", 50, 20, () => bakePerformance(speechTake, speech)),
 ];
+// Apply in the editor: the copy onto the editor's own take, then the editor's `document` step; the
+// second figure hands the editor a take it has to check again, as every Apply did before.
+const editorState = initialEditorState({ document: source });
+const editorApply = (again: boolean) => {
+  const { document } = applyBulkCopy(editorState.document, copy);
+  return motionEditorReducer(editorState, { type: "document", document: again ? { ...document } : document });
+};
+measure("Apply in the editor: copy and take it", 100, 20, () => editorApply(false));
+measure("  the same, checked again by the editor", 100, 20, () => editorApply(true));
 
 const pushTake = validateMotionDocument(copied);
 let pushFrame = 0;

@@ -39,8 +39,23 @@ export interface SaveRequest {
 export const revisionOf = (bytes: Buffer | string) =>
   createHash("sha256").update(bytes).digest("hex").slice(0, 20);
 
+/**
+ * The take file: one line per top-level member and per track, shot or clip, written without
+ * indentation inside them. Fully indented, a large take's file was nearly three times the size
+ * of its data, and every save sends the file's new text to the editor.
+ */
 export function takeText(document: unknown): string {
-  return `${JSON.stringify(document, null, 2)}\n`;
+  if (typeof document !== "object" || document === null || Array.isArray(document))
+    return `${JSON.stringify(document)}\n`;
+  const members = Object.entries(document)
+    .filter(([, value]) => value !== undefined && typeof value !== "function")
+    .map(([name, value]) => `  ${JSON.stringify(name)}: ${memberText(value)}`);
+  return members.length === 0 ? "{}\n" : `{\n${members.join(",\n")}\n}\n`;
+}
+
+function memberText(value: unknown): string {
+  if (!Array.isArray(value) || value.length === 0) return JSON.stringify(value);
+  return `[\n${value.map((item) => `    ${JSON.stringify(item) ?? "null"}`).join(",\n")}\n  ]`;
 }
 
 function summaryOf(before: unknown, after: unknown): string {

@@ -5,7 +5,7 @@ import { readFile, writeFile } from "node:fs/promises";
 import { join } from "node:path";
 import { describe, test } from "node:test";
 import { elementSignature, openingTagAt } from "../agent/element-signature.ts";
-import { HISTORY_LIMIT } from "../agent/takes.ts";
+import { HISTORY_LIMIT, takeText } from "../agent/takes.ts";
 import { agentForFile, createProject, isTerminalState, readStream } from "./helpers.ts";
 
 const agent = agentForFile();
@@ -32,6 +32,34 @@ const save = (id: string, revision: string | undefined, document: unknown, reque
 const read = async (id: string) =>
   (await agent.call("GET", `/projects/${id}/authoring/motion?path=${PATH}`)).body;
 
+describe("the take file's text", () => {
+  const key = (frame: number) => ({ frame, value: [frame, 0.5, -1], interpolation: "linear" });
+  for (const [name, document, lines] of [
+    ["an empty take", take(), 6],
+    [
+      "tracks and shots, a name with a line break and quotes",
+      {
+        ...take(),
+        tracks: [
+          { id: "track-1", target: "a", property: "position", keys: [key(0), key(10)] },
+          { id: "track-2", target: 'b "one"\ntwo', property: "scale", keys: [] },
+        ],
+        shots: [{ id: "shot-1", name: "Shot 1", startFrame: 0, endFrame: 150 }],
+      },
+      12,
+    ],
+    ["a record without members", {}, 1],
+    ["a value that is not a record", [1, 2], 1],
+  ] as const) {
+    test(`${name}: reads back as written, one line per member and per item`, () => {
+      const text = takeText(document);
+      assert.deepEqual(JSON.parse(text), JSON.parse(JSON.stringify(document)));
+      assert.ok(text.endsWith("\n"));
+      assert.equal(text.split("\n").length - 1, lines);
+    });
+  }
+});
+
 describe("motion takes", () => {
   test("a missing take reads without revision; a first save writes the file and announces it", async () => {
     const { id } = await createProject(agent);
@@ -39,12 +67,8 @@ describe("motion takes", () => {
     const saved = await save(id, undefined, take());
     assert.equal(saved.status, 200);
     assert.equal(saved.body.revision, saved.body.appliedRevision);
-    assert.deepEqual(saved.body.event, {
-      type: "fragment_update",
-      filePath: PATH,
-      code: `${JSON.stringify(take(), null, 2)}\n`,
-    });
     const onDisk = await readFile(join(agent.projectsDir, id, PATH), "utf8");
+    assert.deepEqual(saved.body.event, { type: "fragment_update", filePath: PATH, code: onDisk });
     assert.deepEqual(JSON.parse(onDisk), take());
     assert.equal((await read(id)).revision, saved.body.revision);
   });

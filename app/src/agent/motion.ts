@@ -114,13 +114,29 @@ async function readTake(id: string, path: string, previous?: TakeSnapshot): Prom
   return snapshot;
 }
 
+/**
+ * A save's body. The editor already holds the take's JSON text, and writing a large take out
+ * again for each save costs more than the rest of the request.
+ */
+export function takeApplyBody(request: TakeApply, documentText?: string): string {
+  if (documentText === undefined) return JSON.stringify(request);
+  const { document: _document, ...head } = request;
+  return `${JSON.stringify(head).slice(0, -1)},"document":${documentText}}`;
+}
+
 export const motionEndpoints = {
   /** The take; `previous`, a snapshot read before, is answered again when nothing changed. */
   read: readTake,
   save: (id: string, path: string, revision: TakeRevision | undefined, document: unknown) =>
     agentJson<unknown>(authoring(id, "/motion"), send("PUT", { path, revision, document })),
-  apply: async (id: string, request: TakeApply) =>
-    readTakeSnapshot(await agentJson(authoring(id, "/operations"), send("POST", request))),
+  /** `documentText`, when given, is the take's JSON text, written into the body as it is. */
+  apply: async (id: string, request: TakeApply, documentText?: string) =>
+    readTakeSnapshot(
+      await agentJson(authoring(id, "/operations"), {
+        method: "POST",
+        body: takeApplyBody(request, documentText),
+      }),
+    ),
   bind: async (id: string, source: string, signature: string): Promise<BindAnswer> => {
     const answer = outside(await agentJson(authoring(id, "/bind"), send("POST", { source, signature })));
     return { id: answer.text("id"), event: eventOf(answer) };

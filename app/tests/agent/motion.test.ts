@@ -2,7 +2,7 @@ import { beforeAll, describe, expect, it } from "vitest";
 import { installFakeBridge } from "../support/fakeBridge";
 import { expectRequest, json, stubFetch } from "../support/fakeFetch";
 import { api, setAgentConnection } from "../../src/agent";
-import { motionKeys, readTakeHistory, readTakeSnapshot } from "../../src/agent/motion";
+import { motionKeys, readTakeHistory, readTakeSnapshot, takeApplyBody } from "../../src/agent/motion";
 
 beforeAll(() => {
   installFakeBridge(() => null);
@@ -111,6 +111,30 @@ describe("motion requests", () => {
     expect(await api.motion.read("p1", "t.motion.json", changed)).toBe(changed);
     stubFetch(() => json({ error: "Project not found." }, { status: 404 }));
     await expect(api.motion.read("p1", "t.motion.json", changed)).rejects.toThrow("Project not found.");
+  });
+
+  it.each([
+    ["a first save", undefined],
+    ["a save on a revision", "r1"],
+  ])("writes %s with the take's own text as JSON would, members in order", (_case, revision) => {
+    const request = {
+      version: 1 as const,
+      actor: "desktop-a",
+      requestId: "q",
+      path: "t.motion.json",
+      revision,
+    };
+    const document = { ...take, tracks: [{ id: "track-1", note: 'say "hi"\n' }] };
+    const text = JSON.stringify({ ...request, document });
+    expect(takeApplyBody({ ...request, document }, JSON.stringify(document))).toBe(text);
+    expect(takeApplyBody({ ...request, document })).toBe(text);
+  });
+
+  it("sends a save with the take's text", async () => {
+    const calls = stubFetch(() => json({}));
+    const request = { version: 1 as const, actor: "desktop-a", requestId: "q", path: "t.motion.json" };
+    await api.motion.apply("p1", { ...request, document: take }, JSON.stringify(take));
+    expectRequest(calls, "POST /projects/p1/authoring/operations", { ...request, document: take });
   });
 
   it("names both query keys beside the resource", () => {

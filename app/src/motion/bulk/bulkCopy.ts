@@ -3,7 +3,7 @@
 import type { MotionDocument, MotionKey, MotionTrack, Vec3 } from "../document";
 import { copyMotionValue, motionLimits } from "../document";
 import { freeIdCounter } from "../freeIds";
-import { checkedDocument, validateMotionDocument } from "../validate";
+import { isNormalisedDocument, revalidatedEdit, validateMotionDocument } from "../validate";
 import { bulkFail, validateBulkAnimation, type BulkAnimation } from "./request";
 import { frameLabel, positionLabel, seededUnit } from "./seededUnit";
 
@@ -97,7 +97,8 @@ function checkFinitePositions(sourceTracks: readonly MotionTrack[], offsets: rea
 
 /** Checks the take and the request and fixes every destination's shift; throws on the first broken rule. */
 export function planBulkCopy(document: unknown, request: unknown): BulkCopyPlan {
-  const take = validateMotionDocument(document);
+  // The editor's take is a checked copy already; a take from elsewhere is checked and copied.
+  const take = isNormalisedDocument(document) ? document : validateMotionDocument(document);
   const valid = validateBulkAnimation(request);
   const sourceTracks = sourceTracksOf(take, valid);
   if (sourceTracks.length * valid.targets.length > motionLimits.maxTracks) bulkFail(limitRule);
@@ -202,6 +203,7 @@ export function applyBulkCopy(
     }
   }
   const tracks = [...take.tracks.map((track) => swapped.get(track) ?? track), ...appended];
-  // The tracks are fresh copies already: the result is checked whole without copying it again.
-  return { document: checkedDocument({ ...take, tracks }, false), summary: plan.summary };
+  // The take's own tracks were checked with it; the copies are checked once here, and the result,
+  // a checked copy, goes to the editor without being checked again.
+  return { document: revalidatedEdit({ ...take, tracks }, take), summary: plan.summary };
 }

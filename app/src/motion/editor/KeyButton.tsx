@@ -22,6 +22,8 @@ export interface KeyButtonProps {
   onSelect: (track: string, frame: number) => void;
   onMove: (track: string, from: number, to: number) => void;
   onRemove: (track: string, frame: number) => void;
+  /** The key is held by the pointer (its frame), or let go (null). */
+  onHold?: (frame: number | null) => void;
 }
 
 export const KeyButton = memo(function KeyButton(props: KeyButtonProps) {
@@ -73,6 +75,7 @@ export const KeyButton = memo(function KeyButton(props: KeyButtonProps) {
         event.stopPropagation();
         ref.current?.focus({ preventScroll: true });
         drag.press(event, frame, event.currentTarget.parentElement?.getBoundingClientRect().width ?? 1);
+        props.onHold?.(frame);
       }}
       onPointerMove={(event) => {
         event.stopPropagation();
@@ -81,10 +84,12 @@ export const KeyButton = memo(function KeyButton(props: KeyButtonProps) {
       onPointerUp={(event) => {
         event.stopPropagation();
         drag.release(event);
+        props.onHold?.(null);
       }}
       onPointerCancel={(event) => {
         event.stopPropagation();
         drag.cancel();
+        props.onHold?.(null);
       }}
     >
       {prospective !== null && (

@@ -1,5 +1,6 @@
-// A lane's keys drawn as one picture, so a row with hundreds of keys costs one element. The key the
-// row offers as a button is left out, since the button draws itself.
+// A lane's keys drawn as one picture, so a row with hundreds of keys costs one element. The row's
+// button draws over its own key, so the picture stays as it is while the playhead moves the button
+// from key to key; only a key being dragged is left out, so that it does not stay behind.
 import { memo, useLayoutEffect, useRef, useState } from "react";
 import type { MotionKey } from "../document";
 import { frameFraction } from "./timelineScale";
@@ -7,7 +8,7 @@ import { frameFraction } from "./timelineScale";
 export interface KeyCanvasProps {
   keys: readonly MotionKey[];
   durationFrames: number;
-  /** The frame of the key drawn elsewhere. */
+  /** The frame of the key being dragged, drawn by its button. */
   omit: number | undefined;
 }
 
@@ -45,8 +46,10 @@ export const KeyCanvas = memo(function KeyCanvas({ keys, durationFrames, omit }:
     const context = canvas?.getContext("2d");
     if (!canvas || !context || width === 0) return;
     const scale = window.devicePixelRatio || 1;
-    canvas.width = Math.round(width * scale);
-    canvas.height = Math.round(height * scale);
+    // Setting a canvas's size, even to the same value, clears it and makes a new backing store.
+    const pixels = { width: Math.round(width * scale), height: Math.round(height * scale) };
+    if (canvas.width !== pixels.width) canvas.width = pixels.width;
+    if (canvas.height !== pixels.height) canvas.height = pixels.height;
     context.setTransform(scale, 0, 0, scale, 0, 0);
     context.clearRect(0, 0, width, height);
     context.fillStyle = keyColour;

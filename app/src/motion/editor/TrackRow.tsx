@@ -103,7 +103,7 @@ export const TrackRow = memo(function TrackRow(props: TrackRowProps) {
           className="absolute inset-y-1 bg-neutral-800/70"
           style={{ left: `${left}%`, width: `${right - left}%` }}
         />
-        <KeyCanvas keys={track.keys} durationFrames={durationFrames} omit={buttonFrame} />
+        <KeyCanvas keys={track.keys} durationFrames={durationFrames} omit={pressed ?? undefined} />
         {buttonFrame !== undefined && (
           <KeyButton
             key={buttonFrame}
@@ -118,6 +118,7 @@ export const TrackRow = memo(function TrackRow(props: TrackRowProps) {
             onSelect={props.onSelectKey}
             onMove={props.onMoveKey}
             onRemove={props.onRemoveKey}
+            onHold={setPressed}
           />
         )}
       </div>

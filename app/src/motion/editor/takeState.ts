@@ -4,6 +4,7 @@ import type { TakeApply, TakeRevision, TakeSnapshot } from "../../agent/motion";
 import type { MotionEdit } from "../edits";
 import { applyMotionEdit } from "../edits";
 import { emptyMotionDocument, type MotionDocument } from "../document";
+import { sameData } from "../sameData";
 import { isNormalisedDocument, validateMotionDocument } from "../validate";
 
 export const undoLimit = 30;
@@ -134,7 +135,11 @@ function advance(state: MotionEditorState, frame: number): MotionEditorState {
 function reduce(state: MotionEditorState, action: MotionEditorAction): MotionEditorState {
   switch (action.type) {
     case "document":
-      return recordStep(state, validateMotionDocument(action.document));
+      // A take this editor's own modules checked and copied is valid and never changed in place.
+      return recordStep(
+        state,
+        isNormalisedDocument(action.document) ? action.document : validateMotionDocument(action.document),
+      );
     case "edit": {
       const document = applyMotionEdit(state.document, action.edit);
       return recordStep(state, document, action.edit.type === "move-key" ? action.edit.to : undefined);
@@ -258,7 +263,10 @@ export interface SaveOutcome {
 }
 
 export function settleSave(answer: TakeSnapshot, sent: MotionDocument): SaveOutcome {
-  const snapshot = answer.document === undefined ? { ...answer, document: sent } : answer;
+  // An answer carrying the take as it was sent keeps the sent object, which is already checked and
+  // written out for the unsaved check; a large take would otherwise be checked and written again.
+  const asSent = answer.document === undefined || sameData(answer.document, sent);
+  const snapshot = asSent ? { ...answer, document: sent } : answer;
   const outcome: SaveOutcome = { snapshot, latest: answer.revision === answer.appliedRevision };
   const event = answer.event;
   if (event?.type === "fragment_update" && event.filePath !== undefined && event.code !== undefined) {

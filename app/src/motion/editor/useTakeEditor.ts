@@ -110,6 +110,7 @@ export function useTakeEditor(inputs: TakeEditorInputs): TakeEditor {
       const answer = await api.motion.apply(
         projectId,
         takeApply({ actor, path, revision, document }, pending.current.requestId),
+        text,
       );
       const outcome = settleSave(answer, document);
       client.setQueryData(motionKeys.document(projectId, path), outcome.snapshot);

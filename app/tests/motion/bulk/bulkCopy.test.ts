@@ -1,5 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { applyBulkCopy, bulkCopySummary, planBulkCopy } from "../../../src/motion/bulk/bulkCopy";
+import { isNormalisedDocument, validateMotionDocument } from "../../../src/motion/validate";
 import { validateBulkAnimation } from "../../../src/motion/bulk/request";
 import { seededUnit } from "../../../src/motion/bulk/seededUnit";
 import type { MotionDocument } from "../../../src/motion/document";
@@ -125,6 +126,18 @@ function take(extra: MotionDocument["tracks"] = []): MotionDocument {
 }
 
 describe("planBulkCopy and applyBulkCopy", () => {
+  it.each([
+    { name: "the editor's checked take", checked: true },
+    { name: "a take from elsewhere", checked: false },
+  ])("copies onto $name and gives the editor a take it need not check again", ({ checked }) => {
+    const source = checked ? validateMotionDocument(take()) : take();
+    const { document } = applyBulkCopy(source, { ...base, targets: ["a", "b"] });
+    expect(isNormalisedDocument(document)).toBe(true);
+    expect(document.tracks.slice(0, 2)).toEqual(source.tracks);
+    expect(document.tracks[0] === source.tracks[0]).toBe(checked);
+    expect(document.tracks).toHaveLength(6);
+  });
+
   it("staggers three destinations by +10, +15 and +20", () => {
     const request = { ...base, targets: ["a", "b", "c"], frameOffset: 10, staggerFrames: 5 };
     const { document, summary } = applyBulkCopy(take(), request);

@@ -96,4 +96,44 @@ describe("TrackRow", () => {
       "true",
     );
   });
+
+  it("keeps the lane's picture while the playhead moves the button, and leaves out only a held key", () => {
+    // Each drawing: the frames of the diamonds, read back from their top corners.
+    const drawings: number[][] = [];
+    const context = {
+      setTransform: vi.fn(),
+      clearRect: vi.fn(),
+      beginPath: () => drawings.push([]),
+      moveTo: (x: number) => drawings.at(-1)!.push(Math.round(x / 10)),
+      lineTo: vi.fn(),
+      closePath: vi.fn(),
+      fill: vi.fn(),
+      fillStyle: "",
+    };
+    vi.spyOn(HTMLCanvasElement.prototype, "getContext").mockReturnValue(
+      context as unknown as CanvasRenderingContext2D,
+    );
+    vi.spyOn(HTMLCanvasElement.prototype, "getBoundingClientRect").mockReturnValue({
+      width: 1000,
+      height: 24,
+    } as DOMRect);
+    try {
+      const { props } = mount();
+      const row = (keyFrame: number) => <TrackRow {...props} keyFrame={keyFrame} />;
+      const { rerender } = render(row(40));
+      const drawn = drawings.length;
+      expect(drawings.at(-1)).toEqual([10, 40, 90]);
+      rerender(row(90));
+      rerender(row(10));
+      expect(drawings.length).toBe(drawn);
+
+      const button = screen.getAllByRole("button", { name: "Position keyframe 10" }).at(-1)!;
+      fireEvent.pointerDown(button, { pointerId: 1, clientX: 100 });
+      expect(drawings.at(-1)).toEqual([40, 90]);
+      fireEvent.pointerUp(button, { pointerId: 1, clientX: 100 });
+      expect(drawings.at(-1)).toEqual([10, 40, 90]);
+    } finally {
+      vi.restoreAllMocks();
+    }
+  });
 });

@@ -1,7 +1,8 @@
 import { act, cleanup, renderHook } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { outside } from "../../../src/agent/outside";
-import { sameData, targetAnswers } from "../../../src/motion/editor/targetAnswers";
+import { sameData } from "../../../src/motion/sameData";
+import { targetAnswers } from "../../../src/motion/editor/targetAnswers";
 import { usePreviewLink, type PreviewLinkInputs } from "../../../src/motion/editor/usePreviewLink";
 import { doc } from "../fixtures";
 

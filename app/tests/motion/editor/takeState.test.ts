@@ -17,6 +17,7 @@ import {
   type MotionEditorAction,
   type MotionEditorState,
 } from "../../../src/motion/editor/takeState";
+import { validateMotionDocument } from "../../../src/motion/validate";
 import { doc, key, track } from "../fixtures";
 
 const take = (durationFrames = 100) =>
@@ -53,6 +54,17 @@ describe("initialEditorState", () => {
 });
 
 describe("motionEditorReducer", () => {
+  it.each([
+    { name: "a checked copy made here", checked: true },
+    { name: "a take from elsewhere", checked: false },
+  ])("replaces the document with $name, copying only what was not checked", ({ checked }) => {
+    const next = checked ? validateMotionDocument(take(120)) : take(120);
+    const state = run(opened(), { type: "document", document: next });
+    expect(state.document === next).toBe(checked);
+    expect(state.document).toEqual(take(120));
+    expect(state.past).toHaveLength(1);
+  });
+
   it("keeps the last 30 undo steps of 31 edits", () => {
     let state = opened();
     for (let i = 1; i <= 31; i++) state = run(state, keyAt(i));
@@ -264,7 +276,31 @@ describe("saving", () => {
     expect(outcome.fragment).toEqual({ filePath: "film.motion.json", code: "{}" });
     expect(outcome.snapshot.document).toEqual(take());
   });
+
+  it.each([
+    { name: "the sent take, members reordered", sent: true, document: reordered },
+    { name: "no take", sent: true, document: () => undefined },
+    { name: "a take the agent changed", sent: false, document: () => take(120) },
+  ])("keeps the sent object when the answer carries $name", ({ sent, document }) => {
+    const edited = run(opened(), keyAt(10));
+    const answer = { revision: "r2", appliedRevision: "r2", document: document(edited.document) };
+    const outcome = settleSave(answer, edited.document);
+    expect(outcome.snapshot.document === edited.document).toBe(sent);
+    const after = run(edited, { type: "saved", snapshot: outcome.snapshot });
+    expect(after.saved).toEqual(sent ? edited.document : take(120));
+  });
 });
+
+/** The same data with every record's members in reverse order. */
+function reordered(value: unknown): unknown {
+  if (Array.isArray(value)) return value.map(reordered);
+  if (typeof value !== "object" || value === null) return value;
+  return Object.fromEntries(
+    Object.entries(value)
+      .reverse()
+      .map(([name, member]) => [name, reordered(member)]),
+  );
+}
 
 describe("saveBeforeAgentRun", () => {
   const inputs = (over: Partial<Record<"busy" | "unsaved" | "changed" | "latest", boolean>> = {}) => {
