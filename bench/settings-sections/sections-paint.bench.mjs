@@ -18,53 +18,81 @@ import {
   createProject,
   installTimingHooks,
   launchGateGone,
+  reportNote,
   reportTimes,
   requireBuiltPage,
-  startPageServer,
-  pageDir,
+  startWorld,
+  storedRunFiles,
   viewport,
 } from "../page/measure.mjs";
 import { machineNote } from "../support/figures.mjs";
 
 requireBuiltPage();
 const runs = 3;
+// "usage" or "restart" measures only that one.
+const only = process.argv[2];
 
-const usageReport = {
-  total: { costUsd: 123.45, input: 52_000_000, output: 9_000_000 },
-  cacheHitRate: 0.41,
-  byModel: Array.from({ length: 12 }, (_, i) => ({
-    model: `model-${i}`,
-    input: 4_000_000,
-    output: 700_000,
-    cacheHitRate: 0.4,
-    costUsd: 10,
-  })),
-  runs: Array.from({ length: 10_000 }, (_, i) => ({
-    runId: `run-${i}`,
-    projectId: `p-${i % 40}`,
-    engine: i % 2 ? "claude-code" : "pi",
-    model: `model-${i % 12}`,
-    createdAt: Date.UTC(2026, 0, 1) + i * 61_000,
-    usage: {
+const projectsOnRecord = 40;
+const models = 12;
+const cryptoRuns = 1_800;
+const topUps = 200;
+
+/**
+ * The agent's record behind the usage answer: 10,000 finished runs, each with its usage event, of
+ * which 1,800 were paid in crypto, and 200 balances filled: 2,000 crypto entries in all. The agent
+ * answers from it over its own port, as it does for the page in the window.
+ */
+function usageRecordFiles() {
+  const files = {};
+  const paid = {};
+  for (let i = 0; i < 10_000; i++) {
+    const id = `run-${String(i).padStart(5, "0")}`;
+    const ts = Date.UTC(2026, 0, 1) + i * 61_000;
+    const usage = {
       input: 1000 + i,
       output: 200 + i,
       cacheRead: i * 3,
       cacheWrite: i,
       costUsd: i / 997,
-    },
-  })),
-  crypto: Array.from({ length: 2_000 }, (_, i) => ({
-    at: new Date(Date.UTC(2026, 0, 1) + i * 60_000).toISOString(),
-    kind: i % 10 ? "inference" : "top-up",
-    provider: i % 2 ? "venice" : "routstr",
-    where: "node.routstr.example",
-    asset: i % 2 ? "USDC" : "BTC",
-    amount: (i / 1e6).toFixed(8),
-    usd: i % 13 ? i / 100 : null,
-    runId: `run-${i}`,
-    projectId: `p-${i % 40}`,
-  })),
-};
+    };
+    const run = storedRunFiles({
+      id,
+      projectId: `p-${i % projectsOnRecord}`,
+      prompt: "Make it so",
+      state: "completed",
+      events: [
+        { runId: id, seq: 0, ts, event: { type: "usage", usage } },
+        {
+          runId: id,
+          seq: 1,
+          ts: ts + 1000,
+          event: { type: "run_state", state: "completed" },
+        },
+      ],
+    });
+    const recordPath = `.quillmoor-agent/runs/${id}/run.json`;
+    run[recordPath] = JSON.stringify({
+      ...JSON.parse(run[recordPath]),
+      engine: i % 2 ? "claude-code" : "pi",
+      model: `model-${i % models}`,
+    });
+    Object.assign(files, run);
+    if (i < cryptoRuns) paid[id] = i % 2 ? "venice-wallet" : "routstr";
+  }
+  files[".quillmoor-agent/crypto-runs.json"] = JSON.stringify(paid);
+  files[".quillmoor-agent/crypto-top-ups.json"] = JSON.stringify(
+    Array.from({ length: topUps }, (_, i) => ({
+      at: new Date(Date.UTC(2026, 0, 1) + i * 3_600_000).toISOString(),
+      kind: "top-up",
+      provider: i % 2 ? "venice" : "routstr",
+      where: i % 2 ? "Venice wallet" : "node.routstr.example",
+      asset: i % 2 ? "USDC" : "BTC",
+      amount: i % 2 ? "25.00" : "0.00050000",
+      usd: i % 13 ? 25 : null,
+    })),
+  );
+  return files;
+}
 
 async function openPage(server, agent, path, shell = {}) {
   const browser = await launchBrowser({ viewport });
@@ -79,13 +107,6 @@ async function openPage(server, agent, path, shell = {}) {
 async function usageFirstPaint(server, agent) {
   const { page, browser } = await openPage(server, agent, "/");
   try {
-    await page.route(`${agent.url}/usage`, (route) =>
-      route.fulfill({
-        status: 200,
-        contentType: "application/json",
-        body: JSON.stringify(usageReport),
-      }),
-    );
     return await page.evaluate(async () => {
       const start = performance.now();
       history.pushState({}, "", "/settings?section=usage");
@@ -94,10 +115,16 @@ async function usageFirstPaint(server, agent) {
         [...document.querySelectorAll("button")].map((button) =>
           button.textContent.trim(),
         );
+      // The crypto panel shows as the report arrives; the runs panel waits for "…" to fade out.
+      const crypto = window.__benchUntil(
+        () => texts().includes("Save as CSV"),
+        start,
+      );
       const shown = () =>
         texts().includes("Save every run as CSV") &&
         texts().includes("Save as CSV");
-      return (await window.__benchUntil(shown, start)).frame;
+      const both = await window.__benchUntil(shown, start);
+      return { frame: both.frame, swapWait: both.dom - (await crypto).dom };
     });
   } finally {
     await browser.close();
@@ -148,26 +175,43 @@ async function saveAndRestart(server) {
   }
 }
 
-const server = await startPageServer(pageDir);
-const usageAgent = await startStandinAgent({ pageOrigin: server.origin });
+const world = await startWorld(async () => ({ files: usageRecordFiles() }));
+const { server } = world;
+const answer = await world.agent.call("/usage");
+if (
+  answer.runs.length !== 10_000 ||
+  answer.crypto.length !== cryptoRuns + topUps
+)
+  throw new Error(
+    `the agent's record holds ${answer.runs.length} runs, ${answer.crypto.length} crypto entries`,
+  );
 const usage = [];
 const restarts = [];
 try {
-  for (let run = 0; run < runs; run++)
-    usage.push(await usageFirstPaint(server, usageAgent));
-  for (let run = 0; run < 2; run++) restarts.push(await saveAndRestart(server));
+  if (only !== "restart")
+    for (let run = 0; run < runs; run++)
+      usage.push(await usageFirstPaint(server, world.agent));
+  if (only !== "usage")
+    for (let run = 0; run < 2; run++)
+      restarts.push(await saveAndRestart(server));
 } finally {
-  await usageAgent.close();
-  await server.close();
+  await world.close();
 }
-reportTimes(
-  "usage section with 10,000 runs and 2,000 crypto entries painted",
-  usage,
-  150,
-);
-reportTimes(
-  '"Save and restart" with 20 projects to the new window\'s list',
-  restarts,
-  5000,
-);
+if (usage.length > 0) {
+  reportTimes(
+    "usage section with 10,000 runs and 2,000 crypto entries painted",
+    usage.map((paint) => paint.frame),
+    150,
+  );
+  reportNote(
+    'of it, the runs panel after the crypto panel (the "…" fading out first)',
+    usage.map((paint) => paint.swapWait),
+  );
+}
+if (restarts.length > 0)
+  reportTimes(
+    '"Save and restart" with 20 projects to the new window\'s list',
+    restarts,
+    5000,
+  );
 console.log(machineNote());

@@ -1,10 +1,11 @@
 // Where the projects live: the launcher's folder by default, the user's choice kept in the agent's
 // config folder (outside the projects folder, so it is found again after a restart), or a folder fixed
 // for the session by QUILLMOOR_PROJECTS_ROOT.
-import { cp, mkdir, readdir, rm, stat } from "node:fs/promises";
+import { stat } from "node:fs/promises";
 import { isAbsolute, join, relative, resolve } from "node:path";
 import { HttpError, badRequest } from "../lib/http.ts";
 import { readJsonFile, writeJsonFile } from "../lib/files.ts";
+import { entriesOf, moveEntries } from "./folder-move.ts";
 
 export interface PlacesSettings {
   /** The folder used when the user chose none. */
@@ -48,28 +49,6 @@ async function refuseFile(path: string): Promise<void> {
     throw error;
   });
   if (found && !found.isDirectory()) throw badRequest("that path is a file, not a folder");
-}
-
-async function entriesOf(dir: string): Promise<string[] | undefined> {
-  try {
-    return await readdir(dir);
-  } catch (error) {
-    if ((error as NodeJS.ErrnoException).code === "ENOENT") return undefined;
-    throw error;
-  }
-}
-
-/**
- * Copies each entry of `from` into `to` and removes it from `from` only once its copy is complete, so
- * a failure part-way leaves every project whole in one of the two places.
- */
-async function moveEntries(from: string, to: string): Promise<void> {
-  await mkdir(to, { recursive: true });
-  for (const name of (await entriesOf(from)) ?? []) {
-    await cp(join(from, name), join(to, name), { recursive: true, errorOnExist: true, force: false });
-    // A project's install may still be writing there; removal tries again rather than leave half.
-    await rm(join(from, name), { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
-  }
 }
 
 /**

@@ -1,8 +1,9 @@
 // The projects folder: where it is kept, what a change refuses, and moving the projects.
 import assert from "node:assert/strict";
-import { mkdir, readdir, writeFile } from "node:fs/promises";
+import { mkdir, readdir, readFile, writeFile } from "node:fs/promises";
 import { join } from "node:path";
 import { afterEach, describe, test } from "node:test";
+import { moveEntries, type Rename } from "../agent/folder-move.ts";
 import { createProject, removeTempDirs, tempDir, testAgent, waitFor, type TestAgent } from "./helpers.ts";
 
 const started: TestAgent[] = [];
@@ -96,6 +97,41 @@ describe("projects folder", () => {
     assert.equal(agent.activeProjectsDir, fixed);
     const elsewhere = join(await tempDir(), "x");
     assert.equal((await agent.call("PUT", "/places", { projectsRoot: elsewhere, move: false })).status, 409);
+  });
+});
+
+describe("moving a folder's entries", () => {
+  const refused =
+    (code: string): Rename =>
+    async () => {
+      throw Object.assign(new Error(code), { code });
+    };
+  const cases: [string, Rename | undefined][] = [
+    ["renamed on one file system", undefined],
+    ["copied and removed across file systems", refused("EXDEV")],
+  ];
+  for (const [label, rename] of cases)
+    test(`every entry arrives whole and leaves the old folder when ${label}`, async () => {
+      const from = await tempDir();
+      await mkdir(join(from, "project-a", "src"), { recursive: true });
+      await writeFile(join(from, "project-a", "src", "main.ts"), "export {};\n");
+      await mkdir(join(from, ".quillmoor-agent", "runs", "r1"), { recursive: true });
+      await writeFile(join(from, ".quillmoor-agent", "runs", "r1", "run.json"), "{}");
+      const to = join(await tempDir(), "new", "projects");
+      await moveEntries(from, to, rename);
+      assert.deepEqual(await readdir(from), []);
+      assert.deepEqual((await readdir(to)).sort(), [".quillmoor-agent", "project-a"]);
+      assert.equal(await readFile(join(to, "project-a", "src", "main.ts"), "utf8"), "export {};\n");
+      assert.equal(await readFile(join(to, ".quillmoor-agent", "runs", "r1", "run.json"), "utf8"), "{}");
+    });
+
+  test("a rename that fails otherwise is reported and the entry stays where it was", async () => {
+    const from = await tempDir();
+    await writeFile(join(from, "kept.txt"), "kept");
+    const to = await tempDir();
+    await assert.rejects(moveEntries(from, to, refused("EACCES")), { code: "EACCES" });
+    assert.deepEqual(await readdir(from), ["kept.txt"]);
+    assert.deepEqual(await readdir(to), []);
   });
 });
 

@@ -1,7 +1,7 @@
 // What the runs used and cost: in all, or for one project. A member at the top level of `api`
 // (`api.usage(id)`). Every member is read by type; a wrong one counts as absent.
 import { escaped } from "./endpoint";
-import { isPlainRecord, outside, type OutsideRecord } from "./outside";
+import { isPlainRecord, numberOf, outside, ownValue, textOf, type OutsideRecord } from "./outside";
 import { agentJson } from "./request";
 
 export interface UsageFigures {
@@ -60,23 +60,30 @@ function rate(record: OutsideRecord): number | null {
   return record.number("cacheHitRate") ?? null;
 }
 
-function readRun(raw: unknown): UsageRun | undefined {
-  if (!isPlainRecord(raw)) return undefined;
-  const run = outside(raw);
-  const usage = run.record("usage");
-  const projectId = run.text("projectId");
+// A report holds a run for every run ever made, tens of thousands of them: each is read through plain
+// member look-ups rather than an `outside` reader per record, which cost most of the section's first paint.
+const ownText = (record: Readonly<Record<string, unknown>>, name: string) => textOf(ownValue(record, name));
+const ownFigure = (record: Readonly<Record<string, unknown>>, name: string) =>
+  numberOf(ownValue(record, name)) ?? 0;
+const noMembers: Readonly<Record<string, unknown>> = {};
+
+function readRun(run: unknown): UsageRun | undefined {
+  if (!isPlainRecord(run)) return undefined;
+  const found = ownValue(run, "usage");
+  const usage = isPlainRecord(found) ? found : noMembers;
+  const projectId = ownText(run, "projectId");
   return {
-    runId: run.text("runId") ?? "",
+    runId: ownText(run, "runId") ?? "",
     ...(projectId === undefined ? {} : { projectId }),
-    engine: run.text("engine") ?? "",
-    model: run.text("model") ?? "",
-    createdAt: figure(run, "createdAt"),
+    engine: ownText(run, "engine") ?? "",
+    model: ownText(run, "model") ?? "",
+    createdAt: ownFigure(run, "createdAt"),
     usage: {
-      input: figure(usage, "input"),
-      output: figure(usage, "output"),
-      cacheRead: figure(usage, "cacheRead"),
-      cacheWrite: figure(usage, "cacheWrite"),
-      costUsd: figure(usage, "costUsd"),
+      input: ownFigure(usage, "input"),
+      output: ownFigure(usage, "output"),
+      cacheRead: ownFigure(usage, "cacheRead"),
+      cacheWrite: ownFigure(usage, "cacheWrite"),
+      costUsd: ownFigure(usage, "costUsd"),
     },
   };
 }

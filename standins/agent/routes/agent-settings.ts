@@ -33,6 +33,8 @@ export function agentSettingsRoutes(router: Router, ctx: AgentContext, options: 
     const body = await json();
     const root = body.projectsRoot === null ? null : text(body.projectsRoot, "projectsRoot").trim();
     if (typeof body.move !== "boolean") throw badRequest("move must be a boolean");
+    // A run's last records still being written would land in the old folder once it has moved.
+    if (body.move) await ctx.runs.flushed();
     await changeProjectsDir(places, root, body.move);
   });
 

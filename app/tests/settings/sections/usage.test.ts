@@ -1,6 +1,7 @@
 import { parse } from "csv-parse/sync";
 import { describe, expect, it } from "vitest";
 import type { CryptoUsageEntry, UsageRun } from "../../../src/agent";
+import { readUsageReport } from "../../../src/agent/usage";
 import { cacheHitText, coinText, dollarText, tokenCount } from "../../../src/settings/usage/numberForms";
 import { cryptoTotals, cryptoUsageCsv, runCounts, usageCsv } from "../../../src/settings/usage/usageRecords";
 
@@ -57,6 +58,54 @@ describe("runs per model", () => {
       ["a", 2],
       ["unknown", 2],
     ]);
+  });
+});
+
+describe("reading the agent's runs", () => {
+  const zero = { input: 0, output: 0, cacheRead: 0, cacheWrite: 0, costUsd: 0 };
+  it.each([
+    [
+      "every member of its type",
+      { runId: "r1", projectId: "p1", engine: "pi", model: "m", createdAt: 5, usage: { ...zero, input: 7 } },
+      { runId: "r1", projectId: "p1", engine: "pi", model: "m", createdAt: 5, usage: { ...zero, input: 7 } },
+    ],
+    [
+      "members of the wrong type as absent",
+      {
+        runId: 1,
+        projectId: null,
+        engine: ["pi"],
+        model: 3,
+        createdAt: "5",
+        usage: { input: "7", output: NaN },
+      },
+      { runId: "", engine: "", model: "", createdAt: 0, usage: zero },
+    ],
+    [
+      "usage that is a list",
+      { runId: "r2", usage: [1, 2] },
+      { runId: "r2", engine: "", model: "", createdAt: 0, usage: zero },
+    ],
+    [
+      "members it only inherits as absent",
+      Object.assign(Object.create({ runId: "inherited", usage: { input: 9 } }) as object, { engine: "pi" }),
+      { runId: "", engine: "pi", model: "", createdAt: 0, usage: zero },
+    ],
+    [
+      "members named like built-in properties as any other",
+      JSON.parse('{"runId":"r3","model":"toString","usage":{"__proto__":{"input":4},"output":2}}') as unknown,
+      { runId: "r3", engine: "", model: "toString", createdAt: 0, usage: { ...zero, output: 2 } },
+    ],
+  ])("reads a run with %s", (_case, raw, expected) => {
+    expect(readUsageReport({ runs: [raw] }).runs).toEqual([expected]);
+  });
+
+  it("keeps every run in the agent's order and leaves out what is no record", () => {
+    const raw = Array.from({ length: 10_000 }, (_, i) => (i % 1000 === 0 ? null : { runId: `r${i}` }));
+    const runs = readUsageReport({ runs: raw }).runs;
+    expect(runs).toHaveLength(9_990);
+    expect(runs.slice(0, 2).map((read) => read.runId)).toEqual(["r1", "r2"]);
+    expect(runs.at(-1)?.runId).toBe("r9999");
   });
 });
 
