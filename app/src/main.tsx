@@ -1,6 +1,7 @@
 // The page's entry. Static imports run first, in this order: libraries, the skills catalogue, the
-// router and query cache, then usage analytics, whose imports start the agent connection and the
-// hosted sign-in client. Then the start-up steps below, in order.
+// router and query cache, then usage analytics, whose imports start the agent connection. Then the
+// start-up steps below, in order. The hosted sign-in client's library loads only when a session is
+// stored or on the first sign-in.
 import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
 import "./catalogs/skills";
@@ -21,6 +22,7 @@ hostedClient.auth.onAuthStateChange((_event, session) => {
   void webApi.flushFeedback();
   void telemetryClient.flush();
 });
+void hostedClient.auth.restoreStoredSession();
 
 errorReporter.install();
 void errorReporter.collect();

@@ -7,7 +7,6 @@ import { closeGuard, useCloseGuardState } from "../shell/closeGuard";
 import { FirstSuccessGate } from "./FirstSuccessGate";
 import { ForkDialog } from "./community/ForkDialog";
 import { LaunchScreen } from "./launch/LaunchScreen";
-import "./lendPieces";
 import { WelcomeSurvey } from "./welcome/WelcomeSurvey";
 import { UpdateBanner } from "./UpdateBanner";
 

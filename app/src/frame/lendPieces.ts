@@ -1,13 +1,19 @@
-// Lends the project page and the settings the frame's pieces they draw (see workspace/lentPieces
-// and settings/screen/lentSections).
-import { lendProfileForm, lendPublishedApps } from "../settings/screen/lentSections";
-import { lendToWorkspace } from "../workspace/lentPieces";
-import { FeedbackButton } from "./feedback/FeedbackDialog";
-import { PublishMenu } from "./publish/PublishMenu";
-import { ProfileForm } from "./published/ProfileForm";
-import { PublishedApps } from "./published/PublishedApps";
-import { SurveyButton } from "./welcome/WelcomeSurvey";
+// The project page and the settings draw pieces of the frame they never import (see
+// workspace/lentPieces and settings/screen/lentSections). Each screen's loader lends them as the
+// screen loads, so the first screen carries neither the pieces nor the sections that draw them.
+type Module = Record<string, unknown>;
 
-lendToWorkspace({ PublishMenu, FeedbackButton, SurveyButton });
-lendPublishedApps(PublishedApps);
-lendProfileForm(ProfileForm);
+/** Loads a screen together with the module that lends it the frame's pieces. */
+function withLentPieces<M extends Module>(screen: () => Promise<M>, lending: () => Promise<unknown>) {
+  return (): Promise<M> => Promise.all([screen(), lending()]).then(([module]) => module);
+}
+
+export const loadSettingsScreen = withLentPieces(
+  () => import("../settings/screen"),
+  () => import("./lentToSettings"),
+);
+
+export const loadProjectPage = withLentPieces(
+  () => import("../workspace/ProjectPage"),
+  () => import("./lentToWorkspace"),
+);

@@ -1,5 +1,6 @@
 // The route tree. Each screen lives in a module of its own, loaded on first use.
 import { createRootRoute, createRoute, lazyRouteComponent } from "@tanstack/react-router";
+import { loadProjectPage, loadSettingsScreen } from "./lendPieces";
 import { RootLayout } from "./RootLayout";
 import {
   validateCommunitySearch,
@@ -27,7 +28,7 @@ export const SettingsRoute = createRoute({
   getParentRoute: () => rootRoute,
   path: "/settings",
   validateSearch: validateSettingsSearch,
-  component: lazyRouteComponent(() => import("../settings/screen"), "SettingsScreen"),
+  component: lazyRouteComponent(loadSettingsScreen, "SettingsScreen"),
 });
 
 export const SkillsRoute = createRoute({
@@ -41,7 +42,7 @@ export const ProjectsIdRoute = createRoute({
   getParentRoute: () => rootRoute,
   path: "/projects/$id",
   validateSearch: validateProjectSearch,
-  component: lazyRouteComponent(() => import("../workspace/ProjectPage"), "ProjectPage"),
+  component: lazyRouteComponent(loadProjectPage, "ProjectPage"),
 });
 
 export const routeTree = rootRoute.addChildren([

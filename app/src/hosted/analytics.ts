@@ -1,7 +1,7 @@
 // Usage events. Delivery is off: no event leaves the machine. What happens here is local: first-time
 // markers, the telemetry switch mirrored to the agent, and the nudge after the first completed run.
 // Loading this module loads the agent client, which starts the agent connection, and the
-// hosted-services client.
+// hosted-services client (whose sign-in library loads later, on use).
 import { api, apiHooks } from "../agent";
 import { mapApiCallToEvent, type UsageEvent } from "../agent/apiEvents";
 import "./hostedClient";

@@ -1,83 +1,34 @@
-// The hosted sign-in client. Its whole session, and the PKCE verifier of a sign-in under way, live in
-// the vault. A build without a client key has no client at all: nothing is sent, there is never a
-// session, and every sign-in fails with a plain text.
-import { GoTrueClient, type Session } from "@supabase/auth-js";
-import { secretStore } from "../shell/secretStore";
+// The hosted sign-in client. A build without a client key has no client at all: nothing is sent,
+// there is never a session, and every sign-in fails with a plain text. With a key, the client's
+// library loads on first use or when a session is stored.
+import type { Session } from "@supabase/auth-js";
+import { deferredAuth, type DeferredAuth } from "./deferredAuth";
 import { hostedSettings } from "./hostedSettings";
+import { readVault, sessionVaultName } from "./sessionVault";
 
-/** The session as the page reads it; the client's own record carries more. */
-export interface HostedSession {
-  /** The web API's bearer and the `accessToken` sent to the agent. */
-  access_token: string;
-  /** Seconds since the Unix epoch; absent counts as 0. */
-  expires_at?: number;
-  user: { id: string; email?: string };
-}
-
-/** The vault name of the session; the verifier goes under this name followed by "-code-verifier". */
-export const sessionVaultName = "supabase.session";
+export type { HostedAuth, HostedSession } from "./hostedAuthTypes";
+export { sessionVaultName };
 
 export const hostedConfigured = hostedSettings.publishableKey !== "";
 
 export const notConfiguredMessage = "Hosted sign-in is not configured in this build.";
 
-/** The shell rejects with its error text; the sign-in client expects errors. */
-function asError(failure: unknown): Error {
-  return failure instanceof Error ? failure : new Error(String(failure));
+function connectedAuth(): DeferredAuth {
+  return deferredAuth(
+    () => import("./hostedAuthClient").then((module) => module.connectedAuth(sessionVaultName)),
+    async () => (await readVault(sessionVaultName)) !== null,
+  );
 }
 
-const vaultStorage = {
-  isServer: false,
-  // A vault that cannot be read counts as signed out; the client then writes and removes nothing,
-  // so the stored session stays as it is.
-  async getItem(name: string): Promise<string | null> {
-    try {
-      return await secretStore.get(name);
-    } catch {
-      return null;
-    }
-  },
-  async setItem(name: string, value: string): Promise<void> {
-    await secretStore.set(name, value).catch((failure: unknown) => Promise.reject(asError(failure)));
-  },
-  async removeItem(name: string): Promise<void> {
-    await secretStore.delete(name).catch((failure: unknown) => Promise.reject(asError(failure)));
-  },
-};
-
-export type HostedAuth = Pick<
-  GoTrueClient,
-  | "getSession"
-  | "refreshSession"
-  | "onAuthStateChange"
-  | "signOut"
-  | "exchangeCodeForSession"
-  | "signInWithOAuth"
-  | "signInWithOtp"
-  | "verifyOtp"
-  | "stopAutoRefresh"
->;
-
-function connectedAuth(): HostedAuth {
-  return new GoTrueClient({
-    url: `${hostedSettings.authUrl}/auth/v1`,
-    headers: { apikey: hostedSettings.publishableKey },
-    storageKey: sessionVaultName,
-    storage: vaultStorage,
-    flowType: "pkce",
-    persistSession: true,
-    autoRefreshToken: true,
-    detectSessionInUrl: false,
-  });
-}
-
-function unconfiguredAuth(): HostedAuth {
+function unconfiguredAuth(): DeferredAuth {
   const noSession = async () => ({ data: { session: null as Session | null }, error: null });
   const refused = async () => ({
     data: { session: null, user: null, url: null, provider: null, messageId: null },
     error: new Error(notConfiguredMessage),
   });
   const auth = {
+    restoreStoredSession: async () => {},
+    prepare: () => {},
     getSession: noSession,
     refreshSession: noSession,
     onAuthStateChange: () => ({
@@ -90,10 +41,10 @@ function unconfiguredAuth(): HostedAuth {
     verifyOtp: refused,
     stopAutoRefresh: async () => {},
   };
-  return auth as unknown as HostedAuth;
+  return auth as unknown as DeferredAuth;
 }
 
-export const hostedClient: { auth: HostedAuth } = {
+export const hostedClient: { auth: DeferredAuth } = {
   auth: hostedConfigured ? connectedAuth() : unconfiguredAuth(),
 };
 

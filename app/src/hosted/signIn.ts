@@ -49,6 +49,8 @@ async function bringWindowToFront(): Promise<void> {
 export async function loopbackSignIn(browserStep: (redirectTo: string) => Promise<void>): Promise<void> {
   // Without the sign-in service the agent is not asked to listen for a redirect that cannot come.
   if (!hostedConfigured) throw new Error(notConfiguredMessage);
+  // The sign-in library loads while the agent starts listening, not after.
+  hostedClient.auth.prepare();
   const { redirectTo } = await api.signin.start();
   await browserStep(redirectTo);
   for (let poll = 0; poll < signInPolls; poll++) {
@@ -65,7 +67,8 @@ export async function loopbackSignIn(browserStep: (redirectTo: string) => Promis
   throw new Error(timedOutMessage);
 }
 
-export function signInWithProvider(provider: string): Promise<void> {
+/** `onOpened` runs once the browser was asked to open the provider's page: the wait starts there. */
+export function signInWithProvider(provider: string, onOpened: () => void = () => {}): Promise<void> {
   return loopbackSignIn(async (redirectTo) => {
     const { data, error } = await hostedClient.auth.signInWithOAuth({
       provider: provider as Parameters<typeof hostedClient.auth.signInWithOAuth>[0]["provider"],
@@ -73,7 +76,10 @@ export function signInWithProvider(provider: string): Promise<void> {
     });
     if (error) throw error;
     if (!data.url) throw new Error("The sign-in service gave no address to open.");
-    void openExternal(data.url).catch(() => {});
+    // The wait, and its Cancel, is shown whether or not a browser could be opened.
+    void openExternal(data.url)
+      .catch(() => {})
+      .finally(onOpened);
   });
 }
 

@@ -1,5 +1,5 @@
 // Pieces of the frame that the project page draws: the publish menu and the header's feedback and
-// survey buttons. The page never imports the frame, so the frame lends them once at start-up; until
+// survey buttons. The page never imports the frame, so the frame lends them as the page loads; until
 // then (and in tests of the page alone) they draw nothing.
 import { createElement, type ComponentType } from "react";
 import type { Project } from "../agent";

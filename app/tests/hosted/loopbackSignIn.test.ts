@@ -4,11 +4,16 @@ const agent = vi.hoisted(() => ({
   results: [] as { status: string; code?: string; error?: string }[],
   polls: 0,
   cancel: vi.fn(async () => {}),
+  prepare: vi.fn(),
+  preparedBeforeStart: false,
 }));
 vi.mock("../../src/agent", () => ({
   api: {
     signin: {
-      start: async () => ({ redirectTo: "http://127.0.0.1:5555/auth/callback" }),
+      start: async () => {
+        agent.preparedBeforeStart = agent.prepare.mock.calls.length > 0;
+        return { redirectTo: "http://127.0.0.1:5555/auth/callback" };
+      },
       result: async () => {
         agent.polls++;
         return agent.results.shift() ?? { status: "waiting" };
@@ -18,7 +23,9 @@ vi.mock("../../src/agent", () => ({
   },
 }));
 vi.mock("../../src/hosted/hostedClient", () => ({
-  hostedClient: { auth: { exchangeCodeForSession: async () => ({ data: {}, error: null }) } },
+  hostedClient: {
+    auth: { prepare: agent.prepare, exchangeCodeForSession: async () => ({ data: {}, error: null }) },
+  },
   hostedConfigured: true,
   notConfiguredMessage: "not configured",
 }));
@@ -37,6 +44,12 @@ describe("loopbackSignIn", () => {
     const step = vi.fn(async () => expect(agent.polls).toBe(0));
     await loopbackSignIn(step);
     expect(step).toHaveBeenCalledWith("http://127.0.0.1:5555/auth/callback");
+  });
+
+  it("starts loading the sign-in client before asking the agent to listen", async () => {
+    agent.results = [{ status: "done", code: "c1" }];
+    await loopbackSignIn(async () => {});
+    expect(agent.preparedBeforeStart).toBe(true);
   });
 
   it.each([

@@ -117,6 +117,13 @@ describe("the loopback road", () => {
     await expect(page.webApiJson("/api/profile")).resolves.toMatchObject({});
   });
 
+  it("says the browser opened only once it was asked to open the provider's page", async () => {
+    const page = await loadPage();
+    const openedWhenTold: number[] = [];
+    await page.signInWithProvider("github", () => openedWhenTold.push(opened.length));
+    expect(openedWhenTold).toEqual([1]);
+  });
+
   it("signs in by the e-mailed link while the page polls", async () => {
     const page = await loadPage();
     const sent = vi.fn();

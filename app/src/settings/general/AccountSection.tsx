@@ -54,7 +54,12 @@ export function AccountSection({ profileForm }: { profileForm?: ReactNode }) {
   const session = useSession();
   const [email, setEmail] = useState("");
   const [sentTo, setSentTo] = useState<string | null>(null);
-  const provider = useMutation({ mutationFn: signInWithProvider });
+  // The browser step's text shows once the browser was asked to open, not while the sign-in prepares.
+  const [browserOpened, setBrowserOpened] = useState(false);
+  const provider = useMutation({
+    mutationFn: (id: string) => signInWithProvider(id, () => setBrowserOpened(true)),
+    onMutate: () => setBrowserOpened(false),
+  });
   const mail = useMutation({
     mutationFn: (address: string) => signInWithEmail(address, () => setSentTo(address)),
     onSettled: () => setSentTo(null),
@@ -77,7 +82,7 @@ export function AccountSection({ profileForm }: { profileForm?: ReactNode }) {
         {profileForm}
       </div>
     );
-  else if (provider.isPending)
+  else if (provider.isPending && browserOpened)
     view = (
       <div className="flex items-center gap-2 text-sm">
         <p>Finish signing in in the browser window that just opened. This page updates by itself.</p>

@@ -1,5 +1,5 @@
-// Sections drawn with the frame's pieces, which the settings never import: the frame lends them at
-// start-up. Until then the published apps say they are not available yet and the account section
+// Sections drawn with the frame's pieces, which the settings never import: the frame lends them as
+// the settings load. Until then the published apps say they are not available yet and the account section
 // draws no profile form.
 import { createElement, type ComponentType } from "react";
 import { AccountSection } from "../general";
