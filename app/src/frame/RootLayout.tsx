@@ -5,7 +5,7 @@ import { MotionConfig } from "motion/react";
 import { useEffect } from "react";
 import { closeGuard, useCloseGuardState } from "../shell/closeGuard";
 import { FirstSuccessGate } from "./FirstSuccessGate";
-import { ForkDialog } from "./community/ForkDialog";
+import { ForkDialogOnDemand } from "./community/ForkDialogOnDemand";
 import { LaunchScreen } from "./launch/LaunchScreen";
 import { WelcomeSurvey } from "./welcome/WelcomeSurvey";
 import { UpdateBanner } from "./UpdateBanner";
@@ -38,7 +38,7 @@ export function RootLayout() {
           <Outlet />
         </div>
         <UpdateBanner />
-        <ForkDialog />
+        <ForkDialogOnDemand />
         <WelcomeSurvey />
         <FirstSuccessGate />
         <LaunchScreen />

@@ -14,8 +14,11 @@ type ForkState =
   | { appId: string; phase: "forking" }
   | { appId: string; phase: "failed"; error: string };
 
-export function ForkDialog() {
-  const [state, setState] = useState<ForkState | null>(null);
+/** `asked`: the app of a callback that came before the dialog was drawn, asked about at once. */
+export function ForkDialog({ asked }: { asked?: string } = {}) {
+  const [state, setState] = useState<ForkState | null>(
+    asked === undefined ? null : { appId: asked, phase: "asking" },
+  );
   const generation = useRef(0);
   const queryClient = useQueryClient();
   const navigate = useNavigate();

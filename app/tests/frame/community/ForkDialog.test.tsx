@@ -11,19 +11,16 @@ vi.mock("../../../src/hosted/accountApi", () => ({ accountApi: { token: async ()
 vi.mock("@tanstack/react-router", () => ({ useNavigate: () => fake.navigate }));
 
 const { ForkDialog } = await import("../../../src/frame/community/ForkDialog");
+const { ForkDialogOnDemand } = await import("../../../src/frame/community/ForkDialogOnDemand");
 const { forkLinkListeners } = await import("../../../src/frame/deepLinks");
 
 beforeEach(() => vi.clearAllMocks());
 afterEach(cleanup);
 
-function shown() {
+function shown(dialog = <ForkDialog />) {
   const client = new QueryClient();
   const stale = vi.spyOn(client, "invalidateQueries");
-  render(
-    <QueryClientProvider client={client}>
-      <ForkDialog />
-    </QueryClientProvider>,
-  );
+  render(<QueryClientProvider client={client}>{dialog}</QueryClientProvider>);
   return stale;
 }
 
@@ -77,5 +74,18 @@ describe("the fork dialog", () => {
     expect(forkLinkListeners.listeners.size).toBe(before + 1);
     cleanup();
     expect(forkLinkListeners.listeners.size).toBe(before);
+  });
+
+  it("loaded on the first callback, asks about the latest one that came while it loaded, then forks", async () => {
+    fake.fork.mockResolvedValue({ id: "orbit-garden" });
+    shown(<ForkDialogOnDemand />);
+    expect(screen.queryByRole("dialog")).toBeNull();
+    callback("k3v9x2qa");
+    callback("m7p2c8wd");
+    expect(await screen.findByText("Continue from the app m7p2c8wd?")).toBeTruthy();
+    fireEvent.click(screen.getByRole("button", { name: "Continue from it" }));
+    await vi.waitFor(() => expect(fake.fork).toHaveBeenCalledWith("m7p2c8wd", "session-token"));
+    callback("q4n8r1zt");
+    expect(await screen.findByText("Continue from the app q4n8r1zt?")).toBeTruthy();
   });
 });
