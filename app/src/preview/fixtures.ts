@@ -4,6 +4,7 @@
 import { api } from "../agent";
 import { isPlainRecord, type OutsideRecord } from "../agent/outside";
 import { compareImages, type ImageComparison } from "./imageDiff";
+import { jsonMemberText } from "./jsonMemberText";
 import { compareScenes, describeSceneDiff } from "./sceneDiff";
 import { emulatedDevices } from "./xrDevices";
 
@@ -92,13 +93,19 @@ export async function saveFixture(
   return { status: savedStatus(path, fixture), saved: true };
 }
 
-/** What a replay sends and what it compares the answer with. */
-export interface FixtureReplay {
+/** What a replay compares the answer with, kept until `replayed`. */
+export interface FixtureGolden {
   name: string;
-  recording: unknown;
-  options: { mode?: string; room?: string };
   golden: string | null;
   scene: unknown[] | null;
+}
+
+/** What a replay sends, and what it compares the answer with. */
+export interface FixtureReplay extends FixtureGolden {
+  recording: unknown;
+  /** The recording's own text in the file, for a preview that reads it as text. */
+  recordingText: string;
+  options: { mode?: string; room?: string };
 }
 
 export type FixtureReading = { replay: FixtureReplay } | { refused: string };
@@ -119,7 +126,8 @@ export function readFixture(path: string, content: string): FixtureReading {
   }
   if (!isPlainRecord(parsed)) return { refused: emptyRecordingText(name) };
   const member = (key: string) => (Object.hasOwn(parsed, key) ? parsed[key] : undefined);
-  const recording = Object.hasOwn(parsed, "iwer") ? parsed.iwer : parsed;
+  const bare = !Object.hasOwn(parsed, "iwer");
+  const recording = bare ? parsed : parsed.iwer;
   const frames =
     isPlainRecord(recording) && Object.hasOwn(recording, "frames") ? recording.frames : undefined;
   if (!Array.isArray(frames) || frames.length === 0) return { refused: emptyRecordingText(name) };
@@ -134,11 +142,23 @@ export function readFixture(path: string, content: string): FixtureReading {
     replay: {
       name,
       recording,
+      recordingText: (bare ? content : jsonMemberText(content, "iwer")) ?? JSON.stringify(recording),
       options: { ...(mode !== undefined ? { mode } : {}), ...(room !== undefined ? { room } : {}) },
       golden: text("golden") ?? null,
       scene: Array.isArray(scene) ? scene : null,
     },
   };
+}
+
+/**
+ * The fields of the `replay` message. A preview that reads the recording as text gets the file's own
+ * text, which the frame receives as one copied string instead of a copy of every frame object.
+ */
+export function replayMessage(replay: FixtureReplay, previewReadsText: boolean): Record<string, unknown> {
+  const { options } = replay;
+  return previewReadsText
+    ? { recordingText: replay.recordingText, options }
+    : { recording: replay.recording, options };
 }
 
 /** Loads a fixture for replaying; a file that cannot be read is refused with the agent's text. */
@@ -166,7 +186,7 @@ async function imageVerdict(golden: string, now: string, compare: ImageComparer)
 
 /** The status after `replayed`: the scene and image results, each when both sides have one. */
 export async function replayVerdict(
-  replay: FixtureReplay | null,
+  replay: FixtureGolden | null,
   answer: OutsideRecord,
   compare: ImageComparer = compareImages,
 ): Promise<string> {

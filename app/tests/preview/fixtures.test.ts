@@ -5,9 +5,10 @@ import {
   fixtureFileName,
   loadFixture,
   readFixture,
+  replayMessage,
   replayVerdict,
   saveFixture,
-  type FixtureReplay,
+  type FixtureGolden,
 } from "../../src/preview/fixtures";
 
 const mocks = vi.hoisted(() => ({ writeFile: vi.fn(), readFile: vi.fn() }));
@@ -125,6 +126,7 @@ describe("reading a fixture to replay", () => {
       replay: {
         name: "walk.xrrec.json",
         recording: { frames: [1] },
+        recordingText: '{"frames":[1]}',
         options: { mode: "immersive-ar" },
         golden: "data:,x",
         scene: [{ type: "mesh" }],
@@ -135,7 +137,30 @@ describe("reading a fixture to replay", () => {
   it("replays a bare emulator recording", () => {
     const bare = { frames: [{ t: 0 }], version: 7 };
     expect(readFixture(path, JSON.stringify(bare))).toEqual({
-      replay: { name: "walk.xrrec.json", recording: bare, options: {}, golden: null, scene: null },
+      replay: {
+        name: "walk.xrrec.json",
+        recording: bare,
+        recordingText: JSON.stringify(bare),
+        options: {},
+        golden: null,
+        scene: null,
+      },
+    });
+  });
+
+  it("keeps the recording's own text from an indented file, sent only to a preview that reads text", () => {
+    const text = '{\n  "iwer": {\n    "frames": [ {"t": "}"} ]\n  },\n  "mode": "immersive-vr"\n}\n';
+    const reading = readFixture(path, text);
+    if (!("replay" in reading)) throw new Error(reading.refused);
+    const { replay } = reading;
+    expect(replay.recordingText).toBe('{\n    "frames": [ {"t": "}"} ]\n  }');
+    expect(replayMessage(replay, true)).toEqual({
+      recordingText: replay.recordingText,
+      options: { mode: "immersive-vr" },
+    });
+    expect(replayMessage(replay, false)).toEqual({
+      recording: { frames: [{ t: "}" }] },
+      options: { mode: "immersive-vr" },
     });
   });
 
@@ -151,10 +176,8 @@ describe("reading a fixture to replay", () => {
 });
 
 describe("the replay's status", () => {
-  const replay: FixtureReplay = {
+  const replay: FixtureGolden = {
     name: "walk.xrrec.json",
-    recording: {},
-    options: {},
     golden: "data:golden",
     scene: [{ type: "mesh", name: "Cube", position: [0, 0, 0] }],
   };
