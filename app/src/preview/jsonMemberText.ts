@@ -9,11 +9,12 @@ const openBracket = 91;
 const closeBrace = 125;
 const closeBracket = 93;
 
-const isSpace = (code: number) => code === 32 || code === 9 || code === 10 || code === 13;
+/** The four characters JSON allows between its tokens. */
+export const isJsonSpace = (code: number) => code === 32 || code === 9 || code === 10 || code === 13;
 
 function skipSpace(text: string, from: number): number {
   let at = from;
-  while (isSpace(text.charCodeAt(at))) at += 1;
+  while (isJsonSpace(text.charCodeAt(at))) at += 1;
   return at;
 }
 
@@ -48,30 +49,51 @@ function valueEnd(text: string, from: number): number {
       if (depth === 0) return at;
       depth -= 1;
       if (depth === 0) return at + 1;
-    } else if (depth === 0 && (code === comma || isSpace(code))) return at;
+    } else if (depth === 0 && (code === comma || isJsonSpace(code))) return at;
     at += 1;
   }
   return at;
 }
 
+/** Where a member's value starts and ends in the text. */
+export interface JsonSpan {
+  start: number;
+  end: number;
+}
+
+/** The key's text as JSON reads it, or undefined when it is not a JSON string. */
+function nameOf(text: string): string | undefined {
+  try {
+    return JSON.parse(text) as string;
+  } catch {
+    return undefined;
+  }
+}
+
 /**
- * The text of the object member `key` (the last one, as `JSON.parse` keeps), or undefined when the
- * text is not an object or has no such member. `text` must already be known to be valid JSON.
+ * Where the value of the object member `key` is (the last one, as `JSON.parse` keeps), or undefined
+ * when the text is not an object or has no such member. Only valid JSON gives a sure answer: a
+ * caller still checks the text, and any text ends the search.
  */
-export function jsonMemberText(text: string, key: string): string | undefined {
+export function jsonMemberSpan(text: string, key: string): JsonSpan | undefined {
   let at = skipSpace(text, 0);
   if (text.charCodeAt(at) !== openBrace) return undefined;
   at = skipSpace(text, at + 1);
-  let found: string | undefined;
+  let found: JsonSpan | undefined;
   while (text.charCodeAt(at) === quote) {
     const nameEnd = stringEnd(text, at);
-    const name = JSON.parse(text.slice(at, nameEnd)) as string;
     const start = skipSpace(text, skipSpace(text, nameEnd) + 1);
     const end = valueEnd(text, start);
-    if (name === key) found = text.slice(start, end);
+    if (nameOf(text.slice(at, nameEnd)) === key) found = { start, end };
     at = skipSpace(text, end);
     if (text.charCodeAt(at) !== comma) break;
     at = skipSpace(text, at + 1);
   }
   return found;
+}
+
+/** The text of the object member `key`, as `jsonMemberSpan` finds it. */
+export function jsonMemberText(text: string, key: string): string | undefined {
+  const span = jsonMemberSpan(text, key);
+  return span && text.slice(span.start, span.end);
 }
