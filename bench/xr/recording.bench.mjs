@@ -1,7 +1,8 @@
 // A 20 MB XR recording saved as a fixture, and its replay read and sent (each under 1 s), with the
 // page's own code against the stand-in agent over loopback. The agent runs as its own program, as the
-// shell starts it, so its half of each transfer does not share the page's thread.
-//   node bench/xr/recording.bench.mjs <bundle of bench/xr/recording.page.ts>
+// shell starts it, so its half of each transfer does not share the page's thread. With a second
+// bundle (of an earlier version of the page) both are timed in turn in the same run.
+//   node bench/xr/recording.bench.mjs <bundle of bench/xr/recording.page.ts> [<earlier bundle>]
 import { spawn } from "node:child_process";
 import { mkdtemp, rm, stat } from "node:fs/promises";
 import { tmpdir } from "node:os";
@@ -24,8 +25,9 @@ globalThis.fetch = async (...request) => {
   }
 };
 
-const [bundle] = process.argv.slice(2);
-const page = await import(pathToFileURL(resolve(bundle)).href);
+const bundles = process.argv.slice(2);
+const load = (bundle) => import(pathToFileURL(resolve(bundle)).href);
+const [page, earlier] = await Promise.all([load(bundles[0]), bundles[1] && load(bundles[1])]);
 const runs = 3;
 const token = "x".repeat(64);
 
@@ -33,7 +35,11 @@ const token = "x".repeat(64);
 async function startAgentProgram(projectsDir) {
   const program = fileURLToPath(new URL("../../standins/bin/agent", import.meta.url));
   const child = spawn(program, ["--port", "0"], {
-    env: { ...process.env, QUILLMOOR_SIDECAR_TOKEN: token, QUILLMOOR_PROJECTS_DIR: projectsDir },
+    env: {
+      ...process.env,
+      QUILLMOOR_SIDECAR_TOKEN: token,
+      QUILLMOOR_PROJECTS_DIR: projectsDir,
+    },
     stdio: ["ignore", "pipe", "inherit"],
   });
   const exited = new Promise((_, reject) =>
@@ -53,7 +59,8 @@ async function startAgentProgram(projectsDir) {
 const projectsDir = await mkdtemp(join(tmpdir(), "recording-bench-"));
 const agent = await startAgentProgram(projectsDir);
 try {
-  page.setAgentConnection({ port: agent.port, token });
+  // Each bundle holds its own connection.
+  for (const bundle of [page, earlier]) bundle?.setAgentConnection({ port: agent.port, token });
   const response = await fetch(`${agent.url}/projects`, {
     method: "POST",
     headers: {
@@ -67,8 +74,6 @@ try {
   });
   const { id } = await response.json();
   const answer = page.recordingAnswer(20);
-  const saves = { wall: [], page: [] };
-  const replays = { wall: [], page: [] };
   /** Runs `step`, keeping its wall time and the processor time this (the page's) process spent. */
   const timed = async (into, step) => {
     const start = performance.now();
@@ -79,22 +84,36 @@ try {
     into.page.push((spent.user + spent.system) / 1000);
     return result;
   };
+  const figures = new Map();
+  const into = (label) => {
+    if (!figures.has(label)) figures.set(label, { wall: [], page: [] });
+    return figures.get(label);
+  };
   let path;
   for (let i = 0; i < runs; i += 1) {
-    path = await timed(saves, () => page.saveRecording(id, answer));
-    await timed(replays, () => page.replayRecording(id, path));
+    if (earlier) {
+      const before = await timed(into("before: saved"), () => earlier.saveRecording(id, answer));
+      await timed(into("before: its replay read, parsed and sent"), () =>
+        earlier.replayRecording(id, before),
+      );
+    }
+    path = await timed(into("saved"), () => page.saveRecording(id, answer));
+    await timed(into("its replay sent as text (preview tools that read it), parsed in the frame"), () =>
+      page.replayRecording(id, path, true),
+    );
+    await timed(into("its replay sent as objects (older preview tools)"), () =>
+      page.replayRecording(id, path, false),
+    );
   }
   const megabytes = (await stat(join(projectsDir, id, path))).size / 1e6;
-  for (const [label, times] of [
-    [`${megabytes.toFixed(1)} MB recording saved as a fixture`, saves],
-    ["its replay read, parsed and sent", replays],
-  ]) {
+  for (const [label, times] of figures) {
     const { best, median } = summary(times.wall);
     const page = summary(times.page);
     console.log(
-      `${label}: best ${best.toFixed(0)} ms, median ${median.toFixed(0)} ms over ${runs} runs ` +
-        `(target under 1000 ms: ${verdict(median < 1000)}); the page's processor time best ` +
-        `${page.best.toFixed(0)} ms, median ${page.median.toFixed(0)} ms; ${machineNote()}`,
+      `${megabytes.toFixed(1)} MB recording ${label}: best ${best.toFixed(0)} ms, median ` +
+        `${median.toFixed(0)} ms over ${runs} runs (target under 1000 ms: ${verdict(median < 1000)}); ` +
+        `the page's processor time best ${page.best.toFixed(0)} ms, median ${page.median.toFixed(0)} ms; ` +
+        `${machineNote()}`,
     );
   }
 } finally {

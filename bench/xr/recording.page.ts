@@ -3,18 +3,14 @@
 import { setAgentConnection } from "../../app/src/agent/connection";
 import { outside } from "../../app/src/agent/outside";
 import { postToPreview } from "../../app/src/preview/bridge";
-import { loadFixture, saveFixture } from "../../app/src/preview/fixtures";
+import { loadFixture, replayMessage, saveFixture } from "../../app/src/preview/fixtures";
 
 export { setAgentConnection };
 
 /** A `recording` answer whose fixture is about `megabytes` MB: head and two controllers per frame. */
 export function recordingAnswer(megabytes: number) {
   const pose = (i: number, side: number) => ({
-    position: [
-      side * 0.2 + Math.sin(i / 30) * 0.01,
-      1.4 - side * 0.3,
-      -0.3 + i * 1e-5,
-    ],
+    position: [side * 0.2 + Math.sin(i / 30) * 0.01, 1.4 - side * 0.3, -0.3 + i * 1e-5],
     quaternion: [0.01 * side, Math.sin(i / 90), 0, Math.cos(i / 90)],
   });
   const frameOf = (i: number) => ({
@@ -24,10 +20,7 @@ export function recordingAnswer(megabytes: number) {
     right: { ...pose(i, 1), buttons: [false, i % 55 < 3, false] },
   });
   const frameBytes = JSON.stringify(frameOf(1)).length + 1;
-  const frames = Array.from(
-    { length: Math.ceil((megabytes * 1e6) / frameBytes) },
-    (_, i) => frameOf(i),
-  );
+  const frames = Array.from({ length: Math.ceil((megabytes * 1e6) / frameBytes) }, (_, i) => frameOf(i));
   return outside({
     device: "metaQuest3",
     frames: frames.length,
@@ -43,27 +36,33 @@ export function recordingAnswer(megabytes: number) {
   });
 }
 
-export async function saveRecording(
-  projectId: string,
-  answer: ReturnType<typeof outside>,
-) {
+export async function saveRecording(projectId: string, answer: ReturnType<typeof outside>) {
   const saved = await saveFixture(projectId, answer);
   if (!saved.saved) throw new Error(saved.status);
   return saved.status.replace(/^saved (\S+) .*$/, "$1");
 }
 
-/** Reads the fixture and posts its replay to a frame whose window copies the message as a post does. */
-export async function replayRecording(projectId: string, path: string) {
+/**
+ * Reads the fixture and posts its replay to a frame whose window copies the message as a post does,
+ * in the form the preview's tools read (the recording's text, or its objects for older tools). The
+ * frame parses a text itself: in the window it runs on the page's thread, so that counts too.
+ */
+export async function replayRecording(projectId: string, path: string, previewReadsText: boolean) {
   const reading = await loadFixture(projectId, path);
   if ("refused" in reading) throw new Error(reading.refused);
   const frame = {
     contentWindow: {
-      postMessage: (message: unknown) => structuredClone(message),
+      postMessage: (message: unknown) => {
+        const received = structuredClone(message) as {
+          recordingText?: unknown;
+        };
+        if (typeof received.recordingText === "string") JSON.parse(received.recordingText);
+      },
     },
   };
-  const { recording, options } = reading.replay;
-  postToPreview(frame as unknown as HTMLIFrameElement, "replay", {
-    recording,
-    options,
-  });
+  postToPreview(
+    frame as unknown as HTMLIFrameElement,
+    "replay",
+    replayMessage(reading.replay, previewReadsText),
+  );
 }

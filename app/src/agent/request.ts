@@ -3,11 +3,19 @@ import { agentConnection, agentHeaders, agentUrl, type SidecarInfo } from "./con
 import { agentApiError, errorMessage, previewBudgetError, readErrorBody } from "./errors";
 
 export interface ApiHooks {
-  /** Called after every successful JSON call whose method is not GET; its result is ignored. */
-  onSuccess: (method: string, path: string, body: unknown) => void;
+  /**
+   * Called after every successful JSON call whose method is not GET with the parsed text body (else
+   * undefined); its result is ignored. None by default.
+   */
+  onSuccess: ((method: string, path: string, body: unknown) => void) | null;
+  /**
+   * Which calls' bodies the listener reads; the others reach it with an undefined body, so a large
+   * file write is not parsed again for nothing. Without it every text body is parsed.
+   */
+  wantsBody?: (method: string, path: string) => boolean;
 }
 
-export const apiHooks: ApiHooks = { onSuccess: () => {} };
+export const apiHooks: ApiHooks = { onSuccess: null };
 
 /** The standard headers, then the caller's, replacing standard ones of the same name in any case. */
 function requestHeaders(info: SidecarInfo, body: RequestInit["body"], extra?: HeadersInit): Headers {
@@ -19,8 +27,11 @@ function requestHeaders(info: SidecarInfo, body: RequestInit["body"], extra?: He
 }
 
 function reportSuccess(method: string, path: string, body: RequestInit["body"]): void {
+  const { onSuccess, wantsBody } = apiHooks;
+  if (!onSuccess) return;
   try {
-    apiHooks.onSuccess(method, path, typeof body === "string" ? JSON.parse(body) : undefined);
+    const parsed = typeof body === "string" && (wantsBody?.(method, path) ?? true);
+    onSuccess(method, path, parsed ? JSON.parse(body) : undefined);
   } catch {
     // The hook never fails the call.
   }

@@ -3,7 +3,7 @@
 // Loading this module loads the agent client, which starts the agent connection, and the
 // hosted-services client (whose sign-in library loads later, on use).
 import { api, apiHooks } from "../agent";
-import { mapApiCallToEvent, type UsageEvent } from "../agent/apiEvents";
+import { apiCallEventReadsBody, mapApiCallToEvent, type UsageEvent } from "../agent/apiEvents";
 import "./hostedClient";
 import { nudgeState } from "./nudgeState";
 import { deliveredRunsKey, telemetryClient } from "./telemetry";
@@ -59,5 +59,6 @@ export const analytics = {
       const event = mapApiCallToEvent(method, path, body);
       if (event) analytics.capture(event);
     };
+    apiHooks.wantsBody = apiCallEventReadsBody;
   },
 };

@@ -6,7 +6,14 @@ import { useEffect, useRef, useState } from "react";
 import type { Project } from "../agent";
 import { Swap } from "../ui/motionPresets";
 import { postToPreview, usePreviewMessages, type PreviewFrameRef } from "./bridge";
-import { fixtureLabel, loadFixture, replayVerdict, saveFixture, type FixtureReplay } from "./fixtures";
+import {
+  fixtureLabel,
+  loadFixture,
+  replayMessage,
+  replayVerdict,
+  saveFixture,
+  type FixtureGolden,
+} from "./fixtures";
 import { HeadsetButton } from "./HeadsetButton";
 import { microphoneAvailable } from "../settings/voice/microphone";
 import { PreviewCaptureButton } from "./PreviewCaptureButton";
@@ -62,11 +69,14 @@ function LoadedPreviewTools({
   const [room, setRoom] = useState<string | null>(null);
   const [device, setDevice] = useState<string | null>(null);
   // The golden data of the fixture being replayed, from its choice until `replayed`.
-  const replaying = useRef<FixtureReplay | null>(null);
+  const replaying = useRef<FixtureGolden | null>(null);
+  // Whether the frame's preview tools said at `ready` that they read a replay's recording as text.
+  const previewReadsText = useRef(false);
 
   usePreviewMessages(frame, ({ op, fields }) => {
     switch (op) {
       case "ready": {
+        previewReadsText.current = fields.boolean("textReplay") === true;
         const reported = fields.text("device");
         if (reported === undefined || !isDevice(reported)) return;
         setDevice(reported);
@@ -126,10 +136,11 @@ function LoadedPreviewTools({
       return;
     }
     const { replay: chosen } = reading;
-    replaying.current = chosen;
+    // Only the golden data stays for the comparison; the recording is not held through the replay.
+    replaying.current = { name: chosen.name, golden: chosen.golden, scene: chosen.scene };
     setMode("replaying");
     setStatus(`replaying ${chosen.name}`);
-    postToPreview(frame.current, "replay", { recording: chosen.recording, options: chosen.options });
+    postToPreview(frame.current, "replay", replayMessage(chosen, previewReadsText.current));
   };
 
   return (

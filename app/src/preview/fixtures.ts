@@ -4,6 +4,8 @@
 import { api } from "../agent";
 import { isPlainRecord, type OutsideRecord } from "../agent/outside";
 import { compareImages, type ImageComparison } from "./imageDiff";
+import { isJsonText } from "./jsonCheck";
+import { jsonMemberSpan, jsonMemberText } from "./jsonMemberText";
 import { compareScenes, describeSceneDiff } from "./sceneDiff";
 import { emulatedDevices } from "./xrDevices";
 
@@ -92,13 +94,18 @@ export async function saveFixture(
   return { status: savedStatus(path, fixture), saved: true };
 }
 
-/** What a replay sends and what it compares the answer with. */
-export interface FixtureReplay {
+/** What a replay compares the answer with, kept until `replayed`. */
+export interface FixtureGolden {
   name: string;
-  recording: unknown;
-  options: { mode?: string; room?: string };
   golden: string | null;
   scene: unknown[] | null;
+}
+
+/** What a replay sends, and what it compares the answer with. */
+export interface FixtureReplay extends FixtureGolden {
+  /** The recording's own text in the file: built into objects only for a preview that needs them. */
+  recordingText: string;
+  options: { mode?: string; room?: string };
 }
 
 export type FixtureReading = { replay: FixtureReplay } | { refused: string };
@@ -108,21 +115,42 @@ const lastSegment = (path: string) => path.slice(path.lastIndexOf("/") + 1);
 export const emptyRecordingText = (name: string) =>
   `${name} is an empty recording (nothing was captured). Delete the file, or record it again after entering AR/VR.`;
 
+/** Whether a recording's text, known to be JSON, is an object whose `frames` is a non-empty list. */
+function hasFrames(recordingText: string): boolean {
+  if (!recordingText.trimStart().startsWith("{")) return false;
+  const frames = jsonMemberText(recordingText, "frames");
+  return frames !== undefined && frames.startsWith("[") && frames.slice(1).trimStart() !== "]";
+}
+
+/**
+ * The file's members, its recording left out and checked as text: it is nearly all of the file, and
+ * a preview that reads text builds it once, itself. Undefined when the file is not JSON.
+ */
+function parseFixture(content: string): { parsed: unknown; recordingText?: string } | undefined {
+  const span = jsonMemberSpan(content, "iwer");
+  try {
+    // Any JSON value in place of the "null" leaves the whole text JSON.
+    const rest = span ? `${content.slice(0, span.start)}null${content.slice(span.end)}` : content;
+    const parsed: unknown = JSON.parse(rest);
+    if (!span) return { parsed };
+    return isJsonText(content, span.start, span.end)
+      ? { parsed, recordingText: content.slice(span.start, span.end) }
+      : undefined;
+  } catch {
+    return undefined;
+  }
+}
+
 /** Reads a fixture's text; a bare emulator recording (no `iwer` member) replays too. */
 export function readFixture(path: string, content: string): FixtureReading {
   const name = lastSegment(path);
-  let parsed: unknown;
-  try {
-    parsed = JSON.parse(content);
-  } catch {
-    return { refused: `could not replay ${name}: the file is not JSON` };
-  }
+  const read = parseFixture(content);
+  if (!read) return { refused: `could not replay ${name}: the file is not JSON` };
+  const { parsed } = read;
   if (!isPlainRecord(parsed)) return { refused: emptyRecordingText(name) };
+  const recordingText = Object.hasOwn(parsed, "iwer") ? read.recordingText : content;
+  if (recordingText === undefined || !hasFrames(recordingText)) return { refused: emptyRecordingText(name) };
   const member = (key: string) => (Object.hasOwn(parsed, key) ? parsed[key] : undefined);
-  const recording = Object.hasOwn(parsed, "iwer") ? parsed.iwer : parsed;
-  const frames =
-    isPlainRecord(recording) && Object.hasOwn(recording, "frames") ? recording.frames : undefined;
-  if (!Array.isArray(frames) || frames.length === 0) return { refused: emptyRecordingText(name) };
   const text = (key: string) => {
     const value = member(key);
     return typeof value === "string" ? value : undefined;
@@ -133,12 +161,24 @@ export function readFixture(path: string, content: string): FixtureReading {
   return {
     replay: {
       name,
-      recording,
+      recordingText,
       options: { ...(mode !== undefined ? { mode } : {}), ...(room !== undefined ? { room } : {}) },
       golden: text("golden") ?? null,
       scene: Array.isArray(scene) ? scene : null,
     },
   };
+}
+
+/**
+ * The fields of the `replay` message. A preview that reads the recording as text gets the file's own
+ * text, which the frame receives as one copied string instead of a copy of every frame object; older
+ * preview tools get the objects.
+ */
+export function replayMessage(replay: FixtureReplay, previewReadsText: boolean): Record<string, unknown> {
+  const { options, recordingText } = replay;
+  return previewReadsText
+    ? { recordingText, options }
+    : { recording: JSON.parse(recordingText) as unknown, options };
 }
 
 /** Loads a fixture for replaying; a file that cannot be read is refused with the agent's text. */
@@ -166,7 +206,7 @@ async function imageVerdict(golden: string, now: string, compare: ImageComparer)
 
 /** The status after `replayed`: the scene and image results, each when both sides have one. */
 export async function replayVerdict(
-  replay: FixtureReplay | null,
+  replay: FixtureGolden | null,
   answer: OutsideRecord,
   compare: ImageComparer = compareImages,
 ): Promise<string> {

@@ -139,6 +139,41 @@ describe("the success hook", () => {
     expect(hook).not.toHaveBeenCalled();
   });
 
+  it.each([
+    ["wants it", true, { name: "a" }],
+    ["does not want it", false, undefined],
+  ])("gets the body only when the listener %s for that call", async (_case, wanted, expected) => {
+    stubFetch(() => json({}));
+    const hook = vi.fn();
+    const wantsBody = vi.fn(() => wanted);
+    apiHooks.onSuccess = hook;
+    apiHooks.wantsBody = wantsBody;
+    const parse = vi.spyOn(JSON, "parse");
+    const body = JSON.stringify({ name: "a" });
+    try {
+      await agentJson("/p?q=1", { method: "PUT", body });
+      expect(wantsBody).toHaveBeenCalledWith("PUT", "/p?q=1");
+      expect(hook).toHaveBeenCalledWith("PUT", "/p?q=1", expected);
+      expect(parse.mock.calls.some(([text]) => text === body)).toBe(wanted);
+    } finally {
+      parse.mockRestore();
+      delete apiHooks.wantsBody;
+    }
+  });
+
+  it("parses no body when nothing listens", async () => {
+    stubFetch(() => json({}));
+    apiHooks.onSuccess = null;
+    const parse = vi.spyOn(JSON, "parse");
+    const body = JSON.stringify({ path: "tests/xr/a.xrrec.json", content: "x".repeat(1000) });
+    try {
+      await agentJson("/projects/p1/file", { method: "PUT", body });
+      expect(parse.mock.calls.some(([text]) => text === body)).toBe(false);
+    } finally {
+      parse.mockRestore();
+    }
+  });
+
   it("never fails the call, whether it throws or the body does not parse", async () => {
     stubFetch(() => json({ done: true }));
     apiHooks.onSuccess = () => {

@@ -1,6 +1,12 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
-const agent = vi.hoisted(() => ({ telemetry: vi.fn(), hooks: { onSuccess: (..._: unknown[]) => {} } }));
+const agent = vi.hoisted(() => ({
+  telemetry: vi.fn(),
+  hooks: {
+    onSuccess: (..._: unknown[]) => {},
+    wantsBody: undefined as ((method: string, path: string) => boolean) | undefined,
+  },
+}));
 vi.mock("../../src/agent", () => ({ api: { telemetry: agent.telemetry }, apiHooks: agent.hooks }));
 vi.mock("../../src/hosted/hostedClient", () => ({ accessToken: async () => null }));
 
@@ -116,6 +122,12 @@ describe("analytics", () => {
       { name: "app_opened" },
       { name: "compare_started" },
     ]);
+  });
+
+  it("asks for the bodies of the calls whose events read them only", async () => {
+    (await freshAnalytics()).install();
+    expect(agent.hooks.wantsBody?.("POST", "/projects")).toBe(true);
+    expect(agent.hooks.wantsBody?.("PUT", "/projects/p1/file")).toBe(false);
   });
 
   it("ignores the agent's failure to take the switch", async () => {

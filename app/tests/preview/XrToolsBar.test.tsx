@@ -158,6 +158,47 @@ describe("XrToolsBar", () => {
     expect((screen.getByRole("button", { name: "Record" }) as HTMLButtonElement).disabled).toBe(false);
   });
 
+  const fileText = '{"mode":"immersive-vr","iwer":{"frames":[{"t":0}]},"scene":null}';
+  it.each([
+    ["no ready", [], { recording: { frames: [{ t: 0 }] } }],
+    ["tools that do not read text", [{ device: "quest3" }], { recording: { frames: [{ t: 0 }] } }],
+    [
+      "tools that read text",
+      [{ device: "quest3", textReplay: true }],
+      { recordingText: '{"frames":[{"t":0}]}' },
+    ],
+    [
+      "text-reading tools replaced by older ones",
+      [{ device: "quest3", textReplay: true }, { device: "quest3" }],
+      { recording: { frames: [{ t: 0 }] } },
+    ],
+    [
+      "a ready whose flag is no boolean",
+      [{ device: "quest3", textReplay: "yes" }],
+      { recording: { frames: [{ t: 0 }] } },
+    ],
+    [
+      "an unknown device that reads text",
+      [{ device: "glassesX", textReplay: true }],
+      { recordingText: '{"frames":[{"t":0}]}' },
+    ],
+  ])("after %s the replay sends the recording as the preview reads it", async (_case, readies, recording) => {
+    mocks.readFile.mockResolvedValue({ path: "tests/xr/a.xrrec.json", content: fileText });
+    const { fromPreview, sent } = setup(["tests/xr/a.xrrec.json"]);
+    for (const ready of readies) fromPreview({ op: "ready", ...ready });
+    await act(async () => {
+      fireEvent.change(screen.getByRole("combobox", { name: "Replay fixture" }), {
+        target: { value: "tests/xr/a.xrrec.json" },
+      });
+    });
+    expect(sent().at(-1)).toEqual({
+      type: "quillmoor-xr",
+      op: "replay",
+      ...recording,
+      options: { mode: "immersive-vr" },
+    });
+  });
+
   it("an empty fixture sends nothing and stays idle", async () => {
     mocks.readFile.mockResolvedValue({ path: "tests/xr/e.xrrec.json", content: '{"iwer":{"frames":[]}}' });
     const { sent } = setup(["tests/xr/e.xrrec.json"]);

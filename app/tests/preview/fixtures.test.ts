@@ -5,9 +5,10 @@ import {
   fixtureFileName,
   loadFixture,
   readFixture,
+  replayMessage,
   replayVerdict,
   saveFixture,
-  type FixtureReplay,
+  type FixtureGolden,
 } from "../../src/preview/fixtures";
 
 const mocks = vi.hoisted(() => ({ writeFile: vi.fn(), readFile: vi.fn() }));
@@ -102,6 +103,7 @@ describe("saving a recording", () => {
 describe("reading a fixture to replay", () => {
   const path = "tests/xr/deep/walk.xrrec.json";
   const empty = { refused: emptyRecordingText("walk.xrrec.json") };
+  const notJson = { refused: "could not replay walk.xrrec.json: the file is not JSON" };
 
   it.each([
     ["frames empty", { iwer: { frames: [] } }],
@@ -111,6 +113,33 @@ describe("reading a fixture to replay", () => {
     ["a file holding a list", [{ frames: [1] }]],
   ])("%s: the empty-recording text", (_label, content) => {
     expect(readFixture(path, JSON.stringify(content))).toEqual(empty);
+  });
+
+  // The recording is checked as text; each file is judged as a parsed one would be.
+  it.each([
+    ["frames empty with spaces", '{"iwer":{"frames":[ \n ]}}', empty],
+    ["frames a text holding a bracket", '{"iwer":{"frames":"[1]"}}', empty],
+    ["frames only in a nested member", '{"iwer":{"x":{"frames":[1]}}}', empty],
+    ["a recording that is a list", '{"iwer":[{"frames":[1]}]}', empty],
+    ["a recording that is a text", '{"iwer":"{\\"frames\\":[1]}"}', empty],
+    ["the later of two recordings", '{"iwer":{"frames":[1]},"iwer":{"frames":[]}}', empty],
+    ["frames given twice, the later empty", '{"iwer":{"frames":[1],"frames":[]}}', empty],
+    ["a fault inside the recording", '{"iwer":{"frames":[1,]},"mode":"immersive-vr"}', notJson],
+    ["a bad escape inside the recording", '{"iwer":{"frames":["\\x"]}}', notJson],
+    ["a fault after the recording", '{"iwer":{"frames":[1]},"mode":}', notJson],
+    ["an unclosed recording", '{"iwer":{"frames":[1]', notJson],
+    ["text after the file's object", '{"iwer":{"frames":[1]}} x', notJson],
+  ])("%s", (_label, content, expected) => {
+    const parses = (() => {
+      try {
+        JSON.parse(content);
+        return true;
+      } catch {
+        return false;
+      }
+    })();
+    expect(parses).toBe(expected !== notJson);
+    expect(readFixture(path, content)).toEqual(expected);
   });
 
   it("reads the recording, its golden data and the options the file has", () => {
@@ -124,7 +153,7 @@ describe("reading a fixture to replay", () => {
     expect(readFixture(path, JSON.stringify(fixture))).toEqual({
       replay: {
         name: "walk.xrrec.json",
-        recording: { frames: [1] },
+        recordingText: '{"frames":[1]}',
         options: { mode: "immersive-ar" },
         golden: "data:,x",
         scene: [{ type: "mesh" }],
@@ -135,7 +164,29 @@ describe("reading a fixture to replay", () => {
   it("replays a bare emulator recording", () => {
     const bare = { frames: [{ t: 0 }], version: 7 };
     expect(readFixture(path, JSON.stringify(bare))).toEqual({
-      replay: { name: "walk.xrrec.json", recording: bare, options: {}, golden: null, scene: null },
+      replay: {
+        name: "walk.xrrec.json",
+        recordingText: JSON.stringify(bare),
+        options: {},
+        golden: null,
+        scene: null,
+      },
+    });
+  });
+
+  it("keeps the recording's own text from an indented file, sent only to a preview that reads text", () => {
+    const text = '{\n  "iwer": {\n    "frames": [ {"t": "}"} ]\n  },\n  "mode": "immersive-vr"\n}\n';
+    const reading = readFixture(path, text);
+    if (!("replay" in reading)) throw new Error(reading.refused);
+    const { replay } = reading;
+    expect(replay.recordingText).toBe('{\n    "frames": [ {"t": "}"} ]\n  }');
+    expect(replayMessage(replay, true)).toEqual({
+      recordingText: replay.recordingText,
+      options: { mode: "immersive-vr" },
+    });
+    expect(replayMessage(replay, false)).toEqual({
+      recording: { frames: [{ t: "}" }] },
+      options: { mode: "immersive-vr" },
     });
   });
 
@@ -151,10 +202,8 @@ describe("reading a fixture to replay", () => {
 });
 
 describe("the replay's status", () => {
-  const replay: FixtureReplay = {
+  const replay: FixtureGolden = {
     name: "walk.xrrec.json",
-    recording: {},
-    options: {},
     golden: "data:golden",
     scene: [{ type: "mesh", name: "Cube", position: [0, 0, 0] }],
   };

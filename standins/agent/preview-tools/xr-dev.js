@@ -262,8 +262,20 @@
     });
   }
 
+  // The workspace sends the recording as its text once told at `ready` that this preview reads it:
+  // one copied string reaches the frame instead of a copy of every frame object.
+  function replayedRecording(data) {
+    if (typeof data.recordingText !== "string") return data.recording;
+    try {
+      return JSON.parse(data.recordingText);
+    } catch {
+      return null;
+    }
+  }
+
   function replay(data) {
-    const recording = data.recording && typeof data.recording === "object" ? data.recording : null;
+    const given = replayedRecording(data);
+    const recording = given && typeof given === "object" ? given : null;
     if (!recording || !Array.isArray(recording.frames))
       return post("error", { message: "The replay has no frames." });
     if (!session)
@@ -393,7 +405,7 @@
     .finally(() => {
       render();
       document.body.dataset.ready = "true";
-      post("ready", { device: state.device });
+      post("ready", { device: state.device, textReplay: true });
       post("room", { room: state.room });
       setTimeout(render, 0);
     });

@@ -1,0 +1,75 @@
+import { describe, expect, it } from "vitest";
+import { isJsonText } from "../../src/preview/jsonCheck";
+
+const parses = (text: string) => {
+  try {
+    JSON.parse(text);
+    return true;
+  } catch {
+    return false;
+  }
+};
+
+describe("isJsonText", () => {
+  // Each text is judged as JSON.parse judges it.
+  it.each([
+    '{"a":[1,2,{"b":"x\\"y"}],"c":-0.5e+3}',
+    " \n[ ]\t",
+    "{}",
+    '""',
+    "0",
+    "-0.0e-0",
+    "1E5",
+    "true",
+    "null",
+    '"\\u00e9\\n\\/"',
+    '"é and ☃"',
+    '{"a":{"b":{"c":[[[]]]}}}',
+    "[1,]",
+    '{"a":1,}',
+    "[,1]",
+    "01",
+    "1.",
+    ".5",
+    "-",
+    "+1",
+    "1e",
+    "NaN",
+    '"\\x"',
+    '"\\u12G4"',
+    '"\\u12"',
+    '"a\u0001"',
+    '"open',
+    '{"a" 1}',
+    '{"a":}',
+    "{1:2}",
+    "{'a':1}",
+    "tru",
+    "nulls",
+    "{}x",
+    "[1 2]",
+    "[}",
+    '{"a":1]',
+    "[[1]",
+    "",
+    "   ",
+  ])("%j", (text) => {
+    expect(isJsonText(text)).toBe(parses(text));
+  });
+
+  it("checks only the given part of a text", () => {
+    const text = '{"iwer":{"frames":[1]},"x":2}';
+    const start = text.indexOf("{", 1);
+    const end = text.indexOf("}") + 1;
+    expect(isJsonText(text, start, end)).toBe(true);
+    expect(isJsonText(text, start, end - 1)).toBe(false);
+    expect(isJsonText('["a"]', 1, 4)).toBe(true);
+    expect(isJsonText('["a"]', 1, 3)).toBe(false);
+  });
+
+  it("takes lists nested deeper than a recursive reader could", () => {
+    const deep = "[".repeat(100_000) + "]".repeat(100_000);
+    expect(isJsonText(deep)).toBe(true);
+    expect(isJsonText(deep.slice(0, -1))).toBe(false);
+  });
+});
