@@ -18,3 +18,13 @@ export async function clickColour(page, canvas, colour) {
   if (!centre.colour) throw new Error(`nothing of ${colour} is drawn`);
   await canvas.click({ position: { x: centre.colour.x, y: centre.colour.y } });
 }
+
+/** Waits for the workspace's report to open with "Saved <output> (… MB)"; answers the report. */
+export async function savedReport(workspace, output) {
+  const report = workspace.getByRole("region", { name: "USD conversion report" });
+  const escaped = output.replace(/[.*+?^${}()|[\]\\]/g, "\\$&");
+  await report
+    .getByText(new RegExp(`^Saved ${escaped} \\(\\d+\\.\\d{2} MB\\)$`))
+    .waitFor({ timeout: 30_000 });
+  return report;
+}
