@@ -6,7 +6,7 @@ import { readFile, stat } from "node:fs/promises";
 import { join } from "node:path";
 import { describe, it } from "node:test";
 import { screenshot } from "../support/index.mjs";
-import { savedReport } from "../usd3d/usdPage.mjs";
+import { savedReport, workspaceDialog } from "../usd3d/usdPage.mjs";
 import { assetRow, openAssets, projectWith, useAssetsServers } from "./assetsPage.mjs";
 
 const timeout = 240_000;
@@ -130,7 +130,7 @@ describe("the asset library", () => {
       await dialog.getByLabel("Asset format").selectOption("usd");
       await find(dialog, "hospital bed");
       await chosen(dialog).getByRole("button", { name: "Import and inspect" }).click();
-      const workspace = page.getByRole("dialog", { name: "hospital_bed.usdz" });
+      const workspace = workspaceDialog(page);
       await workspace.getByText("USD scene · assets/library/hospital_bed.usdz").waitFor({ timeout: 30_000 });
       assert.ok((await stat(join(root, "assets/library/hospital_bed.usdz"))).size > 0);
       await workspace.getByRole("button", { name: "Edit scene" }).click();

@@ -9,7 +9,7 @@ import { screenshot } from "../support/index.mjs";
 import { assetRow, openAssets, projectWith, useAssetsServers } from "../assets3d/assetsPage.mjs";
 import { boxGlb, validationErrors } from "../assets3d/models.mjs";
 import { twoBoxes } from "./scenes.mjs";
-import { openScene, savedReport } from "./usdPage.mjs";
+import { openScene, savedReport, workspaceDialog } from "./usdPage.mjs";
 
 const timeout = 240_000;
 const servers = useAssetsServers();
@@ -90,7 +90,7 @@ describe("the USD workspace", () => {
     try {
       await assetRow(page, model).click();
       await page.getByRole("button", { name: "Export as USD" }).click();
-      const workspace = page.getByRole("dialog", { name: "crate.glb" });
+      const workspace = workspaceDialog(page);
       await workspace.getByText(`USD scene · ${model}`).waitFor({ timeout: 30_000 });
       assert.equal(await workspace.getByRole("button", { name: "Edit scene" }).count(), 0);
       await workspace.getByRole("button", { name: "Export…" }).click();
