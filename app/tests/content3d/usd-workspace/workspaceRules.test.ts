@@ -44,6 +44,27 @@ describe("rotations", () => {
     expect(rounded(degreesFromQuaternion(quaternionFromDegrees(written)))).toEqual(rounded(shown));
   });
 
+  // The editor shows six decimals, so these compare at that rounding.
+  const shown = (values: number[]) => values.map((v) => Math.round(v * 1e6) / 1e6 + 0);
+  it.each<[string, [number, number, number, number], Degrees]>([
+    [
+      "read back in single precision",
+      [0, Math.fround(Math.SQRT1_2), 0, Math.fround(Math.SQRT1_2)],
+      [0, 90, 0],
+    ],
+    ["in double precision", [0, Math.SQRT1_2, 0, Math.SQRT1_2], [0, 90, 0]],
+    ["twice unit length", [0, 2 * Math.SQRT1_2, 0, 2 * Math.SQRT1_2], [0, 90, 0]],
+    [
+      "of -90° in single precision",
+      [0, -Math.fround(Math.SQRT1_2), 0, Math.fround(Math.SQRT1_2)],
+      [0, -90, 0],
+    ],
+    ["of zero length", [0, 0, 0, 0], [0, 0, 0]],
+    ["not finite", [0, Number.NaN, 0, 1], [0, 0, 0]],
+  ])("shows a stored quarter turn about Y %s exactly", (_, stored, degrees) => {
+    expect(shown(degreesFromQuaternion(stored))).toEqual(degrees);
+  });
+
   it("clamps m13 slightly past 1 instead of answering NaN", () => {
     const [, y] = degreesFromQuaternion([0, 0.70711, 0, 0.70711]);
     expect(y).toBeCloseTo(90, 3);

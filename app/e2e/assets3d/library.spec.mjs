@@ -2,10 +2,11 @@
 // package opens with, paging, the 32 MiB preview limit and a 3D preview, an import that cannot be
 // closed until cancelled, and imports that open a USD package in the workspace or select a GLB.
 import assert from "node:assert/strict";
-import { stat } from "node:fs/promises";
+import { readFile, stat } from "node:fs/promises";
 import { join } from "node:path";
 import { describe, it } from "node:test";
 import { screenshot } from "../support/index.mjs";
+import { savedReport, workspaceDialog } from "../usd3d/usdPage.mjs";
 import { assetRow, openAssets, projectWith, useAssetsServers } from "./assetsPage.mjs";
 
 const timeout = 240_000;
@@ -65,7 +66,7 @@ describe("the asset library", () => {
       await items.nth(4).and(page.locator('[aria-pressed="true"]')).waitFor();
       await results(dialog).getByRole("button", { name: "Next" }).click();
       await items.first().and(page.locator('[aria-pressed="true"]')).waitFor();
-      assert.match(await items.first().textContent(), /^Compact pallet jack 24NVIDIA SimReady/);
+      assert.match(await items.first().textContent(), /^Compact pallet jack 24Scenario · GLB, Blender$/);
       assert.equal(await results(dialog).locator('[aria-pressed="true"]').count(), 1);
       await screenshot(page, "library-second-page");
 
@@ -129,7 +130,7 @@ describe("the asset library", () => {
       await dialog.getByLabel("Asset format").selectOption("usd");
       await find(dialog, "hospital bed");
       await chosen(dialog).getByRole("button", { name: "Import and inspect" }).click();
-      const workspace = page.getByRole("dialog", { name: "hospital_bed.usdz" });
+      const workspace = workspaceDialog(page);
       await workspace.getByText("USD scene · assets/library/hospital_bed.usdz").waitFor({ timeout: 30_000 });
       assert.ok((await stat(join(root, "assets/library/hospital_bed.usdz"))).size > 0);
       await workspace.getByRole("button", { name: "Edit scene" }).click();
@@ -140,15 +141,16 @@ describe("the asset library", () => {
         .waitFor({ timeout: 30_000 });
       await screenshot(page, "library-usdz-workspace");
 
-      // Unpacking a package to text is not built yet: the workspace says so and writes nothing.
+      // Unpacked to a text copy that reads what it needs from the package beside it.
       await workspace.getByRole("button", { name: "Export…" }).click();
       await workspace.getByRole("combobox", { name: "Format" }).selectOption({ label: "USD text (.usda)" });
+      const output = "assets/library/hospital_bed.converted.usda";
+      assert.equal(await workspace.getByRole("textbox", { name: "Save as" }).inputValue(), output);
       await workspace.getByRole("button", { name: "Export scene" }).click();
-      await workspace.getByRole("alert").getByText("Unpacking a package is not available yet.").waitFor();
-      await screenshot(page, "library-usdz-unpack-not-available");
-      await assert.rejects(stat(join(root, "assets/library/hospital_bed.converted.usda")), {
-        code: "ENOENT",
-      });
+      const report = await savedReport(workspace, output);
+      await report.getByText(/keep the package beside it\.$/).waitFor();
+      assert.match(await readFile(join(root, output), "utf8"), /^#usda 1\.0/);
+      await screenshot(page, "library-usdz-unpacked");
     } finally {
       await close();
     }

@@ -1,15 +1,15 @@
 // The USD workspace from the Assets tab against the agent's USD runtime: a rotation queued and
-// saved as an edit layer the preview then shows; exports with their report, and the conversions not
-// built yet saying so; a glTF model exported as USD.
+// saved as an edit layer the preview then shows; exports with their report, one of them combining
+// the layers into one; a glTF model exported as USD.
 import assert from "node:assert/strict";
-import { readFile, stat } from "node:fs/promises";
+import { readFile } from "node:fs/promises";
 import { join } from "node:path";
 import { describe, it } from "node:test";
 import { screenshot } from "../support/index.mjs";
 import { assetRow, openAssets, projectWith, useAssetsServers } from "../assets3d/assetsPage.mjs";
 import { boxGlb, validationErrors } from "../assets3d/models.mjs";
 import { twoBoxes } from "./scenes.mjs";
-import { openScene } from "./usdPage.mjs";
+import { openScene, savedReport, workspaceDialog } from "./usdPage.mjs";
 
 const timeout = 240_000;
 const servers = useAssetsServers();
@@ -58,26 +58,25 @@ describe("the USD workspace", () => {
       const output = "public/models/scene.converted.glb";
       assert.equal(await workspace.getByRole("textbox", { name: "Save as" }).inputValue(), output);
       await workspace.getByRole("button", { name: "Export scene" }).click();
-      const report = workspace.getByRole("region", { name: "USD conversion report" });
-      await report
-        .getByText(new RegExp(`^Saved ${output.replace(/\./g, "\\.")} \\(\\d+\\.\\d{2} MB\\)$`))
-        .waitFor({
-          timeout: 30_000,
-        });
+      await savedReport(workspace, output);
       assert.deepEqual(await validationErrors(await readFile(join(root, output))), []);
       await screenshot(page, "usd-workspace-exported");
 
-      // Combining layers is not built yet: the workspace says so and writes nothing.
-      await workspace.getByRole("combobox", { name: "Format" }).selectOption({ label: "USD binary (.usdc)" });
+      // Combined into one text layer: the edit layer's rotation merged into the boxes it placed.
+      await workspace.getByRole("combobox", { name: "Format" }).selectOption({ label: "USD text (.usda)" });
       await workspace.getByText("Advanced export settings").click();
       await workspace.getByLabel("Combine layers into one scene").check();
+      const combined = "public/models/scene.converted.usda";
+      assert.equal(await workspace.getByRole("textbox", { name: "Save as" }).inputValue(), combined);
       await workspace.getByRole("button", { name: "Export scene" }).click();
-      await workspace
-        .getByRole("alert")
-        .getByText("Combining layers into one scene is not available yet.")
-        .waitFor();
-      await assert.rejects(stat(join(root, "public/models/scene.converted.usdc")), { code: "ENOENT" });
-      await screenshot(page, "usd-workspace-flatten-not-available");
+      await savedReport(workspace, combined);
+      const flat = await readFile(join(root, combined), "utf8");
+      assert.doesNotMatch(flat, /subLayers/);
+      assert.doesNotMatch(flat, /over "/);
+      assert.match(flat, /def Xform "Red"/);
+      assert.match(flat, /def Xform "Blue"/);
+      assert.match(flat, /xformOp:orient:quillmoor = \(0\.707\d*, 0, 0\.707\d*, 0\)/);
+      await screenshot(page, "usd-workspace-combined");
     } finally {
       await app.close();
     }
@@ -91,7 +90,7 @@ describe("the USD workspace", () => {
     try {
       await assetRow(page, model).click();
       await page.getByRole("button", { name: "Export as USD" }).click();
-      const workspace = page.getByRole("dialog", { name: "crate.glb" });
+      const workspace = workspaceDialog(page);
       await workspace.getByText(`USD scene · ${model}`).waitFor({ timeout: 30_000 });
       assert.equal(await workspace.getByRole("button", { name: "Edit scene" }).count(), 0);
       await workspace.getByRole("button", { name: "Export…" }).click();
@@ -104,10 +103,7 @@ describe("the USD workspace", () => {
       await workspace.getByRole("combobox", { name: "Format" }).selectOption({ label: "USD text (.usda)" });
       const output = "public/models/crate.converted.usda";
       await workspace.getByRole("button", { name: "Export scene" }).click();
-      const report = workspace.getByRole("region", { name: "USD conversion report" });
-      await report
-        .getByText(new RegExp(`^Saved ${output.replace(/\./g, "\\.")} `))
-        .waitFor({ timeout: 30_000 });
+      await savedReport(workspace, output);
       const written = await readFile(join(root, output), "utf8");
       assert.match(written, /^#usda 1\.0/);
       assert.match(written, /def Mesh /);
