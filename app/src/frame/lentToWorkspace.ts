@@ -1,6 +1,6 @@
 // Lent to the project page as it loads (see lendPieces).
 import { lendToWorkspace } from "../workspace/lentPieces";
-import { FeedbackButton } from "./feedback/FeedbackDialog";
+import { FeedbackButton } from "./feedback/FeedbackButton";
 import { PublishMenu } from "./publish/PublishMenu";
 import { SurveyButton } from "./welcome/WelcomeSurvey";
 

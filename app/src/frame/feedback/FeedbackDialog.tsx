@@ -1,6 +1,6 @@
 // A short report to the maker from either header: what is being built, what got in the way, and
 // in the user's words. The fields survive closing, except after a successful send.
-import { MessageSquare, X } from "lucide-react";
+import { X } from "lucide-react";
 import { useEffect, useState } from "react";
 import { webApi } from "../../hosted/webApi";
 import { useSession } from "../../hosted/useSession";
@@ -8,23 +8,6 @@ import { feedbackBlockers, feedbackRecord, type FeedbackFields } from "./feedbac
 
 const CLOSE_AFTER_SENT_MS = 1800;
 const emptyFields: FeedbackFields = { building: "", blocked: null, message: "", mayReply: true, contact: "" };
-
-export function FeedbackButton() {
-  const [open, setOpen] = useState(false);
-  return (
-    <>
-      <button
-        type="button"
-        title="Tell the maker how it is going"
-        className="flex items-center gap-1 text-xs text-neutral-400 hover:text-neutral-100"
-        onClick={() => setOpen(true)}
-      >
-        <MessageSquare size={14} aria-hidden /> Feedback
-      </button>
-      <FeedbackDialog open={open} onClose={() => setOpen(false)} />
-    </>
-  );
-}
 
 export function FeedbackDialog({ open, onClose }: { open: boolean; onClose: () => void }) {
   const signedIn = Boolean(useSession());

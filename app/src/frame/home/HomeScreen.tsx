@@ -17,7 +17,7 @@ import { useTeam } from "../../hosted/queries";
 import { useSession } from "../../hosted/useSession";
 import { Reveal, riseVariants, variantStates } from "../../ui/motionPresets";
 import { sanitizeText } from "../../ui/outsideText";
-import { FeedbackButton } from "../feedback/FeedbackDialog";
+import { FeedbackButton } from "../feedback/FeedbackButton";
 import { SurveyButton } from "../welcome/WelcomeSurvey";
 import { ProjectList } from "./ProjectList";
 import { projectListQuery } from "./projectListQuery";
