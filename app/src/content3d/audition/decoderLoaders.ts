@@ -36,6 +36,13 @@ export class PageCompiledDracoLoader extends DRACOLoader {
     });
   }
 
+  // The glTF loader starts the decoder's loading early and leaves the promise alone: a loader
+  // closed meanwhile must not leave it rejected with nobody listening.
+  override preload(): this {
+    this._initDecoder().catch(() => {});
+    return this;
+  }
+
   override dispose(): this {
     this.disposed = true;
     return super.dispose();

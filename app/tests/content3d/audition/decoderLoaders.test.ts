@@ -95,4 +95,14 @@ describe("decoder loaders", () => {
       expect(started).toEqual([]);
     },
   );
+
+  it("a Draco loader closed while its decoder loads for the glTF loader's early start throws nothing unheard", async () => {
+    const loader = loaders[0].make() as PageCompiledDracoLoader;
+    loader.preload();
+    loader.dispose();
+    await expect(loaders[0].needWorker(loader)).rejects.toThrow("The model decoder was closed.");
+    // An unhandled rejection fails the run; give it the turn in which it would be reported.
+    await new Promise((resolve) => setTimeout(resolve));
+    expect(started).toEqual([]);
+  });
 });
