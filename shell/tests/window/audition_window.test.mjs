@@ -1,9 +1,8 @@
 // A Draco + KTX2 model auditioned from the Assets tab in the real window: the Draco decoder and
-// the Basis transcoder come from the window's own asset protocol (their workers start from blob
-// addresses, their WebAssembly is compiled under the window's policy), and the textured model is
-// drawn on screen. Not registered with ctest yet: in this WebKitGTK a worker started from a blob
-// address never settles a WebAssembly compile (no answer, no error event), so the decode reaches
-// its time limit; the second check (decoders served by the asset protocol) passes.
+// the Basis transcoder come from the window's own asset protocol, their WebAssembly is compiled on
+// the page thread under the window's policy and instantiated in their workers (started from blob
+// addresses, where this WebKit never settles a compile of its own), and the textured model is
+// drawn on screen.
 //   node audition_window.test.mjs <path of the quillmoor executable> <artifacts folder>
 import { mkdirSync, writeFileSync } from "node:fs";
 import { join } from "node:path";

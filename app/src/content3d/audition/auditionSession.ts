@@ -19,15 +19,14 @@ import {
   type AnimationAction,
   type AnimationClip,
 } from "three";
-import { DRACOLoader } from "three/examples/jsm/loaders/DRACOLoader.js";
 import { GLTFLoader, type GLTF } from "three/examples/jsm/loaders/GLTFLoader.js";
-import { KTX2Loader } from "three/examples/jsm/loaders/KTX2Loader.js";
 import { MeshoptDecoder } from "three/examples/jsm/libs/meshopt_decoder.module.js";
 import { OrbitControls } from "three/examples/jsm/controls/OrbitControls.js";
 import { RoomEnvironment } from "three/examples/jsm/environments/RoomEnvironment.js";
 import { gltfPreflight } from "../gltfPreflight";
 import type { ModelFile } from "../loadProjectModelFiles";
 import { AdaptiveResolution, previewPixelRatio } from "./adaptiveResolution";
+import { PageCompiledDracoLoader, PageCompiledKtx2Loader } from "./decoderLoaders";
 import { DECODER_PREFIX, decoderUrls } from "./decoders";
 import { disposeScene } from "./disposeScene";
 import { fitCameraToBox } from "./fitCamera";
@@ -165,10 +164,10 @@ export async function auditionSession(
     canvas.addEventListener("webglcontextlost", onContextLost);
     cleanups.push(() => canvas.removeEventListener("webglcontextlost", onContextLost));
 
-    const draco = new DRACOLoader(manager).setDecoderPath(DECODER_PREFIX);
+    const draco = new PageCompiledDracoLoader(manager).setDecoderPath(DECODER_PREFIX);
     draco.setDecoderConfig({ type: "wasm" }).setWorkerLimit(1);
     cleanups.push(() => draco.dispose());
-    const ktx2 = new KTX2Loader(manager).setTranscoderPath(DECODER_PREFIX).setWorkerLimit(1);
+    const ktx2 = new PageCompiledKtx2Loader(manager).setTranscoderPath(DECODER_PREFIX).setWorkerLimit(1);
     ktx2.detectSupport(renderer);
     cleanups.push(() => ktx2.dispose());
     const loader = new GLTFLoader(manager)

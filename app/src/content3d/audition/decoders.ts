@@ -1,12 +1,14 @@
 // The Draco decoder and Basis Universal transcoder ship with the page (the build copies them from
 // three.js), so decoding never reaches outside the window's own origin. The loaders ask for them
 // under virtual names that the resource resolver maps to these addresses. The transcoder's script
-// is the one file the page serves itself, from memory, rewritten to run under the window's policy.
+// is the one file the page serves itself, from memory, rewritten to run under the window's policy
+// and to take a transcoder the page compiled.
 import dracoWrapper from "three/examples/jsm/libs/draco/draco_wasm_wrapper.js?url";
 import dracoWasm from "three/examples/jsm/libs/draco/draco_decoder.wasm?url";
 import basisScript from "three/examples/jsm/libs/basis/basis_transcoder.js?raw";
 import basisWasm from "three/examples/jsm/libs/basis/basis_transcoder.wasm?url";
 import { withoutDynamicCode } from "./basisTranscoderScript";
+import { withPreparedModule } from "./preparedWasm";
 
 export const DECODER_PREFIX = "__quillmoor_decoder__/";
 
@@ -20,7 +22,7 @@ export const decoderFiles: ReadonlyArray<[name: string, url: string]> = [
 let transcoderScriptUrl: string | undefined;
 function transcoderScript(): string {
   transcoderScriptUrl ??= URL.createObjectURL(
-    new Blob([withoutDynamicCode(basisScript)], { type: "text/javascript" }),
+    new Blob([withPreparedModule(withoutDynamicCode(basisScript), "BASIS")], { type: "text/javascript" }),
   );
   return transcoderScriptUrl;
 }
