@@ -61,8 +61,11 @@ export async function openTakeWorkspace(session, projectsRoot, name, { takePath,
   return id;
 }
 
-/** Presses Export video and answers the panel's outcome: the saved film's link or its alert text. */
-export async function exportFilm(session) {
+/**
+ * Presses Export video and answers the panel's outcome: the saved film's link or its alert text,
+ * waiting for it up to `ms`.
+ */
+export async function exportFilm(session, ms = 240_000) {
   await pressButton(session, "Export video");
   return waitInPage(
     session,
@@ -73,7 +76,7 @@ export async function exportFilm(session) {
       return saved && { name: saved.download };
     })()`,
     "the film saved or refused",
-    240_000,
+    ms,
   );
 }
 
