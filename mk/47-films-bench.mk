@@ -16,3 +16,10 @@ bench-films-browser:
 	app/node_modules/.bin/rolldown bench/films/page.ts --platform browser --format esm \
 	  --file build/bench/films-page.js --log-level warn --no-code-splitting
 	node bench/films/browser.bench.mjs build/bench/films-page.js
+
+# The same two in the real window under a virtual display, through the film panel as a user drives
+# it, with the web process's memory.
+.PHONY: bench-films-window
+BENCH_TARGETS += bench-films-window
+bench-films-window: build-app build-shell
+	xvfb-run -a -s '-screen 0 1280x900x24' node bench/films/window.bench.mjs $(SHELL_BUILD)/Quillmoor artifacts

@@ -2,37 +2,18 @@
 // 20 s; frames/s, bytes/s and the page's heap reported), and a 5-minute 192 kbit/s MP3 decoded to
 // its waveform (goal under 3 s). The preview frame is the stand-in preview's own film-frame script.
 //   node bench/films/browser.bench.mjs <bundle of bench/films/page.ts>
-import { execFileSync } from "node:child_process";
-import { mkdtempSync, readFileSync } from "node:fs";
-import { tmpdir } from "node:os";
+import { readFileSync } from "node:fs";
 import { join, resolve } from "node:path";
 import { launchBrowser } from "../../app/e2e/support/browser.mjs";
 import { machineNote, verdict } from "../support/figures.mjs";
 import { servePages } from "../support/staticPages.mjs";
+import { fiveMinuteMp3 } from "./sound.mjs";
 
 const [bundle] = process.argv.slice(2);
 const root = resolve(import.meta.dirname, "../..");
 const renderScript = readFileSync(
   join(root, "standins/preview/motion-render.js"),
 );
-const mp3 = join(
-  mkdtempSync(join(tmpdir(), "films-bench-")),
-  "five-minutes.mp3",
-);
-execFileSync("ffmpeg", [
-  "-v",
-  "error",
-  "-f",
-  "lavfi",
-  "-i",
-  "sine=frequency=440:duration=300",
-  "-ac",
-  "2",
-  "-b:a",
-  "192k",
-  mp3,
-]);
-
 const pages = {
   "/": [
     "text/html",
@@ -44,7 +25,7 @@ const pages = {
   ],
   "/motion-render.js": ["text/javascript", renderScript],
   "/bench.js": ["text/javascript", readFileSync(bundle)],
-  "/five-minutes.mp3": ["audio/mpeg", readFileSync(mp3)],
+  "/five-minutes.mp3": ["audio/mpeg", fiveMinuteMp3()],
 };
 const server = await servePages(pages);
 const { origin } = server;

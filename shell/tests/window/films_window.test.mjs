@@ -3,29 +3,25 @@
 // under a free name, and the page's plain refusal when the window has no encoder for a codec.
 //   node films_window.test.mjs <path of the quillmoor executable> <artifacts folder>
 import { execFile } from "node:child_process";
-import {
-  mkdirSync,
-  readdirSync,
-  readFileSync,
-  statSync,
-  writeFileSync,
-  existsSync,
-} from "node:fs";
+import { readdirSync, readFileSync, statSync, existsSync } from "node:fs";
 import { join } from "node:path";
 import { promisify } from "node:util";
 import assert from "node:assert/strict";
 
 import {
-  agentCall,
-  openNewProject,
-  pressButton,
   runWindowTest,
   sleep,
   startWindowSession,
-  waitInPage,
   keepScreenshot,
 } from "./webdriver.mjs";
-import { clickFound, startPreview } from "./project.mjs";
+import { clickFound } from "./project.mjs";
+import {
+  exportFilm,
+  filmBytes,
+  filmLink as link,
+  openTakeWorkspace,
+  setField,
+} from "./films.mjs";
 import {
   probe,
   sideData,
@@ -35,23 +31,7 @@ import {
 } from "../../../app/e2e/films/media.mjs";
 import { bounceTake, TAKE } from "../../../app/e2e/motion-extras/fixtures.mjs";
 
-const panel = 'section[aria-label="Film export"]';
-const link = `document.querySelector('${panel} a[download]')`;
 const aacFrameSeconds = 1024 / 48000;
-
-/** Sets a field the page renders (a number input or a select) as typing or choosing would. */
-const setField = ({ inPage }, label, value) =>
-  inPage(
-    `const done = arguments[arguments.length - 1];
-    const field = document.querySelector('[aria-label="' + arguments[0] + '"]');
-    const select = field instanceof HTMLSelectElement;
-    const kind = select ? HTMLSelectElement : HTMLInputElement;
-    Object.getOwnPropertyDescriptor(kind.prototype, "value").set.call(field, arguments[1]);
-    field.dispatchEvent(new Event(select ? "change" : "input", { bubbles: true }));
-    done(field.value);`,
-    label,
-    String(value),
-  );
 
 /** What the window's encoders accept, asked the way the page asks (its media framework started first). */
 const encoderSupport = ({ inPage }) =>
@@ -71,27 +51,6 @@ const encoderSupport = ({ inPage }) =>
       opus: await audio("opus"),
       mediaRecorder: typeof MediaRecorder !== "undefined",
     }))().then(done, (error) => done({ failed: String(error) }));`);
-
-/** Presses Export video and answers the panel's outcome: the saved film's link or its alert text. */
-async function exportFilm(session) {
-  await pressButton(session, "Export video");
-  return waitInPage(
-    session,
-    `(() => {
-      const alert = document.querySelector('${panel} [role="alert"]');
-      if (alert) return { alert: alert.textContent.trim() };
-      const saved = ${link};
-      return saved && { name: saved.download };
-    })()`,
-    "the film saved or refused",
-    240_000,
-  );
-}
-
-/** The size of the film the page holds behind its download link. */
-const filmBytes = ({ inPage }) =>
-  inPage(`const done = arguments[arguments.length - 1];
-    fetch(${link}.href).then((r) => r.blob()).then((blob) => done(blob.size), (e) => done(String(e)));`);
 
 /** Clicks the download link and waits until a new file of `bytes` is whole in `folder`; answers its name. */
 async function download(session, folder, bytes) {
@@ -135,34 +94,11 @@ await runWindowTest(
     onTeardown(() => session.close());
     const shot = (name) => keepScreenshot(session, artifacts, name);
 
-    const id = await openNewProject(session, "Window film");
-    mkdirSync(join(projects, id, "public/sound"), { recursive: true });
-    writeFileSync(join(projects, id, TONE), toneWav(2));
-    const written = await agentCall(
-      session,
-      "POST",
-      `/projects/${id}/authoring/operations`,
-      {
-        version: 1,
-        actor: "setup",
-        requestId: `setup-${id}`,
-        path: TAKE,
-        document: { ...bounceTake, audio: [toneClip] },
-      },
-    );
-    assert.equal(written?.failed, undefined, JSON.stringify(written));
-    await startPreview(session);
-    await pressButton(session, "Animate");
-    await waitInPage(
-      session,
-      `document.querySelector('[role="group"][aria-label="Animation workspace"]')`,
-      "the animation workspace",
-    );
-    await waitInPage(
-      session,
-      `document.querySelector('iframe[title="preview"]')`,
-      "the preview in the workspace",
-    );
+    await openTakeWorkspace(session, projects, "Window film", {
+      takePath: TAKE,
+      document: { ...bounceTake, audio: [toneClip] },
+      files: { [TONE]: toneWav(2) },
+    });
     await setField(session, "Playback end frame", 29);
     await setField(session, "Playback start frame", 0);
 
