@@ -1,7 +1,7 @@
-// The desktop window's WebKit never settles a WebAssembly compile inside a worker started from a
-// `blob:` address (no answer, no error), and three.js starts its Draco and Basis decoders in such
-// workers. The page compiles each decoder's WebAssembly itself and posts the compiled module;
-// the worker only instantiates it, which settles there.
+// In the desktop window's WebKit, three.js's Draco and Basis decoders never finished starting in
+// their workers when each compiled its own WebAssembly (no answer, no error). The page compiles each
+// decoder's WebAssembly itself and posts the compiled module; the worker only instantiates it,
+// which settles there.
 
 /**
  * Runs in the decoder's worker: wraps an Emscripten module factory so that a `wasmBinary` that is
