@@ -115,7 +115,8 @@ describe("the code pane", () => {
   it("keeps edits over the agent's change, shows the conflict, and replaces the saved version when asked", async () => {
     const page = mountPane();
     const view = await editorShowing(disk["src/App.tsx"]);
-    expect(document.querySelector(".cm-scrub-number")).not.toBeNull();
+    // The first parse may run out of its time slice on a busy machine and finish a moment later.
+    await waitFor(() => expect(document.querySelector(".cm-scrub-number")).not.toBeNull());
     type(view, "// mine\n");
     disk["src/App.tsx"] = "agent\n";
     act(() => page.code.onFragment("src/App.tsx", "agent\n"));
