@@ -70,13 +70,16 @@ function LoadedPreviewTools({
   const [device, setDevice] = useState<string | null>(null);
   // The golden data of the fixture being replayed, from its choice until `replayed`.
   const replaying = useRef<FixtureGolden | null>(null);
-  // Whether the frame's preview tools said at `ready` that they read a replay's recording as text.
+  // Whether the frame's preview tools said at `ready` that they read a replay's recording as text,
+  // and that they send a recording as text when asked.
   const previewReadsText = useRef(false);
+  const previewSendsText = useRef(false);
 
   usePreviewMessages(frame, ({ op, fields }) => {
     switch (op) {
       case "ready": {
         previewReadsText.current = fields.boolean("textReplay") === true;
+        previewSendsText.current = fields.boolean("textRecording") === true;
         const reported = fields.text("device");
         if (reported === undefined || !isDevice(reported)) return;
         setDevice(reported);
@@ -89,8 +92,8 @@ function LoadedPreviewTools({
         return;
       }
       case "recording":
-        // Without its recording the answer is ignored: the bar stays recording.
-        if (fields.value("recording") === undefined) return;
+        // Without its recording, as objects or as text, the answer is ignored: the bar stays recording.
+        if (fields.value("recording") === undefined && fields.text("recordingText") === undefined) return;
         void saveFixture(projectId, fields).then(({ status: text, saved }) => {
           setMode("idle");
           setStatus(text);
@@ -127,7 +130,7 @@ function LoadedPreviewTools({
   const record = () => {
     setStatus(null);
     setMode("recording");
-    postToPreview(frame.current, "record");
+    postToPreview(frame.current, "record", previewSendsText.current ? { asText: true } : {});
   };
   const replay = async (path: string) => {
     const reading = await loadFixture(projectId, path);

@@ -4,8 +4,8 @@
 import { api } from "../agent";
 import { isPlainRecord, type OutsideRecord } from "../agent/outside";
 import { compareImages, type ImageComparison } from "./imageDiff";
-import { isJsonText } from "./jsonCheck";
-import { jsonMemberSpan, jsonMemberText } from "./jsonMemberText";
+import { checkJsonText, type JsonSpan } from "./jsonCheck";
+import { isJsonSpace } from "./jsonMemberText";
 import { compareScenes, describeSceneDiff } from "./sceneDiff";
 import { emulatedDevices } from "./xrDevices";
 
@@ -78,7 +78,25 @@ export interface FixtureSaving {
   saved: boolean;
 }
 
-/** Writes a `recording` answer as a new fixture; the name and `recordedAt` are two clock readings. */
+/**
+ * The file's text. A preview that sends the recording as its own text has it written as it is,
+ * once checked: only one sent with spaces between its tokens is built and written again, as the
+ * file has none.
+ */
+function fixtureText(fixture: XrFixture, recordingText: string | undefined): string | undefined {
+  if (recordingText === undefined) return JSON.stringify(fixture);
+  const check = checkJsonText(recordingText);
+  if (!check) return undefined;
+  const recording = check.spaced ? JSON.stringify(JSON.parse(recordingText)) : recordingText;
+  // The recording is the last member: its "null" is the end of the text but the closing brace.
+  const members = JSON.stringify({ ...fixture, iwer: null });
+  return `${members.slice(0, -"null}".length)}${recording}}`;
+}
+
+/**
+ * Writes a `recording` answer, its recording as objects or as its text (`recordingText`), as a new
+ * fixture; the name and `recordedAt` are two clock readings.
+ */
 export async function saveFixture(
   projectId: string,
   answer: OutsideRecord,
@@ -86,8 +104,11 @@ export async function saveFixture(
 ): Promise<FixtureSaving> {
   const path = fixtureFileName(clock());
   const fixture = fixtureFromRecording(answer, clock());
+  const text = fixtureText(fixture, answer.text("recordingText"));
+  if (text === undefined)
+    return { status: `could not save ${path}: the recording is not JSON`, saved: false };
   try {
-    await api.projects.writeFile(projectId, path, JSON.stringify(fixture));
+    await api.projects.writeFile(projectId, path, text);
   } catch (error) {
     return { status: `could not save ${path}: ${messageOf(error)}`, saved: false };
   }
@@ -115,30 +136,40 @@ const lastSegment = (path: string) => path.slice(path.lastIndexOf("/") + 1);
 export const emptyRecordingText = (name: string) =>
   `${name} is an empty recording (nothing was captured). Delete the file, or record it again after entering AR/VR.`;
 
-/** Whether a recording's text, known to be JSON, is an object whose `frames` is a non-empty list. */
-function hasFrames(recordingText: string): boolean {
-  if (!recordingText.trimStart().startsWith("{")) return false;
-  const frames = jsonMemberText(recordingText, "frames");
-  return frames !== undefined && frames.startsWith("[") && frames.slice(1).trimStart() !== "]";
+// Where the recording, its frames in a fixture and a bare recording's frames are found in one pass.
+const recordingPaths = [["iwer"], ["iwer", "frames"], ["frames"]];
+
+/** Whether the list at `span` in `text`, known to be JSON, has an item. */
+function isNonEmptyList(text: string, span: JsonSpan | null): boolean {
+  if (span === null || text[span.start] !== "[") return false;
+  let at = span.start + 1;
+  while (isJsonSpace(text.charCodeAt(at))) at += 1;
+  return text[at] !== "]";
 }
 
 /**
- * The file's members, its recording left out and checked as text: it is nearly all of the file, and
- * a preview that reads text builds it once, itself. Undefined when the file is not JSON.
+ * The file's members, with the recording left out and only checked as text: it is nearly all of the
+ * file, and a preview that reads text builds it once, itself. Undefined when the file is not JSON.
  */
-function parseFixture(content: string): { parsed: unknown; recordingText?: string } | undefined {
-  const span = jsonMemberSpan(content, "iwer");
+function parseFixture(
+  content: string,
+):
+  | { parsed: unknown; recording: JsonSpan | null; frames: JsonSpan | null; bareFrames: JsonSpan | null }
+  | undefined {
+  const check = checkJsonText(content, recordingPaths);
+  if (!check) return undefined;
+  const [recording, frames, bareFrames] = check.spans;
+  // A bare recording's frames are left out as a fixture's recording is; any JSON value in place of
+  // the "null" leaves the whole text JSON.
+  const left = recording ?? bareFrames;
+  const rest = left ? `${content.slice(0, left.start)}null${content.slice(left.end)}` : content;
+  let parsed: unknown;
   try {
-    // Any JSON value in place of the "null" leaves the whole text JSON.
-    const rest = span ? `${content.slice(0, span.start)}null${content.slice(span.end)}` : content;
-    const parsed: unknown = JSON.parse(rest);
-    if (!span) return { parsed };
-    return isJsonText(content, span.start, span.end)
-      ? { parsed, recordingText: content.slice(span.start, span.end) }
-      : undefined;
+    parsed = JSON.parse(rest);
   } catch {
     return undefined;
   }
+  return { parsed, recording, frames, bareFrames };
 }
 
 /** Reads a fixture's text; a bare emulator recording (no `iwer` member) replays too. */
@@ -148,8 +179,12 @@ export function readFixture(path: string, content: string): FixtureReading {
   if (!read) return { refused: `could not replay ${name}: the file is not JSON` };
   const { parsed } = read;
   if (!isPlainRecord(parsed)) return { refused: emptyRecordingText(name) };
-  const recordingText = Object.hasOwn(parsed, "iwer") ? read.recordingText : content;
-  if (recordingText === undefined || !hasFrames(recordingText)) return { refused: emptyRecordingText(name) };
+  const inFixture = Object.hasOwn(parsed, "iwer");
+  if (!isNonEmptyList(content, inFixture ? read.frames : read.bareFrames)) {
+    return { refused: emptyRecordingText(name) };
+  }
+  const recordingText =
+    inFixture && read.recording ? content.slice(read.recording.start, read.recording.end) : content;
   const member = (key: string) => (Object.hasOwn(parsed, key) ? parsed[key] : undefined);
   const text = (key: string) => {
     const value = member(key);
@@ -181,11 +216,14 @@ export function replayMessage(replay: FixtureReplay, previewReadsText: boolean):
     : { recording: JSON.parse(recordingText) as unknown, options };
 }
 
-/** Loads a fixture for replaying; a file that cannot be read is refused with the agent's text. */
+/**
+ * Loads a fixture for replaying; a file that cannot be read is refused with the agent's text. The
+ * file comes as its bytes, not wrapped as a text inside a JSON answer that would be read twice.
+ */
 export async function loadFixture(projectId: string, path: string): Promise<FixtureReading> {
   try {
-    const file = await api.projects.readFile(projectId, path);
-    return readFixture(path, file.content);
+    const file = await api.assets.raw(projectId, path);
+    return readFixture(path, await file.text());
   } catch (error) {
     return { refused: `could not replay ${lastSegment(path)}: ${messageOf(error)}` };
   }

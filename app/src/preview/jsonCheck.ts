@@ -1,5 +1,6 @@
 // Whether a piece of text is one JSON value, checked without building it: a large recording is then
-// handed on as its text and built only once, where it is used.
+// handed on as its text and built only once, where it is used. The same pass finds where chosen
+// members are, so a member's text is cut out without reading the text again.
 
 import { isJsonSpace } from "./jsonMemberText";
 
@@ -11,17 +12,60 @@ const openBrace = 123;
 const closeBrace = 125;
 const openBracket = 91;
 const closeBracket = 93;
-const minus = 45;
-const plus = 43;
-const dot = 46;
 
-const isDigit = (code: number) => code >= 48 && code <= 57;
-const isHex = (code: number) => isDigit(code) || (code >= 65 && code <= 70) || (code >= 97 && code <= 102);
+// Runs of a string's plain characters, and a whole number, matched where the reader stands.
+// eslint-disable-next-line no-control-regex -- a string may not hold control characters
+const plainRun = /[^"\\\u0000-\u001f]*/y;
+const numberText = /-?(?:0|[1-9][0-9]*)(?:\.[0-9]+)?(?:[eE][+-]?[0-9]+)?/y;
+const unicodeEscape = /u[0-9A-Fa-f]{4}/y;
 // The characters a backslash may precede besides "u": " \ / b f n r t
 const simpleEscapes = new Set([34, 92, 47, 98, 102, 110, 114, 116]);
 
+/** Where a value starts and ends in the text. */
+export interface JsonSpan {
+  start: number;
+  end: number;
+}
+
+/** The text checked: the span of each path asked for (null when absent), and whether spaces occur. */
+export interface JsonCheck {
+  spans: (JsonSpan | null)[];
+  /** Spaces, tabs or line breaks stand between tokens: the text is indented or spaced. */
+  spaced: boolean;
+}
+
+/** A step along the paths asked for: its members by name, and the paths that end here or below. */
+interface PathStep {
+  members: Map<string, PathStep>;
+  /** The path that ends at this step, or -1. */
+  ends: number;
+  /** Every path that ends at this step or below it: a new value here replaces what they found. */
+  below: number[];
+}
+
+function pathSteps(paths: readonly (readonly string[])[]): PathStep {
+  const root: PathStep = { members: new Map(), ends: -1, below: [] };
+  paths.forEach((path, index) => {
+    let step = root;
+    root.below.push(index);
+    for (const name of path) {
+      let next = step.members.get(name);
+      if (!next) {
+        next = { members: new Map(), ends: -1, below: [] };
+        step.members.set(name, next);
+      }
+      next.below.push(index);
+      step = next;
+    }
+    step.ends = index;
+  });
+  return root;
+}
+
 /** A reader over `text` from `from` to `to`; each step answers false at the first fault. */
 class Checker {
+  spaced = false;
+
   constructor(
     private readonly text: string,
     public at: number,
@@ -33,7 +77,9 @@ class Checker {
   }
 
   space(): void {
+    const start = this.at;
     while (isJsonSpace(this.code())) this.at += 1;
+    if (this.at > start) this.spaced = true;
   }
 
   is(code: number): boolean {
@@ -42,47 +88,49 @@ class Checker {
     return true;
   }
 
-  private digits(): boolean {
-    const start = this.at;
-    while (isDigit(this.code())) this.at += 1;
-    return this.at > start;
+  /** Moves past a match of the sticky `pattern` that ends within the text checked. */
+  private match(pattern: RegExp): boolean {
+    pattern.lastIndex = this.at;
+    if (!pattern.test(this.text)) {
+      pattern.lastIndex = 0;
+      return false;
+    }
+    if (pattern.lastIndex > this.to) return false;
+    this.at = pattern.lastIndex;
+    return true;
   }
 
   string(): boolean {
     if (!this.is(quote)) return false;
     for (;;) {
+      this.match(plainRun);
       const code = this.code();
       if (code === quote) {
         this.at += 1;
         return true;
       }
-      if (code < 32) return false; // also the end of the text
-      if (code !== backslash) this.at += 1;
-      else if (simpleEscapes.has(this.text.charCodeAt(this.at + 1))) this.at += 2;
-      else if (this.text.charCodeAt(this.at + 1) !== 117) return false;
-      else {
-        for (let digit = 2; digit < 6; digit += 1) {
-          if (this.at + digit >= this.to || !isHex(this.text.charCodeAt(this.at + digit))) return false;
-        }
-        this.at += 6;
-      }
+      // A control character, or the end of the text.
+      if (code !== backslash) return false;
+      this.at += 1;
+      if (simpleEscapes.has(this.code())) this.at += 1;
+      else if (!this.match(unicodeEscape)) return false;
     }
+  }
+
+  /** A number; one that runs on past the text checked is matched within it alone. */
+  private number(): boolean {
+    if (this.match(numberText)) return true;
+    if (numberText.lastIndex <= this.to) return false;
+    const within = this.text.slice(this.at, this.to);
+    numberText.lastIndex = 0;
+    if (!numberText.test(within)) return false;
+    this.at += numberText.lastIndex;
+    return true;
   }
 
   private word(word: string): boolean {
     if (this.at + word.length > this.to || !this.text.startsWith(word, this.at)) return false;
     this.at += word.length;
-    return true;
-  }
-
-  private number(): boolean {
-    this.is(minus);
-    if (!this.is(48) && !this.digits()) return false;
-    if (this.is(dot) && !this.digits()) return false;
-    if (this.is(101) || this.is(69)) {
-      if (!this.is(plus)) this.is(minus);
-      if (!this.digits()) return false;
-    }
     return true;
   }
 
@@ -102,50 +150,85 @@ class Checker {
     }
   }
 
-  /** A member's name and its colon, spaces around them included. */
-  name(): boolean {
+  /** A member's name and its colon, spaces around them included; the name's step when asked. */
+  name(within: PathStep | null): PathStep | null | false {
     this.space();
+    const start = this.at;
     if (!this.string()) return false;
+    const end = this.at;
     this.space();
-    return this.is(colon);
+    if (!this.is(colon)) return false;
+    if (within === null || within.members.size === 0) return null;
+    const raw = this.text.slice(start + 1, end - 1);
+    const name = raw.includes("\\") ? (JSON.parse(this.text.slice(start, end)) as string) : raw;
+    return within.members.get(name) ?? null;
   }
 }
 
-/** Whether `text` from `from` to `to` is exactly one JSON value, with spaces around it allowed. */
-export function isJsonText(text: string, from = 0, to = text.length): boolean {
+/**
+ * Checks that `text` from `from` to `to` is exactly one JSON value, with spaces around it allowed,
+ * and finds the value at each member path (["iwer", "frames"]: the member `frames` of the member
+ * `iwer` of the top object), the last of equal names as `JSON.parse` keeps. Undefined when the text
+ * is not JSON.
+ */
+export function checkJsonText(
+  text: string,
+  paths: readonly (readonly string[])[] = [],
+  from = 0,
+  to = text.length,
+): JsonCheck | undefined {
   const reader = new Checker(text, from, to);
-  // The open objects and lists, innermost last, by their closing bracket; no recursion, so depth
-  // is no limit.
-  const open: number[] = [];
+  const spans: (JsonSpan | null)[] = paths.map(() => null);
+  // The open objects and lists, innermost last: their closing bracket, their start and their step
+  // along the paths. No recursion, so depth is no limit.
+  const open: { closing: number; start: number; step: PathStep | null }[] = [];
+  let step: PathStep | null = pathSteps(paths);
   for (;;) {
-    // A value starts here.
+    // A value starts here; `step` is its place along the paths, if any.
     reader.space();
+    const start = reader.at;
+    if (step) for (const index of step.below) spans[index] = null;
     if (reader.is(openBrace)) {
       reader.space();
       if (!reader.is(closeBrace)) {
-        open.push(closeBrace);
-        if (!reader.name()) return false;
+        open.push({ closing: closeBrace, start, step });
+        const named = reader.name(step);
+        if (named === false) return undefined;
+        step = named;
         continue;
       }
     } else if (reader.is(openBracket)) {
       reader.space();
       if (!reader.is(closeBracket)) {
-        open.push(closeBracket);
+        open.push({ closing: closeBracket, start, step });
+        step = null;
         continue;
       }
-    } else if (!reader.scalar()) return false;
+    } else if (!reader.scalar()) return undefined;
+    if (step && step.ends >= 0) spans[step.ends] = { start, end: reader.at };
     // A value ended: close what it ends, then the next member or item, or the end of the text.
     for (;;) {
       reader.space();
-      const closing = open.at(-1);
-      if (closing === undefined) return reader.at === to;
-      if (reader.is(closing)) {
+      const innermost = open.at(-1);
+      if (innermost === undefined) return reader.at === to ? { spans, spaced: reader.spaced } : undefined;
+      if (reader.is(innermost.closing)) {
         open.pop();
+        const closed = innermost.step;
+        if (closed && closed.ends >= 0) spans[closed.ends] = { start: innermost.start, end: reader.at };
         continue;
       }
-      if (!reader.is(comma)) return false;
-      if (closing === closeBrace && !reader.name()) return false;
+      if (!reader.is(comma)) return undefined;
+      if (innermost.closing === closeBrace) {
+        const named = reader.name(innermost.step);
+        if (named === false) return undefined;
+        step = named;
+      } else step = null;
       break;
     }
   }
+}
+
+/** Whether `text` from `from` to `to` is exactly one JSON value, with spaces around it allowed. */
+export function isJsonText(text: string, from = 0, to = text.length): boolean {
+  return checkJsonText(text, [], from, to) !== undefined;
 }

@@ -1,5 +1,6 @@
 // A member's own text inside the text of a JSON object, found without building the object's values,
 // so a large member can be handed on as text rather than copied object by object.
+import type { JsonSpan } from "./jsonCheck";
 
 const quote = 34;
 const backslash = 92;
@@ -55,11 +56,7 @@ function valueEnd(text: string, from: number): number {
   return at;
 }
 
-/** Where a member's value starts and ends in the text. */
-export interface JsonSpan {
-  start: number;
-  end: number;
-}
+export type { JsonSpan } from "./jsonCheck";
 
 /** The key's text as JSON reads it, or undefined when it is not a JSON string. */
 function nameOf(text: string): string | undefined {

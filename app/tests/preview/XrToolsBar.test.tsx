@@ -3,11 +3,14 @@ import { MotionGlobalConfig } from "motion";
 import { afterAll, afterEach, beforeAll, describe, expect, it, vi } from "vitest";
 import { XrToolsBar } from "../../src/preview/XrToolsBar";
 
-const mocks = vi.hoisted(() => ({ writeFile: vi.fn(), readFile: vi.fn() }));
+const mocks = vi.hoisted(() => ({ writeFile: vi.fn(), raw: vi.fn() }));
 vi.mock("../../src/agent", async (original) => ({
   ...(await original<typeof import("../../src/agent")>()),
-  api: { projects: mocks },
+  api: { projects: mocks, assets: mocks },
 }));
+
+/** The agent's raw answer for a file holding `text`, as far as the bar reads it. */
+const fileOf = (text: string) => ({ text: () => Promise.resolve(text) });
 
 beforeAll(() => {
   MotionGlobalConfig.skipAnimations = true;
@@ -18,7 +21,7 @@ afterAll(() => {
 afterEach(() => {
   cleanup();
   mocks.writeFile.mockReset();
-  mocks.readFile.mockReset();
+  mocks.raw.mockReset();
 });
 
 function setup(fixtures: string[] = [], withFrame = true, onSaved = () => {}) {
@@ -130,7 +133,7 @@ describe("XrToolsBar", () => {
       scene: [{ type: "mesh", name: "Cube", position: [0, 1, 0] }],
       iwer: { frames: [{ t: 0 }] },
     };
-    mocks.readFile.mockResolvedValue({ path: "tests/xr/a.xrrec.json", content: JSON.stringify(fixture) });
+    mocks.raw.mockResolvedValue(fileOf(JSON.stringify(fixture)));
     const { fromPreview, sent } = setup(["tests/xr/a.xrrec.json", "tests/xr/deep/b.xrrec.json"]);
     const choice = screen.getByRole("combobox", { name: "Replay fixture" }) as HTMLSelectElement;
     expect([...choice.options].map((option) => option.text)).toEqual([
@@ -142,7 +145,7 @@ describe("XrToolsBar", () => {
       fireEvent.change(choice, { target: { value: "tests/xr/a.xrrec.json" } });
     });
     expect(choice.value).toBe("");
-    expect(mocks.readFile).toHaveBeenCalledWith("p1", "tests/xr/a.xrrec.json");
+    expect(mocks.raw).toHaveBeenCalledWith("p1", "tests/xr/a.xrrec.json");
     expect(sent().at(-1)).toEqual({
       type: "quillmoor-xr",
       op: "replay",
@@ -183,7 +186,7 @@ describe("XrToolsBar", () => {
       { recordingText: '{"frames":[{"t":0}]}' },
     ],
   ])("after %s the replay sends the recording as the preview reads it", async (_case, readies, recording) => {
-    mocks.readFile.mockResolvedValue({ path: "tests/xr/a.xrrec.json", content: fileText });
+    mocks.raw.mockResolvedValue(fileOf(fileText));
     const { fromPreview, sent } = setup(["tests/xr/a.xrrec.json"]);
     for (const ready of readies) fromPreview({ op: "ready", ...ready });
     await act(async () => {
@@ -200,7 +203,7 @@ describe("XrToolsBar", () => {
   });
 
   it("an empty fixture sends nothing and stays idle", async () => {
-    mocks.readFile.mockResolvedValue({ path: "tests/xr/e.xrrec.json", content: '{"iwer":{"frames":[]}}' });
+    mocks.raw.mockResolvedValue(fileOf('{"iwer":{"frames":[]}}'));
     const { sent } = setup(["tests/xr/e.xrrec.json"]);
     await act(async () => {
       fireEvent.change(screen.getByRole("combobox", { name: "Replay fixture" }), {
@@ -230,6 +233,37 @@ describe("XrToolsBar", () => {
       expect(screen.getByRole("status").textContent).toMatch(/^could not save tests\/xr\/.+: disk full$/),
     );
     expect(screen.getByRole("button", { name: "Record" })).toBeTruthy();
+    expect(onSaved).toHaveBeenCalledTimes(1);
+  });
+
+  it.each([
+    ["no ready", [], {}],
+    ["tools that do not send text", [{ device: "quest3", textReplay: true }], {}],
+    ["tools that send text", [{ device: "quest3", textRecording: true }], { asText: true }],
+    [
+      "text-sending tools replaced by older ones",
+      [{ device: "quest3", textRecording: true }, { device: "quest3" }],
+      {},
+    ],
+    ["a ready whose flag is no boolean", [{ device: "quest3", textRecording: "yes" }], {}],
+  ])("after %s Record asks for the recording as the preview sends it", (_case, readies, asked) => {
+    const { fromPreview, sent } = setup();
+    for (const ready of readies) fromPreview({ op: "ready", ...ready });
+    fireEvent.click(screen.getByRole("button", { name: "Record" }));
+    expect(sent().at(-1)).toEqual({ type: "quillmoor-xr", op: "record", ...asked });
+  });
+
+  it("saves a recording sent as text with the recording's own text", async () => {
+    const onSaved = vi.fn();
+    mocks.writeFile.mockResolvedValue(undefined);
+    const { fromPreview } = setup([], true, onSaved);
+    fromPreview({ op: "ready", device: "quest3", textRecording: true });
+    fireEvent.click(screen.getByRole("button", { name: "Record" }));
+    fromPreview({ op: "recording", recordingText: '{"version":1,"frames":[{"t":0.10}]}', frames: 1 });
+    await waitFor(() =>
+      expect(screen.getByRole("status").textContent).toMatch(/^saved tests\/xr\/.+ \(1 frames\)$/),
+    );
+    expect(mocks.writeFile.mock.calls[0][2]).toMatch(/,"iwer":\{"version":1,"frames":\[\{"t":0\.10\}\]\}\}$/);
     expect(onSaved).toHaveBeenCalledTimes(1);
   });
 

@@ -11,12 +11,12 @@ import {
   type FixtureGolden,
 } from "../../src/preview/fixtures";
 
-const mocks = vi.hoisted(() => ({ writeFile: vi.fn(), readFile: vi.fn() }));
-vi.mock("../../src/agent", () => ({ api: { projects: mocks } }));
+const mocks = vi.hoisted(() => ({ writeFile: vi.fn(), raw: vi.fn() }));
+vi.mock("../../src/agent", () => ({ api: { projects: mocks, assets: mocks } }));
 
 beforeEach(() => {
   mocks.writeFile.mockReset().mockResolvedValue(undefined);
-  mocks.readFile.mockReset();
+  mocks.raw.mockReset();
 });
 
 /** A clock that answers the given times in turn. */
@@ -80,6 +80,57 @@ describe("saving a recording", () => {
     });
   });
 
+  // A recording sent as its text is kept as the preview wrote it, unless spaced: the file has none.
+  it.each([
+    [
+      "as it is",
+      '{"z":1,"frames":[{"t":1.50,"e":1E2}],"a":"x y"}',
+      '{"z":1,"frames":[{"t":1.50,"e":1E2}],"a":"x y"}',
+    ],
+    [
+      "indented: written again",
+      '{\n  "z": 1,\n  "frames": [ {"t": 1.5} ]\n}',
+      '{"z":1,"frames":[{"t":1.5}]}',
+    ],
+    ["a bare list", "[1,2]", "[1,2]"],
+  ])(
+    "writes a recording sent as text %s, after the other members",
+    async (_label, recordingText, written) => {
+      const saving = await saveFixture(
+        "p1",
+        outside({ recordingText, recording: { ignored: true }, frames: 1, scene: [] }),
+        clockOf("2026-01-01T00:00:00.000Z", "2026-01-01T00:00:00.001Z"),
+      );
+      expect(saving.status).toBe(
+        "saved tests/xr/2026-01-01T00-00-00-000Z.xrrec.json (1 frames, 0 scene objects)",
+      );
+      expect(mocks.writeFile.mock.calls[0][2]).toBe(
+        '{"format":"quillmoor.xrrec","version":1,"device":"metaQuest3","recordedAt":"2026-01-01T00:00:00.001Z",' +
+          `"frames":1,"mode":null,"room":null,"golden":null,"scene":[],"iwer":${written}}`,
+      );
+    },
+  );
+
+  it.each([
+    ["cut short", '{"frames":[{"t":1}'],
+    ["two values", '{"frames":[]}{"frames":[]}'],
+    ["empty", ""],
+  ])(
+    "refuses a recording sent as text that is not JSON (%s) and writes nothing",
+    async (_label, recordingText) => {
+      const saving = await saveFixture(
+        "p1",
+        outside({ recordingText }),
+        clockOf("2026-01-01T00:00:00.000Z", "2026-01-01T00:00:00.001Z"),
+      );
+      expect(saving).toEqual({
+        saved: false,
+        status: "could not save tests/xr/2026-01-01T00-00-00-000Z.xrrec.json: the recording is not JSON",
+      });
+      expect(mocks.writeFile).not.toHaveBeenCalled();
+    },
+  );
+
   it("a failed write ends the recording with the path and the agent's text", async () => {
     mocks.writeFile.mockRejectedValue(new Error("disk full"));
     const saving = await saveFixture(
@@ -111,6 +162,8 @@ describe("reading a fixture to replay", () => {
     ["no recording at all", { format: "quillmoor.xrrec", iwer: null }],
     ["a file holding null", null],
     ["a file holding a list", [{ frames: [1] }]],
+    ["a bare recording without frames", { frames: [], mode: "immersive-vr" }],
+    ["a fixture whose own frame count is all it has", { frames: 3, iwer: {} }],
   ])("%s: the empty-recording text", (_label, content) => {
     expect(readFixture(path, JSON.stringify(content))).toEqual(empty);
   });
@@ -190,11 +243,20 @@ describe("reading a fixture to replay", () => {
     });
   });
 
+  it("reads the file's own text, not a JSON answer wrapping it", async () => {
+    const file = '{"iwer":{"frames":[{"label":"café ☃"}]},"room":"música"}';
+    mocks.raw.mockResolvedValue({ text: () => Promise.resolve(file) });
+    expect(await loadFixture("p1", path)).toMatchObject({
+      replay: { recordingText: '{"frames":[{"label":"café ☃"}]}', options: { room: "música" } },
+    });
+    expect(mocks.raw).toHaveBeenCalledWith("p1", path);
+  });
+
   it("refuses a file that is not JSON or cannot be read", async () => {
     expect(readFixture(path, "{oops")).toEqual({
       refused: "could not replay walk.xrrec.json: the file is not JSON",
     });
-    mocks.readFile.mockRejectedValue(new Error("file not found: tests/xr/deep/walk.xrrec.json"));
+    mocks.raw.mockRejectedValue(new Error("file not found: tests/xr/deep/walk.xrrec.json"));
     expect(await loadFixture("p1", path)).toEqual({
       refused: "could not replay walk.xrrec.json: file not found: tests/xr/deep/walk.xrrec.json",
     });

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { isJsonText } from "../../src/preview/jsonCheck";
+import { checkJsonText, isJsonText } from "../../src/preview/jsonCheck";
 
 const parses = (text: string) => {
   try {
@@ -71,5 +71,39 @@ describe("isJsonText", () => {
     const deep = "[".repeat(100_000) + "]".repeat(100_000);
     expect(isJsonText(deep)).toBe(true);
     expect(isJsonText(deep.slice(0, -1))).toBe(false);
+  });
+});
+
+describe("checkJsonText", () => {
+  const paths = [["iwer"], ["iwer", "frames"], ["frames"]];
+  const found = (text: string) => {
+    const check = checkJsonText(text, paths);
+    return check && check.spans.map((span) => span && text.slice(span.start, span.end));
+  };
+
+  // Each member is found as JSON.parse keeps it: the later of equal names, at its own depth only.
+  it.each([
+    ['{"iwer":{"frames":[1]},"frames":2}', ['{"frames":[1]}', "[1]", "2"]],
+    ['{"iwer":{"frames":[1]},"iwer":{"x":0}}', ['{"x":0}', null, null]],
+    ['{"iwer":{"frames":[1]},"iwer":{"frames":[]}}', ['{"frames":[]}', "[]", null]],
+    ['{"iwer":{"frames":[1],"frames":"x"}}', ['{"frames":[1],"frames":"x"}', '"x"', null]],
+    ['{"iwer":[{"frames":1}]}', ['[{"frames":1}]', null, null]],
+    ['{"a":{"iwer":{"frames":1}},"b":[{"frames":2}]}', [null, null, null]],
+    ['[{"iwer":1}]', [null, null, null]],
+    ['{"i\\u0077er":{"fr\\u0061mes":-1.5e3}}', ['{"fr\\u0061mes":-1.5e3}', "-1.5e3", null]],
+    ['{ "iwer" : { "frames" : [ ] } }', ['{ "frames" : [ ] }', "[ ]", null]],
+    ['{"iwer":"{\\"frames\\":[1]}"}', ['"{\\"frames\\":[1]}"', null, null]],
+    ['{"iwer":{"frames":[1]},}', undefined],
+  ])("%s", (text, expected) => {
+    expect(found(text)).toEqual(expected);
+  });
+
+  it.each([
+    ['{"a":[1,{"b":"c d"}]}', false],
+    ['{"a":[1, {"b":"c"}]}', true],
+    ['{"a":1}\n', true],
+    ['{"a":"line\\nbreak\\t"}', false],
+  ])("%s: spaced %s", (text, spaced) => {
+    expect(checkJsonText(text)?.spaced).toBe(spaced);
   });
 });

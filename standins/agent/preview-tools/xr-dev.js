@@ -233,14 +233,21 @@
     return state.session === "ar" ? "immersive-ar" : "immersive-vr";
   }
 
-  function startRecording() {
+  function startRecording(data) {
     if (state.session === "none")
       return post("error", { message: "Enter VR in the preview first, then record." });
     if (!session)
       return post("error", { message: "This preview cannot record: its session module did not load." });
     state.objects = copyObjects(state.base);
     state.grabs = session.newGrabs();
-    state.recording = { started: Date.now(), frames: [], timer: setInterval(pushFrame, 50) };
+    state.recording = {
+      started: Date.now(),
+      frames: [],
+      timer: setInterval(pushFrame, 50),
+      // The workspace asks for the recording as text once told at `ready` that this preview sends it:
+      // one copied string reaches the workspace instead of a copy of every frame object.
+      asText: data.asText === true,
+    };
     pushFrame();
   }
 
@@ -251,8 +258,9 @@
     pushFrame();
     state.recording = null;
     render();
+    const made = { format: "xr-dev-session", version: 1, frames: recording.frames };
     post("recording", {
-      recording: { format: "xr-dev-session", version: 1, frames: recording.frames },
+      ...(recording.asText ? { recordingText: JSON.stringify(made) } : { recording: made }),
       device: state.device,
       frames: recording.frames.length,
       mode: mode(),
@@ -405,7 +413,7 @@
     .finally(() => {
       render();
       document.body.dataset.ready = "true";
-      post("ready", { device: state.device, textReplay: true });
+      post("ready", { device: state.device, textReplay: true, textRecording: true });
       post("room", { room: state.room });
       setTimeout(render, 0);
     });
