@@ -1,7 +1,8 @@
-// A 20 MB XR recording saved as a fixture, and its replay read and sent (each under 1 s), with the
-// page's own code against the stand-in agent over loopback. The agent runs as its own program, as the
-// shell starts it, so its half of each transfer does not share the page's thread. With a second
-// bundle (of an earlier version of the page) both are timed in turn in the same run.
+// A 20 MB XR recording posted by the preview and saved as a fixture, and its replay read and sent
+// (each under 1 s), with the page's own code against the stand-in agent over loopback. The agent
+// runs as its own program, as the shell starts it, so its half of each transfer does not share the
+// page's thread. With a second bundle (of an earlier version of the page, built from this version's
+// bench/xr/recording.page.ts) both are timed in turn in the same run.
 //   node bench/xr/recording.bench.mjs <bundle of bench/xr/recording.page.ts> [<earlier bundle>]
 import { spawn } from "node:child_process";
 import { mkdtemp, rm, stat } from "node:fs/promises";
@@ -90,20 +91,29 @@ try {
     return figures.get(label);
   };
   let path;
+  // An earlier page sends and saves as it did; its own figures are marked "before".
   for (let i = 0; i < runs; i += 1) {
-    if (earlier) {
-      const before = await timed(into("before: saved"), () => earlier.saveRecording(id, answer));
-      await timed(into("before: its replay read, parsed and sent"), () =>
-        earlier.replayRecording(id, before),
+    for (const [bundle, mark] of [
+      [earlier, "before: "],
+      [page, ""],
+    ]) {
+      if (!bundle) continue;
+      path = await timed(into(`${mark}saved, the recording posted as objects (older preview tools)`), () =>
+        bundle.saveRecording(id, answer, false),
+      );
+      if (bundle === page) {
+        path = await timed(into("saved, the recording posted as text (preview tools that send it)"), () =>
+          page.saveRecording(id, answer, true),
+        );
+      }
+      await timed(
+        into(`${mark}its replay sent as text (preview tools that read it), parsed in the frame`),
+        () => bundle.replayRecording(id, path, true),
+      );
+      await timed(into(`${mark}its replay sent as objects (older preview tools)`), () =>
+        bundle.replayRecording(id, path, false),
       );
     }
-    path = await timed(into("saved"), () => page.saveRecording(id, answer));
-    await timed(into("its replay sent as text (preview tools that read it), parsed in the frame"), () =>
-      page.replayRecording(id, path, true),
-    );
-    await timed(into("its replay sent as objects (older preview tools)"), () =>
-      page.replayRecording(id, path, false),
-    );
   }
   const megabytes = (await stat(join(projectsDir, id, path))).size / 1e6;
   for (const [label, times] of figures) {

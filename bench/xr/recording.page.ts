@@ -1,5 +1,7 @@
 // The page's side of a 20 MB XR recording, run in Node against a stand-in agent: saving it as a
-// fixture, and replaying it (read, parsed and posted to the preview, the post's copy included).
+// fixture (the preview's post and its copy included), and replaying it (read, parsed and posted to
+// the preview, the post's copy included). In the window the preview's frame runs on the page's
+// thread, so its half of each post counts too.
 import { setAgentConnection } from "../../app/src/agent/connection";
 import { outside } from "../../app/src/agent/outside";
 import { postToPreview } from "../../app/src/preview/bridge";
@@ -7,7 +9,7 @@ import { loadFixture, replayMessage, saveFixture } from "../../app/src/preview/f
 
 export { setAgentConnection };
 
-/** A `recording` answer whose fixture is about `megabytes` MB: head and two controllers per frame. */
+/** The fields of a `recording` answer whose fixture is about `megabytes` MB: head and two controllers per frame. */
 export function recordingAnswer(megabytes: number) {
   const pose = (i: number, side: number) => ({
     position: [side * 0.2 + Math.sin(i / 30) * 0.01, 1.4 - side * 0.3, -0.3 + i * 1e-5],
@@ -21,7 +23,7 @@ export function recordingAnswer(megabytes: number) {
   });
   const frameBytes = JSON.stringify(frameOf(1)).length + 1;
   const frames = Array.from({ length: Math.ceil((megabytes * 1e6) / frameBytes) }, (_, i) => frameOf(i));
-  return outside({
+  return {
     device: "metaQuest3",
     frames: frames.length,
     mode: "vr",
@@ -32,12 +34,24 @@ export function recordingAnswer(megabytes: number) {
       name: `part ${i}`,
       position: [i, 0, 0],
     })),
-    recording: { format: "iwer", frames },
-  });
+    recording: { format: "iwer", frames } as unknown,
+  };
 }
 
-export async function saveRecording(projectId: string, answer: ReturnType<typeof outside>) {
-  const saved = await saveFixture(projectId, answer);
+/**
+ * The preview posts its `recording` answer, with the recording as objects or (tools that send text)
+ * as the text it makes of them, and the page saves what it received.
+ */
+export async function saveRecording(
+  projectId: string,
+  fields: ReturnType<typeof recordingAnswer>,
+  previewSendsText: boolean,
+) {
+  const { recording, ...rest } = fields;
+  const posted = previewSendsText
+    ? { ...rest, recordingText: JSON.stringify(recording) }
+    : { ...rest, recording };
+  const saved = await saveFixture(projectId, outside(structuredClone(posted)));
   if (!saved.saved) throw new Error(saved.status);
   return saved.status.replace(/^saved (\S+) .*$/, "$1");
 }
