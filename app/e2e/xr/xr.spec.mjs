@@ -108,7 +108,12 @@ describe("XR fixtures", () => {
     async () => {
       await withProject("Fixtures", async (page, id) => {
         const path = await recordFixture(page, await startPreview(page));
-        const fixture = JSON.parse(await readFile(projectFile(id, path), "utf8"));
+        const fileText = await readFile(projectFile(id, path), "utf8");
+        const fixture = JSON.parse(fileText);
+        // The preview sent its recording as text: the file holds it whole, without indentation.
+        assert.equal(fileText, JSON.stringify(fixture));
+        assert.equal(fixture.iwer.format, "xr-dev-session");
+        assert.equal(fixture.iwer.frames.length, fixture.frames);
         assert.deepEqual(Object.keys(fixture), [
           "format",
           "version",
