@@ -4,8 +4,7 @@
 import { api } from "../agent";
 import { isPlainRecord, type OutsideRecord } from "../agent/outside";
 import { compareImages, type ImageComparison } from "./imageDiff";
-import { checkJsonText, type JsonSpan } from "./jsonCheck";
-import { isJsonSpace } from "./jsonMemberText";
+import { checkJsonText, isJsonSpace, type JsonSpan } from "./jsonCheck";
 import { compareScenes, describeSceneDiff } from "./sceneDiff";
 import { emulatedDevices } from "./xrDevices";
 

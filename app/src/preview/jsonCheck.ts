@@ -2,8 +2,6 @@
 // handed on as its text and built only once, where it is used. The same pass finds where chosen
 // members are, so a member's text is cut out without reading the text again.
 
-import { isJsonSpace } from "./jsonMemberText";
-
 const quote = 34;
 const backslash = 92;
 const comma = 44;
@@ -20,6 +18,9 @@ const numberText = /-?(?:0|[1-9][0-9]*)(?:\.[0-9]+)?(?:[eE][+-]?[0-9]+)?/y;
 const unicodeEscape = /u[0-9A-Fa-f]{4}/y;
 // The characters a backslash may precede besides "u": " \ / b f n r t
 const simpleEscapes = new Set([34, 92, 47, 98, 102, 110, 114, 116]);
+
+/** The four characters JSON allows between its tokens. */
+export const isJsonSpace = (code: number) => code === 32 || code === 9 || code === 10 || code === 13;
 
 /** Where a value starts and ends in the text. */
 export interface JsonSpan {
