@@ -37,8 +37,9 @@ export function AudioPanel(props: AudioPanelProps) {
   const clips = document.audio ?? [];
   // One decode per file between adding it and the panel's playback and waveform.
   const [cache] = useState(() => new DecodedAudioCache());
-  useEffect(() => () => cache.dropIdle(), [cache]);
   const { waveforms, audioError, retry } = useTakeAudio(props, cache);
+  // After the playback's own cleanup has let go of its sources: nothing outlives the panel.
+  useEffect(() => () => cache.dropIdle(), [cache]);
   const assets = useQuery({
     queryKey: assetKeys.assets(projectId),
     queryFn: () => api.assets.list(projectId),
