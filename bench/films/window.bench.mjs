@@ -39,8 +39,8 @@ const waveformGoalMs = 3000;
 // A busy machine stretches an export to minutes; the progress is printed meanwhile.
 const exportLimitMs = 900_000;
 const progressEveryMs = 30_000;
-// One copy of the MP3 per waveform run: the panel keeps the waveform of a file it has decoded, so
-// adding the same file again would not decode it from cold.
+// One MP3 per waveform run, each with its own title: the panel keeps the decode of a file (by its
+// bytes) for a while after its clip goes, so adding the same bytes again would not decode them.
 const mp3Paths = Array.from({ length: waveformRuns }, (_, i) => `public/sound/five-minutes-${i + 1}.mp3`);
 
 /**
@@ -211,11 +211,10 @@ await runWindowTest(
     const session = await startWindowSession(executable, env);
     onTeardown(() => session.close());
 
-    const mp3 = fiveMinuteMp3();
     const id = await openTakeWorkspace(session, projects, "Film bench", {
       takePath: TAKE,
       document: { ...bounceTake, durationFrames: frames },
-      files: Object.fromEntries(mp3Paths.map((path) => [path, mp3])),
+      files: Object.fromEntries(mp3Paths.map((path) => [path, fiveMinuteMp3(basename(path))])),
     });
     await setField(session, "Playback end frame", frames - 1);
     await setField(session, "Playback start frame", 0);

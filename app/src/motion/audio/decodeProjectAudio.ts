@@ -5,7 +5,8 @@ import { audioFileBudget, decodedAudioBudget, decodedBytes, fileTooLargeMessage 
 /** Reads a project file; given the budget, refuses a larger file without reading it whole. */
 export type AudioReader = (path: string, maxBytes: number) => Promise<Blob>;
 
-async function readAudio(path: string, read: AudioReader): Promise<ArrayBuffer> {
+/** The file's bytes, refused when empty or over the 32 MB budget. */
+export async function readAudio(path: string, read: AudioReader): Promise<ArrayBuffer> {
   let blob: Blob;
   try {
     blob = await read(path, audioFileBudget);
@@ -24,7 +25,15 @@ export async function decodeProjectAudio(
   path: string,
   read: AudioReader,
 ): Promise<AudioBuffer> {
-  const bytes = await readAudio(path, read);
+  return decodeAudioBytes(context, path, await readAudio(path, read));
+}
+
+/** Decodes bytes read by `readAudio` (which it takes over) within the decoded-size budget. */
+export async function decodeAudioBytes(
+  context: BaseAudioContext,
+  path: string,
+  bytes: ArrayBuffer,
+): Promise<AudioBuffer> {
   let buffer: AudioBuffer;
   try {
     buffer = await context.decodeAudioData(bytes);

@@ -4,7 +4,7 @@ import { useEffect, useMemo, useRef, useState } from "react";
 import { api } from "../../agent";
 import type { AudioClip, MotionDocument } from "../document";
 import { AudioPlayback, type LoopRange } from "./AudioPlayback";
-import { decodeProjectAudio } from "./decodeProjectAudio";
+import type { DecodedAudioCache, HeldAudio } from "./decodedAudioCache";
 import { decodedTally } from "./limits";
 import { waveformPeaks, type WaveformInfo } from "./waveformPeaks";
 
@@ -23,7 +23,11 @@ export interface TakeAudioInputs {
   onError: (message: string) => void;
 }
 
-export function useTakeAudio({ projectId, document, frame, playing, loopRange, onError }: TakeAudioInputs) {
+/** `cache` holds the decoded sources while they are the take's, and hands over decodes made elsewhere. */
+export function useTakeAudio(
+  { projectId, document, frame, playing, loopRange, onError }: TakeAudioInputs,
+  cache: DecodedAudioCache,
+) {
   const key = sourceKey(document.audio ?? []);
   const [attempt, setAttempt] = useState(0);
   const [waveforms, setWaveforms] = useState<ReadonlyMap<string, WaveformInfo>>(new Map());
@@ -41,16 +45,22 @@ export function useTakeAudio({ projectId, document, frame, playing, loopRange, o
     const context = new AudioContext();
     const next = new AudioPlayback(context);
     playback.current = next;
+    const held: HeldAudio[] = [];
     void (async () => {
       const count = decodedTally();
       const found = new Map<string, WaveformInfo>();
       try {
         for (const path of paths) {
           if (abandoned) return;
-          const buffer = await decodeProjectAudio(context, path, (file, maxBytes) =>
+          const audio = await cache.decode(context, path, (file, maxBytes) =>
             api.assets.raw(projectId, file, undefined, maxBytes),
           );
-          if (abandoned) return;
+          if (abandoned) {
+            audio.release();
+            return;
+          }
+          held.push(audio);
+          const { buffer } = audio;
           count(buffer);
           next.sources.set(path, buffer);
           found.set(path, { peaks: waveformPeaks(buffer), duration: buffer.duration });
@@ -66,9 +76,11 @@ export function useTakeAudio({ projectId, document, frame, playing, loopRange, o
       abandoned = true;
       if (playback.current === next) playback.current = null;
       next.stop();
+      next.sources.clear();
+      for (const audio of held) audio.release();
       void context.close().catch(() => {});
     };
-  }, [key, attempt, projectId]);
+  }, [key, attempt, projectId, cache]);
 
   useEffect(() => {
     if (audioError !== undefined) {

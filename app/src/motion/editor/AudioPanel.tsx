@@ -1,7 +1,7 @@
 // The take's sound: project audio files placed as clips, their editors, and playback in step with
 // the playhead.
 import { useQuery, useQueryClient } from "@tanstack/react-query";
-import { useLayoutEffect, useRef, useState } from "react";
+import { useEffect, useLayoutEffect, useRef, useState } from "react";
 import { api } from "../../agent";
 import { isDesktopApp } from "../../agent/connection";
 import { assetKeys } from "../../agent/assets";
@@ -11,7 +11,7 @@ import type { MotionDocument } from "../document";
 import type { MotionEdit } from "../edits";
 import type { LoopRange } from "../audio/AudioPlayback";
 import { AudioClipEditor } from "../audio/AudioClipEditor";
-import { decodeProjectAudio } from "../audio/decodeProjectAudio";
+import { DecodedAudioCache, type HeldAudio } from "../audio/decodedAudioCache";
 import { clipAtPlayhead, takeChangedMessage } from "../audio/newClip";
 import { useTakeAudio } from "../audio/useTakeAudio";
 import { messageOf } from "./takeState";
@@ -35,7 +35,11 @@ export function AudioPanel(props: AudioPanelProps) {
   const { projectId, document, frame, locked, onEdit } = props;
   const client = useQueryClient();
   const clips = document.audio ?? [];
-  const { waveforms, audioError, retry } = useTakeAudio(props);
+  // One decode per file between adding it and the panel's playback and waveform.
+  const [cache] = useState(() => new DecodedAudioCache());
+  const { waveforms, audioError, retry } = useTakeAudio(props, cache);
+  // After the playback's own cleanup has let go of its sources: nothing outlives the panel.
+  useEffect(() => () => cache.dropIdle(), [cache]);
   const assets = useQuery({
     queryKey: assetKeys.assets(projectId),
     queryFn: () => api.assets.list(projectId),
@@ -60,17 +64,20 @@ export function AudioPanel(props: AudioPanelProps) {
     setReading(true);
     setAddError(undefined);
     const context = new AudioContext();
+    let audio: HeldAudio | undefined;
     try {
-      const buffer = await decodeProjectAudio(context, chosen, (path, maxBytes) =>
+      audio = await cache.decode(context, chosen, (path, maxBytes) =>
         api.assets.raw(projectId, path, undefined, maxBytes),
       );
-      const clip = clipAtPlayhead(remembered, frame, chosen, buffer.duration);
+      const clip = clipAtPlayhead(remembered, frame, chosen, audio.buffer.duration);
       if (latest.current.locked || latest.current.document !== remembered)
         throw new Error(takeChangedMessage);
       onEdit({ type: "audio", clip });
     } catch (error) {
       setAddError(messageOf(error));
     } finally {
+      // Kept a while after release, for the panel to take over once the clip is in the take.
+      audio?.release();
       void context.close().catch(() => {});
       setReading(false);
     }

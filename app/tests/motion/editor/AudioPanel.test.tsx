@@ -15,14 +15,17 @@ vi.mock("../../../src/runs/projectMemory", () => ({ ConnectedServicesPicker: () 
 
 const assets = vi.mocked(api.assets);
 let pending: (() => void)[] = [];
+let decodes = 0;
 const release = () => pending.splice(0).forEach((resolve) => resolve());
 
 /** Decodes every file as 5 seconds of silence, once the test lets it. */
 class FakeAudioContext {
   currentTime = 0;
   destination = {};
+  sampleRate = 48000;
   decodeAudioData = () =>
     new Promise<AudioBuffer>((resolve) => {
+      decodes += 1;
       pending.push(() => resolve(constantBuffer(48000, 5, 0)));
     });
   close = async () => {};
@@ -44,6 +47,7 @@ beforeEach(() => {
 afterEach(() => {
   cleanup();
   pending = [];
+  decodes = 0;
   vi.unstubAllGlobals();
   vi.clearAllMocks();
 });
@@ -90,6 +94,20 @@ describe("AudioPanel", () => {
       clip: { name: "theme.mp3", source: "sounds/theme.mp3", startFrame: 140, durationFrames: 10 },
     });
     expect(assets.raw).toHaveBeenCalledWith("p1", "sounds/theme.mp3", undefined, 33554432);
+  });
+
+  it("shows the added clip's waveform from the decode that measured it, without decoding the file again", async () => {
+    const take = doc({ durationFrames: 150 });
+    const { onEdit, rerender } = mount(take);
+    await chooseAndAdd();
+    await act(async () => release());
+    await waitFor(() => expect(onEdit).toHaveBeenCalledTimes(1));
+    rerender({ ...take, audio: [onEdit.mock.calls[0][0].clip] });
+    expect(await screen.findByRole("img", { name: "Waveform of theme.mp3" })).toBeTruthy();
+    expect(pending).toHaveLength(0);
+    expect(decodes).toBe(1);
+    // The panel reads the file again: a file changed meanwhile would be decoded anew.
+    expect(assets.raw).toHaveBeenCalledTimes(2);
   });
 
   it.each([
