@@ -135,7 +135,7 @@ async function openPage() {
   return { tab, errors };
 }
 
-/** Waits for the room's reflections, which a worker makes while the scene loads, and their frame. */
+/** Waits for the room's reflections, which a worker makes once the scene is drawn, and their frame. */
 async function roomLit(tab) {
   await tab.waitForFunction(() => window.viewer.scene.environment !== null, undefined, { timeout: 60_000 });
   await tab.waitForTimeout(300);

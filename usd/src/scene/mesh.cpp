@@ -1,7 +1,10 @@
 #include "scene/mesh.hpp"
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 
+#include "compose/property_names.hpp"
 #include "io/errors.hpp"
 #include "scene/attribute_data.hpp"
 #include "scene/primvar.hpp"
@@ -77,6 +80,30 @@ void normalizeAll(std::vector<float>& n) {
   }
 }
 
+// The usual names first, in order of preference, then every other primvar that holds texture
+// coordinates: typed as such, or pairs of numbers given per point or per face corner.
+std::vector<std::string> uvSetNames(const Stage& stage, uint32_t prim) {
+  std::vector<std::string> names(std::begin(kUvSetNames), std::end(kUvSetNames));
+  for (const std::string& property : propertyNames(stage, prim)) {
+    if (!property.starts_with("primvars:") || property.ends_with(":indices")) continue;
+    std::string name = property.substr(9);
+    if (std::find(names.begin(), names.end(), name) != names.end()) continue;
+    const Value* type = stage.propertyField(prim, property, fields::kTypeName);
+    const std::string* typeName = type ? textOf(*type) : nullptr;
+    if (!typeName) continue;
+    bool coordinates = typeName->starts_with("texCoord2") && typeName->ends_with("[]");
+    if (!coordinates &&
+        (*typeName == "float2[]" || *typeName == "double2[]" || *typeName == "half2[]")) {
+      const Value* v = stage.propertyField(prim, property, "interpolation");
+      const std::string* interpolation = v ? textOf(*v) : nullptr;
+      coordinates = interpolation && (*interpolation == "vertex" || *interpolation == "varying" ||
+                                      *interpolation == "faceVarying");
+    }
+    if (coordinates) names.push_back(name);
+  }
+  return names;
+}
+
 }  // namespace
 
 Box meshBounds(const Stage& stage, uint32_t prim) {
@@ -128,8 +155,8 @@ GeometryRead readMesh(const Stage& stage, uint32_t prim, const std::vector<Bound
     normals = readPrimvar(stage, prim, "normals", Shape::Vec3, shape, Interpolation::Vertex);
   std::vector<Primvar> uvs;
   GeometryArrays& a = out.arrays;
-  for (const char* name : kUvSetNames)
-    if (auto uv = readPrimvar(stage, prim, std::string("primvars:") + name, Shape::Vec2, shape)) {
+  for (const std::string& name : uvSetNames(stage, prim))
+    if (auto uv = readPrimvar(stage, prim, "primvars:" + name, Shape::Vec2, shape)) {
       a.uvSets.push_back(name);
       uvs.push_back(std::move(*uv));
     }

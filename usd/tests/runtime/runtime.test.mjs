@@ -305,6 +305,49 @@ describe("edit layers", () => {
     });
   }
 
+  // Opened on its own the edit layer is the scene's root, and a scene takes its axis, units and
+  // timing from its root layer alone.
+  const facts = [
+    ["metres, Y up, read at time 5", "scenes/transforms/scene.usda"],
+    ["centimetres, Z up, frames 1 to 24", "scene/scene.usda"],
+    ["no metadata: the fallbacks", "scenes/empty/scene.usda"],
+    ["the package form", "scenes/variants/scene.usdz"],
+  ];
+  for (const [name, path] of facts) {
+    test(`an edit layer keeps the scene's facts: ${name}`, async () => {
+      const source = await read(path);
+      const output = path.replace(/\.usd[az]?$/, ".facts.usda");
+      const edits = [{ op: "visibility", prim: "/World", value: "inherited" }];
+      const answer = await write({
+        path,
+        revision: source.revision,
+        output,
+        action: "edit",
+        edits,
+      });
+      assert.equal(answer.ok, true, answer.message);
+      const layer = await read(output);
+      assert.deepEqual(layer.result, source.result);
+    });
+  }
+
+  test("values are read at the source's start time through the edit layer", async () => {
+    const path = "scenes/transforms/scene.usda";
+    const { revision } = await read(path);
+    const output = "scenes/transforms/timed.edits.usda";
+    const edits = [{ op: "visibility", prim: "/World/C", value: "invisible" }];
+    assert.equal(
+      (await write({ path, revision, output, action: "edit", edits })).ok,
+      true,
+    );
+    const translation = async (file) =>
+      (await allPages(file, { view: "properties", prim: "/World/G" })).find(
+        (p) => p.name === "xformOp:translate",
+      ).value;
+    assert.deepEqual(await translation(path), [5, 0, 0]);
+    assert.deepEqual(await translation(output), [5, 0, 0]);
+  });
+
   test("removing a sample keeps the others", async () => {
     const { revision } = await read("scene/scene.usda");
     const answer = await write({

@@ -215,6 +215,102 @@ describe("textures reading the UV set their reader names", () => {
   }
 });
 
+// Texture coordinates under names of their own: typed as such, or pairs given per point or per
+// face corner, indexed or not. Pairs for the whole mesh are not coordinates.
+const ownNames = {
+  "ownsets/scene.usda": paintedScene(
+    quad(
+      "Mesh",
+      [
+        uvSet("st", "(0, 0), (1, 0), (1, 1), (0, 1)"),
+        uvSet("detail", "(0, 0), (2, 0), (2, 2), (0, 2)"),
+        `float2[] primvars:lightmap = [(0.25, 0.25), (0.75, 0.25), (0.75, 0.75), (0.25, 0.75)] (
+            interpolation = "faceVarying"
+        )`,
+        `texCoord2f[] primvars:decal = [(0, 0), (0.5, 0.5)] (
+            interpolation = "faceVarying"
+        )
+        int[] primvars:decal:indices = [0, 1, 1, 0]`,
+        `float2[] primvars:offset = [(0.5, 0.5)] (
+            interpolation = "constant"
+        )`,
+      ].join("\n        "),
+    ),
+    [
+      {
+        input: "diffuseColor",
+        name: "Albedo",
+        file: "./red.png",
+        from: "Detail",
+      },
+      {
+        input: "emissiveColor",
+        name: "Glow",
+        file: "./red.png",
+        from: "Lightmap",
+      },
+      { input: "normal", name: "Bumps", file: "./red.png", from: "Offset" },
+    ],
+    reader("Detail", "detail") +
+      reader("Lightmap", "lightmap") +
+      reader("Offset", "offset"),
+  ),
+  "ownsets/red.png": png,
+};
+
+describe("texture coordinates under their own names", () => {
+  before(async () => {
+    for (const [path, content] of Object.entries(ownNames)) {
+      await mkdir(join(root, dirname(path)), { recursive: true });
+      await writeFile(join(root, path), content);
+    }
+  });
+
+  for (const action of ["to_glb", "preview"]) {
+    test(`${action}: a reader's varname finds its set; pairs for the whole mesh are not a set`, async () => {
+      const { gltf, result, accessor } = await webModel(
+        "ownsets/scene.usda",
+        action,
+      );
+      const [primitive] =
+        gltf.meshes[gltf.nodes.findIndex((n) => n.name === "/World/Mesh")]
+          .primitives;
+      const uvsOf = (set) =>
+        new Set(
+          accessor(primitive.attributes[`TEXCOORD_${set}`]).map((uv) =>
+            uv.join(),
+          ),
+        );
+      const sets = [
+        // TEXCOORD_n, its coordinates (v flipped)
+        [0, ["0,1", "1,1", "1,0", "0,0"]],
+        [1, ["0,1", "2,1", "2,-1", "0,-1"]],
+        [2, ["0.25,0.75", "0.75,0.75", "0.75,0.25", "0.25,0.25"]],
+        [3, ["0,1", "0.5,0.5"]],
+      ];
+      for (const [set, expected] of sets)
+        assert.deepEqual(uvsOf(set), new Set(expected), `TEXCOORD_${set}`);
+      assert.equal(primitive.attributes.TEXCOORD_4, undefined);
+      const m = gltf.materials[primitive.material];
+      const textures = [
+        m.pbrMetallicRoughness.baseColorTexture,
+        m.emissiveTexture,
+        m.normalTexture,
+      ];
+      assert.deepEqual(
+        textures.map((t) => t.texCoord ?? 0),
+        [1, 2, 0],
+      );
+      assert.deepEqual(
+        result.warnings.filter((w) => w.includes("UV set")),
+        [
+          "/World/Looks/Painted: the normal texture reads the UV set offset, which is not among its geometry's (st, detail, lightmap, decal); it reads st instead",
+        ],
+      );
+    });
+  }
+});
+
 describe("clips from time samples", () => {
   for (const action of ["to_glb", "preview"]) {
     test(`${action}: moving placements become channels, in seconds, with time offsets applied`, async () => {

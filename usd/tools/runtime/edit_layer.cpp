@@ -154,6 +154,14 @@ class Builder {
 OverLayer editLayer(const OpenScene& scene, const std::string& sublayer, const Json& edits) {
   if (!edits.is_array() || edits.empty()) throw RequestError(400, "There are no edits to save.");
   OverLayer out;
+  // Opened on its own the layer is the root: without these the scene would change units and
+  // read its values at another time.
+  if (const Spec* source = rootSpec(scene))
+    for (const char* field : kStageFields)
+      if (const Value* v = source->field(field)) {
+        Json value = plainValue(*v);
+        if (value.is_string() || value.is_number()) out.metadata[field] = value;
+      }
   out.sublayers.push_back(sublayer);
   Builder builder(scene, out);
   for (const Json& edit : edits) builder.apply(edit);

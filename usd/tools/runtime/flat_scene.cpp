@@ -6,14 +6,10 @@
 #include "compose/list_op.hpp"
 #include "layer/field_table.hpp"
 #include "prim_opinions.hpp"
+#include "usda_writer.hpp"
 
 namespace usd::runtime {
 namespace {
-
-// Layer metadata that still means the same once the layers are one.
-constexpr const char* kLayerFields[] = {
-    "upAxis",          "metersPerUnit", "kilogramsPerUnit", "timeCodesPerSecond",
-    "framesPerSecond", "startTimeCode", "endTimeCode",      fields::kDocumentation};
 
 // Prim metadata resolved to its strongest opinion. Arcs, variant sets and instancing are resolved
 // away, so their fields are not kept.
@@ -46,8 +42,11 @@ class Flattener {
     keep(under);
     Spec& root = out_.layer.specAt(Path::root(), SpecType::PseudoRoot);
     const Spec* source = stage_.stack(0).rootLayer().spec(Path::root());
-    for (const char* field : kLayerFields)
+    // Layer metadata that still means the same once the layers are one.
+    for (const char* field : kStageFields)
       if (const Value* v = source ? source->field(field) : nullptr) root.set(field, *v);
+    if (const Value* v = source ? source->field(fields::kDocumentation) : nullptr)
+      root.set(fields::kDocumentation, *v);
     std::vector<std::string> children = emitChildren(0, Path::root(), Remap{});
     const Value* d = source ? source->field("defaultPrim") : nullptr;
     const std::string* defaultPrim = d ? textOf(*d) : nullptr;

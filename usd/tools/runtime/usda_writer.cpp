@@ -140,6 +140,9 @@ std::string quoted(const std::string& text) {
 
 std::string writeUsda(const OverLayer& layer) {
   std::string out = "#usda 1.0\n(\n";
+  for (const auto& [name, value] : layer.metadata)
+    out += "    " + name + " = " +
+           (value.is_string() ? quoted(value.get<std::string>()) : number(value)) + "\n";
   if (!layer.sublayers.empty()) {
     out += "    subLayers = [\n";
     for (const auto& s : layer.sublayers) out += "        @" + s + "@,\n";

@@ -21,7 +21,14 @@ struct PrimOver {
   std::map<std::string, AttributeOpinion> attributes;
 };
 
+// Layer metadata that sets the scene's axis, units and timing. A scene takes it from its root
+// layer alone, so a layer over another repeats it.
+inline constexpr const char* kStageFields[] = {
+    "upAxis",          "metersPerUnit", "kilogramsPerUnit", "timeCodesPerSecond",
+    "framesPerSecond", "startTimeCode", "endTimeCode"};
+
 struct OverLayer {
+  std::map<std::string, nlohmann::json> metadata;  // a text or a number, by field
   std::vector<std::string> sublayers;
   std::map<std::string, PrimOver> prims;  // by prim path
 };

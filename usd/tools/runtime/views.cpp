@@ -68,11 +68,6 @@ uint32_t primOf(const OpenScene& scene, const Json& query) {
   return id;
 }
 
-const Spec* rootSpec(const OpenScene& scene) {
-  auto layer = scene.stage->loader()->layer(locationOf(scene.path));
-  return layer ? layer->spec(Path::root()) : nullptr;
-}
-
 bool isSampledMotion(const std::string& property) {
   return property == "points" || property.starts_with("xformOp:");
 }
@@ -191,6 +186,11 @@ Json samples(const OpenScene& scene, uint32_t prim, const std::string& property)
 }
 
 }  // namespace
+
+const Spec* rootSpec(const OpenScene& scene) {
+  auto layer = scene.stage->loader()->layer(locationOf(scene.path));
+  return layer ? layer->spec(Path::root()) : nullptr;
+}
 
 Json plainValue(const Value& value) {
   if (auto* n = value.get<Numbers>()) return numbersJson(*n);

@@ -18,6 +18,9 @@ Json readView(const OpenScene& scene, const Json& query);
 // views answer 400; a missing file 404.
 Json fileSummary(const ProjectFiles& files, const std::string& path, const Json& query);
 
+// The scene's own file's layer metadata; null when composition did not keep it.
+const Spec* rootSpec(const OpenScene& scene);
+
 // A field value as plain JSON: numbers, arrays of numbers (quaternions x, y, z, w), texts and
 // paths; other kinds as null.
 Json plainValue(const Value& value);

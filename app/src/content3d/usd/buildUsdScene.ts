@@ -65,6 +65,8 @@ interface MaterialEntry {
   patches: Partial<Record<UsdMapInput, InputPatch>>;
 }
 
+const maxUvChannels = 4;
+
 const num = (value: unknown, fallback: number) =>
   typeof value === "number" && Number.isFinite(value) ? value : fallback;
 
@@ -258,7 +260,8 @@ export function buildUsdScene(meta: UsdSceneMeta, textures: UsdTexturesMode = "p
     for (const input of usdMapInputs) {
       const uvSet = source.maps?.[input]?.uvSet;
       const channel = uvSet === undefined ? -1 : read.uvSets.indexOf(uvSet);
-      if (uvSet !== undefined && channel > 0) uvChannels[uvSet] = channel;
+      // three.js draws with four UV channels: a set past them reads the first.
+      if (uvSet !== undefined && channel > 0 && channel < maxUvChannels) uvChannels[uvSet] = channel;
     }
     const choice = JSON.stringify(uvChannels);
     if (!doubleSided && !vertexColors && choice === "{}") return base;

@@ -80,10 +80,12 @@ export function createViewer(container: HTMLElement, options: UsdViewerOptions =
   const scene = new Scene();
   scene.background = options.background === undefined ? null : new Color(options.background);
   let environment: Texture | undefined;
-  // A worker makes the room while the scene loads; where none can draw, the page makes it once a
-  // scene is in view (the lights alone show it until then).
+  // A worker makes the room once the first scene is drawn: started earlier, it competes with the
+  // scene's load for the same renderer. Where no worker can draw, the page makes it. The lights
+  // alone show the scene until then.
   let roomMaker: "worker" | "page" = "worker";
   let roomRequest: AbortController | undefined;
+  let roomAsked = false;
   const showEnvironment = (texture: Texture) => {
     environment?.dispose();
     environment = texture;
@@ -131,6 +133,10 @@ export function createViewer(container: HTMLElement, options: UsdViewerOptions =
     if (disposed || contextLost) return;
     if (controls.update()) requestRender();
     renderer.render(scene, camera);
+    if (sceneShown && !roomAsked) {
+      roomAsked = true;
+      setTimeout(() => disposed || makeEnvironment());
+    }
     if (sceneShown && !environment && roomMaker === "page") setTimeout(ensureEnvironment);
   };
   // The programs a frame needs are compiled first, off the page's thread where the browser can say
@@ -161,7 +167,6 @@ export function createViewer(container: HTMLElement, options: UsdViewerOptions =
     requestRender();
   };
   resize();
-  makeEnvironment();
   const observer = new ResizeObserver(resize);
   observer.observe(container);
 
@@ -317,7 +322,9 @@ export function createViewer(container: HTMLElement, options: UsdViewerOptions =
     environment?.dispose();
     environment = undefined;
     scene.environment = null;
-    makeEnvironment();
+    roomAsked = false;
+    roomRequest?.abort();
+    roomRequest = undefined;
     const reload = last ? load(last.url, last.options) : undefined;
     reload?.catch(() => {});
     options.onContextRestored?.(reload);

@@ -193,6 +193,24 @@ describe("buildUsdScene", () => {
     m.color.toArray().forEach((c, i) => expect(c).toBeCloseTo(colour[i], 6));
   });
 
+  // three.js draws with the channels uv to uv3; a program naming another would not compile.
+  it.each([
+    ["the fourth set", "s3", 3],
+    ["a fifth set", "s4", 0],
+    ["a set the mesh lacks", "gone", 0],
+  ])("a texture reading %s (%s) takes UV channel %i", (_, uvSet, channel) => {
+    const maps = { diffuseColor: map("a.png", { uvSet }) };
+    const scene = buildUsdScene(
+      meta({ materials: [material("/M", { maps })], instances: [instance("/P", 0, 0)] }),
+    );
+    const [read, arrays] = quad();
+    const uvSets = ["s0", "s1", "s2", "s3", "s4"];
+    scene.addGeometry(0, { ...read, uvSets }, { ...arrays, uvs: uvSets.map(() => new Float32Array(8)) });
+    scene.applyTexture("a.png", fakeBitmap(), true);
+    const m = (scene.root.children[0] as Mesh).material as MeshStandardMaterial;
+    expect(m.map?.channel).toBe(channel);
+  });
+
   it("applies a texture to material and variant, on the variant's UV channel, with wrap, transform and colour space", () => {
     const maps = {
       diffuseColor: map("a.png", {
