@@ -27,11 +27,20 @@ const char* reason(int status) {
   }
 }
 
+void free_body(gpointer body) { delete static_cast<std::string*>(body); }
+
+// The stream owns the decompressed body itself: an asset (the page's modules are megabytes) is
+// not copied again for each request.
+GBytes* take_body(std::string&& body) {
+  auto* owned = new std::string(std::move(body));
+  return g_bytes_new_with_free_func(owned->data(), owned->size(), free_body, owned);
+}
+
 void finish(WebKitURISchemeRequest* request, fw::AssetResponse response) {
-  GBytes* bytes = g_bytes_new(response.body.data(), response.body.size());
+  const auto size = static_cast<gint64>(response.body.size());
+  GBytes* bytes = take_body(std::move(response.body));
   GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
-  WebKitURISchemeResponse* answer =
-      webkit_uri_scheme_response_new(stream, static_cast<gint64>(response.body.size()));
+  WebKitURISchemeResponse* answer = webkit_uri_scheme_response_new(stream, size);
   webkit_uri_scheme_response_set_status(answer, static_cast<guint>(response.status),
                                         reason(response.status));
   webkit_uri_scheme_response_set_content_type(answer, response.mime_type.c_str());
