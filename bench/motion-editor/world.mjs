@@ -17,7 +17,11 @@ export const TAKE = "film.motion.json";
 export async function startMotionWorld() {
   requireBuiltPage();
   console.log(machineNote());
-  const server = await startPageServer(pageDir);
+  // The page is served as localhost and the preview from 127.0.0.1: two sites, so Chromium gives
+  // the preview its own renderer, as a preview on another origin has in the app, and the figures
+  // are the editor's own work rather than the preview's drawing on the same thread.
+  const started = await startPageServer(pageDir);
+  const server = { ...started, origin: started.origin.replace("//127.0.0.1:", "//localhost:") };
   const agent = await startStandinAgent({ pageOrigin: server.origin, speed: 20 });
   return {
     server,

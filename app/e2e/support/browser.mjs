@@ -17,9 +17,13 @@ export const chromiumFlags = [
   "--disable-sync",
 ];
 
-/** The welcome questions as answered, so they do not cover a page 20 seconds after it opens. */
+/**
+ * The welcome questions as answered, so they do not cover a page 20 seconds after it opens. Only
+ * the page itself asks them; a frame from another site may not reach its storage.
+ */
 /* global localStorage -- in the page */
 function welcomeAnswered() {
+  if (window !== window.top) return;
   if (localStorage.getItem("quillmoor.welcome") === null)
     localStorage.setItem(
       "quillmoor.welcome",

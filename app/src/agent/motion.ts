@@ -106,10 +106,39 @@ const authoring = (id: string, rest: string) => `/projects/${escaped(id)}/author
 // the snapshot it already has, so a large take is not parsed and checked on every poll.
 const answerTexts = new WeakMap<TakeSnapshot, string>();
 
+// The JSON text each saved take was sent as. A save's answer has no read text to compare the next
+// poll with; when that poll carries the take as it was sent, only the rest of the answer is parsed.
+const sentTexts = new WeakMap<object, string>();
+
+/**
+ * The snapshot a read answer `text` makes when it holds `previous`'s document exactly as it was
+ * sent, or undefined when it does not (or when it cannot be told apart from another member).
+ */
+function withSentDocument(previous: TakeSnapshot | undefined, text: string): TakeSnapshot | undefined {
+  const document = previous?.document;
+  const sent = typeof document === "object" && document !== null ? sentTexts.get(document) : undefined;
+  if (sent === undefined) return undefined;
+  const at = text.indexOf(sent);
+  if (at < 0) return undefined;
+  // A mark no answer can hold stands in for the document; it must land on `document` itself.
+  const mark = `take ${crypto.randomUUID()}`;
+  let rest: unknown;
+  try {
+    rest = JSON.parse(`${text.slice(0, at)}${JSON.stringify(mark)}${text.slice(at + sent.length)}`);
+  } catch {
+    return undefined;
+  }
+  const record = outside(rest);
+  if (record.value("document") !== mark) return undefined;
+  const revision = revisionOf(record, "revision");
+  if (previous !== undefined && revision !== undefined && revision === previous.revision) return previous;
+  return readTakeSnapshot({ ...(rest as object), document });
+}
+
 async function readTake(id: string, path: string, previous?: TakeSnapshot): Promise<TakeSnapshot> {
   const text = await (await agentBlob(authoring(id, `/motion?path=${escaped(path)}`))).text();
   if (previous !== undefined && answerTexts.get(previous) === text) return previous;
-  const snapshot = readTakeSnapshot(JSON.parse(text));
+  const snapshot = withSentDocument(previous, text) ?? readTakeSnapshot(JSON.parse(text));
   answerTexts.set(snapshot, text);
   return snapshot;
 }
@@ -130,13 +159,18 @@ export const motionEndpoints = {
   save: (id: string, path: string, revision: TakeRevision | undefined, document: unknown) =>
     agentJson<unknown>(authoring(id, "/motion"), send("PUT", { path, revision, document })),
   /** `documentText`, when given, is the take's JSON text, written into the body as it is. */
-  apply: async (id: string, request: TakeApply, documentText?: string) =>
-    readTakeSnapshot(
+  apply: async (id: string, request: TakeApply, documentText?: string) => {
+    const answer = readTakeSnapshot(
       await agentJson(authoring(id, "/operations"), {
         method: "POST",
         body: takeApplyBody(request, documentText),
       }),
-    ),
+    );
+    const { document } = request;
+    if (documentText !== undefined && typeof document === "object" && document !== null)
+      sentTexts.set(document, documentText);
+    return answer;
+  },
   bind: async (id: string, source: string, signature: string): Promise<BindAnswer> => {
     const answer = outside(await agentJson(authoring(id, "/bind"), send("POST", { source, signature })));
     return { id: answer.text("id"), event: eventOf(answer) };

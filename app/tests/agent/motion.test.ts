@@ -113,6 +113,63 @@ describe("motion requests", () => {
     await expect(api.motion.read("p1", "t.motion.json", changed)).rejects.toThrow("Project not found.");
   });
 
+  describe("the first read after a save", () => {
+    const sent = { ...take, durationFrames: 12, tracks: [{ id: "track-1", keys: [{ frame: 0.5 }] }] };
+    const sentText = JSON.stringify(sent);
+    const other = { ...sent, durationFrames: 13 };
+    const raw = (text: string) => new Response(text, { headers: { "content-type": "application/json" } });
+
+    async function saveThenRead(answerText: string) {
+      stubFetch(() => json({ revision: "r2", appliedRevision: "r2" }));
+      const request = { version: 1 as const, actor: "desktop-a", requestId: "q", path: "t.motion.json" };
+      const answer = await api.motion.apply("p1", { ...request, revision: "r1", document: sent }, sentText);
+      // The editor keeps the object it sent as the saved snapshot's document.
+      const saved = { ...answer, document: sent };
+      stubFetch(() => raw(answerText));
+      return { saved, read: await api.motion.read("p1", "t.motion.json", saved) };
+    }
+
+    it("answers the save's own snapshot when the take is as it was sent, and then its text", async () => {
+      const { saved, read } = await saveThenRead(`{"revision":"r2","document":${sentText}}`);
+      expect(read).toBe(saved);
+      expect(await api.motion.read("p1", "t.motion.json", read)).toBe(saved);
+    });
+
+    it("keeps the sent document under a newer revision", async () => {
+      const { read } = await saveThenRead(`{"document":${sentText},"revision":"r3"}`);
+      expect(read).toEqual({ revision: "r3", document: sent });
+      expect(read.document).toBe(sent);
+    });
+
+    it.each<[string, string, unknown]>([
+      [
+        "another take",
+        JSON.stringify({ revision: "r3", document: other }),
+        { revision: "r3", document: other },
+      ],
+      [
+        "the take written out another way",
+        JSON.stringify({ revision: "r2", document: sent }, null, 1),
+        { revision: "r2", document: sent },
+      ],
+      [
+        "the sent take under another member",
+        `{"revision":"r3","document":${JSON.stringify(other)},"before":${sentText}}`,
+        { revision: "r3", document: other },
+      ],
+      ["the sent take beside a missing take", `{"document":null,"before":${sentText}}`, {}],
+      [
+        "the sent take followed by a later document",
+        `{"revision":"r3","document":${sentText},"document":${JSON.stringify(other)}}`,
+        { revision: "r3", document: other },
+      ],
+    ])("parses the whole answer for %s", async (_case, answerText, expected) => {
+      const { saved, read } = await saveThenRead(answerText);
+      expect(read).not.toBe(saved);
+      expect(read).toEqual(expected);
+    });
+  });
+
   it.each([
     ["a first save", undefined],
     ["a save on a revision", "r1"],
