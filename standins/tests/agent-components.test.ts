@@ -3,7 +3,7 @@ import assert from "node:assert/strict";
 import { chmod, mkdir, writeFile } from "node:fs/promises";
 import { join } from "node:path";
 import { describe, test } from "node:test";
-import { agentForFile, tempDir, waitFor } from "./helpers.ts";
+import { agentForFile, tempDir, testAgent, waitFor } from "./helpers.ts";
 
 const agent = agentForFile();
 
@@ -18,6 +18,17 @@ describe("components", () => {
     const system = (await agent.call("PUT", "/components", { runtime: "system" })).body;
     assert.equal(system.runtime.active, "system");
     assert.equal((await agent.call("PUT", "/components", { runtime: "other" })).status, 400);
+  });
+
+  test("choosing the node on PATH as the first call of a fresh agent looks for it", async () => {
+    const fresh = await testAgent();
+    try {
+      const record = (await fresh.call("PUT", "/components", { runtime: "system" })).body;
+      assert.equal(record.runtime.active, "system");
+      assert.match(record.runtime.system, /^\d+\.\d+\.\d+$/);
+    } finally {
+      await fresh.close();
+    }
   });
 
   test("use the user's own browser only when its path is an executable file", async () => {

@@ -3,10 +3,12 @@ import { downloadUrl } from "../ui/download";
 // A field a spreadsheet would read as a formula gets an apostrophe first; numbers stay as they are.
 const formulaStart = /^[=+\-@\t\r]/;
 
+// Exports run to tens of thousands of fields: a number needs neither check, and most texts hold no quote.
 function csvField(value: unknown): string {
+  if (typeof value === "number") return `"${value}"`;
   const text = String(value ?? "");
-  const safe = typeof value !== "number" && formulaStart.test(text) ? `'${text}` : text;
-  return `"${safe.replaceAll('"', '""')}"`;
+  const safe = formulaStart.test(text) ? `'${text}` : text;
+  return `"${safe.includes('"') ? safe.replaceAll('"', '""') : safe}"`;
 }
 
 // Rows of fields as CSV: every field quoted, quotes doubled, rows joined by a line feed.

@@ -23,6 +23,7 @@ describe("csvText", () => {
     ["\tx", "'\tx"],
     ["\rx", "'\rx"],
     ["a=b", "a=b"],
+    ['=HYPERLINK("x")', `'=HYPERLINK("x")`],
   ])("puts an apostrophe before the formula text %j", (field, expected) => {
     expect(parse(csvText([[field]]))).toEqual([[expected]]);
   });

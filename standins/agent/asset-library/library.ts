@@ -53,15 +53,19 @@ function candidateName(name: string, attempt: number): string {
 }
 
 export class AssetLibrary {
-  private readonly catalogue: Catalogue;
+  private made?: Catalogue;
   private readonly files = new Map<string, Promise<Buffer>>();
 
   constructor(
     private readonly thumbnails: () => Promise<ThumbnailServer>,
     private readonly settings: AssetLibrarySettings = {},
-    size?: number,
-  ) {
-    this.catalogue = new Catalogue(size);
+    private readonly size?: number,
+  ) {}
+
+  /** Made on the first call rather than at start: building it takes a noticeable while. */
+  private get catalogue(): Catalogue {
+    this.made ??= new Catalogue(this.size);
+    return this.made;
   }
 
   private async begin(call: LibraryCall, signal?: AbortSignal): Promise<void> {

@@ -62,10 +62,12 @@ export function componentRoutes(router: Router, ctx: AgentContext, delay: (ms: n
   const downloadedPath = join(ctx.stateDir, "browser", "chrome");
   let download: Download = { status: "idle", done: 0 };
   let downloaded = false;
-  const systemNodeVersion = systemNode();
+  // Asked on the first request rather than at start, so starting does not wait on a child process.
+  let systemNodeAsked: Promise<string | undefined> | undefined;
+  const systemNodeVersion = () => (systemNodeAsked ??= systemNode());
 
   async function record() {
-    const system = await systemNodeVersion;
+    const system = await systemNodeVersion();
     const own =
       settings.browser === "own" &&
       settings.browserPath !== undefined &&
@@ -130,7 +132,7 @@ export function componentRoutes(router: Router, ctx: AgentContext, delay: (ms: n
     const runtime = optionalText(patch.runtime, "runtime");
     if (runtime !== undefined && runtime !== "builtin" && runtime !== "system")
       throw badRequest("runtime must be builtin or system");
-    if (runtime === "system" && !(await systemNodeVersion))
+    if (runtime === "system" && !(await systemNodeVersion()))
       throw badRequest("no Node.js was found on this computer");
     const browser = optionalText(patch.browser, "browser");
     if (browser !== undefined && browser !== "auto" && browser !== "own")

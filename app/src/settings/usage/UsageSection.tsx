@@ -1,7 +1,7 @@
 // The "Usage" section: tokens and cost of every run on this machine, and what was paid in crypto.
 import { useQuery } from "@tanstack/react-query";
 import { Link } from "@tanstack/react-router";
-import type { ReactNode } from "react";
+import { memo, useMemo, type ReactNode } from "react";
 import { api, type CryptoUsageEntry, type UsageReport } from "../../agent";
 import { usageKeys } from "../../agent/usage";
 import { projectKeys } from "../../agent/projects";
@@ -49,8 +49,10 @@ function Table({ columns, children }: { columns: string[]; children: ReactNode }
   );
 }
 
-function RunsPanel({ report, names }: { report: UsageReport; names: ProjectNames }) {
-  const counts = runCounts(report.runs);
+// Each panel renders again only when what it shows changes: the report, or the project names once
+// the list arrives.
+const RunsPanel = memo(function RunsPanel({ report, names }: { report: UsageReport; names: ProjectNames }) {
+  const counts = useMemo(() => runCounts(report.runs), [report.runs]);
   return (
     <div className="flex flex-col gap-3">
       <div className="grid grid-cols-4 gap-2">
@@ -90,7 +92,7 @@ function RunsPanel({ report, names }: { report: UsageReport; names: ProjectNames
       )}
     </div>
   );
-}
+});
 
 function entryWhat(entry: CryptoUsageEntry, names: ProjectNames): string {
   if (entry.kind === "top-up") return "Balance filled";
@@ -98,8 +100,14 @@ function entryWhat(entry: CryptoUsageEntry, names: ProjectNames): string {
   return `${entry.model ?? "A request"}${project === "" ? "" : ` · ${project}`}`;
 }
 
-function CryptoPanel({ entries, names }: { entries: CryptoUsageEntry[]; names: ProjectNames }) {
-  const totals = cryptoTotals(entries);
+const CryptoPanel = memo(function CryptoPanel({
+  entries,
+  names,
+}: {
+  entries: readonly CryptoUsageEntry[];
+  names: ProjectNames;
+}) {
+  const totals = useMemo(() => cryptoTotals(entries), [entries]);
   return (
     <section className="flex flex-col gap-3">
       <h3 className="flex items-center gap-2 font-semibold">
@@ -149,7 +157,9 @@ function CryptoPanel({ entries, names }: { entries: CryptoUsageEntry[]; names: P
       )}
     </section>
   );
-}
+});
+
+const noEntries: readonly CryptoUsageEntry[] = [];
 
 export function UsageSection() {
   const usage = useQuery({ queryKey: usageKeys.all, queryFn: () => api.usage(), staleTime: 10_000 });
@@ -158,7 +168,10 @@ export function UsageSection() {
     queryFn: api.projects.list,
     staleTime: 60_000,
   });
-  const names: ProjectNames = new Map((projects.data ?? []).map((project) => [project.id, project.name]));
+  const names: ProjectNames = useMemo(
+    () => new Map((projects.data ?? []).map((project) => [project.id, project.name])),
+    [projects.data],
+  );
   const report = usage.data;
   return (
     <section className="flex flex-col gap-6">
@@ -173,7 +186,7 @@ export function UsageSection() {
           {report ? <RunsPanel report={report} names={names} /> : "…"}
         </Swap>
       </div>
-      {report && <CryptoPanel entries={report.crypto ?? []} names={names} />}
+      {report && <CryptoPanel entries={report.crypto ?? noEntries} names={names} />}
     </section>
   );
 }
