@@ -74,6 +74,8 @@ export interface AgentService {
   pluginRuns: ReadonlyMap<string, string[]>;
   /** Cuts every open run event stream (for tests of reconnection); answers how many. */
   dropStreams(): number;
+  /** The asset thumbnails' certificate (PEM), for clients that trust it explicitly. */
+  thumbnailCertificate(): Promise<string>;
   stop(): Promise<void>;
 }
 
@@ -194,6 +196,7 @@ export async function createAgentService(
     errorReports,
     pluginRuns: ctx.pluginRuns ?? new Map(),
     dropStreams: () => ctx.streams.dropAll(),
+    thumbnailCertificate: async () => (await thumbnails.get()).cert,
     async stop() {
       usdRuntime.stop();
       await phones.stopAll();

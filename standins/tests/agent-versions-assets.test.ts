@@ -142,6 +142,72 @@ async function skinnedModel(): Promise<Uint8Array> {
   return new NodeIO().writeBinary(document);
 }
 
+/**
+ * A .gltf whose mesh is Draco-compressed (its bytes are never there: the facts must not need them),
+ * with a two-joint skin, three morph targets over two primitives and one clip whose key times are
+ * 0, 1.75 and 0.5 held inline.
+ */
+function compressedManifest({
+  extensionsRequired,
+  inputMax = [2.25],
+  inputView = { buffer: 0, byteLength: 12 },
+  clipName = "wave",
+}: {
+  extensionsRequired: string[];
+  inputMax?: number[] | null;
+  inputView?: Record<string, unknown>;
+  clipName?: string | null;
+}): Record<string, unknown> {
+  const times = Buffer.from(new Float32Array([0, 1.75, 0.5]).buffer).toString("base64");
+  const draco = { KHR_draco_mesh_compression: { bufferView: 1, attributes: { POSITION: 0 } } };
+  const position = { count: 4, type: "VEC3", componentType: 5126, min: [0, 0, 0], max: [1, 1, 1] };
+  return {
+    asset: { version: "2.0" },
+    extensionsUsed: [...extensionsRequired, "KHR_draco_mesh_compression"],
+    extensionsRequired,
+    buffers: [
+      { byteLength: 12, uri: `data:application/octet-stream;base64,${times}` },
+      { byteLength: 64, uri: "mesh.bin" },
+    ],
+    bufferViews: [inputView, { buffer: 1, byteLength: 64 }],
+    accessors: [
+      position,
+      position,
+      {
+        bufferView: 0,
+        count: 3,
+        type: "SCALAR",
+        componentType: 5126,
+        min: [0],
+        ...(inputMax === null ? {} : { max: inputMax }),
+      },
+      { count: 3, type: "VEC4", componentType: 5126 },
+    ],
+    images: [{ uri: "skin.ktx2", mimeType: "image/ktx2" }],
+    meshes: [
+      {
+        primitives: [
+          { attributes: { POSITION: 0 }, targets: [{ POSITION: 1 }], extensions: draco },
+          {
+            attributes: { POSITION: 0 },
+            targets: [{ POSITION: 1 }, { POSITION: 1 }, { POSITION: 1 }],
+            extensions: draco,
+          },
+        ],
+      },
+    ],
+    nodes: [{ children: [1] }, {}, { mesh: 0, skin: 0 }],
+    skins: [{ joints: [0, 1] }],
+    animations: [
+      {
+        ...(clipName === null ? {} : { name: clipName }),
+        samplers: [{ input: 2, output: 3 }],
+        channels: [{ sampler: 0, target: { node: 1, path: "rotation" } }],
+      },
+    ],
+  };
+}
+
 describe("assets", () => {
   test("the list names the folders and what engine files are", async () => {
     const { id } = await createProject(agent, "Asset list");
@@ -210,5 +276,40 @@ describe("assets", () => {
       }),
     });
     assert.equal((await agent.call("GET", `/projects/${id}/assets/model?path=outside.gltf`)).status, 400);
+  });
+
+  test("a model whose geometry or textures are compressed gives its facts without decoding", async () => {
+    const { id } = await createProject(agent, "Compressed facts");
+    const cases: [string, Record<string, unknown>, unknown][] = [
+      [
+        "Draco geometry, key times declared",
+        compressedManifest({ extensionsRequired: ["KHR_draco_mesh_compression"] }),
+        [{ name: "wave", duration: 2.25 }],
+      ],
+      [
+        "meshopt key times without a maximum: the length needs decoding",
+        compressedManifest({
+          extensionsRequired: ["EXT_meshopt_compression"],
+          inputMax: null,
+          inputView: { buffer: 0, byteLength: 12, extensions: { EXT_meshopt_compression: {} } },
+        }),
+        [{ name: "wave", duration: null }],
+      ],
+      [
+        "KTX2 textures, plain key times without a maximum read from the buffer",
+        compressedManifest({ extensionsRequired: ["KHR_texture_basisu"], inputMax: null }),
+        [{ name: "wave", duration: 1.75 }],
+      ],
+      [
+        "an extension nobody knows, unnamed clip",
+        compressedManifest({ extensionsRequired: ["VENDOR_unknown"], clipName: null }),
+        [{ name: "Clip 1", duration: 2.25 }],
+      ],
+    ];
+    for (const [name, manifest, animations] of cases) {
+      await agent.call("PUT", `/projects/${id}/file`, { path: "m.gltf", content: JSON.stringify(manifest) });
+      const facts = await agent.call("GET", `/projects/${id}/assets/model?path=m.gltf`);
+      assert.deepEqual(facts.body, { skins: 1, joints: 2, morphTargets: 3, animations }, name);
+    }
   });
 });

@@ -52,6 +52,9 @@ describe("the glTF audition", () => {
     try {
       for (const [name, , textured] of models) {
         await audition(page, `${folder}/${name}.glb`);
+        // The model's details are read without decoding its compressed geometry or textures.
+        await page.getByText("No skeletal rig in this file").waitFor();
+        await page.getByText("0 animation clips").waitFor();
         const canvas = previewCanvas(page);
         await canvas.scrollIntoViewIfNeeded();
         const seen = await canvasColours(page, canvas, CHECKER);

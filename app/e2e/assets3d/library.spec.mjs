@@ -1,11 +1,12 @@
-// The asset library from the Assets tab, against the agent's 5,000-item catalogue: which variant a
-// package opens with, paging, the 32 MiB preview limit and a 3D preview, an import that cannot be
-// closed until cancelled, and imports that open a USD package in the workspace or select a GLB.
+// The asset library from the Assets tab, against the agent's 5,000-item catalogue: thumbnails, which
+// variant a package opens with, paging, the 32 MiB preview limit and a 3D preview, an import that
+// cannot be closed until cancelled, and imports that open a USD package in the workspace or select
+// a GLB.
 import assert from "node:assert/strict";
 import { readFile, stat } from "node:fs/promises";
 import { join } from "node:path";
 import { describe, it } from "node:test";
-import { screenshot } from "../support/index.mjs";
+import { eventually, screenshot } from "../support/index.mjs";
 import { savedReport, workspaceDialog } from "../usd3d/usdPage.mjs";
 import { assetRow, openAssets, projectWith, useAssetsServers } from "./assetsPage.mjs";
 
@@ -41,6 +42,14 @@ describe("the asset library", () => {
         .waitFor();
       const selected = chosen(dialog);
       await selected.getByRole("heading", { name: "Warehouse pallet jack" }).waitFor();
+      // The catalogue's thumbnails load: in the results and beside the chosen asset.
+      for (const image of [results(dialog).locator("img").first(), selected.locator("img")]) {
+        await image.scrollIntoViewIfNeeded();
+        await eventually(
+          () => image.evaluate((img) => img.complete && img.naturalWidth > 0),
+          "the thumbnail loads",
+        );
+      }
       assert.match(await selected.getByRole("combobox").inputValue(), /\.glb$/);
       await selected.getByRole("button", { name: "Import asset" }).waitFor();
       await selected.getByRole("button", { name: "Preview in 3D", exact: true }).waitFor();

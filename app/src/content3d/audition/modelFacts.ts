@@ -32,9 +32,18 @@ export function clipInfos(clips: AnimationClip[]): ClipInfo[] {
   return clips.map((clip, i) => ({ name: clip.name || `Clip ${i + 1}`, duration: clip.duration }));
 }
 
-/** A clip whose duration is not a finite, non-negative number. */
+/**
+ * A clip whose duration is not a finite, non-negative number. The loader measures a clip from
+ * time 0 to its latest key and never below 0, so keys before time 0 (a clip running backwards from
+ * the start) would pass as a clip of length 0: such keys make the duration invalid too.
+ */
 export function hasBadDuration(clips: AnimationClip[]): boolean {
-  return clips.some((clip) => !Number.isFinite(clip.duration) || clip.duration < 0);
+  return clips.some(
+    (clip) =>
+      !Number.isFinite(clip.duration) ||
+      clip.duration < 0 ||
+      clip.tracks.some(({ times }) => times.some((time) => !Number.isFinite(time) || time < 0)),
+  );
 }
 
 export function triangleCount(root: Object3D): number {

@@ -87,11 +87,6 @@ const wrapping = (token: string | undefined): Wrapping =>
       ? ClampToEdgeWrapping
       : RepeatWrapping;
 
-/** Drops an attribute's CPU copy once the graphics card has it. */
-function dropArrayAfterUpload(this: BufferAttribute) {
-  (this as { array: unknown }).array = null;
-}
-
 function installPatches(entry: MaterialEntry) {
   const { material, patches } = entry;
   material.customProgramCacheKey = () => JSON.stringify(patches);
@@ -300,13 +295,14 @@ export function buildUsdScene(meta: UsdSceneMeta, textures: UsdTexturesMode = "p
 
   const makeGeometry = (read: UsdGeometryRead, arrays: UsdGeometryArrays) => {
     const geometry = new BufferGeometry();
-    const attribute = (array: Float32Array, size: number) =>
-      new BufferAttribute(array, size).onUpload(dropArrayAfterUpload);
+    // The arrays stay on the CPU as well: a click on the scene casts a ray against them, and a hit
+    // reads the positions, normals and texture coordinates it lands on.
+    const attribute = (array: Float32Array, size: number) => new BufferAttribute(array, size);
     geometry.setAttribute("position", attribute(arrays.positions, 3));
     if (arrays.normals.length > 0) geometry.setAttribute("normal", attribute(arrays.normals, 3));
     arrays.uvs.forEach((uvs, set) => geometry.setAttribute(set === 0 ? "uv" : `uv${set}`, attribute(uvs, 2)));
     if (arrays.colors) geometry.setAttribute("color", attribute(arrays.colors, 3));
-    geometry.setIndex(new BufferAttribute(arrays.indices, 1).onUpload(dropArrayAfterUpload));
+    geometry.setIndex(new BufferAttribute(arrays.indices, 1));
     const box = finiteBox(read.bounds);
     if (box) geometry.boundingBox = box;
     else geometry.computeBoundingBox();

@@ -7,6 +7,7 @@ import {
   InstancedMesh,
   Mesh,
   MeshStandardMaterial,
+  NumberKeyframeTrack,
   Points,
   PointsMaterial,
 } from "three";
@@ -79,6 +80,35 @@ describe("model facts", () => {
       clip.duration = duration;
       expect(hasBadDuration([clip]), String(duration)).toBe(true);
     }
+  });
+
+  it.each<[string, number[][], boolean]>([
+    ["keys from 0", [[0, 0.5, 1.5]], false],
+    ["a single key at 0", [[0]], false],
+    ["keys before 0 only", [[-2, -1]], true],
+    [
+      "one track starting before 0",
+      [
+        [0, 1],
+        [-0.5, 1],
+      ],
+      true,
+    ],
+    ["a key that is not a number", [[0, Number.NaN]], true],
+  ])("a clip as the loader builds it, %s: bad duration %s", (_, tracks, bad) => {
+    const clip = new AnimationClip(
+      "Mover",
+      undefined,
+      tracks.map(
+        (times, i) =>
+          new NumberKeyframeTrack(
+            `node${i}.morphTargetInfluences[0]`,
+            times,
+            times.map(() => 0),
+          ),
+      ),
+    );
+    expect(hasBadDuration([clip])).toBe(bad);
   });
 
   it.each<[string, [number, number][], boolean]>([
