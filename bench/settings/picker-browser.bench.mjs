@@ -8,7 +8,7 @@ import {
   startPageServer,
   startStandinAgent,
 } from "../../app/e2e/support/index.mjs";
-import { machineNote, reportTimes, requireBuiltPage } from "../page/measure.mjs";
+import { machineNote, pageDir, reportTimes, requireBuiltPage } from "../page/measure.mjs";
 
 const modelCount = 1000;
 const rounds = 15;
@@ -16,7 +16,7 @@ const crossFadeExitMs = 120;
 
 requireBuiltPage();
 
-const server = await startPageServer();
+const server = await startPageServer(pageDir);
 const agent = await startStandinAgent({ pageOrigin: server.origin });
 await agent.call("/control/settings", { method: "POST", body: JSON.stringify({ routerModels: modelCount }) });
 const account = {

@@ -219,6 +219,31 @@ describe("ModelPicker rows", () => {
     expect(screen.queryByTestId("model-picker-panel")).toBeNull();
   });
 
+  test("the pointer over any part of a row highlights that row; a click there chooses it", () => {
+    const models = many(3, { note: "fast", inputUsd: 1, outputUsd: 2, reasoning: true });
+    // The fallback row is first; each case points at a piece inside a model row.
+    const cases: [string, number, string][] = [
+      ["Model 1", 2, "maker1/m1"],
+      ["maker2/m2 · fast", 3, "maker2/m2"],
+      ["$1 · $2", 1, "maker0/m0"],
+    ];
+    for (const [text, row, id] of cases) {
+      const { options, onChange, view } = openPicker({ models, fallback: "Default" });
+      const inside = within(options()[row]).getByText(text);
+      fireEvent.mouseOver(inside);
+      expect(options().map((option) => option.getAttribute("aria-selected") === "true")).toEqual(
+        [0, 1, 2, 3].map((index) => index === row),
+      );
+      fireEvent.click(inside);
+      expect(onChange).toHaveBeenCalledExactlyOnceWith(id);
+      view.unmount();
+    }
+    // The list's own space between rows chooses nothing.
+    const { panel, onChange } = openPicker({ models, fallback: "Default" });
+    fireEvent.click(within(panel).getByRole("listbox"));
+    expect(onChange).not.toHaveBeenCalled();
+  });
+
   test("orders keep the given order among equals; models without a price sort last", () => {
     const models: AiModel[] = [
       { id: "a", inputUsd: 2, outputUsd: 1 },

@@ -177,9 +177,15 @@ export function PartsTree({ design, top }: { design: UiDesignState; top: UiNode 
     [selected, dragging, drop, onPress, onPick],
   );
 
+  // The designer changes often (the preview's layout and measures, busy, selection); the list is
+  // drawn again, and its rows measured, only when its rows or what they show change.
+  const list = useMemo(
+    () => <WindowedList opensAt="start" items={rows} itemKey={rowKey} renderItem={renderRow} />,
+    [rows, renderRow],
+  );
   return (
     <div role="tree" aria-label="Parts" className="text-xs">
-      <WindowedList opensAt="start" items={rows} itemKey={rowKey} renderItem={renderRow} />
+      {list}
     </div>
   );
 }

@@ -1,5 +1,5 @@
 // The one control for choosing a model: a button that opens a searchable, filterable list with prices.
-import { useEffect, useMemo, useRef, useState, type KeyboardEvent } from "react";
+import { memo, useEffect, useMemo, useRef, useState, type KeyboardEvent } from "react";
 import { createPortal } from "react-dom";
 import type { AiModel } from "../../agent/engines";
 import { useDismiss } from "../../ui/useDismiss";
@@ -107,7 +107,7 @@ function PickerPanel({
   onChoose: (id: string) => void;
 }) {
   const panelRef = useRef<HTMLDivElement>(null);
-  const rowRefs = useRef<(HTMLLIElement | null)[]>([]);
+  const listRef = useRef<HTMLUListElement>(null);
   const [filters, setFilters] = useState<PickerFilters>(noFilters);
   const [highlight, setHighlight] = useState(0);
   const [nowSeconds] = useState(() => Date.now() / 1000);
@@ -140,7 +140,7 @@ function PickerPanel({
   const move = (to: number) => {
     const next = Math.max(0, Math.min(rows.length - 1, to));
     setHighlight(next);
-    rowRefs.current[next]?.scrollIntoView?.({ block: "nearest" });
+    listRef.current?.querySelector(`[data-row-index="${next}"]`)?.scrollIntoView?.({ block: "nearest" });
   };
   const onKeyDown = (event: KeyboardEvent) => {
     if (event.key === "ArrowDown" || event.key === "ArrowUp") {
@@ -176,21 +176,30 @@ function PickerPanel({
         className="m-2 rounded border border-neutral-700 bg-neutral-900 px-2 py-1"
       />
       {choices.shown && <FilterRow choices={choices} filters={filters} change={change} />}
-      <ul role="listbox" aria-label="Models" className="min-h-0 flex-1 overflow-y-auto px-1">
+      <ul
+        ref={listRef}
+        role="listbox"
+        aria-label="Models"
+        className="min-h-0 flex-1 overflow-y-auto px-1"
+        onMouseOver={(event) => {
+          const index = rowIndexOf(event.target);
+          if (index !== null && index !== highlighted) setHighlight(index);
+        }}
+        onClick={(event) => {
+          const index = rowIndexOf(event.target);
+          if (index !== null && rows[index]) choose(rows[index]);
+        }}
+      >
         {rows.map((row, index) => (
-          <li
+          <PickerRowItem
             key={row.kind === "model" ? `m:${row.model.id}` : row.kind}
-            ref={(element) => {
-              rowRefs.current[index] = element;
-            }}
-            role="option"
-            aria-selected={index === highlighted}
-            onMouseEnter={() => setHighlight(index)}
-            onClick={() => choose(row)}
-            className={`cursor-pointer rounded px-2 py-1 ${index === highlighted ? "bg-neutral-800" : ""}`}
-          >
-            <RowContent row={row} value={value} unit={unit} nowSeconds={nowSeconds} />
-          </li>
+            row={row}
+            index={index}
+            highlighted={index === highlighted}
+            value={value}
+            unit={unit}
+            nowSeconds={nowSeconds}
+          />
         ))}
         {rows.length === 0 && (
           <li className="px-2 py-2 text-neutral-400">No model matches. Clear the search or a filter.</li>
@@ -273,54 +282,83 @@ const check = (
   </span>
 );
 
-function RowContent({
-  row,
-  value,
-  unit,
-  nowSeconds,
-}: {
+/** The row's index from an event inside it, or null outside the rows. */
+function rowIndexOf(target: EventTarget): number | null {
+  const row = target instanceof Element ? target.closest<HTMLElement>("[data-row-index]") : null;
+  return row ? Number(row.dataset.rowIndex) : null;
+}
+
+/** Rows are made afresh on every key press; one showing the same model at the same place is the same. */
+function sameRow(a: PickerRow, b: PickerRow): boolean {
+  if (a.kind === "model") return b.kind === "model" && a.model === b.model;
+  if (a.kind === "typed") return b.kind === "typed" && a.id === b.id;
+  return b.kind === "fallback" && a.label === b.label;
+}
+
+interface RowProps {
   row: PickerRow;
+  index: number;
+  highlighted: boolean;
   value: string;
   unit: PriceUnit;
   nowSeconds: number;
-}) {
-  if (row.kind === "fallback")
+}
+
+// Up to 120 rows appear at once when the list opens: each row is kept to a few elements, and a row
+// whose model, place, highlight and chosen value are unchanged is not drawn again.
+const PickerRowItem = memo(
+  function PickerRowItem({ row, index, highlighted, value, unit, nowSeconds }: RowProps) {
+    const className = `cursor-pointer rounded px-2 py-1 ${highlighted ? "bg-neutral-800" : ""}`;
+    const common = { role: "option", "aria-selected": highlighted, "data-row-index": index } as const;
+    if (row.kind === "fallback")
+      return (
+        <li {...common} className={`flex justify-between gap-2 ${className}`}>
+          <span>{row.label}</span>
+          {value === "" && check}
+        </li>
+      );
+    if (row.kind === "typed")
+      return (
+        <li {...common} className={className}>
+          {`Use ${row.id} as typed`}
+        </li>
+      );
+    const { model } = row;
+    const price = modelPriceText(model, unit);
+    const under =
+      model.name !== undefined || model.note !== undefined
+        ? [model.name !== undefined ? model.id : null, model.note].filter(Boolean).join(" · ")
+        : "";
+    const parts = [
+      model.contextWindow !== undefined ? `${contextSize(model.contextWindow)} context` : null,
+      model.reasoning ? "reasons" : null,
+      model.vision ? "pictures" : null,
+    ].filter(Boolean);
+    // Two columns: name and badges over the id and note; price, abilities and the check at the right.
     return (
-      <div className="flex justify-between gap-2">
-        <span>{row.label}</span>
-        {value === "" && check}
-      </div>
-    );
-  if (row.kind === "typed") return <span>{`Use ${row.id} as typed`}</span>;
-  const { model } = row;
-  const price = modelPriceText(model, unit);
-  const under =
-    model.name !== undefined || model.note !== undefined
-      ? [model.name !== undefined ? model.id : null, model.note].filter(Boolean).join(" · ")
-      : "";
-  const parts = [
-    model.contextWindow !== undefined ? `${contextSize(model.contextWindow)} context` : null,
-    model.reasoning ? "reasons" : null,
-    model.vision ? "pictures" : null,
-  ].filter(Boolean);
-  return (
-    <div className="flex items-start justify-between gap-2">
-      <div className="min-w-0">
-        <div className="flex items-center gap-1">
+      <li {...common} className={`grid grid-cols-[minmax(0,1fr)_auto] items-start gap-x-2 ${className}`}>
+        <div className="flex min-w-0 items-center gap-1">
           <span className="truncate">{model.name ?? model.id}</span>
           {model.featured && <Badge>Our pick</Badge>}
           {isNewModel(model, nowSeconds) && <Badge>New</Badge>}
         </div>
-        {under && <div className="truncate text-xs text-neutral-500">{under}</div>}
-      </div>
-      <div className="flex shrink-0 items-center gap-2 text-xs text-neutral-400">
-        {price && <span title={price.title}>{price.text}</span>}
-        {parts.length > 0 && <span>{parts.join(" · ")}</span>}
-        {model.id === value && check}
-      </div>
-    </div>
-  );
-}
+        {under && <div className="col-start-1 row-start-2 truncate text-xs text-neutral-500">{under}</div>}
+        <div className="col-start-2 row-start-1 flex items-center gap-2 text-xs text-neutral-400">
+          {price && <span title={price.title}>{price.text}</span>}
+          {parts.length > 0 && <span>{parts.join(" · ")}</span>}
+          {model.id === value && check}
+        </div>
+      </li>
+    );
+  },
+  (a: RowProps, b: RowProps) =>
+    sameRow(a.row, b.row) &&
+    a.index === b.index &&
+    a.highlighted === b.highlighted &&
+    a.value === b.value &&
+    a.unit === b.unit &&
+    a.nowSeconds === b.nowSeconds,
+);
 
 function Badge({ children }: { children: string }) {
   return (

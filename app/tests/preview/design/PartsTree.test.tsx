@@ -51,4 +51,36 @@ describe("PartsTree", () => {
     expect(pick).toHaveBeenCalledWith(nodes[3]);
     expect(rows[3].dataset.partIndex).toBe("3");
   });
+
+  it("a large tree shows a changed selection or changed parts; other designer changes keep its rows", () => {
+    const nodes = panelOf(1000);
+    const base = { nodes, selected: null, locked: false, applyTo: vi.fn(), pick: vi.fn() };
+    const view = render(
+      <div style={{ overflowY: "auto" }}>
+        <PartsTree design={base as unknown as UiDesignState} top={nodes[0]} />
+      </div>,
+    );
+    const renamed = nodes.map((node) => (node.id === "b1" ? { ...node, name: "Button Renamed" } : node));
+    const cases: [string, Partial<UiDesignState>, string, string | null][] = [
+      // what changed, the design's new members, row 2's text, the selected row's text
+      ["the preview's layout only", { rect: null, busy: true }, "ButtonB1", null],
+      ["the selection", { selected: { source: "App.jsx:5:9", signature: "s1" } }, "ButtonB1", "ButtonB1"],
+      ["the parts", { nodes: renamed }, "ButtonRenamed", null],
+    ];
+    for (const [what, change, rowText, selectedText] of cases) {
+      const design = { ...base, ...change } as unknown as UiDesignState;
+      view.rerender(
+        <div style={{ overflowY: "auto" }}>
+          <PartsTree design={design} top={(design.nodes ?? nodes)[0]} />
+        </div>,
+      );
+      const rows = screen.getAllByRole("treeitem");
+      expect(rows[2].textContent, what).toBe(rowText);
+      const selected = rows.filter((row) => row.getAttribute("aria-selected") === "true");
+      expect(
+        selected.map((row) => row.textContent),
+        what,
+      ).toEqual(selectedText ? [selectedText] : []);
+    }
+  });
 });
