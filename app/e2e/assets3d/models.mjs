@@ -158,15 +158,14 @@ export async function morphBoxGlb(count) {
   const { doc, buffer } = boxDocument({ name: "Face" });
   const primitive = doc.getRoot().listMeshes()[0].listPrimitives()[0];
   const vertices = primitive.getAttribute("POSITION").getCount();
-  const names = [];
   for (let i = 0; i < count; i++) {
     const delta = new Float32Array(vertices * 3).map((_, at) => (at % 3 === 1 ? 0.01 * (i % 7) : 0));
-    const target = doc.createPrimitiveTarget(`target ${i}`);
+    // The writer lists the targets' own names as the mesh's `extras.targetNames`.
+    const target = doc.createPrimitiveTarget(`shape_${String(i).padStart(3, "0")}`);
     target.setAttribute("POSITION", doc.createAccessor().setType("VEC3").setArray(delta).setBuffer(buffer));
     primitive.addTarget(target);
-    names.push(`shape_${String(i).padStart(3, "0")}`);
   }
-  doc.getRoot().listMeshes()[0].setWeights(new Array(count).fill(0)).setExtras({ targetNames: names });
+  doc.getRoot().listMeshes()[0].setWeights(new Array(count).fill(0));
   return Buffer.from(await new NodeIO().writeBinary(doc));
 }
 
