@@ -1,7 +1,7 @@
 // The USD preview inside the workspace, from the Assets tab: the still scene built in the page and
 // the agent's animated GLB, both picking a box by a click, outlining it and bringing it into view
 // with "Focus selection"; empty space and a drag clear or keep nothing; the animated preview's
-// notes on what the conversion left out.
+// notes on what the conversion left out, and the way back to the still scene.
 import assert from "node:assert/strict";
 import { describe, it } from "node:test";
 import { eventually, screenshot } from "../support/index.mjs";
@@ -104,10 +104,15 @@ describe("the USD preview", () => {
           prim: "/World/Blue/Body",
           shot: "usd-animated",
         });
+        // The still scene reads every mesh itself, and one it cannot read stops it, with its reason.
         await workspace.getByRole("button", { name: "Show the still scene" }).click();
         await workspace
-          .locator('canvas[aria-label^="USD scene. Click an object"]')
+          .getByText(
+            "This scene could not be shown: mesh /World/Broken_01: face vertex index 9 names no point (the mesh has 3)",
+          )
           .waitFor({ timeout: 60_000 });
+        await workspace.getByRole("button", { name: "Try again" }).waitFor();
+        await workspace.getByRole("button", { name: "Play its animation" }).waitFor();
       } finally {
         await app.close();
       }
