@@ -323,6 +323,8 @@ describe("the AI section", () => {
     await withAi({}, async ({ page }) => {
       const picker = card(page, "pi").getByRole("button", { name: "Claude Sonnet 5.5" });
       await picker.waitFor();
+      // The last card arrives with its engine's check; the page has its full height after it.
+      await card(page, "codex").waitFor();
       // Leave the button about 100 pixels above the window's bottom.
       await picker.evaluate((button) => {
         const scroller = button.closest("main") ?? document.scrollingElement;

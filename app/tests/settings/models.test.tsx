@@ -300,10 +300,17 @@ describe("ModelPicker rows", () => {
     }
   });
 
-  test("a click outside, a scroll outside and a resize close the panel", () => {
+  test("a click outside, a scroll that moves the button and a resize close the panel", () => {
+    const moveButton = () => {
+      const button = screen.getByRole("button", { expanded: true });
+      button.getBoundingClientRect = () => new DOMRect(0, -40, 100, 20);
+    };
     for (const close of [
       () => fireEvent.pointerDown(document.body),
-      () => fireEvent.scroll(window),
+      () => {
+        moveButton();
+        fireEvent.scroll(window);
+      },
       () => fireEvent(window, new Event("resize")),
     ]) {
       const { view } = openPicker({ models: many(2) });
@@ -311,5 +318,13 @@ describe("ModelPicker rows", () => {
       expect(screen.queryByTestId("model-picker-panel")).toBeNull();
       view.unmount();
     }
+  });
+
+  test("a scroll that leaves the button where it was keeps the panel open", () => {
+    // Focusing the search field sends one, as may a scroll that was still running at the click.
+    const { view } = openPicker({ models: many(2) });
+    fireEvent.scroll(window);
+    expect(screen.getByTestId("model-picker-panel")).toBeTruthy();
+    view.unmount();
   });
 });

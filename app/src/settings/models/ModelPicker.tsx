@@ -120,8 +120,13 @@ function PickerPanel({
 
   useDismiss(panelRef, true, onClose, buttonRef);
   useEffect(() => {
+    // A scroll closes the panel once it has moved the button away from it. Focusing the search
+    // field, or a scroll that began before the click, also sends scroll events; those leave it.
+    const opened = buttonRef.current?.getBoundingClientRect();
     const onScroll = (event: Event) => {
-      if (!(event.target instanceof Node && panelRef.current?.contains(event.target))) onClose();
+      if (event.target instanceof Node && panelRef.current?.contains(event.target)) return;
+      const now = buttonRef.current?.getBoundingClientRect();
+      if (!opened || !now || now.top !== opened.top || now.left !== opened.left) onClose();
     };
     window.addEventListener("scroll", onScroll, true);
     window.addEventListener("resize", onClose);
@@ -129,7 +134,7 @@ function PickerPanel({
       window.removeEventListener("scroll", onScroll, true);
       window.removeEventListener("resize", onClose);
     };
-  }, [onClose]);
+  }, [onClose, buttonRef]);
 
   const change = (next: Partial<PickerFilters>) => {
     setFilters((old) => ({ ...old, ...next }));
