@@ -3,7 +3,8 @@
 // is in view, until its textures are done, and the page thread's longest task meanwhile); three.js's
 // USD loader on a single-file form of it (time to its first frame); a 40-layer Hub scene at 50 ms a
 // request, with and without sibling preloading (from the root's arrival until composition starts). Reports and exits 0
-// whatever the figures.   USD_LOAD_RUNS (3); USD_LOAD_OURS_ONLY=1 leaves out three.js and the Hub chain.
+// whatever the figures.   USD_LOAD_RUNS (3); USD_LOAD_OURS_ONLY=1 leaves out three.js and the Hub chain;
+// USD_LOAD_LONG_MS (1000): page tasks at least this long are listed.
 import { mkdirSync, mkdtempSync, rmSync, symlinkSync, writeFileSync } from "node:fs";
 import { cpus, loadavg, tmpdir } from "node:os";
 import path from "node:path";
@@ -25,6 +26,7 @@ const layerCount = 100;
 const textureCount = 20;
 const side = 51; // 2 × 50 × 50 = 5,000 triangles a mesh, two meshes a layer
 const chainLength = 40;
+const listedTaskMs = Number(process.env.USD_LOAD_LONG_MS ?? 1000);
 
 /** A CPU profile of the page's thread through the DevTools protocol (USD_LOAD_PROFILE=1). */
 async function startProfile(page) {
@@ -160,13 +162,13 @@ try {
     const page = await fresh(`${pageServer.url}/e2e/usd/page/index.html`);
     await page.waitForFunction(() => window.usdReady === true);
     const profiler = process.env.USD_LOAD_PROFILE === "1" ? await startProfile(page) : undefined;
-    const figures = await page.evaluate(async (url) => {
+    const figures = await page.evaluate(async ([url, listedTaskMs]) => {
       let longest = 0;
       const long = [];
       new PerformanceObserver((list) => {
         for (const entry of list.getEntries()) {
           longest = Math.max(longest, entry.duration);
-          if (entry.duration >= 1000) long.push([entry.startTime, entry.duration]);
+          if (entry.duration >= listedTaskMs) long.push([entry.startTime, entry.duration]);
         }
       }).observe({ type: "longtask" });
       const viewer = window.usd.createViewer(document.getElementById("view"));
@@ -204,16 +206,19 @@ try {
         stages,
         long: long.map(([at, length]) => `${Math.round(at - start)}+${Math.round(length)}`),
         worker: result.info.stats,
+        // Without the extension every new shader program is compiled on the page's thread.
+        parallelCompile: viewer.renderer.extensions.has("KHR_parallel_shader_compile"),
+        programs: viewer.renderer.info.programs?.length,
         meshes: result.info.meshes,
         triangles: result.info.triangles,
       };
-    }, `${files.url}/scene.usda`);
+    }, [`${files.url}/scene.usda`, listedTaskMs]);
     ours.view.push(figures.view);
     ours.textures.push(figures.textures);
     ours.longest.push(figures.longest);
     if (run === 0)
       console.log(
-        `  ours holds ${figures.meshes} meshes, ${figures.triangles} triangles, textures ${JSON.stringify(figures.complete)}`,
+        `  ours holds ${figures.meshes} meshes, ${figures.triangles} triangles, textures ${JSON.stringify(figures.complete)}; shader programs compiled off the page's thread: ${figures.parallelCompile ? "yes" : "no"}`,
       );
     console.log(
       `  run ${run + 1}: first report of each stage (ms from the start) ${JSON.stringify(figures.stages)}, in view ${figures.view.toFixed(0)}, textures done ${figures.textures.toFixed(0)}`,
@@ -225,7 +230,7 @@ try {
       `    worker: start ${w.initMs?.toFixed(0)}, fetch ${w.fetchMs?.toFixed(0)}, parse ${w.parseMs?.toFixed(0)}, compose ${w.composeMs?.toFixed(0)}, scene handed over ${w.totalMs?.toFixed(0)} ms`,
     );
     console.log(
-      `    page tasks over 1 s (start+length, ms from the start): ${figures.long.join(", ") || "none"}`,
+      `    shader programs at the end ${figures.programs}; page tasks of ${listedTaskMs} ms or more (start+length, ms from the start): ${figures.long.join(", ") || "none"}`,
     );
     if (profiler) printHeaviest(await profiler.stop());
     await page.close();
