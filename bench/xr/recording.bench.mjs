@@ -103,11 +103,9 @@ try {
       path = await timed(into(`${mark}saved, the recording posted as objects (older preview tools)`), () =>
         bundle.saveRecording(id, answer, false),
       );
-      if (bundle === page) {
-        path = await timed(into("saved, the recording posted as text (preview tools that send it)"), () =>
-          page.saveRecording(id, answer, true),
-        );
-      }
+      path = await timed(into(`${mark}saved, the recording posted as text (preview tools that send it)`), () =>
+        bundle.saveRecording(id, answer, true),
+      );
       await timed(
         into(`${mark}its replay sent as text (preview tools that read it), parsed in the frame`),
         () => bundle.replayRecording(id, path, true),
