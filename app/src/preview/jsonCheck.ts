@@ -19,11 +19,11 @@ const unicodeEscape = /u[0-9A-Fa-f]{4}/y;
 // The characters a backslash may precede besides "u": " \ / b f n r t
 const simpleEscapes = new Set([34, 92, 47, 98, 102, 110, 114, 116]);
 
-// A whole object or list written without spaces, nested at most three deep and at most 256 items or
+// A whole object or list written without spaces, nested at most three deep and at most 64 items or
 // members to each, matched in one step. A recording is mostly such small pieces (a frame, a pose, a
 // position), which the reader then passes over at once instead of token by token; anything else
 // (spaces, deeper or longer pieces, a fault) is read token by token.
-const compactLimit = 255;
+const compactLimit = 63;
 const compactString =
   '"[^"\\\\\\u0000-\\u001f]*(?:\\\\(?:["\\\\/bfnrt]|u[0-9A-Fa-f]{4})[^"\\\\\\u0000-\\u001f]*)*"';
 const compactScalar = `(?:${compactString}|-?(?:0|[1-9][0-9]*)(?:\\.[0-9]+)?(?:[eE][+-]?[0-9]+)?|true|false|null)`;
@@ -152,7 +152,14 @@ class Checker {
   /** A compact object or list (see `compactPiece`) that ends within the text checked. */
   compact(): boolean {
     compactPiece.lastIndex = this.at;
-    if (!compactPiece.test(this.text) || compactPiece.lastIndex > this.to) return false;
+    let matched: boolean;
+    try {
+      matched = compactPiece.test(this.text);
+    } catch {
+      // The matcher ran out of room on a large piece, which is then read token by token.
+      matched = false;
+    }
+    if (!matched || compactPiece.lastIndex > this.to) return false;
     this.at = compactPiece.lastIndex;
     return true;
   }

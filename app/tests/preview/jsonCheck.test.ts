@@ -90,6 +90,14 @@ describe("isJsonText", () => {
     expect(isJsonText(text)).toBe(parses(text));
   });
 
+  it.each([64, 65])("judges lists of %i lists of lists of numbers, whole and broken at the end", (count) => {
+    const list = (item: string) => `[${Array<string>(count).fill(item).join(",")}]`;
+    const whole = list(list(list("-1.5e3")));
+    expect(isJsonText(whole)).toBe(true);
+    expect(isJsonText(`${whole.slice(0, -2)},]`)).toBe(false);
+    expect(isJsonText(`${whole.slice(0, -3)}]]]]`)).toBe(false);
+  });
+
   it("judges every one-character change to a compact recording as JSON.parse does", () => {
     const text =
       '{"format":"x","frames":[{"t":0,"head":{"position":[0,1.6,-0.5e2],"on":true},"n":"a\\"b"},{}]}';
