@@ -1,9 +1,13 @@
 // The fixture comparisons on large inputs: `compareScenes` on 10,000 objects a side, half of them
 // moved or recoloured (target under 20 ms), and the pixel count of two 96 × 96 pictures that
-// `compareImages` runs after drawing. Best of several rounds, after a warm-up.
+// `compareImages` runs after drawing; and the check of a 21 MB fixture's text that finds its
+// recording, which a replay and a save of a recording sent as text each run once (target under
+// 100 ms of their 1 s). Best of several rounds, after a warm-up.
 import { performance } from "node:perf_hooks";
 import { differingPixelRatio } from "../../app/src/preview/imageDiff";
+import { checkJsonText } from "../../app/src/preview/jsonCheck";
 import { compareScenes, describeSceneDiff } from "../../app/src/preview/sceneDiff";
+import { recordingAnswer } from "./recording.page";
 
 const objectCount = 10_000;
 const rounds = 20;
@@ -43,3 +47,9 @@ best("compareScenes, 10,000 objects a side, with its text", 20, () =>
   describeSceneDiff(compareScenes(golden, now)),
 );
 best("pixel count of two 96 × 96 pictures", 30, () => differingPixelRatio(pixelsA, pixelsB));
+
+const { recording, screenshot, scene } = recordingAnswer(20);
+const fixtureText = JSON.stringify({ format: "quillmoor.xrrec", golden: screenshot, scene, iwer: recording });
+best(`check of a ${(fixtureText.length / 1e6).toFixed(1)} MB fixture's text, its recording found`, 100, () => {
+  if (!checkJsonText(fixtureText, [["iwer"], ["iwer", "frames"]])) throw new Error("not JSON");
+});

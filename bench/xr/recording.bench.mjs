@@ -13,16 +13,18 @@ import { fileURLToPath, pathToFileURL } from "node:url";
 import { machineNote, summary, verdict } from "../support/figures.mjs";
 
 // The agent closes a kept-alive connection after 5 s idle; under load the next request can be
-// written into one it is closing. The window's network stack sends such a request again; so does
-// the bench, once, with the retry inside the timed figure.
+// written into one it is closing (more than one such connection may be pooled). The window's
+// network stack sends such a request again; so does the bench, up to three times, with the retries
+// inside the timed figure.
 const fetchOnce = globalThis.fetch;
 globalThis.fetch = async (...request) => {
-  try {
-    return await fetchOnce(...request);
-  } catch (error) {
-    if (!(error instanceof TypeError)) throw error;
-    console.error(`sent again after ${error.cause?.code ?? error.message}`);
-    return fetchOnce(...request);
+  for (let attempt = 1; ; attempt += 1) {
+    try {
+      return await fetchOnce(...request);
+    } catch (error) {
+      if (!(error instanceof TypeError) || attempt > 3) throw error;
+      console.error(`sent again after ${error.cause?.code ?? error.message}`);
+    }
   }
 };
 
@@ -101,11 +103,9 @@ try {
       path = await timed(into(`${mark}saved, the recording posted as objects (older preview tools)`), () =>
         bundle.saveRecording(id, answer, false),
       );
-      if (bundle === page) {
-        path = await timed(into("saved, the recording posted as text (preview tools that send it)"), () =>
-          page.saveRecording(id, answer, true),
-        );
-      }
+      path = await timed(into(`${mark}saved, the recording posted as text (preview tools that send it)`), () =>
+        bundle.saveRecording(id, answer, true),
+      );
       await timed(
         into(`${mark}its replay sent as text (preview tools that read it), parsed in the frame`),
         () => bundle.replayRecording(id, path, true),

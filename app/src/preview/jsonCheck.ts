@@ -19,6 +19,20 @@ const unicodeEscape = /u[0-9A-Fa-f]{4}/y;
 // The characters a backslash may precede besides "u": " \ / b f n r t
 const simpleEscapes = new Set([34, 92, 47, 98, 102, 110, 114, 116]);
 
+// A whole object or list written without spaces, nested at most three deep and at most 64 items or
+// members to each, matched in one step. A recording is mostly such small pieces (a frame, a pose, a
+// position), which the reader then passes over at once instead of token by token; anything else
+// (spaces, deeper or longer pieces, a fault) is read token by token.
+const compactLimit = 63;
+const compactString =
+  '"[^"\\\\\\u0000-\\u001f]*(?:\\\\(?:["\\\\/bfnrt]|u[0-9A-Fa-f]{4})[^"\\\\\\u0000-\\u001f]*)*"';
+const compactScalar = `(?:${compactString}|-?(?:0|[1-9][0-9]*)(?:\\.[0-9]+)?(?:[eE][+-]?[0-9]+)?|true|false|null)`;
+const compactContainer = (item: string) =>
+  `(?:\\[(?:${item}(?:,${item}){0,${compactLimit}})?\\]|\\{(?:${compactString}:${item}(?:,${compactString}:${item}){0,${compactLimit}})?\\})`;
+const compactValue = (depth: number): string =>
+  depth === 0 ? compactScalar : `(?:${compactScalar}|${compactContainer(compactValue(depth - 1))})`;
+const compactPiece = new RegExp(compactContainer(compactValue(2)), "y");
+
 /** The four characters JSON allows between its tokens. */
 export const isJsonSpace = (code: number) => code === 32 || code === 9 || code === 10 || code === 13;
 
@@ -135,6 +149,21 @@ class Checker {
     return true;
   }
 
+  /** A compact object or list (see `compactPiece`) that ends within the text checked. */
+  compact(): boolean {
+    compactPiece.lastIndex = this.at;
+    let matched: boolean;
+    try {
+      matched = compactPiece.test(this.text);
+    } catch {
+      // The matcher ran out of room on a large piece, which is then read token by token.
+      matched = false;
+    }
+    if (!matched || compactPiece.lastIndex > this.to) return false;
+    this.at = compactPiece.lastIndex;
+    return true;
+  }
+
   /** A value that is no object or list. */
   scalar(): boolean {
     switch (this.code()) {
@@ -189,7 +218,16 @@ export function checkJsonText(
     reader.space();
     const start = reader.at;
     if (step) for (const index of step.below) spans[index] = null;
-    if (reader.is(openBrace)) {
+    const opening = text.charCodeAt(start);
+    // No path leads inside the value: a compact one is passed over at once.
+    const passed =
+      (opening === openBrace || opening === openBracket) &&
+      (step === null || step.members.size === 0) &&
+      start < to &&
+      reader.compact();
+    if (passed) {
+      // The value ends below.
+    } else if (reader.is(openBrace)) {
       reader.space();
       if (!reader.is(closeBrace)) {
         open.push({ closing: closeBrace, start, step });

@@ -67,6 +67,50 @@ describe("isJsonText", () => {
     expect(isJsonText('["a"]', 1, 3)).toBe(false);
   });
 
+  // Compact objects and lists up to three deep are passed over in one step: faults deep inside
+  // them, and pieces too deep or too long for that step, are judged as JSON.parse judges them.
+  it.each([
+    '[[["a\u0001"]]]',
+    '[{"a":"\\x"}]',
+    '[{"a":"\\u00e9\\"\\\\"}]',
+    "[[01]]",
+    "[[1,]]",
+    '{"a":[1],}',
+    '{"a":{"b":[1.]}}',
+    '[{"a":tru}]',
+    '[{"a":[1]}',
+    "[[[[1,2]]]]",
+    "[[[[1,2]]],]",
+    `[${"1,".repeat(256)}1]`,
+    `[${"1,".repeat(300)}1]`,
+    `[${"1,".repeat(300)}]`,
+    `{"frames":[${'{"t":1,"p":[0,1.5e-3,-2],"b":[true,false,null],"n":"x"},'.repeat(300)}{}]}`,
+    `{"frames":[${'{"t":1,"p":[0,1.5e-3,-2],"b":[true,false,null],"n":"x"},'.repeat(300)}{"p":[1,]}]}`,
+  ])("%j", (text) => {
+    expect(isJsonText(text)).toBe(parses(text));
+  });
+
+  it.each([64, 65])("judges lists of %i lists of lists of numbers, whole and broken at the end", (count) => {
+    const list = (item: string) => `[${Array<string>(count).fill(item).join(",")}]`;
+    const whole = list(list(list("-1.5e3")));
+    expect(isJsonText(whole)).toBe(true);
+    expect(isJsonText(`${whole.slice(0, -2)},]`)).toBe(false);
+    expect(isJsonText(`${whole.slice(0, -3)}]]]]`)).toBe(false);
+  });
+
+  it("judges every one-character change to a compact recording as JSON.parse does", () => {
+    const text =
+      '{"format":"x","frames":[{"t":0,"head":{"position":[0,1.6,-0.5e2],"on":true},"n":"a\\"b"},{}]}';
+    const faults: string[] = [];
+    for (let at = 0; at < text.length; at += 1) {
+      for (const put of ["", " ", ",", "]", "}", '"', "0", "\u0001"]) {
+        const changed = text.slice(0, at) + put + text.slice(at + 1);
+        if (isJsonText(changed) !== parses(changed)) faults.push(changed);
+      }
+    }
+    expect(faults).toEqual([]);
+  });
+
   it("takes lists nested deeper than a recursive reader could", () => {
     const deep = "[".repeat(100_000) + "]".repeat(100_000);
     expect(isJsonText(deep)).toBe(true);
@@ -94,6 +138,11 @@ describe("checkJsonText", () => {
     ['{ "iwer" : { "frames" : [ ] } }', ['{ "frames" : [ ] }', "[ ]", null]],
     ['{"iwer":"{\\"frames\\":[1]}"}', ['"{\\"frames\\":[1]}"', null, null]],
     ['{"iwer":{"frames":[1]},}', undefined],
+    [
+      '{"a":[1,{"b":{"iwer":2}}],"iwer":{"frames":[[{"t":[1]}]]}}',
+      ['{"frames":[[{"t":[1]}]]}', '[[{"t":[1]}]]', null],
+    ],
+    ['{"frames":[[[1]]],"iwer":[{"frames":[2]}]}', ['[{"frames":[2]}]', null, "[[[1]]]"]],
   ])("%s", (text, expected) => {
     expect(found(text)).toEqual(expected);
   });
