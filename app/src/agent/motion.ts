@@ -2,8 +2,8 @@
 // export and headset editing sessions. The take itself travels as the agent gives it; the motion
 // editor checks it before use.
 import { escaped, send } from "./endpoint";
-import { outside, type OutsideRecord } from "./outside";
-import { agentBlob, agentJson } from "./request";
+import { isPlainRecord, outside, type OutsideRecord } from "./outside";
+import { agentBlob, agentJson, agentText } from "./request";
 import { readRunEvent } from "./runReaders";
 import type { RunEvent } from "./runs";
 
@@ -100,6 +100,9 @@ function readEvents(record: OutsideRecord): RunEvent[] {
   return record.list("events", (item) => readRunEvent(item) ?? undefined);
 }
 
+/** An answer's text as JSON; an empty answer (204) is none. */
+const parsedAnswer = (text: string): unknown => (text === "" ? undefined : JSON.parse(text));
+
 const authoring = (id: string, rest: string) => `/projects/${escaped(id)}/authoring${rest}`;
 
 // The answer text each read snapshot was made from: a poll that gets the same text again answers
@@ -111,13 +114,11 @@ const answerTexts = new WeakMap<TakeSnapshot, string>();
 const sentTexts = new WeakMap<object, string>();
 
 /**
- * The snapshot a read answer `text` makes when it holds `previous`'s document exactly as it was
- * sent, or undefined when it does not (or when it cannot be told apart from another member).
+ * The members of an answer `text` that holds `sent`, a take's JSON text, exactly as its `document`:
+ * everything else is parsed and `document` is left out. Undefined when the text does not hold it
+ * there (or when it cannot be told apart from another member).
  */
-function withSentDocument(previous: TakeSnapshot | undefined, text: string): TakeSnapshot | undefined {
-  const document = previous?.document;
-  const sent = typeof document === "object" && document !== null ? sentTexts.get(document) : undefined;
-  if (sent === undefined) return undefined;
+function membersBesideDocument(text: string, sent: string): Record<string, unknown> | undefined {
   const at = text.indexOf(sent);
   if (at < 0) return undefined;
   // A mark no answer can hold stands in for the document; it must land on `document` itself.
@@ -128,11 +129,27 @@ function withSentDocument(previous: TakeSnapshot | undefined, text: string): Tak
   } catch {
     return undefined;
   }
-  const record = outside(rest);
-  if (record.value("document") !== mark) return undefined;
-  const revision = revisionOf(record, "revision");
+  return isPlainRecord(rest) && outside(rest).value("document") === mark ? rest : undefined;
+}
+
+/** The snapshot of an answer's members besides its document, with `document` in its place. */
+function snapshotWith(members: Record<string, unknown>, document: unknown): TakeSnapshot {
+  return readTakeSnapshot({ ...members, document });
+}
+
+/**
+ * The snapshot a read answer `text` makes when it holds `previous`'s document exactly as it was
+ * sent, or undefined when it does not.
+ */
+function withSentDocument(previous: TakeSnapshot | undefined, text: string): TakeSnapshot | undefined {
+  const document = previous?.document;
+  const sent = typeof document === "object" && document !== null ? sentTexts.get(document) : undefined;
+  if (sent === undefined) return undefined;
+  const members = membersBesideDocument(text, sent);
+  if (members === undefined) return undefined;
+  const revision = revisionOf(outside(members), "revision");
   if (previous !== undefined && revision !== undefined && revision === previous.revision) return previous;
-  return readTakeSnapshot({ ...(rest as object), document });
+  return snapshotWith(members, document);
 }
 
 async function readTake(id: string, path: string, previous?: TakeSnapshot): Promise<TakeSnapshot> {
@@ -160,16 +177,17 @@ export const motionEndpoints = {
     agentJson<unknown>(authoring(id, "/motion"), send("PUT", { path, revision, document })),
   /** `documentText`, when given, is the take's JSON text, written into the body as it is. */
   apply: async (id: string, request: TakeApply, documentText?: string) => {
-    const answer = readTakeSnapshot(
-      await agentJson(authoring(id, "/operations"), {
-        method: "POST",
-        body: takeApplyBody(request, documentText),
-      }),
-    );
+    const text = await agentText(authoring(id, "/operations"), {
+      method: "POST",
+      body: takeApplyBody(request, documentText),
+    });
     const { document } = request;
-    if (documentText !== undefined && typeof document === "object" && document !== null)
-      sentTexts.set(document, documentText);
-    return answer;
+    const sent = typeof document === "object" && document !== null ? document : undefined;
+    if (documentText === undefined || sent === undefined) return readTakeSnapshot(parsedAnswer(text));
+    sentTexts.set(sent, documentText);
+    // The answer carries the take back as it was sent: the sent object stands for it, unparsed.
+    const members = membersBesideDocument(text, documentText);
+    return members === undefined ? readTakeSnapshot(parsedAnswer(text)) : snapshotWith(members, sent);
   },
   bind: async (id: string, source: string, signature: string): Promise<BindAnswer> => {
     const answer = outside(await agentJson(authoring(id, "/bind"), send("POST", { source, signature })));
