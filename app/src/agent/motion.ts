@@ -3,7 +3,7 @@
 // editor checks it before use.
 import { escaped, send } from "./endpoint";
 import { isPlainRecord, outside, type OutsideRecord } from "./outside";
-import { agentBlob, agentJson, agentText } from "./request";
+import { agentBytes, agentJson, agentText } from "./request";
 import { readRunEvent } from "./runReaders";
 import type { RunEvent } from "./runs";
 
@@ -105,9 +105,22 @@ const parsedAnswer = (text: string): unknown => (text === "" ? undefined : JSON.
 
 const authoring = (id: string, rest: string) => `/projects/${escaped(id)}/authoring${rest}`;
 
-// The answer text each read snapshot was made from: a poll that gets the same text again answers
-// the snapshot it already has, so a large take is not parsed and checked on every poll.
-const answerTexts = new WeakMap<TakeSnapshot, string>();
+// The answer bytes each read snapshot was made from: a poll that gets the same bytes again answers
+// the snapshot it already has, so a large take is not decoded, parsed and checked on every poll.
+const answerBytes = new WeakMap<TakeSnapshot, Uint8Array>();
+
+/** Whether two answers hold the same bytes; compared four at a time where they allow it. */
+export function sameBytes(a: Uint8Array | undefined, b: Uint8Array): boolean {
+  if (a === undefined || a.length !== b.length) return false;
+  const words = a.byteOffset % 4 === 0 && b.byteOffset % 4 === 0 ? a.length >> 2 : 0;
+  if (words > 0) {
+    const left = new Int32Array(a.buffer, a.byteOffset, words);
+    const right = new Int32Array(b.buffer, b.byteOffset, words);
+    for (let i = 0; i < words; i++) if (left[i] !== right[i]) return false;
+  }
+  for (let i = words * 4; i < a.length; i++) if (a[i] !== b[i]) return false;
+  return true;
+}
 
 // The JSON text each saved take was sent as. A save's answer has no read text to compare the next
 // poll with; when that poll carries the take as it was sent, only the rest of the answer is parsed.
@@ -153,10 +166,11 @@ function withSentDocument(previous: TakeSnapshot | undefined, text: string): Tak
 }
 
 async function readTake(id: string, path: string, previous?: TakeSnapshot): Promise<TakeSnapshot> {
-  const text = await (await agentBlob(authoring(id, `/motion?path=${escaped(path)}`))).text();
-  if (previous !== undefined && answerTexts.get(previous) === text) return previous;
+  const bytes = await agentBytes(authoring(id, `/motion?path=${escaped(path)}`));
+  if (previous !== undefined && sameBytes(answerBytes.get(previous), bytes)) return previous;
+  const text = new TextDecoder().decode(bytes);
   const snapshot = withSentDocument(previous, text) ?? readTakeSnapshot(JSON.parse(text));
-  answerTexts.set(snapshot, text);
+  answerBytes.set(snapshot, bytes);
   return snapshot;
 }
 

@@ -64,6 +64,12 @@ export async function agentText(path: string, init?: RequestInit): Promise<strin
   return response.status === 204 ? "" : response.text();
 }
 
+/** A call to the agent whose answer the caller compares or decodes itself: its bytes. */
+export async function agentBytes(path: string, init?: RequestInit): Promise<Uint8Array> {
+  const response = await agentCall(path, init);
+  return new Uint8Array(await response.arrayBuffer());
+}
+
 async function readWithinBudget(response: Response, maxBytes: number): Promise<Blob> {
   const type = response.headers.get("content-type") ?? "";
   // A missing length counts as 0 and one that is not a number never fails here.

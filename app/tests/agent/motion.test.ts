@@ -2,7 +2,13 @@ import { beforeAll, describe, expect, it } from "vitest";
 import { installFakeBridge } from "../support/fakeBridge";
 import { expectRequest, json, stubFetch } from "../support/fakeFetch";
 import { api, setAgentConnection } from "../../src/agent";
-import { motionKeys, readTakeHistory, readTakeSnapshot, takeApplyBody } from "../../src/agent/motion";
+import {
+  motionKeys,
+  readTakeHistory,
+  readTakeSnapshot,
+  sameBytes,
+  takeApplyBody,
+} from "../../src/agent/motion";
 
 beforeAll(() => {
   installFakeBridge(() => null);
@@ -258,6 +264,33 @@ describe("motion requests", () => {
   it("names both query keys beside the resource", () => {
     expect(motionKeys.document("p1", "t")).toEqual(["motion-document", "p1", "t"]);
     expect(motionKeys.history("p1", "t")).toEqual(["motion-history", "p1", "t"]);
+  });
+});
+
+describe("comparing read answers", () => {
+  const bytes = (text: string) => new TextEncoder().encode(text);
+  // Nine bytes: two whole words and one more, so both the word and the byte steps are reached.
+  const answer = "abcdefghi";
+  const within = (text: string, offset: number) =>
+    bytes(`${"x".repeat(offset)}${text}`).subarray(offset, offset + text.length);
+
+  it.each<[string, Uint8Array | undefined, boolean]>([
+    ["the same bytes", bytes(answer), true],
+    ["the same bytes at an odd offset", within(answer, 1), true],
+    ["the same bytes at a word offset", within(answer, 4), true],
+    ["a change in the first word", bytes("Abcdefghi"), false],
+    ["a change in the second word", bytes("abcdeFghi"), false],
+    ["a change in the last byte", bytes("abcdefghI"), false],
+    ["a change in the last byte at an odd offset", within("abcdefghI", 3), false],
+    ["one byte more", bytes(`${answer}j`), false],
+    ["one byte less", bytes("abcdefgh"), false],
+    ["no earlier answer", undefined, false],
+  ])("%s", (_case, earlier, same) => {
+    expect(sameBytes(earlier, bytes(answer))).toBe(same);
+  });
+
+  it("tells empty answers equal", () => {
+    expect(sameBytes(new Uint8Array(0), new Uint8Array(0))).toBe(true);
   });
 });
 
