@@ -58,19 +58,26 @@ function memberText(value: unknown): string {
   return `[\n${value.map((item) => `    ${JSON.stringify(item) ?? "null"}`).join(",\n")}\n  ]`;
 }
 
-function summaryOf(before: unknown, after: unknown): string {
-  const tracks = (value: unknown) =>
-    typeof value === "object" && value !== null && Array.isArray((value as { tracks?: unknown }).tracks)
-      ? (value as { tracks: unknown[] }).tracks.length
-      : 0;
-  const lines = [`Saved the take with ${tracks(after)} track(s).`];
-  if (before !== undefined) lines.push(`Before: ${tracks(before)} track(s).`);
+const trackCount = (value: unknown) =>
+  typeof value === "object" && value !== null && Array.isArray((value as { tracks?: unknown }).tracks)
+    ? (value as { tracks: unknown[] }).tracks.length
+    : 0;
+
+/** `before`: the track count of the take the save replaced, absent when there was none to read. */
+function summaryOf(before: number | undefined, after: unknown): string {
+  const lines = [`Saved the take with ${trackCount(after)} track(s).`];
+  if (before !== undefined) lines.push(`Before: ${before} track(s).`);
   return lines.join("\n");
 }
 
 export class TakeStore {
   private readonly answers = new Map<string, SaveAnswer>();
   private readonly history = new Map<string, HistoryEntry[]>();
+  /**
+   * The track counts of the takes this store wrote, by revision: the history's summary of the next
+   * save reads the count here instead of parsing the whole earlier file again.
+   */
+  private readonly writtenTracks = new Map<string, number>();
   /** Test setting: the next save is followed at once by another editor's write. */
   supersedeNextSave = false;
 
@@ -115,7 +122,12 @@ export class TakeStore {
       event: { type: "fragment_update", filePath: request.path, code },
     };
     this.remember(key, answer);
-    this.record(root, request, appliedRevision, before === null ? undefined : parseTakeOrUndefined(before));
+    const replaced =
+      base === undefined || before === null
+        ? undefined
+        : (this.writtenTracks.get(base) ?? tracksOf(parseTakeOrUndefined(before)));
+    this.noteWritten(appliedRevision, trackCount(request.document));
+    this.record(root, request, appliedRevision, replaced);
     return answer;
   }
 
@@ -129,7 +141,14 @@ export class TakeStore {
       this.answers.delete(this.answers.keys().next().value as string);
   }
 
-  private record(root: string, request: SaveRequest, revision: string, before: unknown) {
+  private noteWritten(revision: string, tracks: number) {
+    this.writtenTracks.delete(revision);
+    this.writtenTracks.set(revision, tracks);
+    if (this.writtenTracks.size > REMEMBERED_REQUESTS)
+      this.writtenTracks.delete(this.writtenTracks.keys().next().value as string);
+  }
+
+  private record(root: string, request: SaveRequest, revision: string, before: number | undefined) {
     const key = `${root}\n${request.path}`;
     const list = this.history.get(key) ?? [];
     list.push({
@@ -150,6 +169,9 @@ function parseTake(text: string): unknown {
     throw badRequest("the take file is not JSON", "invalid_take");
   }
 }
+
+/** The track count of a parsed earlier take; absent when it was not JSON. */
+const tracksOf = (document: unknown) => (document === undefined ? undefined : trackCount(document));
 
 function parseTakeOrUndefined(text: string): unknown {
   try {

@@ -5,7 +5,7 @@ import { readFile, writeFile } from "node:fs/promises";
 import { join } from "node:path";
 import { describe, test } from "node:test";
 import { elementSignature, openingTagAt } from "../agent/element-signature.ts";
-import { HISTORY_LIMIT, takeText } from "../agent/takes.ts";
+import { HISTORY_LIMIT, revisionOf, takeText } from "../agent/takes.ts";
 import { agentForFile, createProject, isTerminalState, readStream } from "./helpers.ts";
 
 const agent = agentForFile();
@@ -116,6 +116,61 @@ describe("motion takes", () => {
     assert.equal(entries[0].requestId, `h-${HISTORY_LIMIT + 2}`);
     assert.equal(entries.at(-1).requestId, "h-3");
     assert.equal(entries[0].actor, "desktop-test");
+  });
+
+  test("each history summary counts the tracks of the take it replaced, however that was written", async () => {
+    const { id } = await createProject(agent);
+    const file = join(agent.projectsDir, id, PATH);
+    const withTracks = (count: number) => ({
+      ...take(),
+      tracks: Array.from({ length: count }, (_, n) => ({ id: `track-${n}`, keys: [] })),
+    });
+    const steps: [string, (revision: string | undefined) => Promise<string | undefined>, string][] = [
+      ["a first save", async () => undefined, "Saved the take with 2 track(s)."],
+      [
+        "a save over its own",
+        async (revision) => revision,
+        "Saved the take with 3 track(s).\nBefore: 2 track(s).",
+      ],
+      [
+        "a save over a take written by a run",
+        async () => {
+          const text = takeText(withTracks(5));
+          await writeFile(file, text);
+          return revisionOf(text);
+        },
+        "Saved the take with 3 track(s).\nBefore: 5 track(s).",
+      ],
+      [
+        "a save over a file that is not JSON",
+        async () => {
+          await writeFile(file, "not json");
+          return revisionOf("not json");
+        },
+        "Saved the take with 1 track(s).",
+      ],
+      [
+        "a save over a take another editor wrote just after a save",
+        async (revision) => {
+          const setting = await agent.call("POST", "/control/motion", { supersedeNextSave: true });
+          assert.equal(setting.status, 204);
+          const superseded = await save(id, revision, withTracks(4));
+          return superseded.body.revision;
+        },
+        "Saved the take with 2 track(s).\nBefore: 4 track(s).",
+      ],
+    ];
+    const counts = [2, 3, 3, 1, 2];
+    let revision: string | undefined;
+    for (const [n, [name, base, summary]] of steps.entries()) {
+      revision = await base(revision);
+      const saved = await save(id, revision, withTracks(counts[n]));
+      assert.equal(saved.status, 200, name);
+      revision = saved.body.revision;
+      const entries = (await agent.call("GET", `/projects/${id}/authoring/history?path=${PATH}`)).body
+        .entries;
+      assert.equal(entries[0].summary, summary, name);
+    }
   });
 
   test("paths outside the project and bad bodies are refused", async () => {

@@ -2,8 +2,8 @@
 // export and headset editing sessions. The take itself travels as the agent gives it; the motion
 // editor checks it before use.
 import { escaped, send } from "./endpoint";
-import { outside, type OutsideRecord } from "./outside";
-import { agentBlob, agentJson } from "./request";
+import { isPlainRecord, outside, type OutsideRecord } from "./outside";
+import { agentBytes, agentJson, agentText } from "./request";
 import { readRunEvent } from "./runReaders";
 import type { RunEvent } from "./runs";
 
@@ -100,24 +100,38 @@ function readEvents(record: OutsideRecord): RunEvent[] {
   return record.list("events", (item) => readRunEvent(item) ?? undefined);
 }
 
+/** An answer's text as JSON; an empty answer (204) is none. */
+const parsedAnswer = (text: string): unknown => (text === "" ? undefined : JSON.parse(text));
+
 const authoring = (id: string, rest: string) => `/projects/${escaped(id)}/authoring${rest}`;
 
-// The answer text each read snapshot was made from: a poll that gets the same text again answers
-// the snapshot it already has, so a large take is not parsed and checked on every poll.
-const answerTexts = new WeakMap<TakeSnapshot, string>();
+// The answer bytes each read snapshot was made from: a poll that gets the same bytes again answers
+// the snapshot it already has, so a large take is not decoded, parsed and checked on every poll.
+const answerBytes = new WeakMap<TakeSnapshot, Uint8Array>();
+
+/** Whether two answers hold the same bytes; compared four at a time where they allow it. */
+export function sameBytes(a: Uint8Array | undefined, b: Uint8Array): boolean {
+  if (a === undefined || a.length !== b.length) return false;
+  const words = a.byteOffset % 4 === 0 && b.byteOffset % 4 === 0 ? a.length >> 2 : 0;
+  if (words > 0) {
+    const left = new Int32Array(a.buffer, a.byteOffset, words);
+    const right = new Int32Array(b.buffer, b.byteOffset, words);
+    for (let i = 0; i < words; i++) if (left[i] !== right[i]) return false;
+  }
+  for (let i = words * 4; i < a.length; i++) if (a[i] !== b[i]) return false;
+  return true;
+}
 
 // The JSON text each saved take was sent as. A save's answer has no read text to compare the next
 // poll with; when that poll carries the take as it was sent, only the rest of the answer is parsed.
 const sentTexts = new WeakMap<object, string>();
 
 /**
- * The snapshot a read answer `text` makes when it holds `previous`'s document exactly as it was
- * sent, or undefined when it does not (or when it cannot be told apart from another member).
+ * The members of an answer `text` that holds `sent`, a take's JSON text, exactly as its `document`:
+ * everything else is parsed and `document` is left out. Undefined when the text does not hold it
+ * there (or when it cannot be told apart from another member).
  */
-function withSentDocument(previous: TakeSnapshot | undefined, text: string): TakeSnapshot | undefined {
-  const document = previous?.document;
-  const sent = typeof document === "object" && document !== null ? sentTexts.get(document) : undefined;
-  if (sent === undefined) return undefined;
+function membersBesideDocument(text: string, sent: string): Record<string, unknown> | undefined {
   const at = text.indexOf(sent);
   if (at < 0) return undefined;
   // A mark no answer can hold stands in for the document; it must land on `document` itself.
@@ -128,18 +142,35 @@ function withSentDocument(previous: TakeSnapshot | undefined, text: string): Tak
   } catch {
     return undefined;
   }
-  const record = outside(rest);
-  if (record.value("document") !== mark) return undefined;
-  const revision = revisionOf(record, "revision");
+  return isPlainRecord(rest) && outside(rest).value("document") === mark ? rest : undefined;
+}
+
+/** The snapshot of an answer's members besides its document, with `document` in its place. */
+function snapshotWith(members: Record<string, unknown>, document: unknown): TakeSnapshot {
+  return readTakeSnapshot({ ...members, document });
+}
+
+/**
+ * The snapshot a read answer `text` makes when it holds `previous`'s document exactly as it was
+ * sent, or undefined when it does not.
+ */
+function withSentDocument(previous: TakeSnapshot | undefined, text: string): TakeSnapshot | undefined {
+  const document = previous?.document;
+  const sent = typeof document === "object" && document !== null ? sentTexts.get(document) : undefined;
+  if (sent === undefined) return undefined;
+  const members = membersBesideDocument(text, sent);
+  if (members === undefined) return undefined;
+  const revision = revisionOf(outside(members), "revision");
   if (previous !== undefined && revision !== undefined && revision === previous.revision) return previous;
-  return readTakeSnapshot({ ...(rest as object), document });
+  return snapshotWith(members, document);
 }
 
 async function readTake(id: string, path: string, previous?: TakeSnapshot): Promise<TakeSnapshot> {
-  const text = await (await agentBlob(authoring(id, `/motion?path=${escaped(path)}`))).text();
-  if (previous !== undefined && answerTexts.get(previous) === text) return previous;
+  const bytes = await agentBytes(authoring(id, `/motion?path=${escaped(path)}`));
+  if (previous !== undefined && sameBytes(answerBytes.get(previous), bytes)) return previous;
+  const text = new TextDecoder().decode(bytes);
   const snapshot = withSentDocument(previous, text) ?? readTakeSnapshot(JSON.parse(text));
-  answerTexts.set(snapshot, text);
+  answerBytes.set(snapshot, bytes);
   return snapshot;
 }
 
@@ -160,16 +191,17 @@ export const motionEndpoints = {
     agentJson<unknown>(authoring(id, "/motion"), send("PUT", { path, revision, document })),
   /** `documentText`, when given, is the take's JSON text, written into the body as it is. */
   apply: async (id: string, request: TakeApply, documentText?: string) => {
-    const answer = readTakeSnapshot(
-      await agentJson(authoring(id, "/operations"), {
-        method: "POST",
-        body: takeApplyBody(request, documentText),
-      }),
-    );
+    const text = await agentText(authoring(id, "/operations"), {
+      method: "POST",
+      body: takeApplyBody(request, documentText),
+    });
     const { document } = request;
-    if (documentText !== undefined && typeof document === "object" && document !== null)
-      sentTexts.set(document, documentText);
-    return answer;
+    const sent = typeof document === "object" && document !== null ? document : undefined;
+    if (documentText === undefined || sent === undefined) return readTakeSnapshot(parsedAnswer(text));
+    sentTexts.set(sent, documentText);
+    // The answer carries the take back as it was sent: the sent object stands for it, unparsed.
+    const members = membersBesideDocument(text, documentText);
+    return members === undefined ? readTakeSnapshot(parsedAnswer(text)) : snapshotWith(members, sent);
   },
   bind: async (id: string, source: string, signature: string): Promise<BindAnswer> => {
     const answer = outside(await agentJson(authoring(id, "/bind"), send("POST", { source, signature })));

@@ -37,8 +37,8 @@ function reportSuccess(method: string, path: string, body: RequestInit["body"]):
   }
 }
 
-/** A JSON call to the agent: the parsed answer, or undefined for a 204. */
-export async function agentJson<T = unknown>(path: string, init?: RequestInit): Promise<T> {
+/** A call to the agent that answered with success; a failure raises `AgentApiError`. */
+async function agentCall(path: string, init?: RequestInit): Promise<Response> {
   const info = await agentConnection();
   const response = await fetch(agentUrl(info, path), {
     ...init,
@@ -48,8 +48,26 @@ export async function agentJson<T = unknown>(path: string, init?: RequestInit): 
   if (init?.method !== undefined && init.method.toUpperCase() !== "GET") {
     reportSuccess(init.method, path, init.body);
   }
+  return response;
+}
+
+/** A JSON call to the agent: the parsed answer, or undefined for a 204. */
+export async function agentJson<T = unknown>(path: string, init?: RequestInit): Promise<T> {
+  const response = await agentCall(path, init);
   if (response.status === 204) return undefined as T;
   return (await response.json()) as T;
+}
+
+/** A JSON call to the agent whose answer the caller parses itself: its text, or "" for a 204. */
+export async function agentText(path: string, init?: RequestInit): Promise<string> {
+  const response = await agentCall(path, init);
+  return response.status === 204 ? "" : response.text();
+}
+
+/** A call to the agent whose answer the caller compares or decodes itself: its bytes. */
+export async function agentBytes(path: string, init?: RequestInit): Promise<Uint8Array> {
+  const response = await agentCall(path, init);
+  return new Uint8Array(await response.arrayBuffer());
 }
 
 async function readWithinBudget(response: Response, maxBytes: number): Promise<Blob> {

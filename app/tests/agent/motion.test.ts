@@ -2,7 +2,13 @@ import { beforeAll, describe, expect, it } from "vitest";
 import { installFakeBridge } from "../support/fakeBridge";
 import { expectRequest, json, stubFetch } from "../support/fakeFetch";
 import { api, setAgentConnection } from "../../src/agent";
-import { motionKeys, readTakeHistory, readTakeSnapshot, takeApplyBody } from "../../src/agent/motion";
+import {
+  motionKeys,
+  readTakeHistory,
+  readTakeSnapshot,
+  sameBytes,
+  takeApplyBody,
+} from "../../src/agent/motion";
 
 beforeAll(() => {
   installFakeBridge(() => null);
@@ -170,6 +176,67 @@ describe("motion requests", () => {
     });
   });
 
+  describe("a save's answer", () => {
+    const sent = { ...take, durationFrames: 12, tracks: [{ id: "track-1", keys: [{ frame: 0.5 }] }] };
+    const sentText = JSON.stringify(sent);
+    const other = { ...sent, durationFrames: 13 };
+    const event = { type: "fragment_update", filePath: "t.motion.json", code: `${sentText}\n` };
+    const raw = (text: string, status = 200) =>
+      new Response(status === 204 ? null : text, { status, headers: { "content-type": "application/json" } });
+    const request = { version: 1 as const, actor: "desktop-a", requestId: "q", path: "t.motion.json" };
+
+    it.each<[string, string, number, unknown, boolean]>([
+      [
+        "the take as it was sent",
+        `{"revision":"r2","appliedRevision":"r2","document":${sentText},"event":${JSON.stringify(event)}}`,
+        200,
+        { revision: "r2", appliedRevision: "r2", document: sent, event: { ...event, binary: undefined } },
+        true,
+      ],
+      [
+        "another take",
+        JSON.stringify({ revision: "r3", appliedRevision: "r2", document: other }),
+        200,
+        { revision: "r3", appliedRevision: "r2", document: other },
+        false,
+      ],
+      [
+        "the sent take under another member",
+        `{"revision":"r2","appliedRevision":"r2","document":${JSON.stringify(other)},"before":${sentText}}`,
+        200,
+        { revision: "r2", appliedRevision: "r2", document: other },
+        false,
+      ],
+      [
+        "the sent take followed by a later document",
+        `{"revision":"r2","document":${sentText},"document":${JSON.stringify(other)}}`,
+        200,
+        { revision: "r2", document: other },
+        false,
+      ],
+      [
+        "no take",
+        `{"revision":"r2","appliedRevision":"r2"}`,
+        200,
+        { revision: "r2", appliedRevision: "r2" },
+        false,
+      ],
+      ["no answer", "", 204, {}, false],
+    ])("holding %s", async (_case, answerText, status, expected, keepsSent) => {
+      stubFetch(() => raw(answerText, status));
+      const answer = await api.motion.apply("p1", { ...request, revision: "r1", document: sent }, sentText);
+      expect(answer).toEqual(expected);
+      expect(answer.document === sent).toBe(keepsSent);
+    });
+
+    it("fails with the agent's message", async () => {
+      stubFetch(() => json({ error: "The take changed since it was read." }, { status: 409 }));
+      await expect(
+        api.motion.apply("p1", { ...request, revision: "r1", document: sent }, sentText),
+      ).rejects.toThrow("The take changed since it was read.");
+    });
+  });
+
   it.each([
     ["a first save", undefined],
     ["a save on a revision", "r1"],
@@ -197,6 +264,33 @@ describe("motion requests", () => {
   it("names both query keys beside the resource", () => {
     expect(motionKeys.document("p1", "t")).toEqual(["motion-document", "p1", "t"]);
     expect(motionKeys.history("p1", "t")).toEqual(["motion-history", "p1", "t"]);
+  });
+});
+
+describe("comparing read answers", () => {
+  const bytes = (text: string) => new TextEncoder().encode(text);
+  // Nine bytes: two whole words and one more, so both the word and the byte steps are reached.
+  const answer = "abcdefghi";
+  const within = (text: string, offset: number) =>
+    bytes(`${"x".repeat(offset)}${text}`).subarray(offset, offset + text.length);
+
+  it.each<[string, Uint8Array | undefined, boolean]>([
+    ["the same bytes", bytes(answer), true],
+    ["the same bytes at an odd offset", within(answer, 1), true],
+    ["the same bytes at a word offset", within(answer, 4), true],
+    ["a change in the first word", bytes("Abcdefghi"), false],
+    ["a change in the second word", bytes("abcdeFghi"), false],
+    ["a change in the last byte", bytes("abcdefghI"), false],
+    ["a change in the last byte at an odd offset", within("abcdefghI", 3), false],
+    ["one byte more", bytes(`${answer}j`), false],
+    ["one byte less", bytes("abcdefgh"), false],
+    ["no earlier answer", undefined, false],
+  ])("%s", (_case, earlier, same) => {
+    expect(sameBytes(earlier, bytes(answer))).toBe(same);
+  });
+
+  it("tells empty answers equal", () => {
+    expect(sameBytes(new Uint8Array(0), new Uint8Array(0))).toBe(true);
   });
 });
 
