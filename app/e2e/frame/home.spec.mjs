@@ -5,6 +5,20 @@ import { openApp, screenshot, shellCalls, startPageServer, startStandinAgent } f
 
 const timeout = 60_000;
 
+/** Holds back the screen module whose file name starts with `name` until `release` is called. */
+async function holdScreenModule(context, name) {
+  let requested;
+  let release;
+  const seen = new Promise((resolve) => (requested = resolve));
+  const released = new Promise((resolve) => (release = resolve));
+  await context.route(new RegExp(`/assets/${name}-[^/]*\\.js$`), async (route) => {
+    requested();
+    await released;
+    await route.continue();
+  });
+  return { seen, release };
+}
+
 describe("home screen in the desktop application", () => {
   let server;
   let agent;
@@ -52,6 +66,48 @@ describe("home screen in the desktop application", () => {
       assert.ok(calls.some((call) => call.cmd === "set_unsaved_changes" && call.args.dirty === false));
       assert.deepEqual(app.pageErrors, []);
     } finally {
+      await app.close();
+    }
+  });
+
+  it("draws the launch gate while the home screen's module is still loading", { timeout }, async () => {
+    let home;
+    const app = await openApp(server.origin, {
+      shell: { sidecar: agent.sidecar },
+      prepare: async (context) => (home = await holdScreenModule(context, "HomeScreen")),
+    });
+    try {
+      const { page } = app;
+      await home.seen;
+      await page.getByText("Starting the agent…").waitFor({ timeout: 20_000 });
+      home.release();
+      await page.getByText("Starting the agent…").waitFor({ state: "detached", timeout: 20_000 });
+      await page.getByRole("link", { name: "Harbour walk" }).waitFor();
+      assert.deepEqual(app.pageErrors, []);
+    } finally {
+      home?.release();
+      await app.close();
+    }
+  });
+
+  it("keeps the current screen while the next screen's module loads", { timeout }, async () => {
+    let community;
+    const app = await openApp(server.origin, {
+      shell: { sidecar: agent.sidecar },
+      prepare: async (context) => (community = await holdScreenModule(context, "CommunityScreen")),
+    });
+    try {
+      const { page } = app;
+      await page.getByText("Starting the agent…").waitFor({ state: "detached", timeout: 20_000 });
+      await page.getByRole("link", { name: "Community", exact: true }).click();
+      await community.seen;
+      await page.waitForTimeout(1500);
+      assert.ok(await page.getByRole("link", { name: "Harbour walk" }).isVisible());
+      community.release();
+      await page.getByRole("heading", { name: "Community" }).waitFor();
+      assert.deepEqual(app.pageErrors, []);
+    } finally {
+      community?.release();
       await app.close();
     }
   });

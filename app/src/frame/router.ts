@@ -3,12 +3,24 @@ import { createRouter } from "@tanstack/react-router";
 import { errorReporter } from "../hosted/errorReporter";
 import { routeTree } from "./routes";
 
+// The page's first load has no screen to keep while the route's code arrives: the root layout (and
+// the launch gate in it) draws at once, over an empty page area. Later navigations keep the current
+// screen until the next one is ready, as the router does by default.
+const firstLoadPending = { defaultPendingMs: 0, defaultPendingMinMs: 0, defaultPendingComponent: () => null };
+const laterPending = { defaultPendingMs: 1000, defaultPendingMinMs: 500, defaultPendingComponent: undefined };
+
 function buildRouter() {
-  return createRouter({
+  const router = createRouter({
     routeTree,
     defaultPreload: "intent",
     defaultOnCatch: (error) => errorReporter.report(error, "page"),
+    ...firstLoadPending,
   });
+  const unsubscribe = router.subscribe("onResolved", () => {
+    unsubscribe();
+    router.update({ ...router.options, ...laterPending });
+  });
+  return router;
 }
 
 export type AppRouter = ReturnType<typeof buildRouter>;
