@@ -30,6 +30,7 @@ import { PageCompiledDracoLoader, PageCompiledKtx2Loader } from "./decoderLoader
 import { DECODER_PREFIX, decoderUrls } from "./decoders";
 import { disposeScene } from "./disposeScene";
 import { fitCameraToBox } from "./fitCamera";
+import { frameScheduler } from "./frameScheduler";
 import {
   clipInfos,
   collectMorphs,
@@ -178,7 +179,7 @@ export async function auditionSession(
 
     // The decode races its time limit and the close; a result that arrives too late is freed.
     let timer: ReturnType<typeof setTimeout> | undefined;
-    const decode = loader.parseAsync(modelBytes.slice().buffer as ArrayBuffer, "");
+    const decode = loader.parseAsync(wholeBuffer(modelBytes), "");
     decode.then(
       (late) => closed && disposeScene(late.scene),
       () => {},
@@ -264,8 +265,8 @@ export async function auditionSession(
     let lastSentAt = 0;
     let frames = 0;
     let cpuTotal = 0;
-    let pending: number | null = null;
     let onScreen = true;
+    let selectedPath: string | null = null;
     const adaptive = new AdaptiveResolution();
 
     const duration = () => (clip === null ? 0 : gltf.animations[clip].duration);
@@ -288,7 +289,6 @@ export async function auditionSession(
     };
 
     const render = (now: number) => {
-      pending = null;
       if (closed) return;
       const started = performance.now();
       if (playing && clip !== null) {
@@ -317,27 +317,28 @@ export async function auditionSession(
       if (!playing || performance.now() - lastSentAt >= STATE_INTERVAL_MS) send();
       if (playing) request();
     };
-    const request = () => {
-      if (closed || pending !== null || !onScreen || document.hidden) return;
-      pending = requestAnimationFrame(render);
+    const drawing = frameScheduler(render, !document.hidden);
+    const request = drawing.request;
+    const seen = () => {
+      const visible = onScreen && !document.hidden;
+      if (!visible) lastFrameAt = null;
+      drawing.setVisible(visible);
     };
-    const cancelFrame = () => {
-      if (pending !== null) cancelAnimationFrame(pending);
-      pending = null;
-      lastFrameAt = null;
-    };
-    cleanups.push(cancelFrame);
+    cleanups.push(drawing.stop);
     controls.addEventListener("change", request);
 
-    const resizeObserver = new ResizeObserver(() => request());
+    // Only a new size needs a new picture: the observers' first calls report what is drawn.
+    const resizeObserver = new ResizeObserver(() => {
+      const drawn = renderer.getSize(new Vector2());
+      if (drawn.x !== canvas.clientWidth || drawn.y !== canvas.clientHeight) request();
+    });
     resizeObserver.observe(canvas);
     const visibility = new IntersectionObserver(([entry]) => {
       onScreen = entry?.isIntersecting ?? true;
-      if (onScreen) request();
-      else cancelFrame();
+      seen();
     });
     visibility.observe(canvas);
-    const onPageVisibility = () => (document.hidden ? cancelFrame() : request());
+    const onPageVisibility = seen;
     document.addEventListener("visibilitychange", onPageVisibility);
     cleanups.push(() => {
       resizeObserver.disconnect();
@@ -426,6 +427,8 @@ export async function auditionSession(
       },
       frame,
       selectPrim(path) {
+        if (path === selectedPath) return;
+        selectedPath = path;
         picker.select(path);
         send();
         request();
@@ -443,4 +446,12 @@ export async function auditionSession(
     close();
     throw error;
   }
+}
+
+/** The model's bytes as one buffer for the loader, which only reads it: a view over a whole buffer
+ * is passed as it is, saving a copy of what may be hundreds of megabytes. */
+export function wholeBuffer(bytes: Uint8Array): ArrayBuffer {
+  const { buffer, byteOffset, byteLength } = bytes;
+  if (buffer instanceof ArrayBuffer && byteOffset === 0 && byteLength === buffer.byteLength) return buffer;
+  return bytes.slice().buffer as ArrayBuffer;
 }
