@@ -2,6 +2,8 @@
 import { createRootRoute, createRoute, lazyRouteComponent } from "@tanstack/react-router";
 import { loadProjectPage, loadSettingsScreen } from "./lendPieces";
 import { RootLayout } from "./RootLayout";
+import { queryClient } from "./queryClient";
+import { usageReportQuery } from "../settings/usage/usageQuery";
 import {
   validateCommunitySearch,
   validateProjectSearch,
@@ -28,6 +30,12 @@ export const SettingsRoute = createRoute({
   getParentRoute: () => rootRoute,
   path: "/settings",
   validateSearch: validateSettingsSearch,
+  loaderDeps: ({ search }) => ({ section: search.section }),
+  // The usage report is large: it is asked for beside the screen's code, not after it, and the
+  // section reads the same cached query. Nothing waits for it here.
+  loader: ({ deps }) => {
+    if (deps.section === "usage") void queryClient.prefetchQuery(usageReportQuery);
+  },
   component: lazyRouteComponent(loadSettingsScreen, "SettingsScreen"),
 });
 

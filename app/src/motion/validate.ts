@@ -183,6 +183,7 @@ function validateTracks(
   durationFrames: number,
   copy: boolean,
   trusted?: ReadonlySet<unknown>,
+  fresh?: ReadonlySet<unknown>,
 ): MotionTrack[] {
   if (!Array.isArray(tracks) || tracks.length > motionLimits.maxTracks) {
     fail("tracks must be an array of at most 4096 tracks");
@@ -211,9 +212,10 @@ function validateTracks(
     }
     // A track this module made under the same length is valid and normal as it stands.
     if (trusted?.has(track)) return track as unknown as MotionTrack;
-    const validKeys = validateKeys(id, property, keys, durationFrames, copy);
+    const copyKeys = copy && !fresh?.has(track);
+    const validKeys = validateKeys(id, property, keys, durationFrames, copyKeys);
     if (property === "position" || property === "scale") checkTransformOvershoot(validKeys);
-    return copy ? { id, target, property, keys: validKeys } : (track as unknown as MotionTrack);
+    return copyKeys ? { id, target, property, keys: validKeys } : (track as unknown as MotionTrack);
   });
 }
 
@@ -328,11 +330,17 @@ export function checkedDocument(value: unknown, copyTracks: boolean): MotionDocu
 /**
  * The validated copy of a take made from `copy`, an earlier validated copy, by an edit that kept
  * its length: the tracks it shares with `copy` are kept as they are (still checked for unique ids
- * and bindings and the key limit), every other part is checked and copied.
+ * and bindings and the key limit), every other part is checked and copied. Tracks in `fresh` were
+ * built by the edit alone, in canonical form from normal values, and are shared with nothing: they
+ * are checked fully but kept as they stand rather than copied.
  */
-export function revalidatedEdit(edited: MotionDocument, copy: MotionDocument): MotionDocument {
+export function revalidatedEdit(
+  edited: MotionDocument,
+  copy: MotionDocument,
+  fresh?: ReadonlySet<MotionTrack>,
+): MotionDocument {
   const trusted = edited.durationFrames === copy.durationFrames ? new Set<unknown>(copy.tracks) : undefined;
-  return checkedWith(edited, true, trusted);
+  return checkedWith(edited, true, trusted, fresh);
 }
 
 // Takes this module made as normalised copies. They are never changed in place (edits build new
@@ -344,14 +352,19 @@ export function isNormalisedDocument(value: unknown): value is MotionDocument {
   return typeof value === "object" && value !== null && normalised.has(value);
 }
 
-function checkedWith(value: unknown, copyTracks: boolean, trusted?: ReadonlySet<unknown>): MotionDocument {
+function checkedWith(
+  value: unknown,
+  copyTracks: boolean,
+  trusted?: ReadonlySet<unknown>,
+  fresh?: ReadonlySet<unknown>,
+): MotionDocument {
   if (!isRecord(value) || value.version !== 1) fail("version must be 1");
   const fps = validateFrameRate(value.fps);
   const { durationFrames } = value;
   if (!isIntegerIn(durationFrames, 1, motionLimits.maxDurationFrames)) {
     fail("durationFrames must be an integer from 1 to 10000000");
   }
-  const tracks = validateTracks(value.tracks, durationFrames, copyTracks, trusted);
+  const tracks = validateTracks(value.tracks, durationFrames, copyTracks, trusted, fresh);
   const shots = value.shots === undefined ? undefined : validateShots(value.shots, durationFrames);
   const audio = value.audio === undefined ? undefined : validateAudioClips(value.audio, durationFrames);
   const document: MotionDocument = {

@@ -5,7 +5,7 @@ import { copyMotionValue, motionLimits } from "../document";
 import { freeIdCounter } from "../freeIds";
 import { isNormalisedDocument, revalidatedEdit, validateMotionDocument } from "../validate";
 import { bulkFail, validateBulkAnimation, type BulkAnimation } from "./request";
-import { frameLabel, positionLabel, seededUnit } from "./seededUnit";
+import { frameLabel, positionLabels, seededUnits } from "./seededUnit";
 
 export interface DestinationOffset {
   target: string;
@@ -59,19 +59,18 @@ function tracksByTarget(document: MotionDocument): Map<string, Map<string, Motio
 }
 
 function offsetOf(request: BulkAnimation, target: string, place: number): DestinationOffset {
-  const { random } = request;
-  const jitter = random?.frameJitter ?? 0;
-  const variation = random
-    ? Math.floor(seededUnit(random.seed, target, frameLabel) * (2 * jitter + 1)) - jitter
-    : 0;
-  const frame = (request.frameOffset ?? 0) + place * (request.staggerFrames ?? 0) + variation;
-  const position = axes.map((axis) => {
-    const fixed = request.positionOffset?.[axis] ?? 0;
-    if (!random) return fixed;
-    const spread = random.positionJitter?.[axis] ?? 0;
-    return fixed + (seededUnit(random.seed, target, positionLabel(axis)) * 2 - 1) * spread;
-  }) as Vec3;
-  return { target, frame, position };
+  const { random, positionOffset } = request;
+  const frame = (request.frameOffset ?? 0) + place * (request.staggerFrames ?? 0);
+  const position: Vec3 = positionOffset
+    ? [positionOffset[0], positionOffset[1], positionOffset[2]]
+    : [0, 0, 0];
+  if (!random) return { target, frame, position };
+  const unit = seededUnits(random.seed, target);
+  const jitter = random.frameJitter ?? 0;
+  const variation = Math.floor(unit(frameLabel) * (2 * jitter + 1)) - jitter;
+  const spread = random.positionJitter;
+  for (const axis of axes) position[axis] += (unit(positionLabels[axis]) * 2 - 1) * (spread?.[axis] ?? 0);
+  return { target, frame: frame + variation, position };
 }
 
 function keyCount(tracks: readonly MotionTrack[]): number {
@@ -163,15 +162,32 @@ export function bulkCopySummary(document: unknown, request: unknown): BulkCopySu
   return planBulkCopy(document, request).summary;
 }
 
-function shiftedKey(key: MotionKey, offset: DestinationOffset, isPosition: boolean): MotionKey {
-  const { position } = offset;
-  const at = key.value as Vec3;
-  // Tens of thousands of keys at a time: the three sums are written out rather than mapped.
-  const value = isPosition
-    ? [at[0] + position[0], at[1] + position[1], at[2] + position[2]]
-    : copyMotionValue(key.value);
-  const shifted: MotionKey = { frame: key.frame + offset.frame, value, interpolation: key.interpolation };
-  if (key.bezier) shifted.bezier = [...key.bezier];
+/** The source's keys moved by one destination's offset, in a new list of new keys. */
+function shiftedKeys(
+  keys: readonly MotionKey[],
+  offset: DestinationOffset,
+  isPosition: boolean,
+): MotionKey[] {
+  const { frame, position } = offset;
+  const shifted = new Array<MotionKey>(keys.length);
+  for (let k = 0; k < keys.length; k++) {
+    const key = keys[k];
+    const at = key.value as Vec3;
+    // Tens of thousands of keys at a time: the three sums are written out rather than mapped.
+    const value = isPosition
+      ? [at[0] + position[0], at[1] + position[1], at[2] + position[2]]
+      : copyMotionValue(key.value);
+    const { bezier } = key;
+    shifted[k] =
+      bezier === undefined
+        ? { frame: key.frame + frame, value, interpolation: key.interpolation }
+        : {
+            frame: key.frame + frame,
+            value,
+            interpolation: key.interpolation,
+            bezier: [bezier[0], bezier[1], bezier[2], bezier[3]],
+          };
+  }
   return shifted;
 }
 
@@ -180,30 +196,33 @@ export function applyBulkCopy(
   request: unknown,
 ): { document: MotionDocument; summary: BulkCopySummary } {
   const plan = planBulkCopy(document, request);
-  const { document: take } = plan;
+  const { document: take, sourceTracks } = plan;
   const nextId = freeIdCounter(
     take.tracks.map((track) => track.id),
     "track-",
   );
   const swapped = new Map<MotionTrack, MotionTrack>();
-  const appended: MotionTrack[] = [];
+  const built = new Set<MotionTrack>();
+  const tracks = take.tracks.slice();
   for (const offset of plan.offsets) {
     const channels = plan.existing.get(offset.target);
-    for (const source of plan.sourceTracks) {
+    for (const source of sourceTracks) {
       const met = channels?.get(source.property);
-      const isPosition = source.property === "position";
       const track: MotionTrack = {
         id: met ? met.id : nextId(),
         target: offset.target,
         property: source.property,
-        keys: source.keys.map((key) => shiftedKey(key, offset, isPosition)),
+        keys: shiftedKeys(source.keys, offset, source.property === "position"),
       };
+      built.add(track);
       if (met) swapped.set(met, track);
-      else appended.push(track);
+      else tracks.push(track);
     }
   }
-  const tracks = [...take.tracks.map((track) => swapped.get(track) ?? track), ...appended];
-  // The take's own tracks were checked with it; the copies are checked once here, and the result,
-  // a checked copy, goes to the editor without being checked again.
-  return { document: revalidatedEdit({ ...take, tracks }, take), summary: plan.summary };
+  if (swapped.size > 0) {
+    for (let t = 0; t < take.tracks.length; t++) tracks[t] = swapped.get(tracks[t]) ?? tracks[t];
+  }
+  // The take's own tracks were checked with it and the copies, built here from its normal keys, are
+  // new: both are checked where they stand, and the result goes to the editor unchecked.
+  return { document: revalidatedEdit({ ...take, tracks }, take, built), summary: plan.summary };
 }

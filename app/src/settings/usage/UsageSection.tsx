@@ -3,10 +3,10 @@ import { useQuery } from "@tanstack/react-query";
 import { Link } from "@tanstack/react-router";
 import { memo, useMemo, type ReactNode } from "react";
 import { api, type CryptoUsageEntry, type UsageReport } from "../../agent";
-import { usageKeys } from "../../agent/usage";
 import { projectKeys } from "../../agent/projects";
 import { Swap } from "../../ui/motionPresets";
 import { downloadText } from "../exports";
+import { usageReportQuery } from "./usageQuery";
 import { cacheHitText, coinText, costText, cryptoTime, dollarText, tokenCount } from "./numberForms";
 import {
   cryptoFileName,
@@ -162,7 +162,7 @@ const CryptoPanel = memo(function CryptoPanel({
 const noEntries: readonly CryptoUsageEntry[] = [];
 
 export function UsageSection() {
-  const usage = useQuery({ queryKey: usageKeys.all, queryFn: () => api.usage(), staleTime: 10_000 });
+  const usage = useQuery(usageReportQuery);
   const projects = useQuery({
     queryKey: projectKeys.projects,
     queryFn: api.projects.list,

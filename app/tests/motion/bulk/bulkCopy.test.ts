@@ -2,7 +2,7 @@ import { describe, expect, it } from "vitest";
 import { applyBulkCopy, bulkCopySummary, planBulkCopy } from "../../../src/motion/bulk/bulkCopy";
 import { isNormalisedDocument, validateMotionDocument } from "../../../src/motion/validate";
 import { validateBulkAnimation } from "../../../src/motion/bulk/request";
-import { seededUnit } from "../../../src/motion/bulk/seededUnit";
+import { seededUnit, seededUnits } from "../../../src/motion/bulk/seededUnit";
 import type { MotionDocument } from "../../../src/motion/document";
 import { doc, key, track } from "../fixtures";
 
@@ -94,8 +94,15 @@ describe("seededUnit", () => {
     ["1", "cube", "position-0", 0.8451831582933664],
     ["1", "cube-2", "frame", 0.025836280779913068],
     ["abc", "cube", "frame", 0.40186720225028694],
+    // Texts that JSON escapes, and pairs and lone halves of surrogates, anywhere in the three.
+    ['say "hi"\\', "cube", "frame", 0.2582616175059229],
+    ["1", "tree-\u{1F332}.2", "position-2", 0.6132088857702911],
+    ["\u{1F600}\u{1F600}", "a", "position-1", 0.39622073364444077],
+    ["\u00e9\u2028", "b", "frame", 0.1510287036653608],
+    ["x\ud800", "c", "frame", 0.9662521483842283],
   ])("seed %s, %s, %s", (seed, target, label, expected) => {
     expect(seededUnit(seed, target, label)).toBe(expected);
+    expect(seededUnits(seed, target)(label)).toBe(expected);
   });
 
   it("reads only the high surrogate of a character outside the basic plane", () => {
@@ -257,6 +264,35 @@ describe("planBulkCopy and applyBulkCopy", () => {
       [[2, 2, 2]],
     ]);
     expect(copies[0].keys[1]).toMatchObject({ interpolation: "bezier", bezier: [0.1, 0, 0.9, 1] });
+  });
+
+  it.each([
+    { name: "the editor's checked take", checked: true },
+    { name: "a take from elsewhere", checked: false },
+  ])("gives each copy of $name keys, values and controls of its own, normalised", ({ checked }) => {
+    const long = take([track("s", "scale", [key(0, [2, 2, 2])], "cube")]);
+    long.tracks[1].keys[0].value = [0, 0, 0, 2];
+    const source = checked ? validateMotionDocument(long) : long;
+    const { document } = applyBulkCopy(source, { ...base, targets: ["a", "b"] });
+    const copies = document.tracks.slice(3);
+    expect(copies.map((item) => item.keys[0].value)).toEqual([
+      [0, 0, 0],
+      [0, 0, 0, 1],
+      [2, 2, 2],
+      [0, 0, 0],
+      [0, 0, 0, 1],
+      [2, 2, 2],
+    ]);
+    const held = new Set<unknown>();
+    for (const item of [...source.tracks, ...copies]) {
+      for (const k of item.keys) {
+        for (const part of [k, k.value, k.bezier]) {
+          if (typeof part !== "object") continue;
+          expect(held.has(part)).toBe(false);
+          held.add(part);
+        }
+      }
+    }
   });
 
   it("copies only the requested channels, in track order", () => {
