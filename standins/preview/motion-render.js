@@ -6,11 +6,20 @@
   const TYPE = "quillmoor-xr";
   const MODE_KEY = "quillmoor-motion-render";
 
+  // One canvas serves every frame: a film asks for hundreds of frames of one size, and a canvas
+  // per frame kept that many full-size pictures alive until they were collected. `toBlob` takes
+  // its copy of the picture when it is called, so the next frame may draw over it at once.
+  let shared = null;
+
   function draw(request) {
-    const canvas = document.createElement("canvas");
-    canvas.width = request.width;
-    canvas.height = request.height;
+    if (shared === null) shared = document.createElement("canvas");
+    const canvas = shared;
+    if (canvas.width !== request.width || canvas.height !== request.height) {
+      canvas.width = request.width;
+      canvas.height = request.height;
+    }
     const context = canvas.getContext("2d");
+    context.clearRect(0, 0, canvas.width, canvas.height);
     const { width, height } = canvas;
     const seed = JSON.stringify(request.samples ?? []).length + (request.shot ? 97 : 0);
     if (request.projection === "equirectangular-360") {
