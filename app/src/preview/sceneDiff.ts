@@ -39,14 +39,9 @@ function positionOf(value: unknown): readonly number[] | undefined {
   return value as readonly number[];
 }
 
-interface KeptObject {
-  position?: readonly number[];
-  color?: string;
-}
-
 /** The shown objects of a list by key; a later object with the same key replaces an earlier one. */
-function keyedObjects(list: readonly unknown[]): Map<string, KeptObject> {
-  const keyed = new Map<string, KeptObject>();
+function keyedObjects(list: readonly unknown[]): Map<string, SceneRecord> {
+  const keyed = new Map<string, SceneRecord>();
   let index = 0;
   for (const item of list) {
     if (!isRecord(item) || own(item, "visible") === false) continue;
@@ -55,15 +50,17 @@ function keyedObjects(list: readonly unknown[]): Map<string, KeptObject> {
     const rawName = own(item, "name");
     const key = typeof rawName === "string" && rawName !== "" ? `${type}#${rawName}` : `${type}@${index}`;
     index += 1;
-    const color = own(item, "color");
-    // A later object with the same key replaces the earlier one in its place.
-    keyed.set(key, {
-      position: positionOf(own(item, "position")),
-      color: typeof color === "string" ? color : undefined,
-    });
+    // A later object with the same key replaces the earlier one in its place. The object itself is
+    // kept: its position and colour are read only where both scenes have it.
+    keyed.set(key, item);
   }
   return keyed;
 }
+
+const colorOf = (item: SceneRecord): string | undefined => {
+  const color = own(item, "color");
+  return typeof color === "string" ? color : undefined;
+};
 
 // Positions are sums of float steps: 1.2 + 0.05 lands 4e-17 past the tolerance, which is no move.
 const roundingSlack = 1e-9;
@@ -92,11 +89,13 @@ export function compareScenes(
   for (const [key, was] of before) {
     const is = after.get(key);
     if (is === undefined) continue;
-    if (was.position && is.position) {
-      if (distance(was.position, is.position) > tolerance + roundingSlack)
-        moved.push(`${key} ${numbers(was.position)} → ${numbers(is.position)}`);
-    }
-    if (was.color !== is.color) recolored.push(`${key} ${was.color ?? "—"} → ${is.color ?? "—"}`);
+    const wasAt = positionOf(own(was, "position"));
+    const isAt = positionOf(own(is, "position"));
+    if (wasAt && isAt && distance(wasAt, isAt) > tolerance + roundingSlack)
+      moved.push(`${key} ${numbers(wasAt)} → ${numbers(isAt)}`);
+    const wasColor = colorOf(was);
+    const isColor = colorOf(is);
+    if (wasColor !== isColor) recolored.push(`${key} ${wasColor ?? "—"} → ${isColor ?? "—"}`);
   }
   const pass = missing.length + extra.length + moved.length + recolored.length === 0;
   return { pass, missing, extra, moved, recolored };
