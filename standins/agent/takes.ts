@@ -121,31 +121,18 @@ export class TakeStore {
       // doubled an answer the page has to read whole before it can show the take as saved.
       event: { type: "fragment_update", filePath: request.path, code },
     };
-    this.remember(key, answer);
+    keepRecent(this.answers, key, answer);
     const replaced =
       base === undefined || before === null
         ? undefined
         : (this.writtenTracks.get(base) ?? tracksOf(parseTakeOrUndefined(before)));
-    this.noteWritten(appliedRevision, trackCount(request.document));
+    keepRecent(this.writtenTracks, appliedRevision, trackCount(request.document));
     this.record(root, request, appliedRevision, replaced);
     return answer;
   }
 
   entries(root: string, path: string): HistoryEntry[] {
     return [...(this.history.get(`${root}\n${path}`) ?? [])].reverse();
-  }
-
-  private remember(key: string, answer: SaveAnswer) {
-    this.answers.set(key, answer);
-    if (this.answers.size > REMEMBERED_REQUESTS)
-      this.answers.delete(this.answers.keys().next().value as string);
-  }
-
-  private noteWritten(revision: string, tracks: number) {
-    this.writtenTracks.delete(revision);
-    this.writtenTracks.set(revision, tracks);
-    if (this.writtenTracks.size > REMEMBERED_REQUESTS)
-      this.writtenTracks.delete(this.writtenTracks.keys().next().value as string);
   }
 
   private record(root: string, request: SaveRequest, revision: string, before: number | undefined) {
@@ -168,6 +155,13 @@ function parseTake(text: string): unknown {
   } catch {
     throw badRequest("the take file is not JSON", "invalid_take");
   }
+}
+
+/** Sets `key` as the newest entry of `map`, which keeps only the most recent ones. */
+function keepRecent<V>(map: Map<string, V>, key: string, value: V) {
+  map.delete(key);
+  map.set(key, value);
+  if (map.size > REMEMBERED_REQUESTS) map.delete(map.keys().next().value as string);
 }
 
 /** The track count of a parsed earlier take; absent when it was not JSON. */

@@ -70,34 +70,34 @@ describe("home screen in the desktop application", () => {
     }
   });
 
-  it("draws the launch gate while the home screen's module is still loading", { timeout }, async () => {
-    let home;
+  /** Opens the page with the named screen module held back; the module and the page go however it ends. */
+  async function withHeldScreen(name, body) {
+    let held;
     const app = await openApp(server.origin, {
       shell: { sidecar: agent.sidecar },
-      prepare: async (context) => (home = await holdScreenModule(context, "HomeScreen")),
+      prepare: async (context) => (held = await holdScreenModule(context, name)),
     });
     try {
-      const { page } = app;
+      await body(app.page, held);
+      assert.deepEqual(app.pageErrors, []);
+    } finally {
+      held?.release();
+      await app.close();
+    }
+  }
+
+  it("draws the launch gate while the home screen's module is still loading", { timeout }, async () => {
+    await withHeldScreen("HomeScreen", async (page, home) => {
       await home.seen;
       await page.getByText("Starting the agent…").waitFor({ timeout: 20_000 });
       home.release();
       await page.getByText("Starting the agent…").waitFor({ state: "detached", timeout: 20_000 });
       await page.getByRole("link", { name: "Harbour walk" }).waitFor();
-      assert.deepEqual(app.pageErrors, []);
-    } finally {
-      home?.release();
-      await app.close();
-    }
+    });
   });
 
   it("keeps the current screen while the next screen's module loads", { timeout }, async () => {
-    let community;
-    const app = await openApp(server.origin, {
-      shell: { sidecar: agent.sidecar },
-      prepare: async (context) => (community = await holdScreenModule(context, "CommunityScreen")),
-    });
-    try {
-      const { page } = app;
+    await withHeldScreen("CommunityScreen", async (page, community) => {
       await page.getByText("Starting the agent…").waitFor({ state: "detached", timeout: 20_000 });
       await page.getByRole("link", { name: "Community", exact: true }).click();
       await community.seen;
@@ -105,11 +105,7 @@ describe("home screen in the desktop application", () => {
       assert.ok(await page.getByRole("link", { name: "Harbour walk" }).isVisible());
       community.release();
       await page.getByRole("heading", { name: "Community" }).waitFor();
-      assert.deepEqual(app.pageErrors, []);
-    } finally {
-      community?.release();
-      await app.close();
-    }
+    });
   });
 
   it("creates a project with a blank name as Untitled and opens it", { timeout }, async () => {

@@ -338,12 +338,11 @@ export async function auditionSession(
       seen();
     });
     visibility.observe(canvas);
-    const onPageVisibility = seen;
-    document.addEventListener("visibilitychange", onPageVisibility);
+    document.addEventListener("visibilitychange", seen);
     cleanups.push(() => {
       resizeObserver.disconnect();
       visibility.disconnect();
-      document.removeEventListener("visibilitychange", onPageVisibility);
+      document.removeEventListener("visibilitychange", seen);
     });
 
     const frame = (precise = true, box?: Box3) => {
