@@ -32,18 +32,30 @@ export async function sceneVersion(projectDir: string): Promise<string> {
 const changeCheckMs = 25;
 
 /**
- * The version once it differs from `after`, as a development server pushes a change: looked at
- * every 25 ms, answered as it is after `waitMs` or when `cancelled` says the asker left.
+ * The version once it differs from `after` and has held for one look, as a development server
+ * pushes a change once the write is done (a file being written reads empty or half-written):
+ * looked at every 25 ms, answered as it is after `waitMs` or when `cancelled` says the asker left.
  */
-export async function nextSceneVersion(
-  projectDir: string,
+export async function nextVersion(
+  read: () => Promise<string>,
   after: string,
   { waitMs, cancelled }: { waitMs: number; cancelled: () => boolean },
 ): Promise<string> {
   const until = Date.now() + waitMs;
+  let seen = after;
   for (;;) {
-    const version = await sceneVersion(projectDir);
-    if (version !== after || Date.now() >= until || cancelled()) return version;
+    const version = await read();
+    const settled = version !== after && version === seen;
+    if (settled || Date.now() >= until || cancelled()) return version;
+    seen = version;
     await new Promise((resolve) => setTimeout(resolve, changeCheckMs));
   }
+}
+
+export function nextSceneVersion(
+  projectDir: string,
+  after: string,
+  options: { waitMs: number; cancelled: () => boolean },
+) {
+  return nextVersion(() => sceneVersion(projectDir), after, options);
 }

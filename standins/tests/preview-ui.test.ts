@@ -5,6 +5,7 @@ import { writeFile } from "node:fs/promises";
 import { join } from "node:path";
 import { describe, test } from "node:test";
 import { uiScriptOf, withComfortFixes, withPanel } from "../agent/runs/ui-scripts.ts";
+import { nextVersion } from "../preview/ui-files.ts";
 import { measureInterface, uiPartsFromJsx } from "../preview/ui-layout.ts";
 import { agentForFile } from "./helpers.ts";
 
@@ -98,6 +99,21 @@ describe("the kit's layout", () => {
     // Asked after an older version, it answers at once.
     assert.equal(await (await fetch(`${url}__quillmoor/version?after=${before}`)).text(), changed);
     await agent.call("DELETE", `/projects/${id}/preview`);
+  });
+
+  test("a version is answered once the change has held, not while the file is being written", async () => {
+    const reads = (...versions: string[]) => {
+      let i = 0;
+      return async () => versions[Math.min(i++, versions.length - 1)];
+    };
+    const open = { waitMs: 5_000, cancelled: () => false };
+    // Truncated, then half-written, then whole: the whole file's version, not the empty one.
+    assert.equal(await nextVersion(reads("a", "empty", "half", "whole"), "a", open), "whole");
+    // Back to where the asker was before the write settled: still waiting for a change.
+    assert.equal(await nextVersion(reads("a", "empty", "a", "b"), "a", open), "b");
+    // Unchanged until the wait ends or the asker leaves: the version as it is.
+    assert.equal(await nextVersion(reads("a"), "a", { waitMs: 60, cancelled: () => false }), "a");
+    assert.equal(await nextVersion(reads("a", "b"), "a", { waitMs: 5_000, cancelled: () => true }), "a");
   });
 });
 
