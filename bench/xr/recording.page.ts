@@ -6,20 +6,27 @@ import { setAgentConnection } from "../../app/src/agent/connection";
 import { outside } from "../../app/src/agent/outside";
 import { postToPreview } from "../../app/src/preview/bridge";
 import { loadFixture, replayMessage, saveFixture } from "../../app/src/preview/fixtures";
+import type { SceneObject } from "../../standins/preview/scene.ts";
+import { framesOfText, replayFrames } from "../../standins/preview/xr-session.js";
 
 export { setAgentConnection };
 
-/** The fields of a `recording` answer whose fixture is about `megabytes` MB: head and two controllers per frame. */
+/**
+ * The fields of a `recording` answer whose fixture is about `megabytes` MB: the head and two
+ * controllers per frame, as the preview records them, the right one now and then grabbing an object.
+ */
 export function recordingAnswer(megabytes: number) {
   const pose = (i: number, side: number) => ({
     position: [side * 0.2 + Math.sin(i / 30) * 0.01, 1.4 - side * 0.3, -0.3 + i * 1e-5],
-    quaternion: [0.01 * side, Math.sin(i / 90), 0, Math.cos(i / 90)],
+    orientation: [0.01 * side, Math.sin(i / 90), 0, Math.cos(i / 90)],
   });
   const frameOf = (i: number) => ({
-    time: i / 72,
+    t: Math.round((i * 1000) / 72),
     head: pose(i, 0),
-    left: { ...pose(i, -1), buttons: [i % 40 < 5, false, false] },
-    right: { ...pose(i, 1), buttons: [false, i % 55 < 3, false] },
+    controllers: {
+      left: { ...pose(i, -1), pressed: i % 40 < 5 },
+      right: { ...pose(i, 1), pressed: i % 55 < 3 },
+    },
   });
   const frameBytes = JSON.stringify(frameOf(1)).length + 1;
   const frames = Array.from({ length: Math.ceil((megabytes * 1e6) / frameBytes) }, (_, i) => frameOf(i));
@@ -37,6 +44,18 @@ export function recordingAnswer(megabytes: number) {
     recording: { format: "iwer", frames } as unknown,
   };
 }
+
+/** The scene the preview's frame replays over: boxes within the right controller's reach. */
+const previewScene: SceneObject[] = Array.from({ length: 40 }, (_, i) => ({
+  id: `part-${i}`,
+  parent: null,
+  type: "Mesh",
+  name: `part ${i}`,
+  source: `src/App.jsx:${i + 1}:5-${i + 1}:40`,
+  shape: "box",
+  visible: true,
+  position: [0.2 + (i % 5) * 0.05, 1.1, -0.3],
+}));
 
 /**
  * The preview posts its `recording` answer, with the recording as objects or (tools that send text)
@@ -64,13 +83,20 @@ export async function saveRecording(
 export async function replayRecording(projectId: string, path: string, previewReadsText: boolean) {
   const reading = await loadFixture(projectId, path);
   if ("refused" in reading) throw new Error(reading.refused);
+  // The preview's frame replays what it receives over its scene, as the preview tools do.
   const frame = {
     contentWindow: {
       postMessage: (message: unknown) => {
         const received = structuredClone(message) as {
           recordingText?: unknown;
+          recording?: { frames?: unknown };
         };
-        if (typeof received.recordingText === "string") JSON.parse(received.recordingText);
+        const frames =
+          typeof received.recordingText === "string"
+            ? framesOfText(received.recordingText)
+            : received.recording?.frames;
+        if (!frames) throw new Error("the preview found no frames");
+        replayFrames(previewScene, frames);
       },
     },
   };

@@ -7,7 +7,12 @@ export interface Grabs {
 }
 export declare function newGrabs(): Grabs;
 export declare function applyFrame(objects: SceneObject[], grabs: Grabs, frame: unknown): void;
+export declare class FrameTexts implements Iterable<unknown> {
+  readonly length: number;
+  [Symbol.iterator](): Iterator<unknown>;
+}
 export declare function replayFrames(objects: readonly SceneObject[], frames: unknown): SceneObject[];
+export declare function framesOfText(text: string): FrameTexts | null;
 export interface SceneSnapshotOut {
   type: string;
   name?: string;

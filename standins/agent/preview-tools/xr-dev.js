@@ -271,29 +271,32 @@
   }
 
   // The workspace sends the recording as its text once told at `ready` that this preview reads it:
-  // one copied string reaches the frame instead of a copy of every frame object.
-  function replayedRecording(data) {
-    if (typeof data.recordingText !== "string") return data.recording;
-    try {
-      return JSON.parse(data.recordingText);
-    } catch {
-      return null;
-    }
+  // one copied string reaches the frame instead of a copy of every frame object. Its frames are
+  // found in one pass and each is built only when the replay reaches it.
+  function replayedFrames(data) {
+    if (typeof data.recordingText === "string") return session.framesOfText(data.recordingText);
+    const recording = data.recording && typeof data.recording === "object" ? data.recording : null;
+    return recording && Array.isArray(recording.frames) ? recording.frames : null;
   }
 
   function replay(data) {
-    const given = replayedRecording(data);
-    const recording = given && typeof given === "object" ? given : null;
-    if (!recording || !Array.isArray(recording.frames))
-      return post("error", { message: "The replay has no frames." });
     if (!session)
       return post("error", { message: "This preview cannot replay: its session module did not load." });
+    const frames = replayedFrames(data);
+    if (!frames) return post("error", { message: "The replay has no frames." });
+    let objects;
+    try {
+      objects = session.replayFrames(state.base, frames);
+    } catch {
+      // A frame that is not JSON, found as the replay reached it: the scene stays as it was.
+      return post("error", { message: "The replay has no frames." });
+    }
     const options = data.options && typeof data.options === "object" ? data.options : {};
     if (ROOMS.includes(options.room)) state.room = options.room;
     state.session = options.mode === "immersive-ar" ? "ar" : "vr";
     enter.textContent = "Exit VR";
     state.grabs = null;
-    state.objects = session.replayFrames(state.base, recording.frames);
+    state.objects = objects;
     render();
     post("replayed", { scene: session.sceneSnapshot(state.objects), screenshot: picture() });
   }
