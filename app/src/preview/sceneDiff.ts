@@ -39,22 +39,94 @@ function positionOf(value: unknown): readonly number[] | undefined {
   return value as readonly number[];
 }
 
-/** The shown objects of a list by key; a later object with the same key replaces an earlier one. */
-function keyedObjects(list: readonly unknown[]): Map<string, SceneRecord> {
-  const keyed = new Map<string, SceneRecord>();
-  let index = 0;
+/** A shown object with what its key is made of: its name when it has one, else its index. */
+interface KeyedObject {
+  type: string;
+  name: string | undefined;
+  index: number;
+  item: SceneRecord;
+}
+
+/** The shown objects of a list, in list order, each with its index among them. */
+function shownObjects(list: readonly unknown[]): KeyedObject[] {
+  const shown: KeyedObject[] = [];
   for (const item of list) {
     if (!isRecord(item) || own(item, "visible") === false) continue;
-    const rawType = own(item, "type");
-    const type = typeof rawType === "string" ? rawType : "";
-    const rawName = own(item, "name");
-    const key = typeof rawName === "string" && rawName !== "" ? `${type}#${rawName}` : `${type}@${index}`;
-    index += 1;
-    // A later object with the same key replaces the earlier one in its place. The object itself is
-    // kept: its position and colour are read only where both scenes have it.
-    keyed.set(key, item);
+    const type = own(item, "type");
+    const name = own(item, "name");
+    shown.push({
+      type: typeof type === "string" ? type : "",
+      name: typeof name === "string" && name !== "" ? name : undefined,
+      index: shown.length,
+      item,
+    });
   }
-  return keyed;
+  return shown;
+}
+
+/** "<type>#<name>" for a named object, "<type>@<index>" for one without a name. */
+const keyText = ({ type, name, index }: KeyedObject) =>
+  name !== undefined ? `${type}#${name}` : `${type}@${index}`;
+
+/**
+ * A list's objects by key, in the order their keys first came; a later object with a key replaces
+ * the earlier one in its place.
+ */
+interface KeyedObjects {
+  order: KeyedObject[];
+  /** The object under the same key as `object`. */
+  find(object: KeyedObject): KeyedObject | undefined;
+}
+
+/** Objects by their key texts. */
+function byKeyText(shown: readonly KeyedObject[]): KeyedObjects {
+  const order: KeyedObject[] = [];
+  const places = new Map<string, number>();
+  for (const object of shown) {
+    const key = keyText(object);
+    const place = places.get(key);
+    if (place !== undefined) order[place] = object;
+    else places.set(key, order.push(object) - 1);
+  }
+  return { order, find: (object) => at(order, places.get(keyText(object))) };
+}
+
+const at = (order: readonly KeyedObject[], place: number | undefined) =>
+  place === undefined ? undefined : order[place];
+
+// With neither "#" nor "@" in any type, a key text's first "#" or "@" ends its type: two keys are the
+// same text exactly when their types and names (or indices) are the same.
+const typeSplitsKeys = (type: string) => type.includes("#") || type.includes("@");
+
+/**
+ * Objects by type, then by name or index (a name is text, an index a number, so they never meet):
+ * matching objects cost no key text. Undefined when a type holds "#" or "@", as "a#b" unnamed at 1
+ * and "a" named "b@1" share the key text "a#b@1".
+ */
+function byKeyParts(shown: readonly KeyedObject[]): KeyedObjects | undefined {
+  const order: KeyedObject[] = [];
+  const byType = new Map<string, Map<string | number, number>>();
+  for (const object of shown) {
+    let places = byType.get(object.type);
+    if (!places) {
+      if (typeSplitsKeys(object.type)) return undefined;
+      places = new Map();
+      byType.set(object.type, places);
+    }
+    const part = object.name ?? object.index;
+    const place = places.get(part);
+    if (place !== undefined) order[place] = object;
+    else places.set(part, order.push(object) - 1);
+  }
+  return { order, find: (object) => at(order, byType.get(object.type)?.get(object.name ?? object.index)) };
+}
+
+function keyedScenes(golden: readonly unknown[], now: readonly unknown[]): [KeyedObjects, KeyedObjects] {
+  const shownBefore = shownObjects(golden);
+  const shownAfter = shownObjects(now);
+  const before = byKeyParts(shownBefore);
+  const after = before && byKeyParts(shownAfter);
+  return before && after ? [before, after] : [byKeyText(shownBefore), byKeyText(shownAfter)];
 }
 
 const colorOf = (item: SceneRecord): string | undefined => {
@@ -80,22 +152,22 @@ export function compareScenes(
   now: readonly unknown[],
   tolerance = 0.05,
 ): SceneDiff {
-  const before = keyedObjects(golden);
-  const after = keyedObjects(now);
-  const missing = [...before.keys()].filter((key) => !after.has(key));
-  const extra = [...after.keys()].filter((key) => !before.has(key));
+  const [before, after] = keyedScenes(golden, now);
+  const missing = before.order.filter((object) => after.find(object) === undefined).map(keyText);
+  const extra = after.order.filter((object) => before.find(object) === undefined).map(keyText);
   const moved: string[] = [];
   const recolored: string[] = [];
-  for (const [key, was] of before) {
-    const is = after.get(key);
+  for (const object of before.order) {
+    const is = after.find(object)?.item;
     if (is === undefined) continue;
+    const was = object.item;
     const wasAt = positionOf(own(was, "position"));
     const isAt = positionOf(own(is, "position"));
     if (wasAt && isAt && distance(wasAt, isAt) > tolerance + roundingSlack)
-      moved.push(`${key} ${numbers(wasAt)} → ${numbers(isAt)}`);
+      moved.push(`${keyText(object)} ${numbers(wasAt)} → ${numbers(isAt)}`);
     const wasColor = colorOf(was);
     const isColor = colorOf(is);
-    if (wasColor !== isColor) recolored.push(`${key} ${wasColor ?? "—"} → ${isColor ?? "—"}`);
+    if (wasColor !== isColor) recolored.push(`${keyText(object)} ${wasColor ?? "—"} → ${isColor ?? "—"}`);
   }
   const pass = missing.length + extra.length + moved.length + recolored.length === 0;
   return { pass, missing, extra, moved, recolored };

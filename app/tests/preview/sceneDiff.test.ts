@@ -70,6 +70,21 @@ describe("compareScenes", () => {
       { missing: ["a#1", "c#3"], extra: ["z#9", "y#8"] },
     ],
     [
+      "keys are compared as texts: a type holding # or @ can meet a named object's key",
+      [{ type: "a" }, { type: "a#b" }, { ...cube, position: [0, 2, 0] }],
+      [{ type: "a" }, { type: "a", name: "b@1" }, cube],
+      { moved: ["mesh#Cube 0,2,0 → 0,1,0"] },
+    ],
+    [
+      "two objects whose keys read the same count once, the later compared",
+      [
+        { type: "x#y", name: "z", color: "#f00" },
+        { type: "x", name: "y#z", color: "#00f" },
+      ],
+      [{ type: "x#y", name: "z", color: "#0f0" }, { type: "q" }],
+      { recolored: ["x#y#z #00f → #0f0"], extra: ["q@1"] },
+    ],
+    [
       "odd entries count as unnamed objects or nothing",
       [null, "x", [1], { type: 3 }],
       [{ type: "" }],
