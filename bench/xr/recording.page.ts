@@ -30,7 +30,7 @@ export function recordingAnswer(megabytes: number) {
   });
   const frameBytes = JSON.stringify(frameOf(1)).length + 1;
   const frames = Array.from({ length: Math.ceil((megabytes * 1e6) / frameBytes) }, (_, i) => frameOf(i));
-  return {
+  const answer = {
     device: "metaQuest3",
     frames: frames.length,
     mode: "vr",
@@ -41,8 +41,12 @@ export function recordingAnswer(megabytes: number) {
       name: `part ${i}`,
       position: [i, 0, 0],
     })),
-    recording: { format: "iwer", frames } as unknown,
+    recording: { format: "xr-dev-session", version: 1, frames } as unknown,
   };
+  // Preview tools that send text keep each frame's text as they record it, before the answer is
+  // timed; left out of the answer's own members, so it is neither posted nor copied.
+  Object.defineProperty(answer, "frameTexts", { value: frames.map((frame) => JSON.stringify(frame)) });
+  return answer as typeof answer & { readonly frameTexts?: readonly string[] };
 }
 
 /** The scene the preview's frame replays over: boxes within the right controller's reach. */
@@ -59,7 +63,7 @@ const previewScene: SceneObject[] = Array.from({ length: 40 }, (_, i) => ({
 
 /**
  * The preview posts its `recording` answer, with the recording as objects or (tools that send text)
- * as the text it makes of them, and the page saves what it received.
+ * as the text it makes of the frames' texts it kept, and the page saves what it received.
  */
 export async function saveRecording(
   projectId: string,
@@ -67,9 +71,10 @@ export async function saveRecording(
   previewSendsText: boolean,
 ) {
   const { recording, ...rest } = fields;
-  const posted = previewSendsText
-    ? { ...rest, recordingText: JSON.stringify(recording) }
-    : { ...rest, recording };
+  // As the preview's tools make it: the recording's members, then the frames' texts joined.
+  const text = () =>
+    `{"format":"xr-dev-session","version":1,"frames":[${(fields.frameTexts ?? []).join(",")}]}`;
+  const posted = previewSendsText ? { ...rest, recordingText: text() } : { ...rest, recording };
   const saved = await saveFixture(projectId, outside(structuredClone(posted)));
   if (!saved.saved) throw new Error(saved.status);
   return saved.status.replace(/^saved (\S+) .*$/, "$1");

@@ -225,7 +225,9 @@
     const frame = currentFrame();
     state.grabs = state.grabs || session.newGrabs();
     session.applyFrame(state.objects, state.grabs, frame);
-    if (state.recording) state.recording.frames.push(frame);
+    // A recording sent as text keeps each frame's text as it comes, so stopping only joins them.
+    const recording = state.recording;
+    if (recording) recording.frames.push(recording.asText ? JSON.stringify(frame) : frame);
     render();
   }
 
@@ -258,9 +260,13 @@
     pushFrame();
     state.recording = null;
     render();
-    const made = { format: "xr-dev-session", version: 1, frames: recording.frames };
+    const kind = { format: "xr-dev-session", version: 1 };
+    // The same text JSON.stringify gives the whole recording: its members, then the frames' texts.
+    const asText = () => `${JSON.stringify(kind).slice(0, -1)},"frames":[${recording.frames.join(",")}]}`;
     post("recording", {
-      ...(recording.asText ? { recordingText: JSON.stringify(made) } : { recording: made }),
+      ...(recording.asText
+        ? { recordingText: asText() }
+        : { recording: { ...kind, frames: recording.frames } }),
       device: state.device,
       frames: recording.frames.length,
       mode: mode(),
