@@ -1,6 +1,7 @@
 import type {
   AudioClip,
   MotionDocument,
+  MotionKey,
   MotionProperty,
   MotionShot,
   MotionValue,
@@ -42,9 +43,14 @@ function slerp(a: readonly number[], b: readonly number[], t: number): number[] 
     wa = Math.sin((1 - t) * theta) / sinTheta;
     wb = Math.sin(t * theta) / sinTheta;
   }
-  const mixed = [0, 1, 2, 3].map((i) => wa * a[i] + wb * sign * b[i]);
+  const mixed = [
+    wa * a[0] + wb * sign * b[0],
+    wa * a[1] + wb * sign * b[1],
+    wa * a[2] + wb * sign * b[2],
+    wa * a[3] + wb * sign * b[3],
+  ];
   const length = vectorLength(mixed);
-  return mixed.map((component) => component / length);
+  return [mixed[0] / length, mixed[1] / length, mixed[2] / length, mixed[3] / length];
 }
 
 /** The value between keys `a` and `b` at eased progress `t`, which may lie outside 0..1. */
@@ -57,6 +63,8 @@ export function interpolateValue(
   if (typeof a === "number" && typeof b === "number") return lerp(a, b, t);
   if (Array.isArray(a) && Array.isArray(b)) {
     if (isRotationProperty(property)) return slerp(a, b, t);
+    // Positions and scales are sampled for thousands of tracks at a time: written out, not mapped.
+    if (a.length === 3) return [lerp(a[0], b[0], t), lerp(a[1], b[1], t), lerp(a[2], b[2], t)];
     return a.map((component, i) => lerp(component, b[i], t));
   }
   // Visibility changes only at keys.
@@ -75,34 +83,73 @@ function upperBound<T>(items: readonly T[], frame: number, position: (item: T) =
   return lo;
 }
 
-const keyFrame = (key: { frame: number }) => key.frame;
 const shotStart = (shot: MotionShot) => shot.startFrame;
 
 function outside(): never {
   throw new Error("Frame is outside the motion document");
 }
 
+/**
+ * Index of the last key at or before `frame`, or −1 when the first key comes later. `hint` is where
+ * the track was last sampled: playback and scrubbing mostly stay in that segment or step to the
+ * next, which needs no search; any other hint only costs the search.
+ */
+function keyAtOrBefore(keys: readonly MotionKey[], frame: number, hint: number): number {
+  let lo = 0;
+  let hi = keys.length;
+  if (hint >= 0 && hint < hi && keys[hint].frame <= frame) {
+    if (hint + 1 === hi || keys[hint + 1].frame > frame) return hint;
+    lo = hint + 1;
+    if (lo + 1 === hi || keys[lo + 1].frame > frame) return lo;
+  }
+  while (lo < hi) {
+    const mid = (lo + hi) >>> 1;
+    if (keys[mid].frame > frame) hi = mid;
+    else lo = mid + 1;
+  }
+  return lo - 1;
+}
+
+/** The value of a track whose key `at` is the last at or before `frame`. */
+function valueAt(
+  keys: readonly MotionKey[],
+  at: number,
+  frame: number,
+  property: MotionProperty,
+): MotionValue {
+  const from = keys[at < 0 ? 0 : at];
+  const to = keys[at + 1];
+  if (to === undefined || frame <= from.frame || from.interpolation === "hold") {
+    return copyMotionValue(from.value);
+  }
+  const progress = Math.max(0, (frame - from.frame) / (to.frame - from.frame));
+  return interpolateValue(
+    from.value,
+    to.value,
+    easeProgress(progress, from.interpolation, from.bezier),
+    property,
+  );
+}
+
+// Per take, the key index each track was last sampled at.
+const lastKeys = new WeakMap<MotionDocument, Int32Array>();
+
 /** Every channel's value at a frame from 0 to the last frame; the frame may be fractional. */
 export function sampleTracks(document: MotionDocument, frame: number): TrackSample[] {
   if (!(frame >= 0 && frame <= document.durationFrames - 1)) outside();
-  return document.tracks.map(({ id, target, property, keys }) => {
-    const next = upperBound(keys, frame, keyFrame);
-    const from = keys[Math.max(0, next - 1)];
-    const to = keys[next];
-    let value: MotionValue;
-    if (to === undefined || frame <= from.frame || from.interpolation === "hold") {
-      value = copyMotionValue(from.value);
-    } else {
-      const progress = Math.max(0, (frame - from.frame) / (to.frame - from.frame));
-      value = interpolateValue(
-        from.value,
-        to.value,
-        easeProgress(progress, from.interpolation, from.bezier),
-        property,
-      );
-    }
-    return { track: id, target, property, value };
-  });
+  const { tracks } = document;
+  let hints = lastKeys.get(document);
+  if (hints === undefined || hints.length !== tracks.length) {
+    lastKeys.set(document, (hints = new Int32Array(tracks.length)));
+  }
+  const samples = new Array<TrackSample>(tracks.length);
+  for (let t = 0; t < tracks.length; t++) {
+    const { id, target, property, keys } = tracks[t];
+    const at = keyAtOrBefore(keys, frame, hints[t]);
+    hints[t] = at;
+    samples[t] = { track: id, target, property, value: valueAt(keys, at, frame, property) };
+  }
+  return samples;
 }
 
 function copyShot(shot: MotionShot): MotionShot {

@@ -12,7 +12,7 @@ import type {
   ShotEnd,
   Vec3,
 } from "./document";
-import { interpolations, motionLimits } from "./document";
+import { motionLimits } from "./document";
 import {
   isFiniteIn,
   isFiniteNumber,
@@ -38,7 +38,15 @@ function fail(rule: string): never {
 }
 
 function isInterpolation(value: unknown): value is Interpolation {
-  return (interpolations as readonly unknown[]).includes(value);
+  switch (value) {
+    case "hold":
+    case "linear":
+    case "smooth":
+    case "bezier":
+      return true;
+    default:
+      return false;
+  }
 }
 
 function checkEasingControls(
@@ -127,10 +135,27 @@ function valueRule(property: MotionProperty, copy: boolean): ValueRule {
   }
   return (value) => {
     if (!isFiniteVector(value, 3)) fail(`${property} requires 3 finite components`);
-    return copy ? value.slice() : value;
+    return copy ? [value[0], value[1], value[2]] : value;
   };
 }
 
+// An overshooting curve extrapolates past both keys; the result must stay representable.
+function overshootStaysFinite(a: readonly number[], b: readonly number[], bezier: BezierControls): boolean {
+  const y1 = bezier[1];
+  const y2 = bezier[3];
+  for (let i = 0; i < a.length; i++) {
+    if (a[i] === b[i]) continue;
+    if (!Number.isFinite(a[i] * (1 - y1) + b[i] * y1) || !Number.isFinite(a[i] * (1 - y2) + b[i] * y2)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+/**
+ * Checks a track's keys in one pass, and copies them when `copy` is set. A position or scale curve
+ * that overshoots past finite values is reported after every other key rule, as a separate check.
+ */
 function validateKeys(
   trackId: string,
   property: MotionProperty,
@@ -140,42 +165,43 @@ function validateKeys(
 ): MotionKey[] {
   const boundedLabel = isUnitIntervalProperty(property) ? "opacity and morph" : undefined;
   const checkValue = valueRule(property, copy);
-  const copies: MotionKey[] = [];
+  const transform = property === "position" || property === "scale";
+  const count = keys.length;
+  const copies: MotionKey[] = copy ? new Array<MotionKey>(count) : [];
   let previousFrame = -1;
-  for (const key of keys) {
+  let previousValue: MotionValue | undefined;
+  let previousBezier: BezierControls | undefined;
+  let overshoots = false;
+  for (let k = 0; k < count; k++) {
+    const key = keys[k];
     if (!isRecord(key) || !isIntegerIn(key.frame, previousFrame + 1, durationFrames - 1)) {
       fail(`keys of ${trackId} must have unique, increasing frames within the duration`);
     }
     const { frame, interpolation, bezier } = key;
     previousFrame = frame;
     if (!isInterpolation(interpolation)) fail("interpolation must be hold, linear, smooth or bezier");
-    checkEasingControls(interpolation, bezier, boundedLabel);
+    if (interpolation === "bezier" || bezier !== undefined) {
+      checkEasingControls(interpolation, bezier, boundedLabel);
+    }
     const value = checkValue(key.value, interpolation);
+    if (
+      transform &&
+      previousBezier !== undefined &&
+      !overshoots &&
+      !overshootStaysFinite(previousValue as number[], value as number[], previousBezier)
+    ) {
+      overshoots = true;
+    }
+    previousValue = value;
+    previousBezier = bezier;
     if (!copy) continue;
-    copies.push(
+    copies[k] =
       bezier === undefined
         ? { frame, value, interpolation }
-        : { frame, value, interpolation, bezier: [bezier[0], bezier[1], bezier[2], bezier[3]] },
-    );
+        : { frame, value, interpolation, bezier: [bezier[0], bezier[1], bezier[2], bezier[3]] };
   }
+  if (overshoots) fail("bezier transform control values must remain finite");
   return copy ? copies : (keys as MotionKey[]);
-}
-
-// An overshooting curve extrapolates past both keys; the result must stay representable.
-function checkTransformOvershoot(keys: readonly MotionKey[]): void {
-  for (let k = 0; k + 1 < keys.length; k++) {
-    const { bezier } = keys[k];
-    if (bezier === undefined) continue;
-    const a = keys[k].value as number[];
-    const b = keys[k + 1].value as number[];
-    const [, y1, , y2] = bezier;
-    for (let i = 0; i < a.length; i++) {
-      if (a[i] === b[i]) continue;
-      if (!Number.isFinite(a[i] * (1 - y1) + b[i] * y1) || !Number.isFinite(a[i] * (1 - y2) + b[i] * y2)) {
-        fail("bezier transform control values must remain finite");
-      }
-    }
-  }
 }
 
 function validateTracks(
@@ -214,7 +240,6 @@ function validateTracks(
     if (trusted?.has(track)) return track as unknown as MotionTrack;
     const copyKeys = copy && !fresh?.has(track);
     const validKeys = validateKeys(id, property, keys, durationFrames, copyKeys);
-    if (property === "position" || property === "scale") checkTransformOvershoot(validKeys);
     return copyKeys ? { id, target, property, keys: validKeys } : (track as unknown as MotionTrack);
   });
 }

@@ -121,6 +121,14 @@ describe("sampleTracks", () => {
     expect(samples[0].value).not.toBe(take.tracks[0].keys[1].value);
   });
 
+  it("answers the same at a frame whatever frames the take was sampled at before", () => {
+    // Forward by steps, within a segment, across several keys at once, backwards and before the first key.
+    const frames = [0, 1, 1.5, 4, 5, 6, 9.999, 10, 14, 15, 16, 29, 3, 2.5, 16, 14.5, 4.9, 29, 0, 7];
+    const walked = frames.map((frame) => sampleTracks(take, frame));
+    const fresh = frames.map((frame) => sampleTracks(structuredClone(take), frame));
+    expect(walked).toEqual(fresh);
+  });
+
   it.each([-0.1, 29.5, 30, Number.NaN])("refuses frame %s", (frame) => {
     expect(() => sampleTracks(take, frame)).toThrow("Frame is outside the motion document");
   });

@@ -3,7 +3,7 @@
 import type { MotionDocument, MotionKey, MotionTrack } from "../document";
 import { motionLimits } from "../document";
 import { freeIdCounter } from "../freeIds";
-import { checkedDocument, validateMotionDocument } from "../validate";
+import { isNormalisedDocument, revalidatedEdit, validateMotionDocument } from "../validate";
 import type { MouthCue, MouthShape } from "./mouthCues";
 import { performanceFail } from "./mouthCues";
 import { mouthChannels, validateCharacterPerformance, type MouthWeights } from "./performance";
@@ -71,7 +71,8 @@ export function bakePerformance(
   document: unknown,
   request: unknown,
 ): { document: MotionDocument; summary: BakeSummary } {
-  const take = validateMotionDocument(document);
+  // The editor's take is a checked copy already; a take from elsewhere is checked and copied.
+  const take = isNormalisedDocument(document) ? document : validateMotionDocument(document);
   const valid = validateCharacterPerformance(request);
   const { startFrame, endFrame } = valid;
   const cues = valid.cues ?? [];
@@ -120,8 +121,9 @@ export function bakePerformance(
   });
   const kept = take.tracks.filter((track) => !replaced.has(track.property) || track.target !== valid.target);
   return {
-    // The baked tracks are fresh: the result is checked whole without copying it again.
-    document: checkedDocument({ ...take, tracks: [...kept, ...baked] }, false),
+    // The take's own tracks were checked with it and the baked ones are new: both are checked where
+    // they stand, and the result goes to the editor unchecked.
+    document: revalidatedEdit({ ...take, tracks: [...kept, ...baked] }, take, new Set(baked)),
     summary: {
       cues: cues.length,
       channels: baked.length,

@@ -2,6 +2,7 @@ import { describe, expect, it } from "vitest";
 import { bakePerformance } from "../../../src/motion/speech/bake";
 import { parseMouthCues } from "../../../src/motion/speech/mouthCues";
 import { validateCharacterPerformance } from "../../../src/motion/speech/performance";
+import { isNormalisedDocument, validateMotionDocument } from "../../../src/motion/validate";
 import { doc, key, track } from "../fixtures";
 import hello from "./fixtures/hello.json";
 import helloBare from "./fixtures/hello-bare.json";
@@ -167,6 +168,20 @@ describe("bakePerformance", () => {
       keys: a.keys.length + b.keys.length,
       replacedChannels: 0,
     });
+  });
+
+  it.each([
+    { name: "the editor's checked take", checked: true },
+    { name: "a take from elsewhere", checked: false },
+  ])("bakes onto $name and gives the editor a take it need not check again", ({ checked }) => {
+    const source = checked ? validateMotionDocument(take()) : take();
+    const before = structuredClone(source);
+    const { document } = bakePerformance(source, request);
+    expect(isNormalisedDocument(document)).toBe(true);
+    expect(document.tracks[0]).toEqual(source.tracks[0]);
+    expect(document.tracks[0] === source.tracks[0]).toBe(checked);
+    expect(document.tracks).toHaveLength(3);
+    expect(source).toEqual(before);
   });
 
   it("keeps only the first and last key of a held run and gives zero weights in a gap", () => {
