@@ -11,7 +11,6 @@ import {
   LoadingManager,
   LoopOnce,
   PerspectiveCamera,
-  PMREMGenerator,
   Scene,
   Vector2,
   Vector3,
@@ -22,9 +21,9 @@ import {
 import { GLTFLoader, type GLTF } from "three/examples/jsm/loaders/GLTFLoader.js";
 import { MeshoptDecoder } from "three/examples/jsm/libs/meshopt_decoder.module.js";
 import { OrbitControls } from "three/examples/jsm/controls/OrbitControls.js";
-import { RoomEnvironment } from "three/examples/jsm/environments/RoomEnvironment.js";
 import { gltfPreflight } from "../gltfPreflight";
 import type { ModelFile } from "../loadProjectModelFiles";
+import { prefilterRoomHere, prefilterRoomInWorker } from "../usd/roomEnvironment";
 import { AdaptiveResolution, previewPixelRatio } from "./adaptiveResolution";
 import { PageCompiledDracoLoader, PageCompiledKtx2Loader } from "./decoderLoaders";
 import { DECODER_PREFIX, decoderUrls } from "./decoders";
@@ -135,6 +134,11 @@ export async function auditionSession(
   cleanups.push(() => signal.removeEventListener("abort", onAbort));
 
   try {
+    // The room is prefiltered in a worker while the page decodes the model: made after the decode,
+    // the graphics work held back the first frame by seconds on a software renderer.
+    const roomRequest = new AbortController();
+    cleanups.push(() => roomRequest.abort());
+    const roomFromWorker = prefilterRoomInWorker(roomRequest.signal);
     const urls = new Map<string, string>();
     for (const [name, bytes] of resources) {
       const url = URL.createObjectURL(new Blob([bytes as Uint8Array<ArrayBuffer>]));
@@ -215,15 +219,13 @@ export async function auditionSession(
     }
     const modelRadius = Math.max(size.length() / 2, 0.1);
 
-    const pmrem = new PMREMGenerator(renderer);
-    const room = new RoomEnvironment();
-    const environment = pmrem.fromScene(room, 0.04).texture;
+    const environment = (await roomFromWorker) ?? (closed ? undefined : prefilterRoomHere(renderer));
+    if (closed || !environment) {
+      environment?.dispose();
+      throw new Interrupted();
+    }
     scene.environment = environment;
-    cleanups.push(() => {
-      environment.dispose();
-      pmrem.dispose();
-      room.dispose();
-    });
+    cleanups.push(() => environment.dispose());
     scene.add(new HemisphereLight(0xffffff, 0x62677a, 2));
     const key = new DirectionalLight(0xfff0df, 3);
     key.position.set(2, 4, 3);
