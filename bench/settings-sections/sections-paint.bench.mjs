@@ -2,7 +2,8 @@
 // entries from entering it to the frame that shows both exports (target under 150 ms), and "Save and
 // restart" of the projects folder with 20 projects to the new window's project list (under 5 s). The
 // restart is what the shell does: the agent stops and starts again on its kept folder, and a new
-// window opens on it.
+// window opens on it. Each figure is followed by its parts: the agent's answer or the save, the
+// restart, and the page's own share.
 import { mkdtemp, rm } from "node:fs/promises";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
@@ -124,7 +125,21 @@ async function usageFirstPaint(server, agent) {
         texts().includes("Save every run as CSV") &&
         texts().includes("Save as CSV");
       const both = await window.__benchUntil(shown, start);
-      return { frame: both.frame, swapWait: both.dom - (await crypto).dom };
+      // When the agent's answer had fully arrived: what came after it is the page's own reading and
+      // rendering.
+      const answer = performance
+        .getEntriesByType("resource")
+        .find(
+          (entry) =>
+            new URL(entry.name).pathname === "/usage" &&
+            entry.startTime >= start,
+        );
+      return {
+        frame: both.frame,
+        swapWait: both.dom - (await crypto).dom,
+        asked: answer ? answer.startTime - start : NaN,
+        answered: answer ? answer.responseEnd - start : NaN,
+      };
     });
   } finally {
     await browser.close();
@@ -158,16 +173,24 @@ async function saveAndRestart(server) {
       )
     )
       await new Promise((done) => setTimeout(done, 10));
+    const saved = performance.now();
     await window.browser.close();
     await agent.close();
     agent = await startStandinAgent(options);
+    const agentUp = performance.now();
     window = await openPage(server, agent, "/");
     await window.page
       .getByRole("list", { name: "Projects" })
       .getByRole("link")
       .nth(19)
       .waitFor({ timeout: 30_000 });
-    return performance.now() - start;
+    const end = performance.now();
+    return {
+      total: end - start,
+      saved: saved - start,
+      restarted: agentUp - saved,
+      window: end - agentUp,
+    };
   } finally {
     await window?.browser.close();
     await agent.close();
@@ -197,21 +220,47 @@ try {
 } finally {
   await world.close();
 }
+/** The parts of a figure, each named and read from every measured run. */
+function reportParts(measured, parts) {
+  for (const [name, part] of parts)
+    reportNote(`of it, ${name}`, measured.map(part));
+}
+
 if (usage.length > 0) {
   reportTimes(
     "usage section with 10,000 runs and 2,000 crypto entries painted",
     usage.map((paint) => paint.frame),
     150,
   );
-  reportNote(
-    'of it, the runs panel after the crypto panel (the "…" fading out first)',
-    usage.map((paint) => paint.swapWait),
-  );
+  reportParts(usage, [
+    ["the usage request started", (paint) => paint.asked],
+    ["the agent's answer fully arrived", (paint) => paint.answered],
+    [
+      "the page's reading and rendering after the answer",
+      (paint) => paint.frame - paint.answered,
+    ],
+    [
+      'the runs panel after the crypto panel (the "…" fading out first)',
+      (paint) => paint.swapWait,
+    ],
+  ]);
 }
-if (restarts.length > 0)
+if (restarts.length > 0) {
   reportTimes(
     '"Save and restart" with 20 projects to the new window\'s list',
-    restarts,
+    restarts.map((restart) => restart.total),
     5000,
   );
+  reportParts(restarts, [
+    ["the projects moved and the restart asked", (restart) => restart.saved],
+    [
+      "the window closed and the agent started again",
+      (restart) => restart.restarted,
+    ],
+    [
+      "the new window to its project list (its launch gate included)",
+      (restart) => restart.window,
+    ],
+  ]);
+}
 console.log(machineNote());

@@ -84,4 +84,47 @@ describe("usage", () => {
       usd: 25,
     });
   });
+
+  test("an answer asked again follows each change: a run finished, a balance filled, a project removed", async () => {
+    const { id: kept } = await createProject(agent, "Kept");
+    const { id: removed } = await createProject(agent, "Removed");
+    await finishedRun(kept);
+    await finishedRun(removed, "routstr", "");
+    const runIds = (report: { runs: { runId: string }[] }) => report.runs.map((run) => run.runId);
+    const before = await usage(agent);
+    assert.equal(runIds(await usage(agent, `?projectId=${kept}`)).length, 1);
+
+    const later = await finishedRun(kept, "venice-wallet", "kimi-k2-7-code");
+    const afterRun = await usage(agent);
+    assert.deepEqual(runIds(afterRun), [...runIds(before), later]);
+    assert.equal(runIds(await usage(agent, `?projectId=${kept}`)).length, 2);
+    assert.ok(afterRun.total.input > before.total.input);
+    assert.equal(afterRun.crypto.length, before.crypto.length + 1);
+
+    // A filling dated before every run is listed first: the list is in time order.
+    const early = { asset: "BTC", amount: "0.001", usd: 100, at: "2000-01-01T00:00:00.000Z" };
+    assert.equal((await agent.call("POST", "/control/crypto-top-up", early)).status, 204);
+    const afterFilling = await usage(agent);
+    assert.equal(afterFilling.crypto.length, afterRun.crypto.length + 1);
+    assert.equal(afterFilling.crypto[0].at, early.at);
+
+    assert.equal((await agent.call("DELETE", `/projects/${removed}`)).status, 204);
+    const afterRemoval = await usage(agent);
+    assert.equal(afterRemoval.runs.length, afterFilling.runs.length - 1);
+    assert.ok(afterRemoval.runs.every((run: { projectId?: string }) => run.projectId !== removed));
+    assert.equal((await usage(agent, `?projectId=${removed}`)).runs.length, 0);
+  });
+
+  test("crypto runs started together are each recorded", async () => {
+    const { id } = await createProject(agent, "Together");
+    const runIds = await Promise.all(
+      Array.from({ length: 6 }, (_, index) =>
+        finishedRun(id, index % 2 ? "venice-wallet" : "routstr", "kimi-k2-7-code"),
+      ),
+    );
+    const paid = (await usage(agent, `?projectId=${id}`)).crypto.map(
+      (entry: { runId: string }) => entry.runId,
+    );
+    assert.deepEqual([...paid].sort(), [...runIds].sort());
+  });
 });

@@ -1,8 +1,9 @@
 // What the runs used, in all or for one project, and what was paid with crypto: model requests of
 // runs paid from the Venice wallet or through Routstr, and balances filled.
 import { join } from "node:path";
-import { badRequest, optionalText, text, type Router } from "../../lib/http.ts";
-import { readJsonFile, writeJsonFile } from "../../lib/files.ts";
+import { badRequest, handled, optionalText, sendJsonText, text, type Router } from "../../lib/http.ts";
+import { readOptional, writeJsonFile } from "../../lib/files.ts";
+import type { StoredRun } from "../runs/store.ts";
 import { usageOf } from "../runs/telemetry.ts";
 import type { AgentContext } from "../context.ts";
 
@@ -57,79 +58,70 @@ function inferenceEntry(
   };
 }
 
+type UsageFigures = ReturnType<typeof usageOf>;
+
+// A run's figures hold until its events change; events are only ever added.
+const figuresSeen = new WeakMap<StoredRun, { events: number; usage: UsageFigures }>();
+
+function runUsage(run: StoredRun): UsageFigures {
+  const seen = figuresSeen.get(run);
+  if (seen?.events === run.events.length) return seen.usage;
+  const usage = usageOf(run.events);
+  figuresSeen.set(run, { events: run.events.length, usage });
+  return usage;
+}
+
+const byTime = (a: CryptoUsageEntry, b: CryptoUsageEntry) => (a.at < b.at ? -1 : a.at > b.at ? 1 : 0);
+
 export function usageRoutes(router: Router, ctx: AgentContext): void {
   const paidRunsFile = join(ctx.stateDir, "crypto-runs.json");
   const topUpsFile = join(ctx.stateDir, "crypto-top-ups.json");
-  const paidRuns = async () => (await readJsonFile<Record<string, string>>(paidRunsFile)) ?? {};
-  const topUps = async () => (await readJsonFile<CryptoUsageEntry[]>(topUpsFile)) ?? [];
+  const fileText = async (path: string) => (await readOptional(path))?.toString("utf8");
+  const parsed = <T>(text: string | undefined, empty: T): T =>
+    text === undefined ? empty : (JSON.parse(text) as T);
+  const paidRuns = async () => parsed<Record<string, string>>(await fileText(paidRunsFile), {});
+  const topUps = async () => parsed<CryptoUsageEntry[]>(await fileText(topUpsFile), []);
+
+  // Each change reads the file and writes it whole: two at once would lose one of them.
+  let writes: Promise<void> = Promise.resolve();
+  const change = (update: () => Promise<void>) => {
+    const done = writes.then(update);
+    writes = done.catch(() => {});
+    return done;
+  };
 
   ctx.runStartHooks.push(async (runId, body) => {
     const provider = (body.provider as { provider?: unknown } | undefined)?.provider;
     if (typeof provider !== "string" || !CRYPTO_PROVIDERS.has(provider)) return;
-    await writeJsonFile(paidRunsFile, { ...(await paidRuns()), [runId]: provider });
+    await change(async () => writeJsonFile(paidRunsFile, { ...(await paidRuns()), [runId]: provider }));
   });
 
-  router.get("/usage", async ({ query }) => {
-    const projectId = query.get("projectId") ?? undefined;
-    const paid = new Map(Object.entries(await paidRuns()));
-    const runs = ctx.runs
-      .all()
-      .filter((run) => projectId === undefined || run.record.projectId === projectId)
-      .map((run) => ({ record: run.record, usage: usageOf(run.events) }))
-      .filter(({ usage }) => usage.input + usage.output > 0);
+  // The answer is built once for each state of the runs and the two crypto files, and kept as text:
+  // building and writing out tens of thousands of runs again for every request was most of its time.
+  let kept:
+    { revision: number; paidText?: string; topUpsText?: string; texts: Map<string, string> } | undefined;
 
-    const byModel = new Map<string, ModelFigures>();
-    const total = { costUsd: 0, input: 0, output: 0, cacheRead: 0 };
-    const crypto: CryptoUsageEntry[] = [];
-    for (const { record, usage } of runs) {
-      const model = record.model || "unknown";
-      const figures = byModel.get(model) ?? { input: 0, output: 0, cacheRead: 0, costUsd: 0 };
-      figures.input += usage.input;
-      figures.output += usage.output;
-      figures.cacheRead += usage.cacheRead;
-      figures.costUsd = rounded(figures.costUsd + usage.costUsd);
-      byModel.set(model, figures);
-      total.costUsd = rounded(total.costUsd + usage.costUsd);
-      total.input += usage.input;
-      total.output += usage.output;
-      total.cacheRead += usage.cacheRead;
-      const provider = paid.get(record.id);
-      if (provider)
-        crypto.push(inferenceEntry(provider, usage.costUsd, record.finishedAt ?? record.createdAt, record));
+  router.get("/usage", async ({ query, res }) => {
+    const projectId = query.get("projectId") ?? undefined;
+    const revision = ctx.runs.revision;
+    const paidText = await fileText(paidRunsFile);
+    const topUpsText = await fileText(topUpsFile);
+    if (kept?.revision !== revision || kept.paidText !== paidText || kept.topUpsText !== topUpsText)
+      kept = { revision, paidText, topUpsText, texts: new Map() };
+    let answer = kept.texts.get(projectId ?? "");
+    if (answer === undefined) {
+      answer = JSON.stringify(
+        usageReport(
+          ctx.runs.all(),
+          projectId,
+          parsed<Record<string, string>>(paidText, {}),
+          parsed<CryptoUsageEntry[]>(topUpsText, []),
+        ),
+      );
+      kept.texts.set(projectId ?? "", answer);
     }
-    const fillings = (await topUps()).filter(
-      (entry) => projectId === undefined || entry.projectId === projectId,
-    );
-    return {
-      total: { costUsd: total.costUsd, input: total.input, output: total.output },
-      cacheHitRate: hitRate(total.input, total.cacheRead),
-      byModel: Object.fromEntries(
-        [...byModel].map(([model, figures]) => [
-          model,
-          {
-            input: figures.input,
-            output: figures.output,
-            cacheHitRate: hitRate(figures.input, figures.cacheRead),
-            costUsd: figures.costUsd,
-          },
-        ]),
-      ),
-      runs: runs.map(({ record, usage }) => ({
-        runId: record.id,
-        projectId: record.projectId,
-        engine: record.engine,
-        model: record.model,
-        createdAt: record.createdAt,
-        usage: {
-          input: usage.input,
-          output: usage.output,
-          cacheRead: usage.cacheRead,
-          cacheWrite: usage.cacheWrite,
-          costUsd: usage.costUsd,
-        },
-      })),
-      crypto: [...crypto, ...fillings].sort((a, b) => a.at.localeCompare(b.at)),
-    };
+    sendJsonText(res, 200, answer);
+    return handled;
   });
 
   // A balance filled: what the spending stand-in records when the wallet or a Routstr node is topped up.
@@ -149,6 +141,75 @@ export function usageRoutes(router: Router, ctx: AgentContext): void {
       amount,
       usd: typeof body.usd === "number" ? body.usd : null,
     };
-    await writeJsonFile(topUpsFile, [...(await topUps()), entry]);
+    await change(async () => writeJsonFile(topUpsFile, [...(await topUps()), entry]));
   });
+}
+
+function usageReport(
+  stored: readonly StoredRun[],
+  projectId: string | undefined,
+  paidRuns: Record<string, string>,
+  topUps: readonly CryptoUsageEntry[],
+) {
+  const paid = new Map(Object.entries(paidRuns));
+  const runs = stored
+    .filter((run) => projectId === undefined || run.record.projectId === projectId)
+    .map((run) => ({ record: run.record, usage: runUsage(run) }))
+    .filter(({ usage }) => usage.input + usage.output > 0);
+
+  const byModel = new Map<string, ModelFigures>();
+  const total = { costUsd: 0, input: 0, output: 0, cacheRead: 0 };
+  const crypto: CryptoUsageEntry[] = [];
+  for (const { record, usage } of runs) {
+    const model = record.model || "unknown";
+    const figures = byModel.get(model) ?? {
+      input: 0,
+      output: 0,
+      cacheRead: 0,
+      costUsd: 0,
+    };
+    figures.input += usage.input;
+    figures.output += usage.output;
+    figures.cacheRead += usage.cacheRead;
+    figures.costUsd = rounded(figures.costUsd + usage.costUsd);
+    byModel.set(model, figures);
+    total.costUsd = rounded(total.costUsd + usage.costUsd);
+    total.input += usage.input;
+    total.output += usage.output;
+    total.cacheRead += usage.cacheRead;
+    const provider = paid.get(record.id);
+    if (provider)
+      crypto.push(inferenceEntry(provider, usage.costUsd, record.finishedAt ?? record.createdAt, record));
+  }
+  const fillings = topUps.filter((entry) => projectId === undefined || entry.projectId === projectId);
+  return {
+    total: { costUsd: total.costUsd, input: total.input, output: total.output },
+    cacheHitRate: hitRate(total.input, total.cacheRead),
+    byModel: Object.fromEntries(
+      [...byModel].map(([model, figures]) => [
+        model,
+        {
+          input: figures.input,
+          output: figures.output,
+          cacheHitRate: hitRate(figures.input, figures.cacheRead),
+          costUsd: figures.costUsd,
+        },
+      ]),
+    ),
+    runs: runs.map(({ record, usage }) => ({
+      runId: record.id,
+      projectId: record.projectId,
+      engine: record.engine,
+      model: record.model,
+      createdAt: record.createdAt,
+      usage: {
+        input: usage.input,
+        output: usage.output,
+        cacheRead: usage.cacheRead,
+        cacheWrite: usage.cacheWrite,
+        costUsd: usage.costUsd,
+      },
+    })),
+    crypto: [...crypto, ...fillings].sort(byTime),
+  };
 }

@@ -15,6 +15,8 @@ export class StoredRun {
     readonly record: RunRecord,
     readonly events: RunEventEnvelope[],
     private readonly dir: string,
+    /** Told of every event recorded and every save of the record. */
+    private readonly changed: () => void = () => {},
   ) {}
 
   get id() {
@@ -32,6 +34,7 @@ export class StoredRun {
   append(event: RunEvent): RunEventEnvelope {
     const envelope: RunEventEnvelope = { runId: this.id, seq: this.lastSeq + 1, ts: Date.now(), event };
     this.events.push(envelope);
+    this.changed();
     this.queue(() => appendFile(join(this.dir, "events.jsonl"), JSON.stringify(envelope) + "\n"));
     if (event.type === "run_state" && typeof event.state === "string") {
       this.record.state = event.state;
@@ -47,6 +50,7 @@ export class StoredRun {
   }
 
   save(): void {
+    this.changed();
     const snapshot = structuredClone(this.record);
     this.queue(() => writeJsonFile(join(this.dir, "run.json"), snapshot));
   }
@@ -65,8 +69,20 @@ export class StoredRun {
 
 export class RunStore {
   private readonly runs = new Map<string, StoredRun>();
+  private changes = 0;
+  private readonly changed = () => {
+    this.changes++;
+  };
 
   constructor(private readonly runsDir: string) {}
+
+  /**
+   * Grows with every run made or removed, every event recorded and every record saved: what was
+   * worked out from the runs at one revision still holds while it stays the same.
+   */
+  get revision(): number {
+    return this.changes;
+  }
 
   /** Reads the stored runs; a run that was working when the agent stopped becomes `interrupted`. */
   async load(): Promise<void> {
@@ -75,7 +91,7 @@ export class RunStore {
       const dir = join(this.runsDir, id);
       const record = await readJsonFile<RunRecord>(join(dir, "run.json"));
       if (!record) continue;
-      const run = new StoredRun(record, await readEvents(dir), dir);
+      const run = new StoredRun(record, await readEvents(dir), dir, this.changed);
       this.runs.set(record.id, run);
       if (!isTerminal(record.state) && record.state !== "interrupted") run.setState("interrupted");
     }
@@ -85,8 +101,9 @@ export class RunStore {
     const dir = join(this.runsDir, record.id);
     await mkdir(dir, { recursive: true });
     await writeJsonFile(join(dir, "run.json"), record);
-    const run = new StoredRun(record, [], dir);
+    const run = new StoredRun(record, [], dir, this.changed);
     this.runs.set(record.id, run);
+    this.changed();
     return run;
   }
 
@@ -105,6 +122,7 @@ export class RunStore {
     const run = this.get(id);
     await run.flushed();
     this.runs.delete(id);
+    this.changed();
     await rm(join(this.runsDir, id), { recursive: true, force: true });
   }
 
