@@ -1,10 +1,9 @@
 // One take's editor: the take's state, the preview as its viewport, and its tools in a fixed order.
-import { useCallback, useMemo, useState } from "react";
+import { useCallback, useLayoutEffect, useMemo, useRef, useState } from "react";
 import type { KeyboardEvent } from "react";
 import type { TakeSnapshot } from "../../agent/motion";
 import type { MotionDocument, MotionProperty } from "../document";
 import type { MotionEdit } from "../edits";
-import { sampleTracks } from "../sampling";
 import { AudioPanel } from "./AudioPanel";
 import { BulkCopyPanel } from "./BulkCopyPanel";
 import { CameraShotsPanel } from "./CameraShotsPanel";
@@ -28,6 +27,7 @@ import {
   type MotionCommand,
   type MotionTarget,
 } from "./motionBridge";
+import { lastPoseSamples } from "./poseSamples";
 import { usePreviewLink } from "./usePreviewLink";
 import { useExportSteps } from "./useExportSteps";
 import { useTakeEditor } from "./useTakeEditor";
@@ -50,6 +50,9 @@ export interface KeyFocus {
 
 export function MotionTakeEditor(props: MotionTakeEditorProps) {
   const { projectId, path, frame: frameRef, running } = props;
+  // Playback hands each frame to the preview as it reaches it, before the editor draws it.
+  const showFrame = useRef<(frame: number) => void>(() => {});
+  const onPlaybackFrame = useCallback((to: number) => showFrame.current(to), []);
   const editor = useTakeEditor({
     projectId,
     path,
@@ -58,6 +61,7 @@ export function MotionTakeEditor(props: MotionTakeEditorProps) {
     running,
     onFragment: props.onFragment,
     onRegisterBeforeRun: props.onRegisterBeforeRun,
+    onPlaybackFrame,
   });
   const { state, dispatch, busy, locked, changedElsewhere, exporting } = editor;
   const { document, frame } = state;
@@ -85,7 +89,8 @@ export function MotionTakeEditor(props: MotionTakeEditorProps) {
   const identity = selected?.target;
   const shared = isSharedIdentity(targets, identity);
   const editableIdentity = identity !== undefined && !shared ? identity : undefined;
-  const samples = useMemo(() => sampleTracks(document, frame), [document, frame]);
+  const [samplesAt] = useState(lastPoseSamples);
+  const samples = samplesAt(document, frame);
   const selectedTrack = document.tracks.find(
     (track) => track.target === identity && track.property === channel,
   );
@@ -109,7 +114,10 @@ export function MotionTakeEditor(props: MotionTakeEditorProps) {
 
   const play = () => editor.play({ ...rangeInForce, loop });
   const exportSteps = useExportSteps(projectId, path, document, rangeInForce, editor);
-  const seek = (to: number) => dispatch({ type: "seek", frame: to });
+  const seek = (to: number) => {
+    link.showFrame(to);
+    dispatch({ type: "seek", frame: to });
+  };
   const replaceDocument = (next: MotionDocument) => dispatch({ type: "document", document: next });
   const applyEdit = (edit: MotionEdit) => dispatch({ type: "edit", edit });
   const showError = (message: string) => dispatch({ type: "error", message });
@@ -177,6 +185,7 @@ export function MotionTakeEditor(props: MotionTakeEditorProps) {
     editScene,
     view,
     samples,
+    samplesAt,
     selectedId: selected?.id ?? null,
     transformMode,
     transformLocked: cameraShown !== null || !editScene || locked || shared || playing,
@@ -192,6 +201,10 @@ export function MotionTakeEditor(props: MotionTakeEditorProps) {
     onSelection: select,
     onCommand,
     onError: (message) => showError(message),
+  });
+
+  useLayoutEffect(() => {
+    showFrame.current = link.showFrame;
   });
 
   const onIntent = (intent: unknown) => {
@@ -233,6 +246,7 @@ export function MotionTakeEditor(props: MotionTakeEditorProps) {
         editScene={editScene}
         onEditScene={setEditScene}
         keyFrames={keyFrames}
+        onSeek={seek}
         onPlay={play}
       />
       <div className="flex flex-col gap-1 px-3 py-1" aria-live="polite">
