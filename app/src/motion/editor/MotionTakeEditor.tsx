@@ -118,7 +118,10 @@ export function MotionTakeEditor(props: MotionTakeEditorProps) {
     link.showFrame(to);
     dispatch({ type: "seek", frame: to });
   };
-  const replaceDocument = (next: MotionDocument) => dispatch({ type: "document", document: next });
+  const replaceDocument = useCallback(
+    (next: MotionDocument) => dispatch({ type: "document", document: next }),
+    [dispatch],
+  );
   const applyEdit = (edit: MotionEdit) => dispatch({ type: "edit", edit });
   const showError = (message: string) => dispatch({ type: "error", message });
 
@@ -206,6 +209,28 @@ export function MotionTakeEditor(props: MotionTakeEditorProps) {
   useLayoutEffect(() => {
     showFrame.current = link.showFrame;
   });
+
+  const interchangeDirty = editor.unsaved || state.revision === undefined;
+  const interchange = useMemo(
+    () => ({
+      source: path,
+      dirty: interchangeDirty,
+      disabled: locked || playing,
+      aspectRatio: 16 / 9,
+      onExport: exportSteps.onExport,
+      onDownload: exportSteps.onDownload,
+      onBusy: editor.setExporting,
+    }),
+    [
+      path,
+      interchangeDirty,
+      locked,
+      playing,
+      exportSteps.onExport,
+      exportSteps.onDownload,
+      editor.setExporting,
+    ],
+  );
 
   const onIntent = (intent: unknown) => {
     const control = intentControl(intent, view);
@@ -383,7 +408,7 @@ export function MotionTakeEditor(props: MotionTakeEditorProps) {
           )}
           <BulkCopyPanel
             document={document}
-            targets={targets ?? []}
+            targets={targets ?? noTargets}
             selected={identity}
             locked={locked || playing}
             onApply={replaceDocument}
@@ -410,21 +435,15 @@ export function MotionTakeEditor(props: MotionTakeEditorProps) {
             renderAudio={exportSteps.renderAudio}
             onEvents={editor.passEvents}
             onBusy={editor.setExporting}
-            interchange={{
-              source: path,
-              dirty: editor.unsaved || state.revision === undefined,
-              disabled: locked || playing,
-              aspectRatio: 16 / 9,
-              onExport: exportSteps.onExport,
-              onDownload: exportSteps.onDownload,
-              onBusy: editor.setExporting,
-            }}
+            interchange={interchange}
           />
         </section>
       </div>
     </div>
   );
 }
+
+const noTargets: MotionTarget[] = [];
 
 /** The selected track's key frames, or without one every key's; without duplicates, ascending. */
 function navigationFrames(
