@@ -3,13 +3,15 @@
 // Playhead at 60 Hz for 3 s (p95 seek to the pose message reaching the preview under 8 ms, no frame
 // over 33 ms); 10 s of playback (at most 1 % of frames over 16.7 ms); a key drag's move reaching the
 // DOM (under 4 ms). 100,000 keys: Save to "Saved" (under 1 s) and an unchanged poll's main-thread
-// time (under 5 ms).
+// time (under 5 ms). BENCH_PROFILE=1 prints where scrubbing and playback spend the main thread
+// (build the page without minifying for readable names).
 import { summary } from "../support/figures.mjs";
 import {
   busyAfter,
   busyGaps,
   installMotionHooks,
   largeTake,
+  profiled,
   reportTimes,
   saveTake,
   startMotionWorld,
@@ -61,24 +63,26 @@ function previewFrameOf(page) {
     await preview.locator("#motion-layer[data-boxes]").waitFor({ state: "attached", timeout: 30_000 });
 
     // Scrubbing: one seek per animation frame for 3 s.
-    const scrub = await page.evaluate(async () => {
-      const playhead = document.querySelector('input[aria-label="Playhead"]');
-      const setter = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value").set;
-      const seeks = [];
-      const frames = [];
-      let last = performance.now();
-      const end = last + 3000;
-      for (let i = 0; performance.now() < end; i++) {
-        await new Promise((resolve) => requestAnimationFrame(resolve));
-        const now = performance.now();
-        frames.push(now - last);
-        last = now;
-        seeks.push(performance.timeOrigin + performance.now());
-        setter.call(playhead, String((i * 7) % 1500));
-        playhead.dispatchEvent(new Event("input", { bubbles: true }));
-      }
-      return { seeks, frames };
-    });
+    const scrub = await profiled(page, "scrubbing", () =>
+      page.evaluate(async () => {
+        const playhead = document.querySelector('input[aria-label="Playhead"]');
+        const setter = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value").set;
+        const seeks = [];
+        const frames = [];
+        let last = performance.now();
+        const end = last + 3000;
+        for (let i = 0; performance.now() < end; i++) {
+          await new Promise((resolve) => requestAnimationFrame(resolve));
+          const now = performance.now();
+          frames.push(now - last);
+          last = now;
+          seeks.push(performance.timeOrigin + performance.now());
+          setter.call(playhead, String((i * 7) % 1500));
+          playhead.dispatchEvent(new Event("input", { bubbles: true }));
+        }
+        return { seeks, frames };
+      }),
+    );
     const arrivals = await preview.evaluate(() => window.__poseArrivals);
     const latencies = scrub.seeks
       .map((at) => arrivals.find((arrival) => arrival >= at))
@@ -90,18 +94,20 @@ function previewFrameOf(page) {
 
     // Playback: 10 s of animation frames.
     await page.getByRole("button", { name: "Play", exact: true }).click();
-    const playback = await page.evaluate(async () => {
-      const frames = [];
-      let last = performance.now();
-      const end = last + 10_000;
-      while (performance.now() < end) {
-        await new Promise((resolve) => requestAnimationFrame(resolve));
-        const now = performance.now();
-        frames.push(now - last);
-        last = now;
-      }
-      return frames;
-    });
+    const playback = await profiled(page, "playback", () =>
+      page.evaluate(async () => {
+        const frames = [];
+        let last = performance.now();
+        const end = last + 10_000;
+        while (performance.now() < end) {
+          await new Promise((resolve) => requestAnimationFrame(resolve));
+          const now = performance.now();
+          frames.push(now - last);
+          last = now;
+        }
+        return frames;
+      }),
+    );
     await page.getByRole("button", { name: "Pause", exact: true }).click();
     console.log(
       `10 s of playback: ${(share(playback, 16.7) * 100).toFixed(2)} % of ${playback.length} frames over 16.7 ms ` +

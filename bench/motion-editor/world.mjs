@@ -129,3 +129,38 @@ export function busyAfter(gaps, moments, spanMs) {
     gaps.filter(([end]) => end >= at && end <= at + spanMs).reduce((sum, [, length]) => sum + length, 0),
   );
 }
+
+/**
+ * Runs `step` on the page; with BENCH_PROFILE set, under the CPU profiler, printing the functions
+ * that took the most main-thread time by themselves and the time spent in layout, style and script.
+ */
+export async function profiled(page, name, step) {
+  if (!process.env.BENCH_PROFILE) return step();
+  const cdp = await page.context().newCDPSession(page);
+  await cdp.send("Performance.enable");
+  await cdp.send("Profiler.enable");
+  await cdp.send("Profiler.setSamplingInterval", { interval: 200 });
+  const before = (await cdp.send("Performance.getMetrics")).metrics;
+  await cdp.send("Profiler.start");
+  const result = await step();
+  const { profile } = await cdp.send("Profiler.stop");
+  const after = (await cdp.send("Performance.getMetrics")).metrics;
+  await cdp.detach();
+  const nodes = new Map(profile.nodes.map((node) => [node.id, node.callFrame]));
+  const self = new Map();
+  profile.samples.forEach((id, i) => {
+    const { functionName, url, lineNumber } = nodes.get(id);
+    const place = `${functionName || "(anonymous)"} ${url.split("/").pop()}:${lineNumber + 1}`;
+    self.set(place, (self.get(place) ?? 0) + profile.timeDeltas[i] / 1000);
+  });
+  console.log(`  profile of ${name}, self time:`);
+  for (const [place, ms] of [...self].sort((a, b) => b[1] - a[1]).slice(0, 20))
+    console.log(`    ${ms.toFixed(1).padStart(8)} ms ${place}`);
+  const spent = (metric) =>
+    (after.find((m) => m.name === metric).value - before.find((m) => m.name === metric).value) * 1000;
+  console.log(
+    `    layout ${spent("LayoutDuration").toFixed(0)} ms, style ${spent("RecalcStyleDuration").toFixed(0)} ms, ` +
+      `script ${spent("ScriptDuration").toFixed(0)} ms`,
+  );
+  return result;
+}

@@ -1,4 +1,4 @@
-/* global window, document, fetch, localStorage, crypto */
+/* global window, document, fetch, localStorage, crypto, requestAnimationFrame, cancelAnimationFrame, setTimeout, clearTimeout */
 // The preview as the motion editor's viewport: it lists what can be animated, poses the scene at the
 // editor's frame, lets the person pick and drag objects and shot cameras with handles, draws the
 // motion path and the shot's view, and shows the in-preview editing panel. For tests, a mode kept in
@@ -12,7 +12,12 @@
   // The scene file's text as last read: an unchanged text is not parsed again.
   let sceneText = null;
   // The editor sends its state again every second; the same message again changes nothing here.
-  const RESENT = new Set(["motion-edit", "motion-frame", "motion-panel", "motion-camera-edit"]);
+  const RESENT = new Set([
+    "motion-edit",
+    "motion-frame",
+    "motion-panel",
+    "motion-camera-edit",
+  ]);
   const lastState = new Map();
   // What the editor set; leaving motion editing drops all of it and the scene shows as written.
   const editing = () => ({
@@ -57,7 +62,8 @@
     window.parent.postMessage(Object.assign({ type: TYPE, op }, fields), "*");
   }
 
-  const record = (value) => (value && typeof value === "object" && !Array.isArray(value) ? value : null);
+  const record = (value) =>
+    value && typeof value === "object" && !Array.isArray(value) ? value : null;
 
   function mode() {
     try {
@@ -78,20 +84,24 @@
   function withDrag(objects) {
     const drag = state.drag;
     if (!drag || drag.kind !== "object" || !drag.pose) return objects;
-    return objects.map((object) => (object.id === drag.id ? Object.assign({}, object, drag.pose) : object));
+    return objects.map((object) =>
+      object.id === drag.id ? Object.assign({}, object, drag.pose) : object,
+    );
   }
 
   function cameraEditPose() {
     const edit = state.cameraEdit;
     if (!edit) return null;
-    if (state.drag && state.drag.kind === "camera" && state.drag.pose) return state.drag.pose;
+    if (state.drag && state.drag.kind === "camera" && state.drag.pose)
+      return state.drag.pose;
     return view.shotCamera(edit.shot, edit.endpoint);
   }
 
   function draw() {
     if (!view) return;
     layer.style.display = state.active ? "block" : "none";
-    const interactive = state.enabled || (state.panel && state.panel.enabled) || state.cameraEdit;
+    const interactive =
+      state.enabled || (state.panel && state.panel.enabled) || state.cameraEdit;
     layer.style.pointerEvents = state.active && interactive ? "auto" : "none";
     if (!state.active) return;
     const width = (canvas.width = Math.max(1, window.innerWidth));
@@ -113,7 +123,9 @@
     caption.textContent = state.shot ? "Film camera · " + state.shot.name : "";
     layer.dataset.selected = state.selectedId || "";
     layer.dataset.handle = state.handle ? JSON.stringify(state.handle) : "";
-    layer.dataset.cameraHandle = state.cameraHandle ? JSON.stringify(state.cameraHandle) : "";
+    layer.dataset.cameraHandle = state.cameraHandle
+      ? JSON.stringify(state.cameraHandle)
+      : "";
     layer.dataset.pathPoints = String(state.path.length);
     layer.dataset.boxes = JSON.stringify(
       boxes.map(({ object, x, y, size }) => ({
@@ -133,7 +145,12 @@
     g.translate(x + size / 2, y + size / 2);
     // The turn about the view axis shows; the others would need a real renderer.
     const q = object.quaternion;
-    g.rotate(-Math.atan2(2 * (q[3] * q[2] + q[0] * q[1]), 1 - 2 * (q[1] * q[1] + q[2] * q[2])));
+    g.rotate(
+      -Math.atan2(
+        2 * (q[3] * q[2] + q[0] * q[1]),
+        1 - 2 * (q[1] * q[1] + q[2] * q[2]),
+      ),
+    );
     g.fillStyle = object.color || "#8aa";
     if (object.shape === "sphere") {
       g.beginPath();
@@ -149,14 +166,24 @@
       g.strokeRect(x - 4, y - 4, size + 8, size + 8);
     }
     const info = state.transform;
-    if (!info || info.locked || !info.mode || info.target === undefined || object.target !== info.target)
+    if (
+      !info ||
+      info.locked ||
+      !info.mode ||
+      info.target === undefined ||
+      object.target !== info.target
+    )
       return;
     if (state.handle) return;
     const cx = x + size / 2;
     const cy = y + size / 2;
     // The grip sits to the right of the object; dragging it moves, turns or grows the object.
     const grip = { x: Math.round(cx + size / 2 + 24), y: Math.round(cy) };
-    g.strokeStyle = g.fillStyle = { translate: "#ef4444", rotate: "#22c55e", scale: "#3b82f6" }[info.mode];
+    g.strokeStyle = g.fillStyle = {
+      translate: "#ef4444",
+      rotate: "#22c55e",
+      scale: "#3b82f6",
+    }[info.mode];
     g.lineWidth = 3;
     g.beginPath();
     g.moveTo(cx, cy);
@@ -179,13 +206,17 @@
   }
 
   function drawPath(g, camera, width, height) {
-    const points = state.path.map((point) => view.project(camera, width, height, point)).filter(Boolean);
+    const points = state.path
+      .map((point) => view.project(camera, width, height, point))
+      .filter(Boolean);
     if (points.length < 2) return;
     g.strokeStyle = "#f472b6";
     g.lineWidth = 2;
     g.setLineDash([6, 4]);
     g.beginPath();
-    points.forEach((point, i) => (i === 0 ? g.moveTo(point.x, point.y) : g.lineTo(point.x, point.y)));
+    points.forEach((point, i) =>
+      i === 0 ? g.moveTo(point.x, point.y) : g.lineTo(point.x, point.y),
+    );
     g.stroke();
     g.setLineDash([]);
   }
@@ -214,7 +245,9 @@
       g.stroke();
     }
     g.fillText(
-      (edit.endpoint === "start" ? "Opening" : "Ending") + " camera · " + edit.shot.name,
+      (edit.endpoint === "start" ? "Opening" : "Ending") +
+        " camera · " +
+        edit.shot.name,
       at.x + 16,
       at.y - 10,
     );
@@ -228,7 +261,8 @@
   }
 
   function showPanel() {
-    const shown = state.active && state.panel && state.panel.enabled && state.panel.info;
+    const shown =
+      state.active && state.panel && state.panel.enabled && state.panel.info;
     panel.style.display = shown ? "flex" : "none";
     panel.replaceChildren();
     if (!shown) return;
@@ -245,22 +279,43 @@
       (info.dirty ? " · unsaved" : "");
     const row = document.createElement("div");
     row.style.cssText = "display:flex;flex-wrap:wrap;gap:4px;max-width:260px";
-    const selected = posed().find((object) => object.target !== undefined && object.target === info.target);
-    for (const { label, control } of view.panelControls(info, selected, state.camera)) {
+    const selected = posed().find(
+      (object) => object.target !== undefined && object.target === info.target,
+    );
+    for (const { label, control } of view.panelControls(
+      info,
+      selected,
+      state.camera,
+    )) {
       const button = document.createElement("button");
       button.type = "button";
       button.textContent = label;
       button.disabled =
-        info.locked === true && ["key", "undo", "save", "capture-shot"].includes(control.action);
+        info.locked === true &&
+        ["key", "undo", "save", "capture-shot"].includes(control.action);
       button.addEventListener("click", () => post("motion-control", control));
       row.append(button);
     }
     panel.append(line, row);
   }
 
+  // Messages come in bursts (a seek brings the pose, the handles and the panel): the layer is drawn
+  // once for them at the next frame, or shortly after where a hidden frame gets no frames.
+  let refreshing = null;
   function refresh() {
-    draw();
-    showPanel();
+    if (refreshing !== null) return;
+    const now = () => {
+      if (refreshing === null) return;
+      cancelAnimationFrame(refreshing.frame);
+      clearTimeout(refreshing.timer);
+      refreshing = null;
+      draw();
+      showPanel();
+    };
+    refreshing = {
+      frame: requestAnimationFrame(now),
+      timer: setTimeout(now, 50),
+    };
   }
 
   function stop() {
@@ -272,7 +327,9 @@
   function answerTargets(data) {
     const chosen = mode();
     if (chosen === "error") {
-      post("motion-error", { message: "The preview could not read the scene's animated objects." });
+      post("motion-error", {
+        message: "The preview could not read the scene's animated objects.",
+      });
       return;
     }
     if (chosen === "foreign-origin") {
@@ -282,8 +339,13 @@
         op: "motion-targets",
         targets: [{ id: "forged", name: "Forged object", source: "" }],
       };
-      const script = "setInterval(() => parent.postMessage(" + JSON.stringify(forged) + ", '*'), 200)";
-      window.location.href = "data:text/html," + encodeURIComponent("<script>" + script + "</script>");
+      const script =
+        "setInterval(() => parent.postMessage(" +
+        JSON.stringify(forged) +
+        ", '*'), 200)";
+      window.location.href =
+        "data:text/html," +
+        encodeURIComponent("<script>" + script + "</script>");
       return;
     }
     fetch("/__quillmoor/motion-scene.json", { cache: "no-store" })
@@ -305,7 +367,9 @@
         if (changed) refresh();
       })
       .catch(() =>
-        post("motion-error", { message: "The preview could not read the scene's animated objects." }),
+        post("motion-error", {
+          message: "The preview could not read the scene's animated objects.",
+        }),
       );
   }
 
@@ -335,11 +399,17 @@
       const path = record(data.path);
       state.path =
         path && Array.isArray(path.points)
-          ? path.points.map((point) => view.finiteVector(point, 3)).filter(Boolean)
+          ? path.points
+              .map((point) => view.finiteVector(point, 3))
+              .filter(Boolean)
           : [];
       const shot = record(data.shot);
       state.shot =
-        shot && view.finiteVector(shot.position, 3) && view.finiteVector(shot.quaternion, 4) ? shot : null;
+        shot &&
+        view.finiteVector(shot.position, 3) &&
+        view.finiteVector(shot.quaternion, 4)
+          ? shot
+          : null;
       refresh();
     },
     "motion-panel": (data) => {
@@ -368,9 +438,16 @@
 
   window.addEventListener("message", (event) => {
     // Only the workspace that holds this frame may drive it.
-    if (!view || event.source !== window.parent || window.parent === window) return;
+    if (!view || event.source !== window.parent || window.parent === window)
+      return;
     const data = event.data;
-    if (!data || typeof data !== "object" || data.type !== TYPE || typeof data.op !== "string") return;
+    if (
+      !data ||
+      typeof data !== "object" ||
+      data.type !== TYPE ||
+      typeof data.op !== "string"
+    )
+      return;
     if (!Object.hasOwn(handlers, data.op)) return;
     if (RESENT.has(data.op)) {
       if (view.sameData(lastState.get(data.op), data)) return;
@@ -379,14 +456,21 @@
     handlers[data.op](data);
   });
 
-  const near = (point, x, y) => point && Math.hypot(point.x - x, point.y - y) <= HANDLE_REACH;
+  const near = (point, x, y) =>
+    point && Math.hypot(point.x - x, point.y - y) <= HANDLE_REACH;
 
   canvas.addEventListener("pointerdown", (event) => {
     const x = event.offsetX;
     const y = event.offsetY;
     const edit = state.cameraEdit;
     if (edit && !edit.locked && near(state.cameraHandle, x, y)) {
-      state.drag = { kind: "camera", x, y, start: view.shotCamera(edit.shot, edit.endpoint), pose: null };
+      state.drag = {
+        kind: "camera",
+        x,
+        y,
+        start: view.shotCamera(edit.shot, edit.endpoint),
+        pose: null,
+      };
       canvas.setPointerCapture(event.pointerId);
       return;
     }
@@ -406,19 +490,30 @@
       canvas.setPointerCapture(event.pointerId);
       return;
     }
-    const hit = view.pickAt(view.layoutTargets(posed(), currentCamera(), canvas.width, canvas.height), x, y);
+    const hit = view.pickAt(
+      view.layoutTargets(posed(), currentCamera(), canvas.width, canvas.height),
+      x,
+      y,
+    );
     if (state.enabled) {
       post(
         "motion-selection",
         hit
           ? Object.assign(
               { id: hit.object.id },
-              hit.object.target === undefined ? {} : { target: hit.object.target },
+              hit.object.target === undefined
+                ? {}
+                : { target: hit.object.target },
             )
           : {},
       );
       if (!hit) state.drag = { kind: "view", x, y, start: state.camera };
-    } else if (hit && hit.object.target !== undefined && state.panel && state.panel.enabled) {
+    } else if (
+      hit &&
+      hit.object.target !== undefined &&
+      state.panel &&
+      state.panel.enabled
+    ) {
       post("motion-control", { action: "select", target: hit.object.target });
     }
   });
@@ -428,9 +523,16 @@
     if (!drag) return;
     const dx = event.offsetX - drag.x;
     const dy = event.offsetY - drag.y;
-    if (drag.kind === "object") drag.pose = view.dragTransform(drag.mode, drag.start, dx, dy, drag.metre);
-    else if (drag.kind === "camera") drag.pose = view.dragCamera(state.cameraEdit.mode, drag.start, dx, dy);
-    else state.camera = Object.assign({}, drag.start, view.dragCamera("translate", drag.start, -dx, -dy));
+    if (drag.kind === "object")
+      drag.pose = view.dragTransform(drag.mode, drag.start, dx, dy, drag.metre);
+    else if (drag.kind === "camera")
+      drag.pose = view.dragCamera(state.cameraEdit.mode, drag.start, dx, dy);
+    else
+      state.camera = Object.assign(
+        {},
+        drag.start,
+        view.dragCamera("translate", drag.start, -dx, -dy),
+      );
     draw();
   });
 
@@ -439,7 +541,12 @@
     state.drag = null;
     if (drag && drag.pose && drag.kind === "object") {
       const { position, quaternion, scale } = drag.pose;
-      post("motion-transform-commit", { target: drag.target, position, quaternion, scale });
+      post("motion-transform-commit", {
+        target: drag.target,
+        position,
+        quaternion,
+        scale,
+      });
     }
     if (drag && drag.pose && drag.kind === "camera" && state.cameraEdit) {
       const edit = state.cameraEdit;
@@ -458,7 +565,11 @@
   canvas.addEventListener("wheel", (event) => {
     const { position } = state.camera;
     state.camera = Object.assign({}, state.camera, {
-      position: [position[0], position[1], Math.max(0.5, position[2] + event.deltaY / 500)],
+      position: [
+        position[0],
+        position[1],
+        Math.max(0.5, position[2] + event.deltaY / 500),
+      ],
     });
     draw();
   });

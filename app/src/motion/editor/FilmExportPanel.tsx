@@ -1,6 +1,6 @@
 // The take's In/Out range as a film saved in the project, with the timeline export beneath it.
 import { useQuery, useQueryClient } from "@tanstack/react-query";
-import { useEffect, useRef, useState, type RefObject } from "react";
+import { memo, useEffect, useRef, useState, type RefObject } from "react";
 import { api } from "../../agent";
 import { filmKeys } from "../../agent/films";
 import { assetKeys } from "../../agent/assets";
@@ -95,7 +95,8 @@ function useEncoderStatus(format: FilmFormat) {
   });
 }
 
-export function FilmExportPanel(props: FilmExportPanelProps) {
+// Nothing here follows the playhead, so a seek leaves the panel as it is.
+export const FilmExportPanel = memo(function FilmExportPanel(props: FilmExportPanelProps) {
   const { projectId, document, preview, start, end, disabled, onBusy, onEvents } = props;
   const client = useQueryClient();
   const [format, setFormat] = useState<FilmFormat>("mp4");
@@ -353,4 +354,4 @@ export function FilmExportPanel(props: FilmExportPanelProps) {
       />
     </section>
   );
-}
+});

@@ -1,10 +1,9 @@
 // One take's editor: the take's state, the preview as its viewport, and its tools in a fixed order.
-import { useCallback, useMemo, useState } from "react";
+import { useCallback, useLayoutEffect, useMemo, useRef, useState } from "react";
 import type { KeyboardEvent } from "react";
 import type { TakeSnapshot } from "../../agent/motion";
 import type { MotionDocument, MotionProperty } from "../document";
 import type { MotionEdit } from "../edits";
-import { sampleTracks } from "../sampling";
 import { AudioPanel } from "./AudioPanel";
 import { BulkCopyPanel } from "./BulkCopyPanel";
 import { CameraShotsPanel } from "./CameraShotsPanel";
@@ -28,6 +27,7 @@ import {
   type MotionCommand,
   type MotionTarget,
 } from "./motionBridge";
+import { lastPoseSamples } from "./poseSamples";
 import { usePreviewLink } from "./usePreviewLink";
 import { useExportSteps } from "./useExportSteps";
 import { useTakeEditor } from "./useTakeEditor";
@@ -50,6 +50,9 @@ export interface KeyFocus {
 
 export function MotionTakeEditor(props: MotionTakeEditorProps) {
   const { projectId, path, frame: frameRef, running } = props;
+  // Playback hands each frame to the preview as it reaches it, before the editor draws it.
+  const showFrame = useRef<(frame: number) => void>(() => {});
+  const onPlaybackFrame = useCallback((to: number) => showFrame.current(to), []);
   const editor = useTakeEditor({
     projectId,
     path,
@@ -58,6 +61,7 @@ export function MotionTakeEditor(props: MotionTakeEditorProps) {
     running,
     onFragment: props.onFragment,
     onRegisterBeforeRun: props.onRegisterBeforeRun,
+    onPlaybackFrame,
   });
   const { state, dispatch, busy, locked, changedElsewhere, exporting } = editor;
   const { document, frame } = state;
@@ -85,7 +89,8 @@ export function MotionTakeEditor(props: MotionTakeEditorProps) {
   const identity = selected?.target;
   const shared = isSharedIdentity(targets, identity);
   const editableIdentity = identity !== undefined && !shared ? identity : undefined;
-  const samples = useMemo(() => sampleTracks(document, frame), [document, frame]);
+  const [samplesAt] = useState(lastPoseSamples);
+  const samples = samplesAt(document, frame);
   const selectedTrack = document.tracks.find(
     (track) => track.target === identity && track.property === channel,
   );
@@ -109,8 +114,14 @@ export function MotionTakeEditor(props: MotionTakeEditorProps) {
 
   const play = () => editor.play({ ...rangeInForce, loop });
   const exportSteps = useExportSteps(projectId, path, document, rangeInForce, editor);
-  const seek = (to: number) => dispatch({ type: "seek", frame: to });
-  const replaceDocument = (next: MotionDocument) => dispatch({ type: "document", document: next });
+  const seek = (to: number) => {
+    link.showFrame(to);
+    dispatch({ type: "seek", frame: to });
+  };
+  const replaceDocument = useCallback(
+    (next: MotionDocument) => dispatch({ type: "document", document: next }),
+    [dispatch],
+  );
   const applyEdit = (edit: MotionEdit) => dispatch({ type: "edit", edit });
   const showError = (message: string) => dispatch({ type: "error", message });
 
@@ -177,6 +188,7 @@ export function MotionTakeEditor(props: MotionTakeEditorProps) {
     editScene,
     view,
     samples,
+    samplesAt,
     selectedId: selected?.id ?? null,
     transformMode,
     transformLocked: cameraShown !== null || !editScene || locked || shared || playing,
@@ -193,6 +205,32 @@ export function MotionTakeEditor(props: MotionTakeEditorProps) {
     onCommand,
     onError: (message) => showError(message),
   });
+
+  useLayoutEffect(() => {
+    showFrame.current = link.showFrame;
+  });
+
+  const interchangeDirty = editor.unsaved || state.revision === undefined;
+  const interchange = useMemo(
+    () => ({
+      source: path,
+      dirty: interchangeDirty,
+      disabled: locked || playing,
+      aspectRatio: 16 / 9,
+      onExport: exportSteps.onExport,
+      onDownload: exportSteps.onDownload,
+      onBusy: editor.setExporting,
+    }),
+    [
+      path,
+      interchangeDirty,
+      locked,
+      playing,
+      exportSteps.onExport,
+      exportSteps.onDownload,
+      editor.setExporting,
+    ],
+  );
 
   const onIntent = (intent: unknown) => {
     const control = intentControl(intent, view);
@@ -233,6 +271,7 @@ export function MotionTakeEditor(props: MotionTakeEditorProps) {
         editScene={editScene}
         onEditScene={setEditScene}
         keyFrames={keyFrames}
+        onSeek={seek}
         onPlay={play}
       />
       <div className="flex flex-col gap-1 px-3 py-1" aria-live="polite">
@@ -369,7 +408,7 @@ export function MotionTakeEditor(props: MotionTakeEditorProps) {
           )}
           <BulkCopyPanel
             document={document}
-            targets={targets ?? []}
+            targets={targets ?? noTargets}
             selected={identity}
             locked={locked || playing}
             onApply={replaceDocument}
@@ -396,21 +435,15 @@ export function MotionTakeEditor(props: MotionTakeEditorProps) {
             renderAudio={exportSteps.renderAudio}
             onEvents={editor.passEvents}
             onBusy={editor.setExporting}
-            interchange={{
-              source: path,
-              dirty: editor.unsaved || state.revision === undefined,
-              disabled: locked || playing,
-              aspectRatio: 16 / 9,
-              onExport: exportSteps.onExport,
-              onDownload: exportSteps.onDownload,
-              onBusy: editor.setExporting,
-            }}
+            interchange={interchange}
           />
         </section>
       </div>
     </div>
   );
 }
+
+const noTargets: MotionTarget[] = [];
 
 /** The selected track's key frames, or without one every key's; without duplicates, ascending. */
 function navigationFrames(

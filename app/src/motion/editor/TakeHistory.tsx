@@ -1,5 +1,6 @@
 // "Saved edit history": the recent saves of the take that the agent keeps, polled like the take.
 import { useQuery } from "@tanstack/react-query";
+import { memo } from "react";
 import { api } from "../../agent";
 import { motionKeys, type TakeHistoryEntry } from "../../agent/motion";
 import { buttonClass, noteClass, sectionClass } from "./styles";
@@ -13,7 +14,13 @@ function entryKey(entry: TakeHistoryEntry): string {
   return JSON.stringify([entry.actor, entry.requestId, entry.revision ?? null]);
 }
 
-export function TakeHistory({ projectId, path }: { projectId: string; path: string }) {
+export const TakeHistory = memo(function TakeHistory({
+  projectId,
+  path,
+}: {
+  projectId: string;
+  path: string;
+}) {
   const history = useQuery({
     queryKey: motionKeys.history(projectId, path),
     queryFn: () => api.motion.history(projectId, path),
@@ -60,4 +67,4 @@ export function TakeHistory({ projectId, path }: { projectId: string; path: stri
       )}
     </details>
   );
-}
+});

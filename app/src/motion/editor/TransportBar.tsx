@@ -8,6 +8,7 @@ export interface TransportBarProps {
   onEditScene: (editScene: boolean) => void;
   /** Key frames to step between, ascending. */
   keyFrames: readonly number[];
+  onSeek: (frame: number) => void;
   onPlay: () => void;
 }
 
@@ -16,10 +17,10 @@ export function saveLabel(saving: boolean, unsaved: boolean): string {
   return unsaved ? "Save take" : "Saved";
 }
 
-export function TransportBar({ editor, editScene, onEditScene, keyFrames, onPlay }: TransportBarProps) {
+export function TransportBar(props: TransportBarProps) {
+  const { editor, editScene, onEditScene, keyFrames, onSeek: seek, onPlay } = props;
   const { state, dispatch, busy } = editor;
   const { frame, document } = state;
-  const seek = (to: number) => dispatch({ type: "seek", frame: to });
   const previous = keyFrames.findLast((key) => key < frame);
   const next = keyFrames.find((key) => key > frame);
   const seconds = (frame * document.fps.denominator) / document.fps.numerator;

@@ -121,15 +121,22 @@ function startPlayback(state: MotionEditorState, now: number, given?: PlaybackRa
   return { ...state, frame: from, playback: { at: now, from, start, end, loop: range.loop }, error: null };
 }
 
-function advance(state: MotionEditorState, frame: number): MotionEditorState {
-  const playback = state.playback;
-  if (!playback || !Number.isFinite(frame)) return state;
+/** Where playback stands at a clock frame: the playhead within the range, and whether it goes on. */
+export function playbackStep(playback: Playback, frame: number): { frame: number; running: boolean } | null {
+  if (!Number.isFinite(frame)) return null;
   const { start, end } = playback;
   const i = Math.max(start, Math.floor(frame));
   const next = playback.loop ? start + ((i - start) % (end - start + 1)) : Math.min(i, end);
-  const running = playback.loop || i < end ? playback : null;
-  if (next === state.frame && running === playback) return state;
-  return { ...state, frame: next, playback: running };
+  return { frame: next, running: playback.loop || i < end };
+}
+
+function advance(state: MotionEditorState, frame: number): MotionEditorState {
+  const playback = state.playback;
+  const step = playback && playbackStep(playback, frame);
+  if (!step) return state;
+  const running = step.running ? playback : null;
+  if (step.frame === state.frame && running === playback) return state;
+  return { ...state, frame: step.frame, playback: running };
 }
 
 function reduce(state: MotionEditorState, action: MotionEditorAction): MotionEditorState {

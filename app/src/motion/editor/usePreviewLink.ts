@@ -10,6 +10,8 @@ import {
   type PreviewMessage,
 } from "../../preview/bridge";
 import type { TrackSample } from "../sampling";
+import type { PoseSamples } from "./poseSamples";
+import { clampFrame } from "./takeState";
 import {
   captureEdit,
   controlCommand,
@@ -31,6 +33,8 @@ export interface PreviewLinkInputs {
   editScene: boolean;
   view: EditorView;
   samples: TrackSample[];
+  /** How the samples are taken, so a pose sent ahead of a render is sampled once. */
+  samplesAt: PoseSamples;
   selectedId: string | null;
   transformMode: "translate" | "rotate" | "scale" | null;
   /** Objects' handles are locked: camera edit, Interact, busy, changed elsewhere, shared identity, playback. */
@@ -51,6 +55,8 @@ export interface PreviewLink {
   capture: (shotId?: string) => void;
   /** Outlines an object in the preview. */
   outline: (id: string | null) => void;
+  /** Sends the pose at a frame at once, ahead of the editor drawing it. */
+  showFrame: (frame: number) => void;
 }
 
 function send(frame: PreviewFrameRef, op: string, fields?: Record<string, unknown>) {
@@ -122,12 +128,44 @@ export function usePreviewLink(inputs: PreviewLinkInputs): PreviewLink {
     () => motionPath(document, selectedTarget, inputs.showPath),
     [document, selectedTarget, inputs.showPath],
   );
-  useEffect(() => {
-    show(
-      "motion-frame",
-      exporting ? null : { ...motionFrameMessage(document, playhead, samples, inputs.filmCamera, path) },
-    );
-  }, [show, document, playhead, samples, inputs.filmCamera, path, exporting]);
+  const pathNow = useRef(path);
+  // The pose as last sent: a render after a seek that has sent it already does not send it again.
+  const sentPose = useRef<{ document: unknown; frame: number; filmCamera: boolean; path: unknown } | null>(
+    null,
+  );
+  const showPose = useCallback(
+    (document: EditorView["document"], at: number, samples: TrackSample[], filmCamera: boolean) => {
+      const path = pathNow.current;
+      const last = sentPose.current;
+      if (
+        last?.document === document &&
+        last.frame === at &&
+        last.filmCamera === filmCamera &&
+        last.path === path
+      )
+        return;
+      sentPose.current = { document, frame: at, filmCamera, path };
+      show("motion-frame", { ...motionFrameMessage(document, at, samples, filmCamera, path) });
+    },
+    [show],
+  );
+  useLayoutEffect(() => {
+    pathNow.current = path;
+    if (exporting) {
+      sentPose.current = null;
+      show("motion-frame", null);
+    } else showPose(document, playhead, samples, inputs.filmCamera);
+  }, [show, showPose, document, playhead, samples, inputs.filmCamera, path, exporting]);
+
+  const showFrame = useCallback(
+    (to: number) => {
+      const { view, samplesAt, filmCamera } = latest.current;
+      if (view.exporting || !Number.isFinite(to)) return;
+      const at = clampFrame(Math.round(to), view.document);
+      showPose(view.document, at, samplesAt(view.document, at), filmCamera);
+    },
+    [showPose],
+  );
 
   const panelText = JSON.stringify(inputs.panelInfo);
   useEffect(() => {
@@ -197,7 +235,7 @@ export function usePreviewLink(inputs: PreviewLinkInputs): PreviewLink {
 
   const outline = useCallback((id: string | null) => send(frame, "select", { id }), [frame]);
 
-  return { capture, outline };
+  return { capture, outline, showFrame };
 }
 
 /** A viewport camera answers the one pending capture; an answer to an older request is stale. */

@@ -16,6 +16,7 @@ import {
   motionEditorReducer,
   pendingSaveFor,
   playbackFrame,
+  playbackStep,
   recentJsonTexts,
   saveBeforeAgentRun,
   settleSave,
@@ -38,6 +39,8 @@ export interface TakeEditorInputs {
   running: boolean;
   onFragment: (path: string, text: string) => void;
   onRegisterBeforeRun: (step: (() => Promise<void>) | null) => void;
+  /** Hears each frame playback reaches, before the editor draws it. */
+  onPlaybackFrame?: (frame: number) => void;
 }
 
 export interface TakeEditor {
@@ -200,7 +203,11 @@ export function useTakeEditor(inputs: TakeEditorInputs): TakeEditor {
     [],
   );
 
-  usePlaybackClock(state, dispatch);
+  const onPlaybackFrame = useRef(inputs.onPlaybackFrame);
+  useLayoutEffect(() => {
+    onPlaybackFrame.current = inputs.onPlaybackFrame;
+  });
+  usePlaybackClock(state, dispatch, onPlaybackFrame);
 
   useEffect(() => {
     if (exporting) dispatch({ type: "pause" });
@@ -227,16 +234,25 @@ export function useTakeEditor(inputs: TakeEditorInputs): TakeEditor {
 }
 
 /** Advances playback on every display frame while it runs. */
-function usePlaybackClock(state: MotionEditorState, dispatch: (action: MotionEditorAction) => void) {
+function usePlaybackClock(
+  state: MotionEditorState,
+  dispatch: (action: MotionEditorAction) => void,
+  onFrame: { current: ((frame: number) => void) | undefined },
+) {
   const { playback, document } = state;
   useEffect(() => {
     if (playback === null) return;
     let handle = 0;
+    let last: number | undefined;
     const step = () => {
-      dispatch({ type: "tick", frame: playbackFrame(playback, document, performance.now()) });
+      const frame = playbackFrame(playback, document, performance.now());
+      const reached = playbackStep(playback, frame)?.frame;
+      if (reached !== undefined && reached !== last) onFrame.current?.(reached);
+      last = reached;
+      dispatch({ type: "tick", frame });
       handle = requestAnimationFrame(step);
     };
     handle = requestAnimationFrame(step);
     return () => cancelAnimationFrame(handle);
-  }, [playback, document, dispatch]);
+  }, [playback, document, dispatch, onFrame]);
 }

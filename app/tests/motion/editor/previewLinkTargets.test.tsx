@@ -2,9 +2,10 @@ import { act, cleanup, renderHook } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { outside } from "../../../src/agent/outside";
 import { sameData } from "../../../src/motion/sameData";
+import { lastPoseSamples } from "../../../src/motion/editor/poseSamples";
 import { targetAnswers } from "../../../src/motion/editor/targetAnswers";
 import { usePreviewLink, type PreviewLinkInputs } from "../../../src/motion/editor/usePreviewLink";
-import { doc } from "../fixtures";
+import { doc, key, track } from "../fixtures";
 
 const object = (id: string, x = 0) => ({
   id,
@@ -81,6 +82,7 @@ describe("the object list over the preview link", () => {
       cameraLocked: false,
     },
     samples: [],
+    samplesAt: lastPoseSamples(),
     selectedId: null,
     transformMode: null,
     transformLocked: false,
@@ -156,6 +158,47 @@ describe("the object list over the preview link", () => {
     hear({ targets: [object("a"), object("b", 2)], revision: "p2" });
     expect(onTargets).toHaveBeenCalledTimes(2);
     expect(onTargets.mock.lastCall?.[0][1].position).toEqual([2, 0, 0]);
+  });
+
+  it("sends a seek's pose at once, and the render that follows does not send it again", () => {
+    const moving = doc({
+      durationFrames: 100,
+      tracks: [track("t", "position", [key(0, [0, 0, 0]), key(99, [99, 0, 0])])],
+    });
+    const base = inputs(vi.fn());
+    const at = (frame: number): PreviewLinkInputs => ({
+      ...base,
+      view: { ...base.view, document: moving, frame },
+      samples: base.samplesAt(moving, frame),
+    });
+    const { result, rerender } = renderHook((props: PreviewLinkInputs) => usePreviewLink(props), {
+      initialProps: at(0),
+    });
+    const poses = (since: number) =>
+      sentSince(since)
+        .filter((message) => message.op === "motion-frame")
+        .map((message) => (message.samples as { value: number[] }[])[0].value[0]);
+
+    // Each seek as the timeline hands it over: the frame sent, then the render at the frame it settles on.
+    const cases: [string, number, number, number[]][] = [
+      ["a frame inside the take", 10, 10, [10]],
+      ["a fractional frame rounds", 20.4, 20, [20]],
+      ["past the end clamps to the last frame", 250, 99, [99]],
+      ["the frame shown already", 99, 99, []],
+      ["not a number sends nothing", Number.NaN, 99, []],
+    ];
+    for (const [name, to, settles, expected] of cases) {
+      const before = sent().length;
+      act(() => result.current.showFrame(to));
+      rerender(at(settles));
+      expect(poses(before), name).toEqual(expected);
+    }
+
+    // A changed take at the same frame is a new pose.
+    const before = sent().length;
+    const longer = { ...moving, durationFrames: 200 };
+    rerender({ ...at(99), view: { ...at(99).view, document: longer }, samples: base.samplesAt(longer, 99) });
+    expect(poses(before)).toEqual([99]);
   });
 
   it("sends no pose again while a film is exported", () => {
