@@ -89,7 +89,9 @@ const wrapping = (token: string | undefined): Wrapping =>
 
 function installPatches(entry: MaterialEntry) {
   const { material, patches } = entry;
-  material.customProgramCacheKey = () => JSON.stringify(patches);
+  // In input order whatever order the textures came in: the same patches make the same program.
+  material.customProgramCacheKey = () =>
+    JSON.stringify(Object.fromEntries(usdMapInputs.filter((i) => patches[i]).map((i) => [i, patches[i]])));
   material.onBeforeCompile = (shader) => {
     for (const input of usdMapInputs) {
       const patch = patches[input];

@@ -259,6 +259,23 @@ describe("buildUsdScene", () => {
     expect((bitmap as unknown as { closed: boolean }).closed).toBe(true);
   });
 
+  it("a material's program key is the same whatever order its textures arrive in", () => {
+    const maps = { diffuseColor: map("a.png"), roughness: map("r.png", { channel: "g" }) };
+    const keyAfter = (order: string[]) => {
+      const scene = buildUsdScene(
+        meta({ materials: [material("/M", { maps })], instances: [instance("/P", 0, 0)] }),
+      );
+      const [read, arrays] = quad();
+      scene.addGeometry(0, read, arrays);
+      for (const name of order) scene.applyTexture(name, fakeBitmap(), true);
+      const key = ((scene.root.children[0] as Mesh).material as MeshStandardMaterial).customProgramCacheKey();
+      scene.dispose();
+      return key;
+    };
+    // Two keys for one shader would compile and keep the same program twice.
+    expect(keyAfter(["r.png", "a.png"])).toBe(keyAfter(["a.png", "r.png"]));
+  });
+
   it("vertex colours switch on with a colour primvar and turn the colour white", () => {
     const scene = buildUsdScene(
       meta({
