@@ -5,11 +5,18 @@
 // request, with and without sibling preloading (from the root's arrival until composition starts). Reports and exits 0
 // whatever the figures.   USD_LOAD_RUNS (3); USD_LOAD_OURS_ONLY=1 leaves out three.js and the Hub chain;
 // USD_LOAD_LONG_MS (1000): page tasks at least this long are listed.
-import { mkdirSync, mkdtempSync, rmSync, symlinkSync, writeFileSync } from "node:fs";
+import {
+  mkdirSync,
+  mkdtempSync,
+  rmSync,
+  symlinkSync,
+  writeFileSync,
+} from "node:fs";
 import { cpus, loadavg, tmpdir } from "node:os";
 import path from "node:path";
 import { startHub } from "../../standins/index.mjs";
 import { median, verdict } from "../support/figures.mjs";
+import { printHeaviest, startProfile } from "../support/pageProfile.mjs";
 import {
   buildTestPage,
   checkerPng,
@@ -28,28 +35,6 @@ const side = 51; // 2 × 50 × 50 = 5,000 triangles a mesh, two meshes a layer
 const chainLength = 40;
 const listedTaskMs = Number(process.env.USD_LOAD_LONG_MS ?? 1000);
 
-/** A CPU profile of the page's thread through the DevTools protocol (USD_LOAD_PROFILE=1). */
-async function startProfile(page) {
-  const session = await page.context().newCDPSession(page);
-  await session.send("Profiler.enable");
-  await session.send("Profiler.setSamplingInterval", { interval: 1000 });
-  await session.send("Profiler.start");
-  return { stop: async () => (await session.send("Profiler.stop")).profile };
-}
-
-/** The functions the page's thread spent most time in, by their own time. */
-function printHeaviest(profile) {
-  const nodes = new Map(profile.nodes.map((node) => [node.id, node]));
-  const self = new Map();
-  profile.samples.forEach((id, i) => {
-    const { functionName, url, lineNumber } = nodes.get(id).callFrame;
-    const name = `${functionName || "(anonymous)"} ${url.split("/").pop()}:${lineNumber + 1}`;
-    self.set(name, (self.get(name) ?? 0) + (profile.timeDeltas[i] ?? 0) / 1000);
-  });
-  const heaviest = [...self].sort((a, b) => b[1] - a[1]).slice(0, 20);
-  for (const [name, ms] of heaviest) console.log(`      ${ms.toFixed(0).padStart(7)} ms  ${name}`);
-}
-
 function grid(name, x, z, look) {
   const points = [];
   const st = [];
@@ -58,7 +43,9 @@ function grid(name, x, z, look) {
       points.push(
         `(${(x + i / (side - 1)).toFixed(3)}, ${(Math.sin(i * 0.3 + j * 0.2) * 0.05).toFixed(3)}, ${(z + j / (side - 1)).toFixed(3)})`,
       );
-      st.push(`(${(i / (side - 1)).toFixed(3)}, ${(j / (side - 1)).toFixed(3)})`);
+      st.push(
+        `(${(i / (side - 1)).toFixed(3)}, ${(j / (side - 1)).toFixed(3)})`,
+      );
     }
   const indices = [];
   for (let j = 0; j + 1 < side; j++)
@@ -102,16 +89,31 @@ try {
   for (let k = 0; k < textureCount; k++)
     writeFileSync(
       path.join(site, `textures/t${k}.png`),
-      checkerPng(2048, 2048, 16, [40 + k * 10, 120, 200 - k * 8], [230, 230, 230]),
+      checkerPng(
+        2048,
+        2048,
+        16,
+        [40 + k * 10, 120, 200 - k * 8],
+        [230, 230, 230],
+      ),
     );
-  const layerNames = Array.from({ length: layerCount }, (_, i) => `./layers/l${i}.usda`);
-  for (let i = 0; i < layerCount; i++) writeFileSync(path.join(site, layerNames[i]), head() + block(i));
+  const layerNames = Array.from(
+    { length: layerCount },
+    (_, i) => `./layers/l${i}.usda`,
+  );
+  for (let i = 0; i < layerCount; i++)
+    writeFileSync(path.join(site, layerNames[i]), head() + block(i));
   writeFileSync(path.join(site, "scene.usda"), head(layerNames) + looks());
   writeFileSync(
     path.join(site, "single.usda"),
-    head() + looks() + Array.from({ length: layerCount }, (_, i) => block(i)).join(""),
+    head() +
+      looks() +
+      Array.from({ length: layerCount }, (_, i) => block(i)).join(""),
   );
-  symlinkSync(path.join(root, "app/node_modules/three"), path.join(site, "three"));
+  symlinkSync(
+    path.join(root, "app/node_modules/three"),
+    path.join(site, "three"),
+  );
   writeFileSync(
     path.join(site, "three.html"),
     '<!doctype html><meta charset="utf-8"><title>three.js USD</title>' +
@@ -130,10 +132,21 @@ try {
         `${head(next)}def Mesh "C${i}"\n{\n    int[] faceVertexCounts = [3]\n    int[] faceVertexIndices = [0, 1, 2]\n    point3f[] points = [(${i}, 0, 0), (${i + 1}, 0, 0), (${i}, 1, 0)]\n}\n`,
       );
     }
-    writeFileSync(path.join(folder, `${prefix}root.usda`), head(["./layers/c0.usda"]));
+    writeFileSync(
+      path.join(folder, `${prefix}root.usda`),
+      head(["./layers/c0.usda"]),
+    );
   };
-  mkdirSync(path.join(hubRoot, "models/bench/packaged/scene"), { recursive: true });
-  writeFileSync(path.join(hubRoot, "models/bench/packaged/scene/com.nvidia.simready.packaging.json"), "{}");
+  mkdirSync(path.join(hubRoot, "models/bench/packaged/scene"), {
+    recursive: true,
+  });
+  writeFileSync(
+    path.join(
+      hubRoot,
+      "models/bench/packaged/scene/com.nvidia.simready.packaging.json",
+    ),
+    "{}",
+  );
   chain(path.join(hubRoot, "models/bench/packaged/scene"), "");
   mkdirSync(path.join(hubRoot, "models/bench/plain"), { recursive: true });
   chain(path.join(hubRoot, "models/bench/plain"), "");
@@ -141,7 +154,9 @@ try {
   hub = await startHub({ root: hubRoot, delayMs: 50 });
   files = await serveFolder(site, { cors: true });
   testPage = await buildTestPage({ VITE_USD_HUB_ORIGINS: hub.url });
-  pageServer = await serveFolder(testPage.dir, { policy: await windowPolicy() });
+  pageServer = await serveFolder(testPage.dir, {
+    policy: await windowPolicy(),
+  });
   browser = await launchWebGlBrowser();
   console.log(
     `usd load: ${layerCount} layers, ${layerCount * 2} meshes, ${layerCount * 2 * 2 * (side - 1) ** 2} triangles, ${textureCount} textures of 2048 px; ${runs} runs`,
@@ -152,7 +167,9 @@ try {
 
   const fresh = async (url) => {
     const page = await browser.context.newPage();
-    page.on("pageerror", (error) => console.error(`page error: ${error.message}`));
+    page.on("pageerror", (error) =>
+      console.error(`page error: ${error.message}`),
+    );
     await page.goto(url);
     return page;
   };
@@ -161,58 +178,72 @@ try {
   for (let run = 0; run < runs; run++) {
     const page = await fresh(`${pageServer.url}/e2e/usd/page/index.html`);
     await page.waitForFunction(() => window.usdReady === true);
-    const profiler = process.env.USD_LOAD_PROFILE === "1" ? await startProfile(page) : undefined;
-    const figures = await page.evaluate(async ([url, listedTaskMs]) => {
-      let longest = 0;
-      const long = [];
-      new PerformanceObserver((list) => {
-        for (const entry of list.getEntries()) {
-          longest = Math.max(longest, entry.duration);
-          if (entry.duration >= listedTaskMs) long.push([entry.startTime, entry.duration]);
-        }
-      }).observe({ type: "longtask" });
-      const viewer = window.usd.createViewer(document.getElementById("view"));
-      const frame = () =>
-        new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
-      // The viewer may hold a frame back until its shaders are compiled: count what it drew.
-      let draws = 0;
-      const render = viewer.renderer.render.bind(viewer.renderer);
-      viewer.renderer.render = (...args) => {
-        draws++;
-        return render(...args);
-      };
-      const drawn = async () => {
-        const before = draws;
-        while (draws === before) await frame();
-      };
-      // When each stage first reported, from the start: where the time before the view goes.
-      const stages = {};
-      const start = performance.now();
-      const result = await viewer.load(url, {
-        onProgress: ({ stage }) => (stages[stage] ??= Math.round(performance.now() - start)),
-      });
-      stages.scene = Math.round(performance.now() - start);
-      await drawn();
-      const view = performance.now() - start;
-      const complete = await result.complete;
-      await drawn();
-      const textures = performance.now() - start;
-      await new Promise((resolve) => setTimeout(resolve, 100));
-      return {
-        view,
-        textures,
-        longest,
-        complete,
-        stages,
-        long: long.map(([at, length]) => `${Math.round(at - start)}+${Math.round(length)}`),
-        worker: result.info.stats,
-        // Without the extension every new shader program is compiled on the page's thread.
-        parallelCompile: viewer.renderer.extensions.has("KHR_parallel_shader_compile"),
-        programs: viewer.renderer.info.programs?.length,
-        meshes: result.info.meshes,
-        triangles: result.info.triangles,
-      };
-    }, [`${files.url}/scene.usda`, listedTaskMs]);
+    const profiler =
+      process.env.USD_LOAD_PROFILE === "1"
+        ? await startProfile(page)
+        : undefined;
+    const figures = await page.evaluate(
+      async ([url, listedTaskMs]) => {
+        let longest = 0;
+        const long = [];
+        new PerformanceObserver((list) => {
+          for (const entry of list.getEntries()) {
+            longest = Math.max(longest, entry.duration);
+            if (entry.duration >= listedTaskMs)
+              long.push([entry.startTime, entry.duration]);
+          }
+        }).observe({ type: "longtask" });
+        const viewer = window.usd.createViewer(document.getElementById("view"));
+        const frame = () =>
+          new Promise((resolve) =>
+            requestAnimationFrame(() => requestAnimationFrame(resolve)),
+          );
+        // The viewer may hold a frame back until its shaders are compiled: count what it drew.
+        let draws = 0;
+        const render = viewer.renderer.render.bind(viewer.renderer);
+        viewer.renderer.render = (...args) => {
+          draws++;
+          return render(...args);
+        };
+        const drawn = async () => {
+          const before = draws;
+          while (draws === before) await frame();
+        };
+        // When each stage first reported, from the start: where the time before the view goes.
+        const stages = {};
+        const start = performance.now();
+        const result = await viewer.load(url, {
+          onProgress: ({ stage }) =>
+            (stages[stage] ??= Math.round(performance.now() - start)),
+        });
+        stages.scene = Math.round(performance.now() - start);
+        await drawn();
+        const view = performance.now() - start;
+        const complete = await result.complete;
+        await drawn();
+        const textures = performance.now() - start;
+        await new Promise((resolve) => setTimeout(resolve, 100));
+        return {
+          view,
+          textures,
+          longest,
+          complete,
+          stages,
+          long: long.map(
+            ([at, length]) => `${Math.round(at - start)}+${Math.round(length)}`,
+          ),
+          worker: result.info.stats,
+          // Without the extension every new shader program is compiled on the page's thread.
+          parallelCompile: viewer.renderer.extensions.has(
+            "KHR_parallel_shader_compile",
+          ),
+          programs: viewer.renderer.info.programs?.length,
+          meshes: result.info.meshes,
+          triangles: result.info.triangles,
+        };
+      },
+      [`${files.url}/scene.usda`, listedTaskMs],
+    );
     ours.view.push(figures.view);
     ours.textures.push(figures.textures);
     ours.longest.push(figures.longest);
@@ -240,7 +271,9 @@ try {
     const three = await threePage
       .evaluate(async (base) => {
         const THREE = await import("three");
-        const { USDLoader } = await import(`${base}/three/examples/jsm/loaders/USDLoader.js`);
+        const { USDLoader } = await import(
+          `${base}/three/examples/jsm/loaders/USDLoader.js`
+        );
         const canvas = document.createElement("canvas");
         canvas.width = 400;
         canvas.height = 300;
@@ -254,7 +287,9 @@ try {
         const group = await new USDLoader().loadAsync(`${base}/single.usda`);
         scene.add(group);
         renderer.render(scene, camera);
-        await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
+        await new Promise((resolve) =>
+          requestAnimationFrame(() => requestAnimationFrame(resolve)),
+        );
         let meshes = 0;
         group.traverse((o) => (meshes += o.isMesh ? 1 : 0));
         return { frame: performance.now() - start, meshes };
@@ -262,7 +297,8 @@ try {
       .catch((error) => ({ error: String(error.message ?? error) }));
     if (three.error) console.log(`  three.js failed: ${three.error}`);
     else ours.threeFrame.push(three.frame);
-    if (run === 0 && !three.error) console.log(`  three.js holds ${three.meshes} meshes`);
+    if (run === 0 && !three.error)
+      console.log(`  three.js holds ${three.meshes} meshes`);
     await threePage.close();
   }
 
@@ -281,8 +317,10 @@ try {
         let composing;
         const result = await window.usd.loadUsd(u, {
           onProgress: (p) => {
-            if (p.stage === "layers" && rootIn === undefined) rootIn = performance.now();
-            if (p.stage === "compose" && composing === undefined) composing = performance.now() - rootIn;
+            if (p.stage === "layers" && rootIn === undefined)
+              rootIn = performance.now();
+            if (p.stage === "compose" && composing === undefined)
+              composing = performance.now() - rootIn;
           },
         });
         return { composing, meshes: result.info.meshes };
@@ -291,7 +329,8 @@ try {
       await page.close();
     }
 
-  const ms = (values) => `median ${median(values).toFixed(0)} ms (best ${Math.min(...values).toFixed(0)})`;
+  const ms = (values) =>
+    `median ${median(values).toFixed(0)} ms (best ${Math.min(...values).toFixed(0)})`;
   console.log(`\n1,000,000 triangles, 100 layers, 20 textures from loopback`);
   console.log(
     `  in view            ${ms(ours.view)}   target < 2000 ms: ${verdict(median(ours.view) < 2000)}`,
@@ -301,11 +340,17 @@ try {
     `  longest page task  median ${median(ours.longest).toFixed(0)} ms (worst ${Math.max(...ours.longest).toFixed(0)}; 0 means none over 50 ms)   target < 100 ms: ${verdict(Math.max(...ours.longest) < 100)}`,
   );
   if (ours.threeFrame.length) {
-    console.log(`  three.js USDLoader, single file, to its first frame: ${ms(ours.threeFrame)}`);
-    console.log(`  ours first to a frame: ${verdict(median(ours.view) < median(ours.threeFrame))}`);
+    console.log(
+      `  three.js USDLoader, single file, to its first frame: ${ms(ours.threeFrame)}`,
+    );
+    console.log(
+      `  ours first to a frame: ${verdict(median(ours.view) < median(ours.threeFrame))}`,
+    );
   }
   if (!oursOnly) {
-    console.log(`\n40-layer Hub chain at 50 ms a request: layer phase (root in to composition start)`);
+    console.log(
+      `\n40-layer Hub chain at 50 ms a request: layer phase (root in to composition start)`,
+    );
     console.log(`  with sibling preloading     ${ms(hubLayerPhase.packaged)}`);
     console.log(`  without (no siblings)       ${ms(hubLayerPhase.plain)}`);
     console.log(
