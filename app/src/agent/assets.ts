@@ -2,7 +2,7 @@
 // this computer, a glTF model's facts, raw downloads, and the query keys. The agent's file changes
 // already mark the list stale.
 import { escaped, send } from "./endpoint";
-import { agentBlob, agentJson } from "./request";
+import { agentBlob, agentBytesWithinBudget, agentJson } from "./request";
 
 export type AssetKind = "model" | "image" | "audio" | "video" | "engine";
 
@@ -39,6 +39,10 @@ export const assetEndpoints = {
    * preview budget error. */
   raw: (id: string, path: string, signal?: AbortSignal, maxBytes?: number) =>
     agentBlob(`/projects/${escaped(id)}/raw?path=${escaped(path)}`, signal, maxBytes),
+  /** The file's bytes in a buffer of their own; a file larger than `maxBytes` fails with the
+   * preview budget error. */
+  rawBytes: (id: string, path: string, signal: AbortSignal | undefined, maxBytes: number) =>
+    agentBytesWithinBudget(`/projects/${escaped(id)}/raw?path=${escaped(path)}`, signal, maxBytes),
 };
 
 export const assetKeys = {

@@ -63,7 +63,7 @@ export {
   type SidecarInfo,
 } from "./connection";
 export { AgentApiError, previewBudgetError, previewBudgetMessage, type AgentErrorBody } from "./errors";
-export { agentBlob, agentJson, apiHooks, type ApiHooks } from "./request";
+export { agentBlob, agentBytesWithinBudget, agentJson, apiHooks, type ApiHooks } from "./request";
 export type * from "./agentSettings";
 // The memory record; a run event's recalled items keep their own, smaller record in `./runs`.
 export type { MemoryItem } from "./agentSettings";

@@ -70,40 +70,76 @@ export async function agentBytes(path: string, init?: RequestInit): Promise<Uint
   return new Uint8Array(await response.arrayBuffer());
 }
 
-async function readWithinBudget(response: Response, maxBytes: number): Promise<Blob> {
-  const type = response.headers.get("content-type") ?? "";
-  // A missing length counts as 0 and one that is not a number never fails here.
-  if (Number(response.headers.get("content-length") ?? 0) > maxBytes) {
+/** Fails, cancelling the body, when the answer declares more than `maxBytes`; answers the declared
+ * length, or undefined when none is given or it is not a number. */
+async function declaredLength(response: Response, maxBytes: number): Promise<number | undefined> {
+  const header = response.headers.get("content-length");
+  const length = header === null ? NaN : Number(header);
+  if (length > maxBytes) {
     await response.body?.cancel().catch(() => {});
     throw previewBudgetError();
   }
-  if (!response.body) return new Blob([], { type });
-  const reader = response.body.getReader();
-  const chunks: Uint8Array<ArrayBuffer>[] = [];
+  return Number.isSafeInteger(length) && length >= 0 ? length : undefined;
+}
+
+/** Hands each chunk of the body to `take`, failing as soon as the total passes `maxBytes`. */
+async function readChunks(
+  body: ReadableStream<Uint8Array<ArrayBuffer>>,
+  maxBytes: number,
+  take: (chunk: Uint8Array<ArrayBuffer>, at: number) => void,
+) {
+  const reader = body.getReader();
   let total = 0;
   try {
     for (;;) {
       const { done, value } = await reader.read();
-      if (done) break;
+      if (done) return total;
+      if (total + value.byteLength > maxBytes) throw previewBudgetError();
+      take(value, total);
       total += value.byteLength;
-      if (total > maxBytes) throw previewBudgetError();
-      chunks.push(value);
     }
   } finally {
     reader.cancel().catch(() => {});
     reader.releaseLock();
   }
+}
+
+async function readWithinBudget(response: Response, maxBytes: number): Promise<Blob> {
+  const type = response.headers.get("content-type") ?? "";
+  await declaredLength(response, maxBytes);
+  if (!response.body) return new Blob([], { type });
+  const chunks: Uint8Array<ArrayBuffer>[] = [];
+  await readChunks(response.body, maxBytes, (chunk) => chunks.push(chunk));
   return new Blob(chunks, { type });
 }
 
-/** A download from the agent, optionally limited to `maxBytes`. */
-export async function agentBlob(
+/**
+ * The body within `maxBytes` as one buffer. With a declared length the buffer is made once at that
+ * size and each chunk copied straight into it: no list of chunks, no blob and no second copy out
+ * of one, which for a large model held the page's thread for seconds.
+ */
+async function readBytesWithinBudget(response: Response, maxBytes: number): Promise<Uint8Array> {
+  let buffer = new Uint8Array((await declaredLength(response, maxBytes)) ?? 0);
+  if (!response.body) return new Uint8Array(0);
+  const total = await readChunks(response.body, maxBytes, (chunk, at) => {
+    const end = at + chunk.byteLength;
+    if (end > buffer.length) {
+      // A missing or understated length: grow by doubling, never past the budget.
+      const grown = new Uint8Array(Math.min(maxBytes, Math.max(end, buffer.length * 2)));
+      grown.set(buffer.subarray(0, at));
+      buffer = grown;
+    }
+    buffer.set(chunk, at);
+  });
+  return total === buffer.length ? buffer : buffer.slice(0, total);
+}
+
+async function agentDownload(
   path: string,
   signal?: AbortSignal,
-  maxBytes?: number,
   init?: Omit<RequestInit, "headers" | "signal">,
   onHeaders?: (headers: Headers) => void,
-): Promise<Blob> {
+): Promise<Response> {
   const info = await agentConnection();
   // Only the standard headers and the signal argument go with a download.
   const { headers: _headers, signal: _signal, ...rest } = (init ?? {}) as RequestInit;
@@ -114,6 +150,27 @@ export async function agentBlob(
   });
   if (!response.ok) throw new Error(errorMessage(await readErrorBody(response), response.status));
   onHeaders?.(response.headers);
+  return response;
+}
+
+/** A download from the agent, optionally limited to `maxBytes`. */
+export async function agentBlob(
+  path: string,
+  signal?: AbortSignal,
+  maxBytes?: number,
+  init?: Omit<RequestInit, "headers" | "signal">,
+  onHeaders?: (headers: Headers) => void,
+): Promise<Blob> {
+  const response = await agentDownload(path, signal, init, onHeaders);
   if (maxBytes === undefined) return response.blob();
   return readWithinBudget(response, maxBytes);
+}
+
+/** A download from the agent limited to `maxBytes`, as bytes in one buffer of their own. */
+export async function agentBytesWithinBudget(
+  path: string,
+  signal: AbortSignal | undefined,
+  maxBytes: number,
+): Promise<Uint8Array> {
+  return readBytesWithinBudget(await agentDownload(path, signal), maxBytes);
 }

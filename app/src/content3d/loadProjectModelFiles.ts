@@ -35,8 +35,7 @@ export async function loadProjectModelFiles(
   const download = async (path: string): Promise<Uint8Array> => {
     signal?.throwIfAborted();
     const budget = Math.min(modelBudgets.fileBytes, modelBudgets.totalBytes - total);
-    const blob = await api.assets.raw(projectId, path, signal, budget);
-    const bytes = new Uint8Array(await blob.arrayBuffer());
+    const bytes = await api.assets.rawBytes(projectId, path, signal, budget);
     if (bytes.length > modelBudgets.fileBytes || total + bytes.length > modelBudgets.totalBytes) {
       throw previewBudgetError();
     }

@@ -4,6 +4,7 @@ import { json, stubFetch } from "../support/fakeFetch";
 import {
   AgentApiError,
   agentBlob,
+  agentBytesWithinBudget,
   agentJson,
   apiHooks,
   previewBudgetMessage,
@@ -193,7 +194,8 @@ function chunkedBody(sizes: number[]) {
     {
       pull(controller) {
         if (pulled === sizes.length) return controller.close();
-        controller.enqueue(new Uint8Array(sizes[pulled++]).fill(7));
+        // Each chunk holds its own number, so a body put together out of order shows.
+        controller.enqueue(new Uint8Array(sizes[pulled]).fill(++pulled));
       },
       cancel() {
         cancelled = true;
@@ -204,27 +206,66 @@ function chunkedBody(sizes: number[]) {
   return { stream, pulled: () => pulled, cancelled: () => cancelled };
 }
 
-describe("agentBlob within a budget", () => {
-  it.each([
-    // [case, chunk sizes, content-length, budget, passes]
-    ["declared length over the budget", [10, 10], "20", 19, false],
-    ["no length, stream over the budget", [10, 10], null, 19, false],
-    ["no length, exactly the budget", [10, 10], null, 20, true],
-    ["declared length of exactly the budget", [10, 10], "20", 20, true],
-    ["a length that is not a number, stream under", [5], "lots", 10, true],
-    ["a length that is not a number, stream over", [8, 8], "lots", 10, false],
-    ["a length that understates the stream", [8, 8], "4", 10, false],
-    ["an empty body", [], "0", 0, true],
-  ])("%s", async (_case, sizes, length, budget, passes) => {
+const budgetCases: [string, number[], string | null, number, boolean][] = [
+  // [case, chunk sizes, content-length, budget, passes]
+  ["declared length over the budget", [10, 10], "20", 19, false],
+  ["no length, stream over the budget", [10, 10], null, 19, false],
+  ["no length, exactly the budget", [10, 10], null, 20, true],
+  ["declared length of exactly the budget", [10, 10], "20", 20, true],
+  ["a length that is not a number, stream under", [5], "lots", 10, true],
+  ["a length that is not a number, stream over", [8, 8], "lots", 10, false],
+  ["a length that understates the stream", [8, 8], "4", 10, false],
+  ["a length that understates the stream, within the budget", [8, 8], "4", 40, true],
+  ["a length that overstates the stream", [6, 4], "30", 40, true],
+  ["a length of zero and a body", [6], "0", 10, true],
+  ["no length, many chunks", [3, 5, 7, 11, 13], null, 100, true],
+  ["no length, many chunks reaching the budget exactly", [3, 5, 7, 11, 13], null, 39, true],
+  ["an empty body", [], "0", 0, true],
+];
+
+/** The bytes `chunkedBody` streams for these chunk sizes. */
+const chunkBytes = (sizes: number[]) =>
+  Uint8Array.from(sizes.flatMap((size, index) => new Array<number>(size).fill(index + 1)));
+
+const modelType = "model/gltf-binary";
+
+/** The two budgeted downloads, each answering the bytes it read after checking what is its own. */
+const budgetedDownloads: [string, (path: string, budget: number) => Promise<Uint8Array>][] = [
+  [
+    "agentBlob",
+    async (path, budget) => {
+      const blob = await agentBlob(path, undefined, budget);
+      expect(blob.type).toBe(modelType);
+      // The test page's blobs are read the old way.
+      const reader = new FileReader();
+      const read = new Promise<ArrayBuffer>(
+        (resolve) => (reader.onload = () => resolve(reader.result as ArrayBuffer)),
+      );
+      reader.readAsArrayBuffer(blob);
+      return new Uint8Array(await read);
+    },
+  ],
+  [
+    "agentBytesWithinBudget",
+    async (path, budget) => {
+      const bytes = await agentBytesWithinBudget(path, undefined, budget);
+      // The bytes fill their buffer: the model loader takes such a buffer without a copy.
+      expect(bytes.byteOffset).toBe(0);
+      expect(bytes.buffer.byteLength).toBe(bytes.byteLength);
+      return bytes;
+    },
+  ],
+];
+
+describe.each(budgetedDownloads)("%s within a budget", (_name, download) => {
+  it.each(budgetCases)("%s", async (_case, sizes, length, budget, passes) => {
     const body = chunkedBody(sizes);
-    const headers: Record<string, string> = { "content-type": "model/gltf-binary" };
+    const headers: Record<string, string> = { "content-type": modelType };
     if (length !== null) headers["content-length"] = length;
     stubFetch(() => new Response(body.stream, { headers }));
-    const result = agentBlob("/file", undefined, budget);
+    const result = download("/file", budget);
     if (passes) {
-      const blob = await result;
-      expect(blob.size).toBe(sizes.reduce((a, b) => a + b, 0));
-      expect(blob.type).toBe("model/gltf-binary");
+      expect(await result).toEqual(chunkBytes(sizes));
     } else {
       await expect(result).rejects.toThrow(previewBudgetMessage);
       await new Promise((resolve) => setTimeout(resolve, 0));
@@ -235,18 +276,25 @@ describe("agentBlob within a budget", () => {
   it("fails on the declared length before any chunk is read", async () => {
     const body = chunkedBody([100]);
     stubFetch(() => new Response(body.stream, { headers: { "content-length": "100" } }));
-    await expect(agentBlob("/big", undefined, 99)).rejects.toThrow(previewBudgetMessage);
+    await expect(download("/big", 99)).rejects.toThrow(previewBudgetMessage);
     expect(body.pulled()).toBe(0);
   });
 
   it("stops reading as soon as the total passes the budget", async () => {
     const body = chunkedBody([10, 10, 10, 10]);
-    stubFetch(() => new Response(body.stream));
-    await expect(agentBlob("/big", undefined, 15)).rejects.toThrow(previewBudgetMessage);
+    stubFetch(() => new Response(body.stream, { headers: { "content-type": modelType } }));
+    await expect(download("/big", 15)).rejects.toThrow(previewBudgetMessage);
     expect(body.pulled()).toBeLessThanOrEqual(3);
   });
 
-  it("returns the whole body without a budget", async () => {
+  it("reports the agent's error for a failed download", async () => {
+    stubFetch(() => new Response(JSON.stringify({ error: "No such file." }), { status: 404 }));
+    await expect(download("/gone", 10)).rejects.toThrow("No such file.");
+  });
+});
+
+describe("agentBlob without a budget", () => {
+  it("returns the whole body", async () => {
     stubFetch(() => new Response(new Uint8Array(1000), { headers: { "content-length": "1000" } }));
     expect((await agentBlob("/file")).size).toBe(1000);
   });

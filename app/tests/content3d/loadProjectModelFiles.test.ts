@@ -9,21 +9,17 @@ import {
 const encoder = new TextEncoder();
 const mib = 1024 * 1024;
 
-const blobOf = (bytes: ArrayBuffer) => ({ arrayBuffer: async () => bytes }) as Blob;
-
 /** A project of files by path (text, or a size in bytes of zeros); answers as the agent would. */
 function fakeProject(files: Record<string, string | number>) {
   const asked: { path: string; budget: number | undefined }[] = [];
-  const raw = vi.spyOn(api.assets, "raw").mockImplementation(async (_id, path, signal, budget) => {
+  const raw = vi.spyOn(api.assets, "rawBytes").mockImplementation(async (_id, path, signal, budget) => {
     asked.push({ path, budget });
     signal?.throwIfAborted();
     if (!Object.hasOwn(files, path)) throw new Error(`file not found: ${path}`);
     const content = files[path];
     const size = typeof content === "number" ? content : encoder.encode(content).length;
     if (budget !== undefined && size > budget) throw previewBudgetError();
-    return typeof content === "number"
-      ? blobOf(new ArrayBuffer(size))
-      : blobOf(encoder.encode(content).buffer);
+    return typeof content === "number" ? new Uint8Array(size) : encoder.encode(content);
   });
   return { asked, raw };
 }
@@ -139,8 +135,8 @@ describe("loadProjectModelFiles", () => {
     });
 
     it("refuses an answer larger than the budget even when the agent sent it", async () => {
-      vi.spyOn(api.assets, "raw").mockImplementation(async (_id, path) =>
-        blobOf(path === "m.obj" ? encoder.encode("mtllib a.mtl\n").buffer : new ArrayBuffer(192 * mib + 1)),
+      vi.spyOn(api.assets, "rawBytes").mockImplementation(async (_id, path) =>
+        path === "m.obj" ? encoder.encode("mtllib a.mtl\n") : new Uint8Array(192 * mib + 1),
       );
       await expect(loadProjectModelFiles("p", "m.obj")).rejects.toThrow(previewBudgetMessage);
     });
@@ -155,7 +151,7 @@ describe("loadProjectModelFiles", () => {
     });
     raw.mockImplementationOnce(async () => {
       abort.abort();
-      return blobOf(encoder.encode(gltfWith(["a.bin", "b.bin"])).buffer);
+      return encoder.encode(gltfWith(["a.bin", "b.bin"]));
     });
     await expect(loadProjectModelFiles("p", "m.gltf", abort.signal)).rejects.toHaveProperty(
       "name",
