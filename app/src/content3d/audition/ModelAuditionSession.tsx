@@ -3,6 +3,7 @@
 import { useEffect, useMemo, useRef, useState } from "react";
 import type { ModelFile } from "../loadProjectModelFiles";
 import { modelDecodeErrorText } from "../modelDecodeErrorText";
+import { prepareAuditionRoom } from "./auditionRoom";
 import { auditionSession, type Audition, type LiveState } from "./auditionSession";
 
 export interface ModelAuditionProps {
@@ -62,6 +63,7 @@ export function ModelAuditionSession({
     setLive(null);
     setFailure(null);
     setStatus("Loading model and animation…");
+    void prepareAuditionRoom(controller.signal);
     loadFiles(controller.signal)
       .then((files) =>
         auditionSession(

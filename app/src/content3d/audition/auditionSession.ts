@@ -23,8 +23,9 @@ import { MeshoptDecoder } from "three/examples/jsm/libs/meshopt_decoder.module.j
 import { OrbitControls } from "three/examples/jsm/controls/OrbitControls.js";
 import { gltfPreflight } from "../gltfPreflight";
 import type { ModelFile } from "../loadProjectModelFiles";
-import { prefilterRoomHere, prefilterRoomInWorker } from "../usd/roomEnvironment";
+import { prefilterRoomHere } from "../usd/roomEnvironment";
 import { AdaptiveResolution, previewPixelRatio } from "./adaptiveResolution";
+import { auditionRoomTexture } from "./auditionRoom";
 import { PageCompiledDracoLoader, PageCompiledKtx2Loader } from "./decoderLoaders";
 import { DECODER_PREFIX, decoderUrls } from "./decoders";
 import { disposeScene } from "./disposeScene";
@@ -115,11 +116,14 @@ export async function auditionSession(
   // Everything made from here on is released by `close`, whichever way the audition ends.
   const cleanups: (() => void)[] = [];
   let closed = false;
-  let closeReject: ((error: Error) => void) | null = null;
+  let closeReject: (error: Error) => void = () => {};
+  // Settles (failing) when the audition closes; what the audition waits for races it.
+  const closing = new Promise<never>((_, reject) => (closeReject = reject));
+  closing.catch(() => {});
   const close = (reason?: Error) => {
     if (closed) return;
     closed = true;
-    closeReject?.(new Interrupted());
+    closeReject(new Interrupted());
     for (const cleanup of cleanups.splice(0).reverse()) {
       try {
         cleanup();
@@ -136,9 +140,8 @@ export async function auditionSession(
   try {
     // The room is prefiltered in a worker while the page decodes the model: made after the decode,
     // the graphics work held back the first frame by seconds on a software renderer.
-    const roomRequest = new AbortController();
-    cleanups.push(() => roomRequest.abort());
-    const roomFromWorker = prefilterRoomInWorker(roomRequest.signal);
+    const roomFromWorker = auditionRoomTexture(signal);
+    void roomFromWorker.then((texture) => closed && texture?.dispose());
     const urls = new Map<string, string>();
     for (const [name, bytes] of resources) {
       const url = URL.createObjectURL(new Blob([bytes as Uint8Array<ArrayBuffer>]));
@@ -193,10 +196,7 @@ export async function auditionSession(
       new Promise<never>((_, reject) => {
         timer = setTimeout(() => reject(new Error(auditionTexts.tooSlow)), DECODE_TIME_LIMIT_MS);
       }),
-      new Promise<never>((_, reject) => {
-        closeReject = reject;
-        if (closed) reject(new Interrupted());
-      }),
+      closing,
     ]).finally(() => clearTimeout(timer));
     signal.throwIfAborted();
     if (closed) throw new Interrupted();
@@ -219,9 +219,9 @@ export async function auditionSession(
     }
     const modelRadius = Math.max(size.length() / 2, 0.1);
 
-    const environment = (await roomFromWorker) ?? (closed ? undefined : prefilterRoomHere(renderer));
-    if (closed || !environment) {
-      environment?.dispose();
+    const environment = (await Promise.race([roomFromWorker, closing])) ?? prefilterRoomHere(renderer);
+    if (closed) {
+      environment.dispose();
       throw new Interrupted();
     }
     scene.environment = environment;

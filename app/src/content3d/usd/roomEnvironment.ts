@@ -69,11 +69,11 @@ const startRoomWorker = () =>
   new Worker(new URL("./roomEnvironment.worker.ts", import.meta.url), { type: "module" });
 
 /**
- * The room prefiltered in a worker: its texture, or undefined when the worker failed, answered an
+ * The room prefiltered in a worker: its levels, or undefined when the worker failed, answered an
  * error or took too long, or when `signal` aborted first. The worker ends either way.
  */
-export function prefilterRoomInWorker(signal: AbortSignal, start: () => Worker = startRoomWorker) {
-  return new Promise<Texture | undefined>((resolve) => {
+export function prefilterRoomLevelsInWorker(signal: AbortSignal, start: () => Worker = startRoomWorker) {
+  return new Promise<RoomLevel[][] | undefined>((resolve) => {
     if (signal.aborted) return resolve(undefined);
     let worker: Worker;
     try {
@@ -82,20 +82,24 @@ export function prefilterRoomInWorker(signal: AbortSignal, start: () => Worker =
       return resolve(undefined);
     }
     let finished = false;
-    const finish = (texture: Texture | undefined) => {
-      if (finished) return texture?.dispose();
+    const finish = (faces: RoomLevel[][] | undefined) => {
+      if (finished) return;
       finished = true;
       clearTimeout(timer);
       signal.removeEventListener("abort", onAbort);
       worker.terminate();
-      resolve(texture);
+      resolve(faces);
     };
     const onAbort = () => finish(undefined);
     const timer = setTimeout(onAbort, roomWorkerTimeoutMs);
     signal.addEventListener("abort", onAbort, { once: true });
-    worker.onmessage = ({ data }: MessageEvent<RoomAnswer>) =>
-      finish(data.faces ? roomTexture(data.faces) : undefined);
+    worker.onmessage = ({ data }: MessageEvent<RoomAnswer>) => finish(data.faces);
     worker.onerror = () => finish(undefined);
     worker.postMessage(room);
   });
+}
+
+/** The room prefiltered in a worker as a texture (see `prefilterRoomLevelsInWorker`). */
+export function prefilterRoomInWorker(signal: AbortSignal, start: () => Worker = startRoomWorker) {
+  return prefilterRoomLevelsInWorker(signal, start).then((faces) => faces && roomTexture(faces));
 }
