@@ -297,6 +297,15 @@ describe("raw asset downloads", () => {
     expect(blob.size).toBe(2);
   });
 
+  it("asks for the escaped path and returns the bytes in a buffer of their own", async () => {
+    const calls = stubFetch(
+      () => new Response(new Uint8Array([1, 2]), { headers: { "content-length": "2" } }),
+    );
+    const bytes = await api.assets.rawBytes("p1", "models/a b#.glb", undefined, 2);
+    expect(calls[0].url).toBe("http://127.0.0.1:6100/projects/p1/raw?path=models%2Fa%20b%23.glb");
+    expect(bytes).toEqual(new Uint8Array([1, 2]));
+  });
+
   it.each([
     [10, 10, true],
     [11, 10, false],
