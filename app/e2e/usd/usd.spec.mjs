@@ -135,9 +135,16 @@ async function openPage() {
   return { tab, errors };
 }
 
-/** Waits for the room's reflections, which a worker makes once the scene is drawn, and their frame. */
+/**
+ * Waits for the room's reflections, which a worker makes once the scene is drawn (a black stand-in
+ * holds its place until then), and their frame.
+ */
 async function roomLit(tab) {
-  await tab.waitForFunction(() => window.viewer.scene.environment !== null, undefined, { timeout: 60_000 });
+  await tab.waitForFunction(
+    () => (window.viewer.scene.environment?.name ?? "room placeholder") !== "room placeholder",
+    undefined,
+    { timeout: 60_000 },
+  );
   await tab.waitForTimeout(300);
 }
 

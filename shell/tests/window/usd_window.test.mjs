@@ -143,10 +143,12 @@ try {
         const result = await window.usdViewer.load(arguments[1] + "/crate.usdz");
         const complete = await result.complete;
         // The room's reflections: this WebKit draws no WebGL in workers, so the page makes them.
-        for (let i = 0; i < 600 && !window.usdViewer.scene.environment; i++)
-          await new Promise((r) => setTimeout(r, 100));
+        // A black stand-in holds the room's place until then.
+        const lit = () =>
+          (window.usdViewer.scene.environment?.name ?? "room placeholder") !== "room placeholder";
+        for (let i = 0; i < 600 && !lit(); i++) await new Promise((r) => setTimeout(r, 100));
         const environment = window.usdViewer.scene.environment;
-        const room = !environment ? "none" : environment.isCompressedCubeTexture ? "worker" : "page";
+        const room = !lit() ? "none" : environment.isCompressedCubeTexture ? "worker" : "page";
         await new Promise((r) => setTimeout(r, 500));
         // The frame's pixels in the checker's two colours: a black or missing texture has neither.
         const shot = await createImageBitmap(await window.usdViewer.toBlob({ width: 400 }));

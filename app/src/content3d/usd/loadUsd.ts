@@ -5,7 +5,6 @@ import { compileUsdModule, defaultWasmUrl } from "./compileUsdModule";
 import { localUrl, normalizeFiles, normalizeProjectPath } from "./localFiles";
 import { UsdLoadError } from "./loadError";
 import { bitmapSources, pageBitmap } from "./pageBitmap";
-import { nextFrame } from "./nextFrame";
 import { monotonicProgress } from "./progressFraction";
 import { outOfMemoryWords } from "./workerErrorRecord";
 import type {
@@ -123,18 +122,15 @@ export async function loadUsd(url: string, options: UsdLoadOptions = {}): Promis
     // A caller that never waits for the textures must not see an unhandled rejection.
     complete.catch(() => {});
     const fraction = monotonicProgress();
-    // Textures apply in their order of arrival, each after its copy on the page and one a frame:
-    // each upload (with its mipmaps) then holds up one frame instead of a burst holding many.
+    // Textures apply in their order of arrival as soon as their copies on the page are made, and
+    // their progress is passed on after them: every texture that came before a frame is then drawn
+    // by that frame, so a redraw of the whole scene is paid once for all of them, not once each.
     let textureQueue = Promise.resolve();
-    // A finished load stops waiting for frames: what is still queued is released at once.
-    let markFinished!: () => void;
-    const whenFinished = new Promise<void>((resolve) => (markFinished = resolve));
     const sources = bitmapSources();
 
     const finish = (error?: unknown) => {
       if (finished) return;
       finished = true;
-      markFinished();
       worker.terminate();
       signal?.removeEventListener("abort", onAbort);
       if (error !== undefined) {
@@ -187,7 +183,13 @@ export async function loadUsd(url: string, options: UsdLoadOptions = {}): Promis
 
     const handle = (message: UsdWorkerMessage) => {
       if (message.type === "progress") {
-        options.onProgress?.({ ...message.progress, fraction: fraction(message.progress) });
+        const report = () =>
+          options.onProgress?.({ ...message.progress, fraction: fraction(message.progress) });
+        if (message.progress.stage !== "textures") report();
+        else
+          textureQueue = textureQueue
+            .then(() => void (finished || report()))
+            .catch((error: unknown) => finish(buildFailed(error)));
         return;
       }
       if (message.type === "meta") {
@@ -218,7 +220,7 @@ export async function loadUsd(url: string, options: UsdLoadOptions = {}): Promis
         resolveLoad(result());
       } else if (message.type === "texture") {
         const scene = builder;
-        // Settled at once: the copy may fail while earlier textures still wait for their frames.
+        // Settled at once: the copy may fail while earlier textures are still being copied.
         let copy: Promise<{ bitmap: ImageBitmap } | { error: string }> | undefined;
         if ("bitmap" in message) {
           sources.keep(message.bitmap);
@@ -228,7 +230,6 @@ export async function loadUsd(url: string, options: UsdLoadOptions = {}): Promis
           );
         }
         textureQueue = textureQueue
-          .then(() => Promise.race([nextFrame(), whenFinished]))
           .then(() => applyTexture(scene, message, copy))
           .then(() => options.onTextureApplied?.())
           .catch((error: unknown) => finish(buildFailed(error)));

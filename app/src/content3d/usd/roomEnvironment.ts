@@ -55,6 +55,24 @@ export function roomTexture(faces: RoomLevel[][]): Texture {
   return texture;
 }
 
+const roomPlaceholderName = "room placeholder";
+// The prefilter's smallest level.
+const smallestSide = 8;
+
+/**
+ * A black stand-in with the room's levels, for a scene drawn before the room comes: it lights as no
+ * environment does, and its programs are the ones the room needs, so the room's arrival compiles
+ * nothing.
+ */
+export function roomPlaceholder(): Texture {
+  const levels: RoomLevel[] = [];
+  for (let side = room.size; side >= smallestSide; side >>= 1)
+    levels.push({ width: side, height: side, data: new Uint16Array(side * side * 4) });
+  const texture = roomTexture(Array.from({ length: 6 }, () => levels));
+  texture.name = roomPlaceholderName;
+  return texture;
+}
+
 /** The room prefiltered on the page's thread: seconds of it on a software renderer. */
 export function prefilterRoomHere(renderer: WebGLRenderer): Texture {
   const generator = new PMREMGenerator(renderer);

@@ -20,7 +20,7 @@ import { finiteBox } from "./finiteBox";
 import { fitCameraToBox } from "./fitCameraToBox";
 import { UsdLoadError } from "./loadError";
 import { loadUsd, type UsdLoadOptions, type UsdLoadResult } from "./loadUsd";
-import { prefilterRoomHere, prefilterRoomInWorker } from "./roomEnvironment";
+import { prefilterRoomHere, prefilterRoomInWorker, roomPlaceholder } from "./roomEnvironment";
 
 export interface UsdViewerOptions {
   background?: ColorRepresentation;
@@ -81,8 +81,11 @@ export function createViewer(container: HTMLElement, options: UsdViewerOptions =
   scene.background = options.background === undefined ? null : new Color(options.background);
   let environment: Texture | undefined;
   // A worker makes the room once the first scene is drawn: started earlier, it competes with the
-  // scene's load for the same renderer. Where no worker can draw, the page makes it. The lights
-  // alone show the scene until then.
+  // scene's load for the same renderer. Where no worker can draw, the page makes it. Until then a
+  // black room of the same size stands in: the lights alone show the scene, and the programs are
+  // already the room's when it comes.
+  const placeholder = roomPlaceholder();
+  scene.environment = placeholder;
   let roomMaker: "worker" | "page" = "worker";
   let roomRequest: AbortController | undefined;
   let roomAsked = false;
@@ -321,7 +324,7 @@ export function createViewer(container: HTMLElement, options: UsdViewerOptions =
     contextLost = false;
     environment?.dispose();
     environment = undefined;
-    scene.environment = null;
+    scene.environment = placeholder;
     roomAsked = false;
     roomRequest?.abort();
     roomRequest = undefined;
@@ -346,6 +349,7 @@ export function createViewer(container: HTMLElement, options: UsdViewerOptions =
     controls.dispose();
     roomRequest?.abort();
     environment?.dispose();
+    placeholder.dispose();
     renderer.dispose();
     renderer.forceContextLoss();
     canvas.remove();

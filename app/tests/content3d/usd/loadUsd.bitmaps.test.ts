@@ -114,38 +114,45 @@ describe("the worker's texture bitmaps", () => {
   });
 });
 
-describe("texture uploads", () => {
-  it("go on the scene one a frame, so that no frame uploads a burst of them", async () => {
-    // Only frames move the queue on: its fallback for pages without frames never fires here.
+describe("texture arrivals", () => {
+  it("go on the scene in their order of arrival once copied, each before its progress, with no wait for a frame", async () => {
+    // No timer or frame ever fires here: whatever the load waits for must be the copies alone.
     vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout"] });
-    const frames: (() => void)[] = [];
-    vi.stubGlobal("requestAnimationFrame", (callback: () => void) => frames.push(callback));
+    const pending: ((copy: FakeBitmap) => void)[] = [];
+    vi.stubGlobal("createImageBitmap", () => new Promise((resolve) => pending.push(resolve)));
     const settle = async () => {
       for (let i = 0; i < 20; i++) await new Promise((resolve) => setImmediate(resolve));
     };
+    const progress = (loaded: number): UsdWorkerMessage => ({
+      type: "progress",
+      progress: { stage: "textures", loaded, total: 2, bytes: 0 },
+    });
     script = [
       { type: "meta", meta },
       { type: "scene", stats: { warnings: [] } as never },
+      progress(0),
       texture(bitmap()),
+      progress(1),
       texture(bitmap()),
-      texture(bitmap()),
+      progress(2),
       { type: "done" },
     ];
-    let applied = 0;
+    const seen: string[] = [];
     const result = await loadUsd("http://localhost/scene.usda", {
       workerUrl: "worker.js",
-      onTextureApplied: () => applied++,
+      onTextureApplied: () => seen.push("applied"),
+      onProgress: (progress) => progress.stage === "textures" && seen.push(`textures ${progress.loaded}`),
     });
-    const afterEachFrame: number[] = [];
     await settle();
-    expect(applied).toBe(0);
-    for (let frame = 0; frame < 3; frame++) {
-      frames.splice(0).forEach((callback) => callback());
-      await settle();
-      afterEachFrame.push(applied);
-    }
+    // The second copy is made first: it still waits for the first texture.
+    pending[1](bitmap());
+    await settle();
+    const beforeFirstCopy = [...seen];
+    pending[0](bitmap());
+    await settle();
     vi.useRealTimers();
-    expect(afterEachFrame).toEqual([1, 2, 3]);
-    expect(await result.complete).toEqual({ textures: 3, failed: 0 });
+    expect(beforeFirstCopy).toEqual(["textures 0"]);
+    expect(seen).toEqual(["textures 0", "applied", "textures 1", "applied", "textures 2"]);
+    expect(await result.complete).toEqual({ textures: 2, failed: 0 });
   });
 });

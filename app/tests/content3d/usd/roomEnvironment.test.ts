@@ -1,10 +1,11 @@
 // The room made in a worker: the answer becomes a prefiltered cube texture; any way the worker can
 // fail ends in no texture (the viewer then makes the room itself), with the worker ended.
 import { afterEach, describe, expect, it, vi } from "vitest";
-import type { CompressedCubeTexture } from "three";
+import { PMREMGenerator, type CompressedCubeTexture, type Texture, type WebGLRenderer } from "three";
 import {
   prefilterRoomInWorker,
   room,
+  roomPlaceholder,
   roomWorkerTimeoutMs,
   type RoomAnswer,
   type RoomLevel,
@@ -90,5 +91,32 @@ describe("prefilterRoomInWorker", () => {
       throw new Error("workers are not allowed here");
     });
     expect(await texture).toBeUndefined();
+  });
+});
+
+describe("roomPlaceholder", () => {
+  // What a program is compiled for: the room's mapping and its levels as the prefilter lists them.
+  // A stand-in that differs in any of them recompiles every program when the room comes.
+  const programFacts = (texture: Texture, levels: { width: number; height: number }[]) => ({
+    mapping: texture.mapping,
+    prefiltered: texture.isPMREMTexture,
+    sides: levels.map(({ width, height }) => [width, height]),
+  });
+
+  it("has the room's mapping and levels, every face black", () => {
+    const generator = new PMREMGenerator({} as WebGLRenderer) as unknown as {
+      _setSize(size: number): void;
+      _allocateTarget(): { texture: Texture & { mipmaps: { width: number; height: number }[] } };
+    };
+    generator._setSize(room.size);
+    const prefiltered = generator._allocateTarget().texture;
+    const placeholder = roomPlaceholder() as CompressedCubeTexture;
+    const faces = placeholder.image as unknown as { mipmaps: RoomLevel[] }[];
+    expect(faces).toHaveLength(6);
+    for (const face of faces)
+      expect(programFacts(placeholder, face.mipmaps)).toEqual(programFacts(prefiltered, prefiltered.mipmaps));
+    expect(faces.flatMap((face) => face.mipmaps).every((level) => level.data.every((v) => v === 0))).toBe(
+      true,
+    );
   });
 });
