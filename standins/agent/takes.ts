@@ -7,6 +7,8 @@ import type { ProjectFiles } from "./project-files.ts";
 
 export const HISTORY_LIMIT = 50;
 const REMEMBERED_REQUESTS = 200;
+/** Takes whose last read answer is kept; a large take's answer is several megabytes. */
+const REMEMBERED_READS = 8;
 
 export interface TakeAnswer {
   revision?: string;
@@ -78,6 +80,11 @@ export class TakeStore {
    * save reads the count here instead of parsing the whole earlier file again.
    */
   private readonly writtenTracks = new Map<string, number>();
+  /**
+   * The last read answer of each take with its revision: the editor reads the take every three
+   * seconds, and an unchanged take is answered without parsing and writing it out again.
+   */
+  private readonly readAnswers = new Map<string, { revision: string; text: string }>();
   /** Test setting: the next save is followed at once by another editor's write. */
   supersedeNextSave = false;
 
@@ -86,7 +93,26 @@ export class TakeStore {
   async read(root: string, path: string): Promise<TakeAnswer> {
     const bytes = await this.files.read(root, path);
     if (bytes === null) return {};
-    return { revision: revisionOf(bytes), document: parseTake(bytes.toString("utf8")) };
+    return {
+      revision: revisionOf(bytes),
+      document: parseTake(bytes.toString("utf8")),
+    };
+  }
+
+  /** `read`'s answer as JSON text. */
+  async readText(root: string, path: string): Promise<string> {
+    const bytes = await this.files.read(root, path);
+    if (bytes === null) return "{}";
+    const revision = revisionOf(bytes);
+    const key = `${root}\n${path}`;
+    const kept = this.readAnswers.get(key);
+    if (kept?.revision === revision) return kept.text;
+    const text = JSON.stringify({
+      revision,
+      document: parseTake(bytes.toString("utf8")),
+    });
+    keepRecent(this.readAnswers, key, { revision, text }, REMEMBERED_READS);
+    return text;
   }
 
   async save(root: string, request: SaveRequest): Promise<SaveAnswer> {
@@ -158,10 +184,10 @@ function parseTake(text: string): unknown {
 }
 
 /** Sets `key` as the newest entry of `map`, which keeps only the most recent ones. */
-function keepRecent<V>(map: Map<string, V>, key: string, value: V) {
+function keepRecent<V>(map: Map<string, V>, key: string, value: V, limit = REMEMBERED_REQUESTS) {
   map.delete(key);
   map.set(key, value);
-  if (map.size > REMEMBERED_REQUESTS) map.delete(map.keys().next().value as string);
+  if (map.size > limit) map.delete(map.keys().next().value as string);
 }
 
 /** The track count of a parsed earlier take; absent when it was not JSON. */

@@ -173,6 +173,23 @@ describe("motion takes", () => {
     }
   });
 
+  test("a read follows every change of the file, whoever wrote it, and a broken file fails each time", async () => {
+    const { id } = await createProject(agent);
+    const file = join(agent.projectsDir, id, PATH);
+    const saved = await save(id, undefined, take());
+    assert.deepEqual(await read(id), { revision: saved.body.revision, document: take() });
+    assert.deepEqual(await read(id), { revision: saved.body.revision, document: take() });
+    // A run writes the file behind the editor's back.
+    const written = takeText(take(90));
+    await writeFile(file, written);
+    assert.deepEqual(await read(id), { revision: revisionOf(written), document: take(90) });
+    await writeFile(file, "not json");
+    for (let attempt = 0; attempt < 2; attempt++) {
+      const broken = await agent.call("GET", `/projects/${id}/authoring/motion?path=${PATH}`);
+      assert.equal(broken.status, 400);
+    }
+  });
+
   test("paths outside the project and bad bodies are refused", async () => {
     const { id } = await createProject(agent);
     const outside = await agent.call("POST", `/projects/${id}/authoring/operations`, {

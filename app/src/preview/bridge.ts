@@ -77,13 +77,20 @@ export function usePreviewMessages(
 export function frameOrigin(frame: HTMLIFrameElement | null | undefined): string | null {
   const src = frame?.src;
   if (!src) return null;
+  // Playback posts on every display frame; the address rarely changes.
+  const base = window.location.href;
+  if (lastOrigin?.src === src && lastOrigin.base === base) return lastOrigin.origin;
+  let origin: string | null;
   try {
-    const origin = new URL(src, window.location.href).origin;
-    return origin === "null" ? null : origin;
+    origin = new URL(src, base).origin;
   } catch {
-    return null;
+    origin = null;
   }
+  lastOrigin = { src, base, origin: origin === "null" ? null : origin };
+  return lastOrigin.origin;
 }
+
+let lastOrigin: { src: string; base: string; origin: string | null } | null = null;
 
 /** Posts an op only to the frame's own origin, so a frame that navigated elsewhere hears nothing. */
 export function postToPreviewOrigin(

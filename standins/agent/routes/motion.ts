@@ -1,6 +1,14 @@
 // Motion takes: reading and saving a take, its saved-edit history, giving a scene element its
 // animation identity, and the test setting that makes the next save superseded.
-import { badRequest, conflict, optionalBoolean, text, type Router } from "../../lib/http.ts";
+import {
+  badRequest,
+  conflict,
+  handled,
+  optionalBoolean,
+  sendJsonText,
+  text,
+  type Router,
+} from "../../lib/http.ts";
 import type { AgentContext } from "../context.ts";
 import { elementSignature, openingTagAt, sourceStart } from "../element-signature.ts";
 import { newMotionId, TakeStore } from "../takes.ts";
@@ -16,9 +24,10 @@ export function motionRoutes(router: Router, ctx: AgentContext): void {
   const { projects, files } = ctx;
   const takes = new TakeStore(files);
 
-  router.get("/projects/:id/authoring/motion", ({ params, query }) =>
-    takes.read(projects.dir(params.id), text(query.get("path"), "path")),
-  );
+  router.get("/projects/:id/authoring/motion", async ({ params, query, res }) => {
+    sendJsonText(res, 200, await takes.readText(projects.dir(params.id), text(query.get("path"), "path")));
+    return handled;
+  });
 
   router.post("/projects/:id/authoring/operations", async ({ params, json }) => {
     const body = await json();
@@ -56,7 +65,15 @@ export function motionRoutes(router: Router, ctx: AgentContext): void {
     const id = newMotionId();
     const next = `${code.slice(0, tag.nameEnd)} motionId="${id}"${code.slice(tag.nameEnd)}`;
     await files.write(root, start.file, next, code);
-    return { id, event: { type: "fragment_update", filePath: start.file, code: next, before: code } };
+    return {
+      id,
+      event: {
+        type: "fragment_update",
+        filePath: start.file,
+        code: next,
+        before: code,
+      },
+    };
   });
 
   router.post("/control/motion", async ({ json }) => {

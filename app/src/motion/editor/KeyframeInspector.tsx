@@ -18,6 +18,7 @@ export interface KeyframeInspectorProps {
   channel: MotionProperty;
   onChannel: (channel: MotionProperty) => void;
   samples: TrackSample[];
+  frame: number;
   /** Busy, changed elsewhere or playing. */
   disabled: boolean;
   cameraEditing: boolean;
@@ -99,9 +100,9 @@ function channelNotes(object: MotionTarget, channel: MotionProperty): string[] {
 }
 
 export function KeyframeInspector(props: KeyframeInspectorProps) {
-  const { editor, object, identity, channel, onChannel, samples, disabled } = props;
+  const { editor, object, identity, channel, onChannel, samples, frame, disabled } = props;
   const { state, dispatch } = editor;
-  const { document, frame } = state;
+  const { document } = state;
   const transformDisabled = disabled || props.cameraEditing;
 
   const pose: Partial<Pose> = {};
@@ -113,9 +114,9 @@ export function KeyframeInspector(props: KeyframeInspectorProps) {
   const keyValue = useCallback(
     (property: MotionProperty, value: number[]) => {
       onChannel(property);
-      dispatch({ type: "edit", edit: keyEdit(state.document, identity, property, state.frame, value) });
+      dispatch({ type: "edit", edit: keyEdit(state.document, identity, property, frame, value) });
     },
-    [dispatch, identity, onChannel, state.document, state.frame],
+    [dispatch, identity, onChannel, state.document, frame],
   );
   const keyWhole = useCallback(
     (property: MotionProperty, key: MotionKey) => {

@@ -28,7 +28,8 @@ import {
   type MotionTarget,
 } from "./motionBridge";
 import { lastPoseSamples } from "./poseSamples";
-import { usePreviewLink } from "./usePreviewLink";
+import { usePreviewLink, type PreviewLink, type PreviewLinkInputs } from "./usePreviewLink";
+import { AtFrame } from "./AtFrame";
 import { useExportSteps } from "./useExportSteps";
 import { useTakeEditor } from "./useTakeEditor";
 import type { MotionEditorState } from "./takeState";
@@ -50,9 +51,10 @@ export interface KeyFocus {
 
 export function MotionTakeEditor(props: MotionTakeEditorProps) {
   const { projectId, path, frame: frameRef, running } = props;
-  // Playback hands each frame to the preview as it reaches it, before the editor draws it.
-  const showFrame = useRef<(frame: number) => void>(() => {});
-  const onPlaybackFrame = useCallback((to: number) => showFrame.current(to), []);
+  // Only the parts that show the frame draw at each seek or playback frame; the rest of the editor
+  // reads the playhead when it acts. Playback hands each frame to the preview as it reaches it.
+  const link = useRef<PreviewLink>(noLink);
+  const onPlaybackFrame = useCallback((to: number) => link.current.showFrame(to), []);
   const editor = useTakeEditor({
     projectId,
     path,
@@ -63,8 +65,8 @@ export function MotionTakeEditor(props: MotionTakeEditorProps) {
     onRegisterBeforeRun: props.onRegisterBeforeRun,
     onPlaybackFrame,
   });
-  const { state, dispatch, busy, locked, changedElsewhere, exporting } = editor;
-  const { document, frame } = state;
+  const { state, dispatch, busy, locked, changedElsewhere, exporting, playhead } = editor;
+  const { document } = state;
   const playing = state.playback !== null;
   const last = document.durationFrames - 1;
 
@@ -90,11 +92,9 @@ export function MotionTakeEditor(props: MotionTakeEditorProps) {
   const shared = isSharedIdentity(targets, identity);
   const editableIdentity = identity !== undefined && !shared ? identity : undefined;
   const [samplesAt] = useState(lastPoseSamples);
-  const samples = samplesAt(document, frame);
   const selectedTrack = document.tracks.find(
     (track) => track.target === identity && track.property === channel,
   );
-  const keyAtFrame = selectedTrack?.keys.find((key) => key.frame === frame);
   const keyFrames = useMemo(
     () => navigationFrames(selectedTrack?.keys, document.tracks),
     [selectedTrack, document.tracks],
@@ -115,7 +115,7 @@ export function MotionTakeEditor(props: MotionTakeEditorProps) {
   const play = () => editor.play({ ...rangeInForce, loop });
   const exportSteps = useExportSteps(projectId, path, document, rangeInForce, editor);
   const seek = (to: number) => {
-    link.showFrame(to);
+    link.current.showFrame(to);
     dispatch({ type: "seek", frame: to });
   };
   const replaceDocument = useCallback(
@@ -130,7 +130,7 @@ export function MotionTakeEditor(props: MotionTakeEditorProps) {
     dispatch({ type: "pause" });
   };
 
-  const view: EditorView = {
+  const viewAt = (frame: number): EditorView => ({
     document,
     frame,
     generation: state.generation,
@@ -143,7 +143,7 @@ export function MotionTakeEditor(props: MotionTakeEditorProps) {
     selectedTarget: identity,
     cameraEdit: cameraShown,
     cameraLocked: locked || playing,
-  };
+  });
 
   const onCommand = (command: MotionCommand) => {
     switch (command.type) {
@@ -164,30 +164,34 @@ export function MotionTakeEditor(props: MotionTakeEditorProps) {
   };
 
   const channelIsTransform = channel === "position" || channel === "quaternion" || channel === "scale";
-  const shotNow = document.shots?.find((shot) => shot.startFrame <= frame && frame < shot.endFrame);
-  const panelInfo = {
-    generation: state.generation,
-    property: channelIsTransform ? channel : "position",
-    interpolation: keyAtFrame && channelIsTransform ? keyAtFrame.interpolation : "linear",
-    ...(keyAtFrame?.bezier && channelIsTransform ? { bezier: keyAtFrame.bezier } : {}),
-    keyed: channelIsTransform && keyAtFrame !== undefined,
-    cameraEdit: cameraShown,
-    target: identity,
-    name: selected?.name ?? "Select an object with the ray",
-    shotName: shotNow?.name ?? "",
-    frame,
-    last,
-    playing,
-    dirty: editor.unsaved,
-    locked,
+  const shotAt = (frame: number) =>
+    document.shots?.find((shot) => shot.startFrame <= frame && frame < shot.endFrame);
+  const panelInfoAt = (frame: number) => {
+    const keyAtFrame = selectedTrack?.keys.find((key) => key.frame === frame);
+    return {
+      generation: state.generation,
+      property: channelIsTransform ? channel : "position",
+      interpolation: keyAtFrame && channelIsTransform ? keyAtFrame.interpolation : "linear",
+      ...(keyAtFrame?.bezier && channelIsTransform ? { bezier: keyAtFrame.bezier } : {}),
+      keyed: channelIsTransform && keyAtFrame !== undefined,
+      cameraEdit: cameraShown,
+      target: identity,
+      name: selected?.name ?? "Select an object with the ray",
+      shotName: shotAt(frame)?.name ?? "",
+      frame,
+      last,
+      playing,
+      dirty: editor.unsaved,
+      locked,
+    };
   };
   const cameraShot = cameraShown ? document.shots?.find((shot) => shot.id === cameraShown.id) : undefined;
 
-  const link = usePreviewLink({
+  const linkAt = (frame: number): PreviewLinkInputs => ({
     frame: frameRef,
     editScene,
-    view,
-    samples,
+    view: viewAt(frame),
+    samples: samplesAt(document, frame),
     samplesAt,
     selectedId: selected?.id ?? null,
     transformMode,
@@ -195,7 +199,7 @@ export function MotionTakeEditor(props: MotionTakeEditorProps) {
     showPath,
     filmCamera,
     editInXr,
-    panelInfo,
+    panelInfo: panelInfoAt(frame),
     cameraEditInfo:
       cameraShown && cameraShot
         ? { ...cameraShown, shot: cameraShot, frame, locked: locked || playing }
@@ -204,10 +208,6 @@ export function MotionTakeEditor(props: MotionTakeEditorProps) {
     onSelection: select,
     onCommand,
     onError: (message) => showError(message),
-  });
-
-  useLayoutEffect(() => {
-    showFrame.current = link.showFrame;
   });
 
   const interchangeDirty = editor.unsaved || state.revision === undefined;
@@ -233,6 +233,7 @@ export function MotionTakeEditor(props: MotionTakeEditorProps) {
   );
 
   const onIntent = (intent: unknown) => {
+    const view = viewAt(playhead.frame());
     const control = intentControl(intent, view);
     const command = control && controlCommand(control, view);
     if (command) onCommand(command);
@@ -250,7 +251,7 @@ export function MotionTakeEditor(props: MotionTakeEditorProps) {
 
   const pick = (target: MotionTarget) => {
     select(target.target ?? target.id);
-    link.outline(target.id);
+    link.current.outline(target.id);
   };
 
   const chooseTrack = (target: string, property: MotionProperty) => {
@@ -266,14 +267,22 @@ export function MotionTakeEditor(props: MotionTakeEditorProps) {
       onKeyDown={onKeyDown}
       className="flex max-h-[55vh] min-h-0 flex-col overflow-auto outline-none"
     >
-      <TransportBar
-        editor={editor}
-        editScene={editScene}
-        onEditScene={setEditScene}
-        keyFrames={keyFrames}
-        onSeek={seek}
-        onPlay={play}
-      />
+      <AtFrame playhead={playhead}>
+        {(frame) => <PreviewLinkHost inputs={linkAt(frame)} linkRef={link} />}
+      </AtFrame>
+      <AtFrame playhead={playhead}>
+        {(frame) => (
+          <TransportBar
+            editor={editor}
+            frame={frame}
+            editScene={editScene}
+            onEditScene={setEditScene}
+            keyFrames={keyFrames}
+            onSeek={seek}
+            onPlay={play}
+          />
+        )}
+      </AtFrame>
       <div className="flex flex-col gap-1 px-3 py-1" aria-live="polite">
         {running && (
           <p role="status">The agent is editing. Playback is available; save after the run finishes.</p>
@@ -298,57 +307,69 @@ export function MotionTakeEditor(props: MotionTakeEditorProps) {
         )}
       </div>
       <div className="flex min-h-0 gap-3 px-3 pb-3">
-        <ObjectInspector
-          editor={editor}
-          targets={targets}
-          selected={selected}
-          shared={shared}
-          editScene={editScene}
-          onEditScene={setEditScene}
-          transformMode={transformMode}
-          onTransformMode={setTransformMode}
-          onPick={pick}
-          onSelect={select}
-          channel={channel}
-          onChannel={setChannel}
-          cameraEditing={cameraEdit !== null}
-          samples={samples}
-          showPath={showPath}
-          onShowPath={setShowPath}
-          editInXr={editInXr}
-          onEditInXr={setEditInXr}
-          headsetPanel={
-            <HeadsetAuthoringPanel
-              projectId={projectId}
-              path={path}
-              state={{ samples, shot: filmCamera ? (shotNow ?? null) : null, info: panelInfo }}
-              onIntent={onIntent}
+        <AtFrame playhead={playhead}>
+          {(frame) => (
+            <ObjectInspector
+              editor={editor}
+              frame={frame}
+              targets={targets}
+              selected={selected}
+              shared={shared}
+              editScene={editScene}
+              onEditScene={setEditScene}
+              transformMode={transformMode}
+              onTransformMode={setTransformMode}
+              onPick={pick}
+              onSelect={select}
+              channel={channel}
+              onChannel={setChannel}
+              cameraEditing={cameraEdit !== null}
+              samples={samplesAt(document, frame)}
+              showPath={showPath}
+              onShowPath={setShowPath}
+              editInXr={editInXr}
+              onEditInXr={setEditInXr}
+              headsetPanel={
+                <HeadsetAuthoringPanel
+                  projectId={projectId}
+                  path={path}
+                  state={{
+                    samples: samplesAt(document, frame),
+                    shot: filmCamera ? (shotAt(frame) ?? null) : null,
+                    info: panelInfoAt(frame),
+                  }}
+                  onIntent={onIntent}
+                />
+              }
             />
-          }
-        />
+          )}
+        </AtFrame>
         <section aria-label="Animation timeline and tools" className="flex min-w-0 flex-1 flex-col gap-2">
-          <CameraShotsPanel
-            document={document}
-            frame={frame}
-            disabled={locked}
-            filmCamera={filmCamera}
-            onFilmCamera={(on) => {
-              setFilmCamera(on);
-              if (on) setCameraEdit(null);
-            }}
-            cameraEdit={cameraEdit}
-            onCameraEdit={setCameraEdit}
-            onEdit={applyEdit}
-            onSeek={seek}
-            onCapture={link.capture}
-          />
+          <AtFrame playhead={playhead}>
+            {(frame) => (
+              <CameraShotsPanel
+                document={document}
+                frame={frame}
+                disabled={locked}
+                filmCamera={filmCamera}
+                onFilmCamera={(on) => {
+                  setFilmCamera(on);
+                  if (on) setCameraEdit(null);
+                }}
+                cameraEdit={cameraEdit}
+                onCameraEdit={setCameraEdit}
+                onEdit={applyEdit}
+                onSeek={seek}
+                onCapture={(shotId) => link.current.capture(shotId)}
+              />
+            )}
+          </AtFrame>
           <MotionTimeline
             document={document}
-            frame={frame}
+            playhead={playhead}
             range={rangeInForce}
             loop={loop}
             selectedTrack={selectedTrack}
-            keyAtFrame={keyAtFrame !== undefined}
             targets={targets}
             locked={busy}
             keyToFocus={keyToFocus}
@@ -364,47 +385,55 @@ export function MotionTakeEditor(props: MotionTakeEditorProps) {
             }}
             onEdit={applyEdit}
             onRange={(next) => {
-              dispatch({ type: "seek", frame });
+              dispatch({ type: "seek", frame: playhead.frame() });
               setRange(next);
             }}
             onLoop={(on) => {
-              dispatch({ type: "seek", frame });
+              dispatch({ type: "seek", frame: playhead.frame() });
               setLoop(on);
             }}
           />
           {showCurves &&
             (selectedTrack ? (
-              <CurveView
-                document={document}
-                track={selectedTrack}
-                frame={frame}
-                disabled={locked || playing}
-                onSeek={seek}
-                onKey={(key) =>
-                  dispatch({
-                    type: "edit",
-                    edit: {
-                      type: "key",
-                      target: selectedTrack.target,
-                      property: selectedTrack.property,
-                      key,
-                    },
-                  })
-                }
-              />
+              <AtFrame playhead={playhead}>
+                {(frame) => (
+                  <CurveView
+                    document={document}
+                    track={selectedTrack}
+                    frame={frame}
+                    disabled={locked || playing}
+                    onSeek={seek}
+                    onKey={(key) =>
+                      dispatch({
+                        type: "edit",
+                        edit: {
+                          type: "key",
+                          target: selectedTrack.target,
+                          property: selectedTrack.property,
+                          key,
+                        },
+                      })
+                    }
+                  />
+                )}
+              </AtFrame>
             ) : (
               <p className={noteClass}>Add a transform key, then choose its channel to edit easing.</p>
             ))}
           {editableIdentity !== undefined && selected !== undefined && selected.morphs.size > 0 && (
-            <SpeechPerformancePanel
-              document={document}
-              target={editableIdentity}
-              name={selected.name}
-              morphs={[...selected.morphs.keys()]}
-              frame={frame}
-              locked={locked || playing}
-              onApply={replaceDocument}
-            />
+            <AtFrame playhead={playhead}>
+              {(frame) => (
+                <SpeechPerformancePanel
+                  document={document}
+                  target={editableIdentity}
+                  name={selected.name}
+                  morphs={[...selected.morphs.keys()]}
+                  frame={frame}
+                  locked={locked || playing}
+                  onApply={replaceDocument}
+                />
+              )}
+            </AtFrame>
           )}
           <BulkCopyPanel
             document={document}
@@ -414,16 +443,20 @@ export function MotionTakeEditor(props: MotionTakeEditorProps) {
             onApply={replaceDocument}
           />
           <TakeHistory projectId={projectId} path={path} />
-          <AudioPanel
-            projectId={projectId}
-            document={document}
-            frame={frame}
-            playing={playing && !exporting}
-            loopRange={loop ? rangeInForce : undefined}
-            locked={locked}
-            onEdit={applyEdit}
-            onError={showError}
-          />
+          <AtFrame playhead={playhead}>
+            {(frame) => (
+              <AudioPanel
+                projectId={projectId}
+                document={document}
+                frame={frame}
+                playing={playing && !exporting}
+                loopRange={loop ? rangeInForce : undefined}
+                locked={locked}
+                onEdit={applyEdit}
+                onError={showError}
+              />
+            )}
+          </AtFrame>
           <FilmExportPanel
             projectId={projectId}
             document={document}
@@ -444,6 +477,19 @@ export function MotionTakeEditor(props: MotionTakeEditorProps) {
 }
 
 const noTargets: MotionTarget[] = [];
+
+const noLink: PreviewLink = { capture: () => {}, outline: () => {}, showFrame: () => {} };
+
+/** Keeps the preview in step with the editor at the current frame. */
+function PreviewLinkHost(props: { inputs: PreviewLinkInputs; linkRef: { current: PreviewLink } }) {
+  const link = usePreviewLink(props.inputs);
+  const { linkRef } = props;
+  useLayoutEffect(() => {
+    linkRef.current = link;
+  });
+  useLayoutEffect(() => () => void (linkRef.current = noLink), [linkRef]);
+  return null;
+}
 
 /** The selected track's key frames, or without one every key's; without duplicates, ascending. */
 function navigationFrames(

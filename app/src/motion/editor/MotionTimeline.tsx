@@ -1,7 +1,7 @@
 // The timeline: the take's length, rate and playback range, zoom, the ruler and playhead, and one
 // row of keys per track. Only the rows in view are drawn, so a take of many tracks opens and seeks
 // as fast as a small one.
-import { useCallback, useLayoutEffect, useRef } from "react";
+import { memo, useCallback, useLayoutEffect, useRef } from "react";
 import type { MotionDocument, MotionProperty, MotionTrack } from "../document";
 import type { MotionEdit } from "../edits";
 import { CommitField, committedNumber } from "./CommitField";
@@ -10,17 +10,18 @@ import type { MotionTarget } from "./motionBridge";
 import { buttonClass, fieldClass, noteClass, sectionClass } from "./styles";
 import { frameFraction, timelineTicks } from "./timelineScale";
 import { reachableKeyFrame } from "./keyLane";
-import { TrackRow, trackRowHeight } from "./TrackRow";
+import { TrackRow, trackRowHeight, type TrackRowProps } from "./TrackRow";
+import { AtFrame } from "./AtFrame";
+import { usePlayheadValue, type Playhead } from "./takeStore";
 import { useRowWindow } from "./useRowWindow";
 import { namesColumnWidth, useTimelineZoom } from "./useTimelineZoom";
 
 export interface MotionTimelineProps {
   document: MotionDocument;
-  frame: number;
+  playhead: Playhead;
   range: { start: number; end: number };
   loop: boolean;
   selectedTrack: MotionTrack | undefined;
-  keyAtFrame: boolean;
   targets: readonly MotionTarget[] | null;
   /** The editor is busy. */
   locked: boolean;
@@ -45,10 +46,10 @@ function rangeValue(text: string, min: number, max: number): number | null {
 }
 
 export function MotionTimeline(props: MotionTimelineProps) {
-  const { document, frame, range, locked, selectedTrack, targets } = props;
+  const { document, playhead, range, locked, selectedTrack, targets } = props;
   const { durationFrames, fps } = document;
   const last = durationFrames - 1;
-  const { zoom, setZoom, scrollRef, contentRef, rulerRef } = useTimelineZoom(frame, durationFrames);
+  const { zoom, setZoom, scrollRef, contentRef, rulerRef } = useTimelineZoom(playhead.frame, durationFrames);
   const rowsRef = useRef<HTMLDivElement>(null);
   const { start, end } = useRowWindow(scrollRef, rowsRef, document.tracks.length, trackRowHeight);
 
@@ -157,15 +158,21 @@ export function MotionTimeline(props: MotionTimelineProps) {
         <button type="button" className={buttonClass} onClick={() => props.onShowCurves(!props.showCurves)}>
           {props.showCurves ? "Hide curves" : "Show curves"}
         </button>
-        {selectedTrack && props.keyAtFrame && (
-          <button
-            type="button"
-            className={buttonClass}
-            disabled={locked}
-            onClick={() => props.onEdit({ type: "remove-key", track: selectedTrack.id, frame })}
-          >
-            Delete selected key
-          </button>
+        {selectedTrack && (
+          <AtFrame playhead={playhead}>
+            {(frame) =>
+              selectedTrack.keys.some((key) => key.frame === frame) && (
+                <button
+                  type="button"
+                  className={buttonClass}
+                  disabled={locked}
+                  onClick={() => props.onEdit({ type: "remove-key", track: selectedTrack.id, frame })}
+                >
+                  Delete selected key
+                </button>
+              )
+            }
+          </AtFrame>
         )}
         <label className="flex items-center gap-1">
           Zoom
@@ -217,16 +224,20 @@ export function MotionTimeline(props: MotionTimelineProps) {
               >
                 Frames · drag keys to retime
               </div>
-              <input
-                type="range"
-                aria-label="Playhead"
-                className="mx-2 flex-1"
-                min={0}
-                max={last}
-                step={1}
-                value={frame}
-                onChange={(event) => props.onSeek(event.target.valueAsNumber)}
-              />
+              <AtFrame playhead={playhead}>
+                {(frame) => (
+                  <input
+                    type="range"
+                    aria-label="Playhead"
+                    className="mx-2 flex-1"
+                    min={0}
+                    max={last}
+                    step={1}
+                    value={frame}
+                    onChange={(event) => props.onSeek(event.target.valueAsNumber)}
+                  />
+                )}
+              </AtFrame>
             </div>
           </div>
           {document.tracks.length === 0 && <p className={noteClass}>{noTracksText}</p>}
@@ -243,16 +254,15 @@ export function MotionTimeline(props: MotionTimelineProps) {
               const selected = track === selectedTrack;
               const focusFrame = props.keyToFocus?.track === track.id ? props.keyToFocus.frame : undefined;
               return (
-                <TrackRow
+                <PlayheadTrackRow
                   key={track.id}
+                  playhead={playhead}
                   track={track}
                   name={names.get(track.target) ?? track.target}
                   durationFrames={durationFrames}
                   rangeStart={range.start}
                   rangeEnd={range.end}
                   selected={selected}
-                  markedFrame={selected ? frame : undefined}
-                  keyFrame={reachableKeyFrame(track.keys, frame, focusFrame)}
                   focusFrame={focusFrame}
                   locked={locked}
                   onChoose={chooseTrack}
@@ -263,16 +273,37 @@ export function MotionTimeline(props: MotionTimelineProps) {
                 />
               );
             })}
-            <div
-              aria-hidden
-              className="pointer-events-none absolute inset-y-0 w-px bg-amber-400"
-              style={{
-                left: `calc(${namesColumnWidth}px + 0.5rem + (100% - ${namesColumnWidth}px - 1rem) * ${frameFraction(frame, durationFrames)})`,
-              }}
-            />
+            <AtFrame playhead={playhead}>
+              {(frame) => (
+                <div
+                  aria-hidden
+                  className="pointer-events-none absolute inset-y-0 w-px bg-amber-400"
+                  style={{
+                    left: `calc(${namesColumnWidth}px + 0.5rem + (100% - ${namesColumnWidth}px - 1rem) * ${frameFraction(frame, durationFrames)})`,
+                  }}
+                />
+              )}
+            </AtFrame>
           </div>
         </div>
       </div>
     </section>
   );
 }
+
+/**
+ * A row that hears the playhead itself and draws again only when the key it offers, or the key it
+ * marks, changes.
+ */
+const PlayheadTrackRow = memo(function PlayheadTrackRow(
+  props: Omit<TrackRowProps, "keyFrame" | "markedFrame"> & { playhead: Playhead },
+) {
+  const { playhead, ...row } = props;
+  const { track, selected, focusFrame } = row;
+  const keyFrame = usePlayheadValue(playhead, (frame) => reachableKeyFrame(track.keys, frame, focusFrame));
+  // Only the selected row marks its key at the playhead.
+  const markedFrame = usePlayheadValue(playhead, (frame) =>
+    selected && track.keys.some((key) => key.frame === frame) ? frame : undefined,
+  );
+  return <TrackRow {...row} keyFrame={keyFrame} markedFrame={markedFrame} />;
+});

@@ -11,6 +11,7 @@ import type { TakeEditor } from "./useTakeEditor";
 
 export interface ObjectInspectorProps {
   editor: TakeEditor;
+  frame: number;
   targets: MotionTarget[] | null;
   selected: MotionTarget | undefined;
   shared: boolean;
@@ -134,6 +135,7 @@ export function ObjectInspector(props: ObjectInspectorProps) {
           channel={props.channel}
           onChannel={props.onChannel}
           samples={props.samples}
+          frame={props.frame}
           disabled={locked || playing}
           cameraEditing={props.cameraEditing}
         />

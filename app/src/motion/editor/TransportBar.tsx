@@ -4,6 +4,7 @@ import { buttonClass, fieldClass } from "./styles";
 
 export interface TransportBarProps {
   editor: TakeEditor;
+  frame: number;
   editScene: boolean;
   onEditScene: (editScene: boolean) => void;
   /** Key frames to step between, ascending. */
@@ -18,9 +19,9 @@ export function saveLabel(saving: boolean, unsaved: boolean): string {
 }
 
 export function TransportBar(props: TransportBarProps) {
-  const { editor, editScene, onEditScene, keyFrames, onSeek: seek, onPlay } = props;
+  const { editor, frame, editScene, onEditScene, keyFrames, onSeek: seek, onPlay } = props;
   const { state, dispatch, busy } = editor;
-  const { frame, document } = state;
+  const { document } = state;
   const previous = keyFrames.findLast((key) => key < frame);
   const next = keyFrames.find((key) => key > frame);
   const seconds = (frame * document.fps.denominator) / document.fps.numerator;

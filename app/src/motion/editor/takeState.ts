@@ -121,13 +121,22 @@ function startPlayback(state: MotionEditorState, now: number, given?: PlaybackRa
   return { ...state, frame: from, playback: { at: now, from, start, end, loop: range.loop }, error: null };
 }
 
+/** The playhead within the range at a finite clock frame. */
+export function playheadAt(playback: Playback, frame: number): number {
+  const { start, end } = playback;
+  const i = Math.max(start, Math.floor(frame));
+  return playback.loop ? start + ((i - start) % (end - start + 1)) : Math.min(i, end);
+}
+
+/** Whether playback goes on past a finite clock frame. */
+export function playbackContinues(playback: Playback, frame: number): boolean {
+  return playback.loop || Math.max(playback.start, Math.floor(frame)) < playback.end;
+}
+
 /** Where playback stands at a clock frame: the playhead within the range, and whether it goes on. */
 export function playbackStep(playback: Playback, frame: number): { frame: number; running: boolean } | null {
   if (!Number.isFinite(frame)) return null;
-  const { start, end } = playback;
-  const i = Math.max(start, Math.floor(frame));
-  const next = playback.loop ? start + ((i - start) % (end - start + 1)) : Math.min(i, end);
-  return { frame: next, running: playback.loop || i < end };
+  return { frame: playheadAt(playback, frame), running: playbackContinues(playback, frame) };
 }
 
 function advance(state: MotionEditorState, frame: number): MotionEditorState {

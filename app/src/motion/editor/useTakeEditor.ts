@@ -1,7 +1,15 @@
 // One open take: its state, the derived flags every tool locks on, saving, the before-run step and
 // the guards that keep unsaved edits from being lost.
 import { useQueryClient } from "@tanstack/react-query";
-import { useCallback, useEffect, useLayoutEffect, useMemo, useReducer, useRef, useState } from "react";
+import {
+  useCallback,
+  useEffect,
+  useLayoutEffect,
+  useMemo,
+  useRef,
+  useState,
+  useSyncExternalStore,
+} from "react";
 import { api } from "../../agent";
 import { motionKeys, type TakeRevision, type TakeSnapshot } from "../../agent/motion";
 import type { RunEvent } from "../../agent/runs";
@@ -13,10 +21,9 @@ import {
   isBusy,
   isChangedElsewhere,
   messageOf,
-  motionEditorReducer,
   pendingSaveFor,
   playbackFrame,
-  playbackStep,
+  playheadAt,
   recentJsonTexts,
   saveBeforeAgentRun,
   settleSave,
@@ -27,6 +34,7 @@ import {
   type PendingSave,
   type SaveOutcome,
 } from "./takeState";
+import { createTakeStore, type Playhead, type TakeStore, type TakeView } from "./takeStore";
 
 export const animationLeaveMessage = "Leave this project and discard your unsaved animation edits?";
 export const loadLatestQuestion = "Discard your unsaved edits and load the latest saved take?";
@@ -44,7 +52,9 @@ export interface TakeEditorInputs {
 }
 
 export interface TakeEditor {
-  state: MotionEditorState;
+  /** The state without the playhead, which `playhead` gives. */
+  state: TakeView;
+  playhead: Playhead;
   dispatch: (action: MotionEditorAction) => void;
   unsaved: boolean;
   changedElsewhere: boolean;
@@ -68,7 +78,9 @@ export interface TakeEditor {
 export function useTakeEditor(inputs: TakeEditorInputs): TakeEditor {
   const { projectId, path, latest, running, onFragment, onRegisterBeforeRun } = inputs;
   const client = useQueryClient();
-  const [state, dispatch] = useReducer(motionEditorReducer, inputs.initial);
+  const [store] = useState(() => createTakeStore(inputs.initial));
+  const state = useSyncExternalStore(store.subscribe, store.view);
+  const dispatch = store.dispatch;
   const [actor] = useState(() => `desktop-${crypto.randomUUID()}`);
   const [saving, setSaving] = useState(false);
   const [binding, setBinding] = useState(false);
@@ -132,7 +144,7 @@ export function useTakeEditor(inputs: TakeEditorInputs): TakeEditor {
     } finally {
       setSaving(false);
     }
-  }, [actor, client, onFragment, path, projectId]);
+  }, [actor, client, dispatch, onFragment, path, projectId]);
 
   const save = useCallback(async () => {
     const now = live.current;
@@ -149,7 +161,7 @@ export function useTakeEditor(inputs: TakeEditorInputs): TakeEditor {
         changedElsewhere: () => live.current.changedElsewhere,
         save: saveNow,
       }),
-    [saveNow],
+    [dispatch, saveNow],
   );
 
   const exportSaved = useCallback(
@@ -178,7 +190,7 @@ export function useTakeEditor(inputs: TakeEditorInputs): TakeEditor {
     if (live.current.unsaved && !(await confirmAction(loadLatestQuestion))) return;
     pending.current = null;
     dispatch({ type: "reload", snapshot: latest });
-  }, [latest]);
+  }, [dispatch, latest]);
 
   const bind = useCallback(
     async (source: string, signature: string) => {
@@ -194,27 +206,28 @@ export function useTakeEditor(inputs: TakeEditorInputs): TakeEditor {
         setBinding(false);
       }
     },
-    [passEvents, projectId],
+    [dispatch, passEvents, projectId],
   );
 
   const play = useCallback(
     (range: { start: number; end: number; loop: boolean }) =>
       dispatch({ type: "play", now: performance.now(), range }),
-    [],
+    [dispatch],
   );
 
   const onPlaybackFrame = useRef(inputs.onPlaybackFrame);
   useLayoutEffect(() => {
     onPlaybackFrame.current = inputs.onPlaybackFrame;
   });
-  usePlaybackClock(state, dispatch, onPlaybackFrame);
+  usePlaybackClock(state, store, onPlaybackFrame);
 
   useEffect(() => {
     if (exporting) dispatch({ type: "pause" });
-  }, [exporting]);
+  }, [dispatch, exporting]);
 
   return {
     state,
+    playhead: store,
     dispatch,
     unsaved,
     changedElsewhere,
@@ -233,26 +246,28 @@ export function useTakeEditor(inputs: TakeEditorInputs): TakeEditor {
   };
 }
 
-/** Advances playback on every display frame while it runs. */
+/** Advances playback on every display frame while it runs, with nothing made anew per frame. */
 function usePlaybackClock(
-  state: MotionEditorState,
-  dispatch: (action: MotionEditorAction) => void,
+  state: TakeView,
+  store: TakeStore,
   onFrame: { current: ((frame: number) => void) | undefined },
 ) {
   const { playback, document } = state;
   useEffect(() => {
     if (playback === null) return;
     let handle = 0;
-    let last: number | undefined;
+    let last = NaN;
+    const tick = { type: "tick" as const, frame: 0 };
     const step = () => {
       const frame = playbackFrame(playback, document, performance.now());
-      const reached = playbackStep(playback, frame)?.frame;
-      if (reached !== undefined && reached !== last) onFrame.current?.(reached);
+      const reached = Number.isFinite(frame) ? playheadAt(playback, frame) : NaN;
+      if (!Number.isNaN(reached) && reached !== last) onFrame.current?.(reached);
       last = reached;
-      dispatch({ type: "tick", frame });
+      tick.frame = frame;
+      store.dispatch(tick);
       handle = requestAnimationFrame(step);
     };
     handle = requestAnimationFrame(step);
     return () => cancelAnimationFrame(handle);
-  }, [playback, document, dispatch, onFrame]);
+  }, [playback, document, store, onFrame]);
 }

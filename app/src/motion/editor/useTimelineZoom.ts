@@ -17,7 +17,8 @@ export interface TimelineZoom {
   rulerRef: React.RefObject<HTMLDivElement | null>;
 }
 
-export function useTimelineZoom(frame: number, length: number): TimelineZoom {
+/** `frame` reads the playhead when a zoom starts. */
+export function useTimelineZoom(frame: () => number, length: number): TimelineZoom {
   const [zoom, setZoomState] = useState(1);
   const scrollRef = useRef<HTMLDivElement | null>(null);
   const contentRef = useRef<HTMLDivElement | null>(null);
@@ -46,7 +47,7 @@ export function useTimelineZoom(frame: number, length: number): TimelineZoom {
       rulerLeft: before.left - areaLeft,
       rulerWidth: before.width,
       visibleWidth: area.clientWidth,
-      playheadFraction: frameFraction(live.current.frame, live.current.length),
+      playheadFraction: frameFraction(live.current.frame(), live.current.length),
       pointerX,
       visibleRulerLeft: namesColumnWidth,
     });

@@ -1,12 +1,12 @@
 import { QueryClient, QueryClientProvider } from "@tanstack/react-query";
 import { act, cleanup, fireEvent, render, screen, waitFor } from "@testing-library/react";
-import { createRef } from "react";
+import { createRef, memo } from "react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { api } from "../../../src/agent";
 import { motionKeys, type TakeApply } from "../../../src/agent/motion";
 import { MotionEditor } from "../../../src/motion/editor/MotionEditor";
 import { confirmAction } from "../../../src/shell/dialogs";
-import { doc } from "../fixtures";
+import { doc, key, track } from "../fixtures";
 
 vi.mock("../../../src/agent", () => ({
   api: {
@@ -16,6 +16,16 @@ vi.mock("../../../src/agent", () => ({
 }));
 vi.mock("../../../src/shell/dialogs", () => ({ confirmAction: vi.fn(async () => true) }));
 vi.mock("../../../src/workspace/useLeaveGuard", () => ({ useLeaveGuard: vi.fn() }));
+// Each drawing of a track row, by track id.
+const rowDrawings: string[] = [];
+vi.mock("../../../src/motion/editor/TrackRow", async (original) => {
+  const actual = await original<typeof import("../../../src/motion/editor/TrackRow")>();
+  const TrackRow = memo(function CountedTrackRow(props: Parameters<typeof actual.TrackRow>[0]) {
+    rowDrawings.push(props.track.id);
+    return <actual.TrackRow {...props} />;
+  });
+  return { ...actual, TrackRow };
+});
 
 const motion = vi.mocked(api.motion);
 
@@ -297,6 +307,34 @@ describe("the preview as viewport", () => {
     commitPose("box");
     expect(screen.getByRole("button", { name: "Save take" })).toBeTruthy();
     expect(screen.getByRole("button", { name: "Position keyframe 0" })).toBeTruthy();
+  });
+
+  it("moves the frame's readouts on a seek without drawing track rows, until a row's keys change", async () => {
+    const keys = [0, 50, 99].map((at) => key(at, [at, 0, 0]));
+    disk = {
+      document: doc({ tracks: [track("t1", "position", keys), track("t2", "position", keys, "ball")] }),
+      revision: "r0",
+    };
+    mount(false, frame);
+    await screen.findByRole("button", { name: "Saved" });
+    hear({ op: "motion-targets", targets: [target("o1", "box"), target("o2", "ball")] });
+    hear({ op: "motion-selection", target: "box" });
+    const frameField = screen.getByRole("spinbutton", { name: "Current frame" });
+    const playhead = screen.getByRole("slider", { name: "Playhead" });
+    const drawnAfter = (to: string, field: HTMLElement = frameField) => {
+      rowDrawings.length = 0;
+      fireEvent.change(field, { target: { value: to } });
+      return rowDrawings.sort();
+    };
+    // Key 0 stays the nearest, and the selected row has no key at these frames.
+    expect([drawnAfter("12"), drawnAfter("20"), drawnAfter("21", playhead)]).toEqual([[], [], []]);
+    expect(screen.getByLabelText("Playhead time").textContent).toBe("0.70 s");
+    expect(playhead).toHaveProperty("value", "21");
+    // Key 50 becomes the nearest: each row offers it instead.
+    expect(drawnAfter("40")).toEqual(["t1", "t2"]);
+    expect(screen.getAllByRole("button", { name: "Position keyframe 50" })).toHaveLength(2);
+    // On the key, only the selected row marks it.
+    expect(drawnAfter("50")).toEqual(["t1"]);
   });
 
   it("ignores a selection from the preview in Interact mode and shows the preview's errors", async () => {
