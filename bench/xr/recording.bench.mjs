@@ -106,6 +106,12 @@ try {
       path = await timed(into(`${mark}saved, the recording posted as text (preview tools that send it)`), () =>
         bundle.saveRecording(id, answer, true),
       );
+      if (bundle.sendsBytes) {
+        const kept = bundle.recordedBytes(answer);
+        path = await timed(into(`${mark}saved, the recording posted as bytes (preview tools that send them)`), () =>
+          bundle.saveRecording(id, answer, true, kept),
+        );
+      }
       await timed(
         into(`${mark}its replay sent as text (preview tools that read it), parsed in the frame`),
         () => bundle.replayRecording(id, path, true),

@@ -3,7 +3,7 @@ import { MotionGlobalConfig } from "motion";
 import { afterAll, afterEach, beforeAll, describe, expect, it, vi } from "vitest";
 import { XrToolsBar } from "../../src/preview/XrToolsBar";
 
-const mocks = vi.hoisted(() => ({ writeFile: vi.fn(), raw: vi.fn() }));
+const mocks = vi.hoisted(() => ({ writeFile: vi.fn(), writeFilePieces: vi.fn(), raw: vi.fn() }));
 vi.mock("../../src/agent", async (original) => ({
   ...(await original<typeof import("../../src/agent")>()),
   api: { projects: mocks, assets: mocks },
@@ -21,6 +21,7 @@ afterAll(() => {
 afterEach(() => {
   cleanup();
   mocks.writeFile.mockReset();
+  mocks.writeFilePieces.mockReset();
   mocks.raw.mockReset();
 });
 
@@ -246,6 +247,19 @@ describe("XrToolsBar", () => {
       {},
     ],
     ["a ready whose flag is no boolean", [{ device: "quest3", textRecording: "yes" }], {}],
+    [
+      "tools that send bytes",
+      [{ device: "quest3", textRecording: true, bytesRecording: true }],
+      { asBytes: true },
+    ],
+    [
+      "byte-sending tools replaced by text-sending ones",
+      [
+        { device: "quest3", textRecording: true, bytesRecording: true },
+        { device: "quest3", textRecording: true },
+      ],
+      { asText: true },
+    ],
   ])("after %s Record asks for the recording as the preview sends it", (_case, readies, asked) => {
     const { fromPreview, sent } = setup();
     for (const ready of readies) fromPreview({ op: "ready", ...ready });
@@ -265,6 +279,20 @@ describe("XrToolsBar", () => {
     );
     expect(mocks.writeFile.mock.calls[0][2]).toMatch(/,"iwer":\{"version":1,"frames":\[\{"t":0\.10\}\]\}\}$/);
     expect(onSaved).toHaveBeenCalledTimes(1);
+  });
+
+  it("saves a recording sent as bytes with those bytes", async () => {
+    mocks.writeFilePieces.mockResolvedValue(undefined);
+    const { fromPreview } = setup([], true, vi.fn());
+    fromPreview({ op: "ready", device: "quest3", textRecording: true, bytesRecording: true });
+    fireEvent.click(screen.getByRole("button", { name: "Record" }));
+    const recordingBytes = new TextEncoder().encode('{"version":1,"frames":[{"t":0.10}]}');
+    fromPreview({ op: "recording", recordingBytes, frames: 1 });
+    await waitFor(() =>
+      expect(screen.getByRole("status").textContent).toMatch(/^saved tests\/xr\/.+ \(1 frames\)$/),
+    );
+    expect(mocks.writeFilePieces.mock.calls[0][2][1]).toBe(recordingBytes);
+    expect(mocks.writeFile).not.toHaveBeenCalled();
   });
 
   it("has no fixture choice without fixtures", () => {

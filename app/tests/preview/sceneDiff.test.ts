@@ -58,7 +58,10 @@ describe("compareScenes", () => {
     [
       "lists of the same keys in the same order, one key twice: the later objects are compared",
       [cube, { ...cube, color: "#00f" }],
-      [{ ...cube, color: "#0f0" }, { ...cube, color: "#00f" }],
+      [
+        { ...cube, color: "#0f0" },
+        { ...cube, color: "#00f" },
+      ],
       { pass: true },
     ],
     [
