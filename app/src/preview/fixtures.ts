@@ -252,12 +252,12 @@ export function replayMessage(replay: FixtureReplay, previewReadsText: boolean):
 
 /**
  * Loads a fixture for replaying; a file that cannot be read is refused with the agent's text. The
- * file comes as its bytes, not wrapped as a text inside a JSON answer that would be read twice.
+ * file comes as its own text, not wrapped as a text inside a JSON answer that would be read twice,
+ * nor kept as a file object first.
  */
 export async function loadFixture(projectId: string, path: string): Promise<FixtureReading> {
   try {
-    const file = await api.assets.raw(projectId, path);
-    return readFixture(path, await file.text());
+    return readFixture(path, await api.assets.rawText(projectId, path));
   } catch (error) {
     return { refused: `could not replay ${lastSegment(path)}: ${messageOf(error)}` };
   }

@@ -3,14 +3,11 @@ import { MotionGlobalConfig } from "motion";
 import { afterAll, afterEach, beforeAll, describe, expect, it, vi } from "vitest";
 import { XrToolsBar } from "../../src/preview/XrToolsBar";
 
-const mocks = vi.hoisted(() => ({ writeFile: vi.fn(), writeFilePieces: vi.fn(), raw: vi.fn() }));
+const mocks = vi.hoisted(() => ({ writeFile: vi.fn(), writeFilePieces: vi.fn(), rawText: vi.fn() }));
 vi.mock("../../src/agent", async (original) => ({
   ...(await original<typeof import("../../src/agent")>()),
   api: { projects: mocks, assets: mocks },
 }));
-
-/** The agent's raw answer for a file holding `text`, as far as the bar reads it. */
-const fileOf = (text: string) => ({ text: () => Promise.resolve(text) });
 
 beforeAll(() => {
   MotionGlobalConfig.skipAnimations = true;
@@ -22,7 +19,7 @@ afterEach(() => {
   cleanup();
   mocks.writeFile.mockReset();
   mocks.writeFilePieces.mockReset();
-  mocks.raw.mockReset();
+  mocks.rawText.mockReset();
 });
 
 function setup(fixtures: string[] = [], withFrame = true, onSaved = () => {}) {
@@ -134,7 +131,7 @@ describe("XrToolsBar", () => {
       scene: [{ type: "mesh", name: "Cube", position: [0, 1, 0] }],
       iwer: { frames: [{ t: 0 }] },
     };
-    mocks.raw.mockResolvedValue(fileOf(JSON.stringify(fixture)));
+    mocks.rawText.mockResolvedValue(JSON.stringify(fixture));
     const { fromPreview, sent } = setup(["tests/xr/a.xrrec.json", "tests/xr/deep/b.xrrec.json"]);
     const choice = screen.getByRole("combobox", { name: "Replay fixture" }) as HTMLSelectElement;
     expect([...choice.options].map((option) => option.text)).toEqual([
@@ -146,7 +143,7 @@ describe("XrToolsBar", () => {
       fireEvent.change(choice, { target: { value: "tests/xr/a.xrrec.json" } });
     });
     expect(choice.value).toBe("");
-    expect(mocks.raw).toHaveBeenCalledWith("p1", "tests/xr/a.xrrec.json");
+    expect(mocks.rawText).toHaveBeenCalledWith("p1", "tests/xr/a.xrrec.json");
     expect(sent().at(-1)).toEqual({
       type: "quillmoor-xr",
       op: "replay",
@@ -187,7 +184,7 @@ describe("XrToolsBar", () => {
       { recordingText: '{"frames":[{"t":0}]}' },
     ],
   ])("after %s the replay sends the recording as the preview reads it", async (_case, readies, recording) => {
-    mocks.raw.mockResolvedValue(fileOf(fileText));
+    mocks.rawText.mockResolvedValue(fileText);
     const { fromPreview, sent } = setup(["tests/xr/a.xrrec.json"]);
     for (const ready of readies) fromPreview({ op: "ready", ...ready });
     await act(async () => {
@@ -204,7 +201,7 @@ describe("XrToolsBar", () => {
   });
 
   it("an empty fixture sends nothing and stays idle", async () => {
-    mocks.raw.mockResolvedValue(fileOf('{"iwer":{"frames":[]}}'));
+    mocks.rawText.mockResolvedValue('{"iwer":{"frames":[]}}');
     const { sent } = setup(["tests/xr/e.xrrec.json"]);
     await act(async () => {
       fireEvent.change(screen.getByRole("combobox", { name: "Replay fixture" }), {

@@ -11,13 +11,13 @@ import {
   type FixtureGolden,
 } from "../../src/preview/fixtures";
 
-const mocks = vi.hoisted(() => ({ writeFile: vi.fn(), writeFilePieces: vi.fn(), raw: vi.fn() }));
+const mocks = vi.hoisted(() => ({ writeFile: vi.fn(), writeFilePieces: vi.fn(), rawText: vi.fn() }));
 vi.mock("../../src/agent", () => ({ api: { projects: mocks, assets: mocks } }));
 
 beforeEach(() => {
   mocks.writeFile.mockReset().mockResolvedValue(undefined);
   mocks.writeFilePieces.mockReset().mockResolvedValue(undefined);
-  mocks.raw.mockReset();
+  mocks.rawText.mockReset();
 });
 
 /** A clock that answers the given times in turn. */
@@ -286,18 +286,18 @@ describe("reading a fixture to replay", () => {
 
   it("reads the file's own text, not a JSON answer wrapping it", async () => {
     const file = '{"iwer":{"frames":[{"label":"café ☃"}]},"room":"música"}';
-    mocks.raw.mockResolvedValue({ text: () => Promise.resolve(file) });
+    mocks.rawText.mockResolvedValue(file);
     expect(await loadFixture("p1", path)).toMatchObject({
       replay: { recordingText: '{"frames":[{"label":"café ☃"}]}', options: { room: "música" } },
     });
-    expect(mocks.raw).toHaveBeenCalledWith("p1", path);
+    expect(mocks.rawText).toHaveBeenCalledWith("p1", path);
   });
 
   it("refuses a file that is not JSON or cannot be read", async () => {
     expect(readFixture(path, "{oops")).toEqual({
       refused: "could not replay walk.xrrec.json: the file is not JSON",
     });
-    mocks.raw.mockRejectedValue(new Error("file not found: tests/xr/deep/walk.xrrec.json"));
+    mocks.rawText.mockRejectedValue(new Error("file not found: tests/xr/deep/walk.xrrec.json"));
     expect(await loadFixture("p1", path)).toEqual({
       refused: "could not replay walk.xrrec.json: file not found: tests/xr/deep/walk.xrrec.json",
     });
