@@ -43,9 +43,11 @@ function best(label: string, targetMs: number, work: () => unknown): void {
   );
 }
 
-best("compareScenes, 10,000 objects a side, with its text", 20, () =>
-  describeSceneDiff(compareScenes(golden, now)),
-);
+// The text is read, as the status line reads it, so laying it out in one piece is timed too.
+best("compareScenes, 10,000 objects a side, with its text", 20, () => {
+  const text = describeSceneDiff(compareScenes(golden, now));
+  return text.charCodeAt(text.length >> 1);
+});
 best("pixel count of two 96 × 96 pictures", 30, () => differingPixelRatio(pixelsA, pixelsB));
 
 const { recording, screenshot, scene } = recordingAnswer(20);

@@ -103,9 +103,17 @@ try {
       path = await timed(into(`${mark}saved, the recording posted as objects (older preview tools)`), () =>
         bundle.saveRecording(id, answer, false),
       );
-      path = await timed(into(`${mark}saved, the recording posted as text (preview tools that send it)`), () =>
-        bundle.saveRecording(id, answer, true),
+      path = await timed(
+        into(`${mark}saved, the recording posted as text (preview tools that send it)`),
+        () => bundle.saveRecording(id, answer, true),
       );
+      if (bundle.sendsBytes) {
+        const kept = bundle.recordedBytes(answer);
+        path = await timed(
+          into(`${mark}saved, the recording posted as bytes (preview tools that send them)`),
+          () => bundle.saveRecording(id, answer, true, kept),
+        );
+      }
       await timed(
         into(`${mark}its replay sent as text (preview tools that read it), parsed in the frame`),
         () => bundle.replayRecording(id, path, true),

@@ -7,7 +7,7 @@ import { outside } from "../../app/src/agent/outside";
 import { postToPreview } from "../../app/src/preview/bridge";
 import { loadFixture, replayMessage, saveFixture } from "../../app/src/preview/fixtures";
 import type { SceneObject } from "../../standins/preview/scene.ts";
-import { framesOfText, replayFrames } from "../../standins/preview/xr-session.js";
+import { framesOfText, RecordingBytes, replayFrames } from "../../standins/preview/xr-session.js";
 
 export { setAgentConnection };
 
@@ -61,21 +61,46 @@ const previewScene: SceneObject[] = Array.from({ length: 40 }, (_, i) => ({
   position: [0.2 + (i % 5) * 0.05, 1.1, -0.3],
 }));
 
+/** This page's preview tools can send a recording as the UTF-8 bytes of its text. */
+export const sendsBytes = true;
+
 /**
- * The preview posts its `recording` answer, with the recording as objects or (tools that send text)
- * as the text it makes of the frames' texts it kept, and the page saves what it received.
+ * The bytes preview tools that send them keep while recording, one frame at a time: made before
+ * the save is timed, and handed over (so used up) by one save.
+ */
+export function recordedBytes(fields: ReturnType<typeof recordingAnswer>): RecordingBytes {
+  const { format, version, frames } = fields.recording as {
+    format: string;
+    version: number;
+    frames: unknown[];
+  };
+  const bytes = new RecordingBytes({ format, version });
+  for (const frame of frames) bytes.push(frame);
+  return bytes;
+}
+
+/**
+ * The preview posts its `recording` answer, with the recording as objects, (tools that send text)
+ * as the text it makes of the frames' texts it kept, or (tools that send bytes) as the bytes it
+ * kept, closed and handed over; the page saves what it received.
  */
 export async function saveRecording(
   projectId: string,
   fields: ReturnType<typeof recordingAnswer>,
   previewSendsText: boolean,
+  kept?: RecordingBytes,
 ) {
   const { recording, ...rest } = fields;
   // As the preview's tools make it: the recording's members, then the frames' texts joined.
   const text = () =>
     `{"format":"xr-dev-session","version":1,"frames":[${(fields.frameTexts ?? []).join(",")}]}`;
-  const posted = previewSendsText ? { ...rest, recordingText: text() } : { ...rest, recording };
-  const saved = await saveFixture(projectId, outside(structuredClone(posted)));
+  const bytes = kept?.finish();
+  let posted: Record<string, unknown>;
+  if (bytes) posted = { ...rest, recordingBytes: bytes };
+  else if (previewSendsText) posted = { ...rest, recordingText: text() };
+  else posted = { ...rest, recording };
+  const transfer = bytes ? [bytes.buffer] : [];
+  const saved = await saveFixture(projectId, outside(structuredClone(posted, { transfer })));
   if (!saved.saved) throw new Error(saved.status);
   return saved.status.replace(/^saved (\S+) .*$/, "$1");
 }

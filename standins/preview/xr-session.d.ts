@@ -11,6 +11,12 @@ export declare class FrameTexts implements Iterable<unknown> {
   readonly length: number;
   [Symbol.iterator](): Iterator<unknown>;
 }
+export declare class RecordingBytes {
+  constructor(members: Record<string, unknown>);
+  readonly count: number;
+  push(frame: unknown): void;
+  finish(): Uint8Array<ArrayBuffer>;
+}
 export declare function replayFrames(objects: readonly SceneObject[], frames: unknown): SceneObject[];
 export declare function framesOfText(text: string): FrameTexts | null;
 export interface SceneSnapshotOut {

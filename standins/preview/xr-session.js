@@ -82,6 +82,45 @@ export class FrameTexts {
   }
 }
 
+/**
+ * A recording kept, while it is recorded, as the UTF-8 bytes of its JSON text: the text
+ * JSON.stringify gives the whole recording, its members then its frames. Stopping only closes it,
+ * and the bytes can be handed over without a copy.
+ */
+export class RecordingBytes {
+  constructor(members) {
+    this.encoder = new globalThis.TextEncoder();
+    this.bytes = new Uint8Array(1 << 16);
+    this.length = 0;
+    this.count = 0;
+    const head = JSON.stringify({ ...members, frames: [] });
+    this.append(head.slice(0, -"]}".length));
+  }
+
+  append(text) {
+    // At most three bytes for each UTF-16 unit.
+    const needed = this.length + text.length * 3;
+    if (needed > this.bytes.length) {
+      const grown = new Uint8Array(Math.max(needed, this.bytes.length * 2));
+      grown.set(this.bytes.subarray(0, this.length));
+      this.bytes = grown;
+    }
+    this.length += this.encoder.encodeInto(text, this.bytes.subarray(this.length)).written;
+  }
+
+  push(frame) {
+    const text = JSON.stringify(frame);
+    this.append(this.count === 0 ? text : `,${text}`);
+    this.count += 1;
+  }
+
+  /** The whole recording's bytes; nothing is pushed after. */
+  finish() {
+    this.append("]}");
+    return this.bytes.subarray(0, this.length);
+  }
+}
+
 /** The objects after a whole recording, from the scene as written; the input is not changed. */
 export function replayFrames(objects, frames) {
   const moved = objects.map((object) => ({ ...object, position: [...object.position] }));

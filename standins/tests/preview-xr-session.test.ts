@@ -3,7 +3,7 @@
 import assert from "node:assert/strict";
 import { describe, test } from "node:test";
 import type { SceneObject } from "../preview/scene.ts";
-import { framesOfText, replayFrames } from "../preview/xr-session.js";
+import { framesOfText, RecordingBytes, replayFrames } from "../preview/xr-session.js";
 
 /** The frames as the text read whole gives them; null when it is not JSON or has no frames list. */
 function wholeFrames(text: string): unknown[] | null {
@@ -107,4 +107,19 @@ describe("a recording replayed from its text", () => {
     assert.deepEqual(fromText[0]?.position, [0.5, 1.2, -1]);
     assert.deepEqual(scene[0]?.position, [0, 1, -1]);
   });
+});
+
+describe("a recording kept as bytes while it is recorded", () => {
+  const members = { format: "xr-dev-session", version: 1 };
+  const frameOf = (i: number) => ({ t: i, label: i % 2 ? "café ☃ 😀" : 'a "quoted" \\ one', at: [i, 1.5] });
+  // 2,000 frames pass the first buffer's size, so it grows while recording.
+  for (const count of [0, 1, 3, 2_000]) {
+    test(`${count} frames: the UTF-8 of the text JSON.stringify gives the whole recording`, () => {
+      const frames = Array.from({ length: count }, (_, i) => frameOf(i));
+      const bytes = new RecordingBytes(members);
+      for (const frame of frames) bytes.push(frame);
+      assert.equal(bytes.count, count);
+      assert.equal(new TextDecoder().decode(bytes.finish()), JSON.stringify({ ...members, frames }));
+    });
+  }
 });

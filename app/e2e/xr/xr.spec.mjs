@@ -110,7 +110,8 @@ describe("XR fixtures", () => {
         const path = await recordFixture(page, await startPreview(page));
         const fileText = await readFile(projectFile(id, path), "utf8");
         const fixture = JSON.parse(fileText);
-        // The preview sent its recording as text: the file holds it whole, without indentation.
+        // The preview sent its recording as the UTF-8 bytes of its text: the file holds it whole,
+        // without indentation.
         assert.equal(fileText, JSON.stringify(fixture));
         assert.equal(fixture.iwer.format, "xr-dev-session");
         assert.equal(fixture.iwer.frames.length, fixture.frames);

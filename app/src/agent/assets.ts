@@ -2,7 +2,7 @@
 // this computer, a glTF model's facts, raw downloads, and the query keys. The agent's file changes
 // already mark the list stale.
 import { escaped, send } from "./endpoint";
-import { agentBlob, agentBytesWithinBudget, agentJson } from "./request";
+import { agentBlob, agentBytesWithinBudget, agentJson, agentText } from "./request";
 
 export type AssetKind = "model" | "image" | "audio" | "video" | "engine";
 
@@ -43,6 +43,8 @@ export const assetEndpoints = {
    * preview budget error. */
   rawBytes: (id: string, path: string, signal: AbortSignal | undefined, maxBytes: number) =>
     agentBytesWithinBudget(`/projects/${escaped(id)}/raw?path=${escaped(path)}`, signal, maxBytes),
+  /** The file read as UTF-8 text straight from the answer, with no file object made of it first. */
+  rawText: (id: string, path: string) => agentText(`/projects/${escaped(id)}/raw?path=${escaped(path)}`),
 };
 
 export const assetKeys = {

@@ -1,5 +1,6 @@
 // A project's files: the list and each file's saved text, read and written.
 import { escaped, send } from "./endpoint";
+import { jsonBodyBytes, type TextPiece } from "./jsonBody";
 import { agentJson } from "./request";
 
 export interface ProjectFile {
@@ -19,6 +20,16 @@ export const fileEndpoints = {
         ? send("PUT", { path, content })
         : send("PATCH", { path, content, expected: { content: expected.content } }),
     ),
+  /**
+   * A plain overwrite with a text given in pieces, some of them as UTF-8 bytes: the same request as
+   * `writeFile` with the pieces joined, its body built as bytes (in the memory of the one byte
+   * piece, when it has room and the caller hands it over).
+   */
+  writeFilePieces: (id: string, path: string, pieces: readonly TextPiece[], handOver = false) =>
+    agentJson<void>(`/projects/${escaped(id)}/file`, {
+      method: "PUT",
+      body: jsonBodyBytes({ path }, "content", pieces, handOver),
+    }),
 };
 
 export const fileKeys = {

@@ -8,6 +8,7 @@ import { Swap } from "../ui/motionPresets";
 import { postToPreview, usePreviewMessages, type PreviewFrameRef } from "./bridge";
 import {
   fixtureLabel,
+  hasRecording,
   loadFixture,
   replayMessage,
   replayVerdict,
@@ -71,15 +72,17 @@ function LoadedPreviewTools({
   // The golden data of the fixture being replayed, from its choice until `replayed`.
   const replaying = useRef<FixtureGolden | null>(null);
   // Whether the frame's preview tools said at `ready` that they read a replay's recording as text,
-  // and that they send a recording as text when asked.
+  // and that they send a recording as text, or as the UTF-8 bytes of its text, when asked.
   const previewReadsText = useRef(false);
   const previewSendsText = useRef(false);
+  const previewSendsBytes = useRef(false);
 
   usePreviewMessages(frame, ({ op, fields }) => {
     switch (op) {
       case "ready": {
         previewReadsText.current = fields.boolean("textReplay") === true;
         previewSendsText.current = fields.boolean("textRecording") === true;
+        previewSendsBytes.current = fields.boolean("bytesRecording") === true;
         const reported = fields.text("device");
         if (reported === undefined || !isDevice(reported)) return;
         setDevice(reported);
@@ -92,8 +95,8 @@ function LoadedPreviewTools({
         return;
       }
       case "recording":
-        // Without its recording, as objects or as text, the answer is ignored: the bar stays recording.
-        if (fields.value("recording") === undefined && fields.text("recordingText") === undefined) return;
+        // Without its recording, in any of its forms, the answer is ignored: the bar stays recording.
+        if (!hasRecording(fields)) return;
         void saveFixture(projectId, fields).then(({ status: text, saved }) => {
           setMode("idle");
           setStatus(text);
@@ -130,7 +133,11 @@ function LoadedPreviewTools({
   const record = () => {
     setStatus(null);
     setMode("recording");
-    postToPreview(frame.current, "record", previewSendsText.current ? { asText: true } : {});
+    postToPreview(
+      frame.current,
+      "record",
+      previewSendsBytes.current ? { asBytes: true } : previewSendsText.current ? { asText: true } : {},
+    );
   };
   const replay = async (path: string) => {
     const reading = await loadFixture(projectId, path);

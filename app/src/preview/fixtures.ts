@@ -2,9 +2,10 @@
 // the picture and the scene as they were at the end (the golden image and scene), and replayed
 // against them.
 import { api } from "../agent";
+import type { TextPiece } from "../agent/jsonBody";
 import { isPlainRecord, type OutsideRecord } from "../agent/outside";
 import { compareImages, type ImageComparison } from "./imageDiff";
-import { checkJsonText, isJsonSpace, type JsonSpan } from "./jsonCheck";
+import { checkJsonBytes, checkJsonText, isJsonSpace, type JsonSpan } from "./jsonCheck";
 import { compareScenes, describeSceneDiff } from "./sceneDiff";
 import { emulatedDevices } from "./xrDevices";
 
@@ -77,24 +78,55 @@ export interface FixtureSaving {
   saved: boolean;
 }
 
+// The members before the recording, the last: the text up to the place of its value.
+const membersBeforeRecording = (fixture: XrFixture) =>
+  JSON.stringify({ ...fixture, iwer: null }).slice(0, -"null}".length);
+
 /**
- * The file's text. A preview that sends the recording as its own text has it written as it is,
- * once checked: only one sent with spaces between its tokens is built and written again, as the
- * file has none.
+ * A recording's own text once checked; only one sent with spaces between its tokens is built and
+ * written again, as the file has none. Undefined when it is not JSON.
  */
+function compactRecording(text: string): string | undefined {
+  const check = checkJsonText(text);
+  if (!check) return undefined;
+  return check.spaced ? JSON.stringify(JSON.parse(text)) : text;
+}
+
+/** The file's text; a preview that sends the recording as its own text has it written as it is. */
 function fixtureText(fixture: XrFixture, recordingText: string | undefined): string | undefined {
   if (recordingText === undefined) return JSON.stringify(fixture);
-  const check = checkJsonText(recordingText);
-  if (!check) return undefined;
-  const recording = check.spaced ? JSON.stringify(JSON.parse(recordingText)) : recordingText;
-  // The recording is the last member: its "null" is the end of the text but the closing brace.
-  const members = JSON.stringify({ ...fixture, iwer: null });
-  return `${members.slice(0, -"null}".length)}${recording}}`;
+  const recording = compactRecording(recordingText);
+  return recording === undefined ? undefined : `${membersBeforeRecording(fixture)}${recording}}`;
+}
+
+/** A recording sent as the UTF-8 bytes of its text. */
+function recordingBytesOf(answer: OutsideRecord): Uint8Array | undefined {
+  const value = answer.value("recordingBytes");
+  return Object.prototype.toString.call(value) === "[object Uint8Array]" ? (value as Uint8Array) : undefined;
 }
 
 /**
- * Writes a `recording` answer, its recording as objects or as its text (`recordingText`), as a new
- * fixture; the name and `recordedAt` are two clock readings.
+ * The file's text in pieces, the recording as the bytes the preview sent once they are checked as
+ * UTF-8 JSON: they go into the request as they are, never made a string to be sent, and the request
+ * is built in their memory (the message's copy is the page's own).
+ */
+function fixturePieces(fixture: XrFixture, bytes: Uint8Array): TextPiece[] | undefined {
+  const check = checkJsonBytes(bytes);
+  if (!check) return undefined;
+  const recording = check.spaced ? JSON.stringify(JSON.parse(new TextDecoder().decode(bytes))) : bytes;
+  return [membersBeforeRecording(fixture), recording, "}"];
+}
+
+/** Whether a `recording` answer holds its recording, as objects, as text or as bytes. */
+export const hasRecording = (answer: OutsideRecord) =>
+  answer.value("recording") !== undefined ||
+  answer.text("recordingText") !== undefined ||
+  recordingBytesOf(answer) !== undefined;
+
+/**
+ * Writes a `recording` answer, its recording as objects, as its text (`recordingText`) or as the
+ * UTF-8 bytes of its text (`recordingBytes`), as a new fixture; the name and `recordedAt` are two
+ * clock readings.
  */
 export async function saveFixture(
   projectId: string,
@@ -103,11 +135,14 @@ export async function saveFixture(
 ): Promise<FixtureSaving> {
   const path = fixtureFileName(clock());
   const fixture = fixtureFromRecording(answer, clock());
-  const text = fixtureText(fixture, answer.text("recordingText"));
+  const bytes = recordingBytesOf(answer);
+  const text = bytes ? fixturePieces(fixture, bytes) : fixtureText(fixture, answer.text("recordingText"));
   if (text === undefined)
     return { status: `could not save ${path}: the recording is not JSON`, saved: false };
   try {
-    await api.projects.writeFile(projectId, path, text);
+    await (typeof text === "string"
+      ? api.projects.writeFile(projectId, path, text)
+      : api.projects.writeFilePieces(projectId, path, text, true));
   } catch (error) {
     return { status: `could not save ${path}: ${messageOf(error)}`, saved: false };
   }
@@ -217,12 +252,12 @@ export function replayMessage(replay: FixtureReplay, previewReadsText: boolean):
 
 /**
  * Loads a fixture for replaying; a file that cannot be read is refused with the agent's text. The
- * file comes as its bytes, not wrapped as a text inside a JSON answer that would be read twice.
+ * file comes as its own text, not wrapped as a text inside a JSON answer that would be read twice,
+ * nor kept as a file object first.
  */
 export async function loadFixture(projectId: string, path: string): Promise<FixtureReading> {
   try {
-    const file = await api.assets.raw(projectId, path);
-    return readFixture(path, await file.text());
+    return readFixture(path, await api.assets.rawText(projectId, path));
   } catch (error) {
     return { refused: `could not replay ${lastSegment(path)}: ${messageOf(error)}` };
   }

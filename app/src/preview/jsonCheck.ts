@@ -271,3 +271,137 @@ export function checkJsonText(
 export function isJsonText(text: string, from = 0, to = text.length): boolean {
   return checkJsonText(text, [], from, to) !== undefined;
 }
+
+// The bytes that stand for themselves inside a string: printable ASCII but the quote and backslash.
+const plainBytes = new Uint8Array(256);
+for (let byte = 32; byte < 128; byte += 1) plainBytes[byte] = byte === quote || byte === backslash ? 0 : 1;
+const isDigit = (byte: number) => byte >= 48 && byte <= 57;
+const isHexDigit = (byte: number) =>
+  isDigit(byte) || (byte >= 65 && byte <= 70) || (byte >= 97 && byte <= 102);
+const isFollowing = (byte: number) => byte >= 0x80 && byte <= 0xbf;
+const words = ["true", "false", "null"].map((word) => new TextEncoder().encode(word));
+
+/**
+ * Whether `bytes` are the UTF-8 of exactly one JSON value, with spaces around it allowed (a byte
+ * order mark is none), checked without making them a string; and whether spaces occur between its
+ * tokens. Undefined when they are not.
+ */
+export function checkJsonBytes(bytes: Uint8Array): { spaced: boolean } | undefined {
+  const end = bytes.length;
+  let at = 0;
+  let spaced = false;
+  const space = () => {
+    const start = at;
+    while (at < end && isJsonSpace(bytes[at])) at += 1;
+    if (at > start) spaced = true;
+  };
+  // A character of two to four bytes whose first byte is at `at`, as UTF-8 allows (no overlong
+  // form, no surrogate, nothing past U+10FFFF).
+  const longCharacter = () => {
+    const first = bytes[at];
+    const second = bytes[at + 1];
+    let length: number;
+    let secondOk: boolean;
+    if (first >= 0xc2 && first <= 0xdf) [length, secondOk] = [2, isFollowing(second)];
+    else if (first === 0xe0) [length, secondOk] = [3, second >= 0xa0 && second <= 0xbf];
+    else if (first === 0xed) [length, secondOk] = [3, second >= 0x80 && second <= 0x9f];
+    else if (first >= 0xe1 && first <= 0xef) [length, secondOk] = [3, isFollowing(second)];
+    else if (first === 0xf0) [length, secondOk] = [4, second >= 0x90 && second <= 0xbf];
+    else if (first === 0xf4) [length, secondOk] = [4, second >= 0x80 && second <= 0x8f];
+    else if (first >= 0xf1 && first <= 0xf3) [length, secondOk] = [4, isFollowing(second)];
+    else return false;
+    if (!secondOk) return false;
+    for (let i = 2; i < length; i += 1) if (!isFollowing(bytes[at + i])) return false;
+    at += length;
+    return true;
+  };
+  const string = () => {
+    if (bytes[at] !== quote) return false;
+    at += 1;
+    for (;;) {
+      while (at < end && plainBytes[bytes[at]] === 1) at += 1;
+      if (at >= end) return false;
+      const byte = bytes[at];
+      if (byte === quote) {
+        at += 1;
+        return true;
+      }
+      if (byte === backslash) {
+        const escape = bytes[at + 1];
+        if (escape === 117) {
+          for (let i = 2; i < 6; i += 1) if (!isHexDigit(bytes[at + i])) return false;
+          at += 6;
+        } else if (simpleEscapes.has(escape)) at += 2;
+        else return false;
+      } else if (byte < 0x80 || !longCharacter()) return false;
+    }
+  };
+  const digits = () => {
+    const start = at;
+    while (isDigit(bytes[at])) at += 1;
+    return at > start;
+  };
+  const number = () => {
+    if (bytes[at] === 45) at += 1;
+    if (bytes[at] === 48) at += 1;
+    else if (!digits()) return false;
+    if (bytes[at] === 46) {
+      at += 1;
+      if (!digits()) return false;
+    }
+    if (bytes[at] === 101 || bytes[at] === 69) {
+      at += 1;
+      if (bytes[at] === 43 || bytes[at] === 45) at += 1;
+      if (!digits()) return false;
+    }
+    return true;
+  };
+  const scalar = () => {
+    const word = words.find((candidate) => candidate[0] === bytes[at]);
+    if (!word) return bytes[at] === quote ? string() : number();
+    for (let i = 1; i < word.length; i += 1) if (bytes[at + i] !== word[i]) return false;
+    at += word.length;
+    return true;
+  };
+  // A member's name and its colon, spaces around them included.
+  const name = () => {
+    space();
+    if (!string()) return false;
+    space();
+    if (bytes[at] !== colon) return false;
+    at += 1;
+    return true;
+  };
+  // The closing bracket of each open object or list, innermost last.
+  const open: number[] = [];
+  for (;;) {
+    space();
+    const opening = bytes[at];
+    if (opening === openBrace || opening === openBracket) {
+      at += 1;
+      space();
+      const closing = opening === openBrace ? closeBrace : closeBracket;
+      if (bytes[at] === closing) at += 1;
+      else {
+        open.push(closing);
+        if (closing === closeBrace && !name()) return undefined;
+        continue;
+      }
+    } else if (!scalar()) return undefined;
+    // A value ended: close what it ends, then the next member or item, or the end of the bytes.
+    for (;;) {
+      space();
+      const closing = open.at(-1);
+      if (closing === undefined) return at === end ? { spaced } : undefined;
+      if (bytes[at] === closing) {
+        open.pop();
+        at += 1;
+        continue;
+      }
+      if (bytes[at] !== comma) return undefined;
+      at += 1;
+      if (closing === closeBrace && !name()) return undefined;
+      break;
+    }
+  }
+}

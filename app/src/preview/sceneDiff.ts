@@ -74,8 +74,8 @@ const keyText = ({ type, name, index }: KeyedObject) =>
  */
 interface KeyedObjects {
   order: KeyedObject[];
-  /** The object under the same key as `object`. */
-  find(object: KeyedObject): KeyedObject | undefined;
+  /** The place in `order` of the object under the same key as `object`. */
+  placeOf(object: KeyedObject): number | undefined;
 }
 
 /** Objects by their key texts. */
@@ -88,11 +88,8 @@ function byKeyText(shown: readonly KeyedObject[]): KeyedObjects {
     if (place !== undefined) order[place] = object;
     else places.set(key, order.push(object) - 1);
   }
-  return { order, find: (object) => at(order, places.get(keyText(object))) };
+  return { order, placeOf: (object) => places.get(keyText(object)) };
 }
-
-const at = (order: readonly KeyedObject[], place: number | undefined) =>
-  place === undefined ? undefined : order[place];
 
 // With neither "#" nor "@" in any type, a key text's first "#" or "@" ends its type: two keys are the
 // same text exactly when their types and names (or indices) are the same.
@@ -118,13 +115,24 @@ function byKeyParts(shown: readonly KeyedObject[]): KeyedObjects | undefined {
     if (place !== undefined) order[place] = object;
     else places.set(part, order.push(object) - 1);
   }
-  return { order, find: (object) => at(order, byType.get(object.type)?.get(object.name ?? object.index)) };
+  return { order, placeOf: (object) => byType.get(object.type)?.get(object.name ?? object.index) };
+}
+
+/** Whether the two lists hold objects of the same types and names (or indices) in the same order. */
+function sameKeyParts(a: readonly KeyedObject[], b: readonly KeyedObject[]): boolean {
+  if (a.length !== b.length) return false;
+  for (let i = 0; i < a.length; i += 1) if (a[i].type !== b[i].type || a[i].name !== b[i].name) return false;
+  return true;
 }
 
 function keyedScenes(golden: readonly unknown[], now: readonly unknown[]): [KeyedObjects, KeyedObjects] {
   const shownBefore = shownObjects(golden);
   const shownAfter = shownObjects(now);
   const before = byKeyParts(shownBefore);
+  // A replay over the same scene reports the same objects in the same order: with no key twice in
+  // the golden list, each replayed object stands in the place of the golden one with its key.
+  if (before && before.order.length === shownBefore.length && sameKeyParts(shownBefore, shownAfter))
+    return [before, { order: shownAfter, placeOf: before.placeOf }];
   const after = before && byKeyParts(shownAfter);
   return before && after ? [before, after] : [byKeyText(shownBefore), byKeyText(shownAfter)];
 }
@@ -153,32 +161,55 @@ export function compareScenes(
   tolerance = 0.05,
 ): SceneDiff {
   const [before, after] = keyedScenes(golden, now);
-  const missing = before.order.filter((object) => after.find(object) === undefined).map(keyText);
-  const extra = after.order.filter((object) => before.find(object) === undefined).map(keyText);
+  // Each golden object is looked up once; the replayed ones no golden object met are the extra.
+  const met = new Uint8Array(after.order.length);
+  const missing: string[] = [];
   const moved: string[] = [];
   const recolored: string[] = [];
   for (const object of before.order) {
-    const is = after.find(object)?.item;
-    if (is === undefined) continue;
+    const place = after.placeOf(object);
+    if (place === undefined) {
+      missing.push(keyText(object));
+      continue;
+    }
+    met[place] = 1;
     const was = object.item;
+    const is = after.order[place].item;
     const wasAt = positionOf(own(was, "position"));
     const isAt = positionOf(own(is, "position"));
-    if (wasAt && isAt && distance(wasAt, isAt) > tolerance + roundingSlack)
-      moved.push(`${keyText(object)} ${numbers(wasAt)} → ${numbers(isAt)}`);
+    const hasMoved = wasAt && isAt && distance(wasAt, isAt) > tolerance + roundingSlack;
     const wasColor = colorOf(was);
     const isColor = colorOf(is);
-    if (wasColor !== isColor) recolored.push(`${keyText(object)} ${wasColor ?? "—"} → ${isColor ?? "—"}`);
+    if (!hasMoved && wasColor === isColor) continue;
+    const key = keyText(object);
+    if (hasMoved) moved.push(`${key} ${numbers(wasAt)} → ${numbers(isAt)}`);
+    if (wasColor !== isColor) recolored.push(`${key} ${wasColor ?? "—"} → ${isColor ?? "—"}`);
   }
+  const extra: string[] = [];
+  after.order.forEach((object, place) => {
+    if (met[place] === 0) extra.push(keyText(object));
+  });
   const pass = missing.length + extra.length + moved.length + recolored.length === 0;
   return { pass, missing, extra, moved, recolored };
 }
 
+const diffParts = [
+  ["missing", "missing ", ", "],
+  ["extra", "extra ", ", "],
+  ["moved", "moved ", "; "],
+  ["recolored", "recoloured ", "; "],
+] as const;
+
+/** The text is built in one pass, entry by entry, and laid out in one piece only when it is read. */
 export function describeSceneDiff(result: SceneDiff): string {
   if (result.pass) return "scene matches";
-  const parts: string[] = [];
-  if (result.missing.length > 0) parts.push(`missing ${result.missing.join(", ")}`);
-  if (result.extra.length > 0) parts.push(`extra ${result.extra.join(", ")}`);
-  if (result.moved.length > 0) parts.push(`moved ${result.moved.join("; ")}`);
-  if (result.recolored.length > 0) parts.push(`recoloured ${result.recolored.join("; ")}`);
-  return parts.join(" · ");
+  let text = "";
+  for (const [list, label, between] of diffParts) {
+    const entries = result[list];
+    if (entries.length === 0) continue;
+    text += text === "" ? label : ` · ${label}`;
+    text += entries[0];
+    for (let i = 1; i < entries.length; i += 1) text += between + entries[i];
+  }
+  return text;
 }

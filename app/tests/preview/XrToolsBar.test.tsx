@@ -3,14 +3,11 @@ import { MotionGlobalConfig } from "motion";
 import { afterAll, afterEach, beforeAll, describe, expect, it, vi } from "vitest";
 import { XrToolsBar } from "../../src/preview/XrToolsBar";
 
-const mocks = vi.hoisted(() => ({ writeFile: vi.fn(), raw: vi.fn() }));
+const mocks = vi.hoisted(() => ({ writeFile: vi.fn(), writeFilePieces: vi.fn(), rawText: vi.fn() }));
 vi.mock("../../src/agent", async (original) => ({
   ...(await original<typeof import("../../src/agent")>()),
   api: { projects: mocks, assets: mocks },
 }));
-
-/** The agent's raw answer for a file holding `text`, as far as the bar reads it. */
-const fileOf = (text: string) => ({ text: () => Promise.resolve(text) });
 
 beforeAll(() => {
   MotionGlobalConfig.skipAnimations = true;
@@ -21,7 +18,8 @@ afterAll(() => {
 afterEach(() => {
   cleanup();
   mocks.writeFile.mockReset();
-  mocks.raw.mockReset();
+  mocks.writeFilePieces.mockReset();
+  mocks.rawText.mockReset();
 });
 
 function setup(fixtures: string[] = [], withFrame = true, onSaved = () => {}) {
@@ -133,7 +131,7 @@ describe("XrToolsBar", () => {
       scene: [{ type: "mesh", name: "Cube", position: [0, 1, 0] }],
       iwer: { frames: [{ t: 0 }] },
     };
-    mocks.raw.mockResolvedValue(fileOf(JSON.stringify(fixture)));
+    mocks.rawText.mockResolvedValue(JSON.stringify(fixture));
     const { fromPreview, sent } = setup(["tests/xr/a.xrrec.json", "tests/xr/deep/b.xrrec.json"]);
     const choice = screen.getByRole("combobox", { name: "Replay fixture" }) as HTMLSelectElement;
     expect([...choice.options].map((option) => option.text)).toEqual([
@@ -145,7 +143,7 @@ describe("XrToolsBar", () => {
       fireEvent.change(choice, { target: { value: "tests/xr/a.xrrec.json" } });
     });
     expect(choice.value).toBe("");
-    expect(mocks.raw).toHaveBeenCalledWith("p1", "tests/xr/a.xrrec.json");
+    expect(mocks.rawText).toHaveBeenCalledWith("p1", "tests/xr/a.xrrec.json");
     expect(sent().at(-1)).toEqual({
       type: "quillmoor-xr",
       op: "replay",
@@ -186,7 +184,7 @@ describe("XrToolsBar", () => {
       { recordingText: '{"frames":[{"t":0}]}' },
     ],
   ])("after %s the replay sends the recording as the preview reads it", async (_case, readies, recording) => {
-    mocks.raw.mockResolvedValue(fileOf(fileText));
+    mocks.rawText.mockResolvedValue(fileText);
     const { fromPreview, sent } = setup(["tests/xr/a.xrrec.json"]);
     for (const ready of readies) fromPreview({ op: "ready", ...ready });
     await act(async () => {
@@ -203,7 +201,7 @@ describe("XrToolsBar", () => {
   });
 
   it("an empty fixture sends nothing and stays idle", async () => {
-    mocks.raw.mockResolvedValue(fileOf('{"iwer":{"frames":[]}}'));
+    mocks.rawText.mockResolvedValue('{"iwer":{"frames":[]}}');
     const { sent } = setup(["tests/xr/e.xrrec.json"]);
     await act(async () => {
       fireEvent.change(screen.getByRole("combobox", { name: "Replay fixture" }), {
@@ -246,6 +244,19 @@ describe("XrToolsBar", () => {
       {},
     ],
     ["a ready whose flag is no boolean", [{ device: "quest3", textRecording: "yes" }], {}],
+    [
+      "tools that send bytes",
+      [{ device: "quest3", textRecording: true, bytesRecording: true }],
+      { asBytes: true },
+    ],
+    [
+      "byte-sending tools replaced by text-sending ones",
+      [
+        { device: "quest3", textRecording: true, bytesRecording: true },
+        { device: "quest3", textRecording: true },
+      ],
+      { asText: true },
+    ],
   ])("after %s Record asks for the recording as the preview sends it", (_case, readies, asked) => {
     const { fromPreview, sent } = setup();
     for (const ready of readies) fromPreview({ op: "ready", ...ready });
@@ -265,6 +276,20 @@ describe("XrToolsBar", () => {
     );
     expect(mocks.writeFile.mock.calls[0][2]).toMatch(/,"iwer":\{"version":1,"frames":\[\{"t":0\.10\}\]\}\}$/);
     expect(onSaved).toHaveBeenCalledTimes(1);
+  });
+
+  it("saves a recording sent as bytes with those bytes", async () => {
+    mocks.writeFilePieces.mockResolvedValue(undefined);
+    const { fromPreview } = setup([], true, vi.fn());
+    fromPreview({ op: "ready", device: "quest3", textRecording: true, bytesRecording: true });
+    fireEvent.click(screen.getByRole("button", { name: "Record" }));
+    const recordingBytes = new TextEncoder().encode('{"version":1,"frames":[{"t":0.10}]}');
+    fromPreview({ op: "recording", recordingBytes, frames: 1 });
+    await waitFor(() =>
+      expect(screen.getByRole("status").textContent).toMatch(/^saved tests\/xr\/.+ \(1 frames\)$/),
+    );
+    expect(mocks.writeFilePieces.mock.calls[0][2][1]).toBe(recordingBytes);
+    expect(mocks.writeFile).not.toHaveBeenCalled();
   });
 
   it("has no fixture choice without fixtures", () => {

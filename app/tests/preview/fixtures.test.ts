@@ -11,12 +11,13 @@ import {
   type FixtureGolden,
 } from "../../src/preview/fixtures";
 
-const mocks = vi.hoisted(() => ({ writeFile: vi.fn(), raw: vi.fn() }));
+const mocks = vi.hoisted(() => ({ writeFile: vi.fn(), writeFilePieces: vi.fn(), rawText: vi.fn() }));
 vi.mock("../../src/agent", () => ({ api: { projects: mocks, assets: mocks } }));
 
 beforeEach(() => {
   mocks.writeFile.mockReset().mockResolvedValue(undefined);
-  mocks.raw.mockReset();
+  mocks.writeFilePieces.mockReset().mockResolvedValue(undefined);
+  mocks.rawText.mockReset();
 });
 
 /** A clock that answers the given times in turn. */
@@ -111,25 +112,65 @@ describe("saving a recording", () => {
     },
   );
 
+  const encoded = (text: string) => new TextEncoder().encode(text);
   it.each([
-    ["cut short", '{"frames":[{"t":1}'],
-    ["two values", '{"frames":[]}{"frames":[]}'],
-    ["empty", ""],
-  ])(
-    "refuses a recording sent as text that is not JSON (%s) and writes nothing",
-    async (_label, recordingText) => {
-      const saving = await saveFixture(
-        "p1",
-        outside({ recordingText }),
-        clockOf("2026-01-01T00:00:00.000Z", "2026-01-01T00:00:00.001Z"),
-      );
-      expect(saving).toEqual({
-        saved: false,
-        status: "could not save tests/xr/2026-01-01T00-00-00-000Z.xrrec.json: the recording is not JSON",
-      });
-      expect(mocks.writeFile).not.toHaveBeenCalled();
-    },
-  );
+    ["text cut short", { recordingText: '{"frames":[{"t":1}' }],
+    ["text of two values", { recordingText: '{"frames":[]}{"frames":[]}' }],
+    ["an empty text", { recordingText: "" }],
+    ["bytes cut short", { recordingBytes: encoded('{"frames":[{"t":1}') }],
+    ["bytes with a byte-order mark before the JSON", { recordingBytes: encoded('\uFEFF{"frames":[]}') }],
+    [
+      "bytes with a byte that is no UTF-8 in a text",
+      { recordingBytes: new Uint8Array([...encoded('{"frames":["'), 0xff, ...encoded('"]}')]) },
+    ],
+    [
+      "bytes with an encoded surrogate in a text",
+      { recordingBytes: new Uint8Array([...encoded('{"frames":["'), 0xed, 0xa0, 0x80, ...encoded('"]}')]) },
+    ],
+  ])("refuses a recording sent as %s and writes nothing", async (_label, sent) => {
+    const saving = await saveFixture(
+      "p1",
+      outside(sent),
+      clockOf("2026-01-01T00:00:00.000Z", "2026-01-01T00:00:00.001Z"),
+    );
+    expect(saving).toEqual({
+      saved: false,
+      status: "could not save tests/xr/2026-01-01T00-00-00-000Z.xrrec.json: the recording is not JSON",
+    });
+    expect(mocks.writeFile).not.toHaveBeenCalled();
+    expect(mocks.writeFilePieces).not.toHaveBeenCalled();
+  });
+
+  /** The text a write in pieces writes: its pieces joined, the byte pieces read as UTF-8. */
+  const piecesWritten = () =>
+    (mocks.writeFilePieces.mock.calls[0][2] as (string | Uint8Array)[])
+      .map((piece) => (typeof piece === "string" ? piece : new TextDecoder().decode(piece)))
+      .join("");
+
+  // Sent as the UTF-8 bytes of its text, the recording goes into the request as those bytes.
+  it.each([
+    ["as they are", '{"z":1,"frames":[{"t":1.50,"label":"café ☃ 😀"}]}', "as sent"],
+    ["spaced: written again", '{\n  "frames": [ {"t": 1.5} ]\n}', '{"frames":[{"t":1.5}]}'],
+  ])("writes a recording sent as bytes %s, after the other members", async (_label, text, written) => {
+    const recordingBytes = encoded(text);
+    const saving = await saveFixture(
+      "p1",
+      outside({ recordingBytes, recordingText: '{"frames":[]}', frames: 1 }),
+      clockOf("2026-01-01T00:00:00.000Z", "2026-01-01T00:00:00.001Z"),
+    );
+    expect(saving.status).toBe("saved tests/xr/2026-01-01T00-00-00-000Z.xrrec.json (1 frames)");
+    expect(mocks.writeFile).not.toHaveBeenCalled();
+    expect(mocks.writeFilePieces).toHaveBeenCalledWith(
+      "p1",
+      "tests/xr/2026-01-01T00-00-00-000Z.xrrec.json",
+      expect.any(Array),
+      true,
+    );
+    expect(piecesWritten()).toBe(
+      '{"format":"quillmoor.xrrec","version":1,"device":"metaQuest3","recordedAt":"2026-01-01T00:00:00.001Z",' +
+        `"frames":1,"mode":null,"room":null,"golden":null,"scene":null,"iwer":${written === "as sent" ? text : written}}`,
+    );
+  });
 
   it("a failed write ends the recording with the path and the agent's text", async () => {
     mocks.writeFile.mockRejectedValue(new Error("disk full"));
@@ -245,18 +286,18 @@ describe("reading a fixture to replay", () => {
 
   it("reads the file's own text, not a JSON answer wrapping it", async () => {
     const file = '{"iwer":{"frames":[{"label":"café ☃"}]},"room":"música"}';
-    mocks.raw.mockResolvedValue({ text: () => Promise.resolve(file) });
+    mocks.rawText.mockResolvedValue(file);
     expect(await loadFixture("p1", path)).toMatchObject({
       replay: { recordingText: '{"frames":[{"label":"café ☃"}]}', options: { room: "música" } },
     });
-    expect(mocks.raw).toHaveBeenCalledWith("p1", path);
+    expect(mocks.rawText).toHaveBeenCalledWith("p1", path);
   });
 
   it("refuses a file that is not JSON or cannot be read", async () => {
     expect(readFixture(path, "{oops")).toEqual({
       refused: "could not replay walk.xrrec.json: the file is not JSON",
     });
-    mocks.raw.mockRejectedValue(new Error("file not found: tests/xr/deep/walk.xrrec.json"));
+    mocks.rawText.mockRejectedValue(new Error("file not found: tests/xr/deep/walk.xrrec.json"));
     expect(await loadFixture("p1", path)).toEqual({
       refused: "could not replay walk.xrrec.json: file not found: tests/xr/deep/walk.xrrec.json",
     });

@@ -56,6 +56,21 @@ describe("compareScenes", () => {
       { pass: true },
     ],
     [
+      "lists of the same keys in the same order, one key twice: the later objects are compared",
+      [cube, { ...cube, color: "#00f" }],
+      [
+        { ...cube, color: "#0f0" },
+        { ...cube, color: "#00f" },
+      ],
+      { pass: true },
+    ],
+    [
+      "lists of the same keys in the same order: each object is compared with its own",
+      [{ type: "mesh", color: "#f00" }, { ...cube, position: [0, 2, 0] }, { type: "mesh" }],
+      [{ type: "mesh", color: "#f00" }, cube, { type: "mesh", color: "#00f" }],
+      { moved: ["mesh#Cube 0,2,0 → 0,1,0"], recolored: ["mesh@2 — → #00f"] },
+    ],
+    [
       "missing in golden order, extra in replayed order",
       [
         { type: "a", name: "1" },

@@ -72,8 +72,8 @@
     return element;
   }
 
-  function post(op, fields) {
-    window.parent.postMessage(Object.assign({ type: TYPE, op }, fields), "*");
+  function post(op, fields, transfer = []) {
+    window.parent.postMessage(Object.assign({ type: TYPE, op }, fields), "*", transfer);
   }
 
   function askCamera() {
@@ -225,9 +225,11 @@
     const frame = currentFrame();
     state.grabs = state.grabs || session.newGrabs();
     session.applyFrame(state.objects, state.grabs, frame);
-    // A recording sent as text keeps each frame's text as it comes, so stopping only joins them.
+    // A recording sent as text keeps each frame's text as it comes, so stopping only joins them; one
+    // sent as bytes keeps each frame's bytes, so stopping only closes them.
     const recording = state.recording;
-    if (recording) recording.frames.push(recording.asText ? JSON.stringify(frame) : frame);
+    if (recording && recording.bytes) recording.bytes.push(frame);
+    else if (recording) recording.frames.push(recording.asText ? JSON.stringify(frame) : frame);
     render();
   }
 
@@ -242,13 +244,17 @@
       return post("error", { message: "This preview cannot record: its session module did not load." });
     state.objects = copyObjects(state.base);
     state.grabs = session.newGrabs();
+    const kind = { format: "xr-dev-session", version: 1 };
     state.recording = {
+      kind,
       started: Date.now(),
       frames: [],
       timer: setInterval(pushFrame, 50),
       // The workspace asks for the recording as text once told at `ready` that this preview sends it:
       // one copied string reaches the workspace instead of a copy of every frame object.
       asText: data.asText === true,
+      // Or as the UTF-8 bytes of that text, handed over to the workspace without a copy.
+      bytes: data.asBytes === true && session.RecordingBytes ? new session.RecordingBytes(kind) : null,
     };
     pushFrame();
   }
@@ -260,20 +266,24 @@
     pushFrame();
     state.recording = null;
     render();
-    const kind = { format: "xr-dev-session", version: 1 };
+    const kind = recording.kind;
     // The same text JSON.stringify gives the whole recording: its members, then the frames' texts.
     const asText = () => `${JSON.stringify(kind).slice(0, -1)},"frames":[${recording.frames.join(",")}]}`;
-    post("recording", {
-      ...(recording.asText
-        ? { recordingText: asText() }
-        : { recording: { ...kind, frames: recording.frames } }),
+    const bytes = recording.bytes && recording.bytes.finish();
+    let sent;
+    if (bytes) sent = { recordingBytes: bytes };
+    else if (recording.asText) sent = { recordingText: asText() };
+    else sent = { recording: { ...kind, frames: recording.frames } };
+    const fields = {
+      ...sent,
       device: state.device,
-      frames: recording.frames.length,
+      frames: bytes ? recording.bytes.count : recording.frames.length,
       mode: mode(),
       room: state.room,
       screenshot: picture(),
       scene: session.sceneSnapshot(state.objects),
-    });
+    };
+    post("recording", fields, bytes ? [bytes.buffer] : []);
   }
 
   // The workspace sends the recording as its text once told at `ready` that this preview reads it:
@@ -422,7 +432,7 @@
     .finally(() => {
       render();
       document.body.dataset.ready = "true";
-      post("ready", { device: state.device, textReplay: true, textRecording: true });
+      post("ready", { device: state.device, textReplay: true, textRecording: true, bytesRecording: true });
       post("room", { room: state.room });
       setTimeout(render, 0);
     });
