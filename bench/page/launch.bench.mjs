@@ -41,10 +41,10 @@ async function designedRevealMs() {
   });
   const hand = springOf("handSpring");
   const feather = springOf("featherSpring");
-  const delayChildren = number(source, /delayChildren:\s*([\d.]+)/, "delayChildren") * 1000;
-  const stagger = number(source, /staggerChildren:\s*([\d.]+)/, "staggerChildren") * 1000;
-  const handRise = number(source, /hidden:\s*\{\s*opacity:\s*0,\s*y:\s*([\d.]+)/, "the hand's rise");
-  const featherScale = number(source, /scale:\s*([\d.]+),\s*x,\s*y/, "the shapes' start scale");
+  const delayChildren = number(source, /firstDelayMs\s*=\s*([\d.]+)/, "the first shape's delay");
+  const stagger = number(source, /staggerMs\s*=\s*([\d.]+)/, "the stagger");
+  const handRise = number(source, /handRise\s*=\s*([\d.]+)/, "the hand's rise");
+  const featherScale = number(source, /featherScale\s*=\s*([\d.]+)/, "the shapes' start scale");
   const offsetsBlock = /const offsets[^{]*\{([^}]*)\}/.exec(source)?.[1] ?? "";
   const offsets = [...offsetsBlock.matchAll(/\[\s*(-?[\d.]+),\s*(-?[\d.]+)\s*\]/g)].map((m) => [
     Number(m[1]),

@@ -1,7 +1,7 @@
 // The invitation after the first completed run: leave an e-mail address for a free account, then
 // type the code from the e-mail (or open its link).
 import { X } from "lucide-react";
-import { motion } from "motion/react";
+import { AnimatePresence, motion } from "motion/react";
 import { useId, useState, type FormEvent, type InputHTMLAttributes } from "react";
 import { nudgeState } from "../../hosted/nudgeState";
 import { signInWithEmail, verifyEmailCode } from "../../hosted/signIn";
@@ -35,6 +35,11 @@ function FieldWithButton({
       </button>
     </div>
   );
+}
+
+/** The card while `show` holds, animated in and out. */
+export function FirstSuccessPresence({ show }: { show: boolean }) {
+  return <AnimatePresence>{show && <FirstSuccessCard key="first-success" />}</AnimatePresence>;
 }
 
 export function FirstSuccessCard() {

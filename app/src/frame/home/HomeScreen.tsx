@@ -3,7 +3,7 @@ import { useMutation, useQuery, useQueryClient } from "@tanstack/react-query";
 import { Link, useNavigate } from "@tanstack/react-router";
 import { Plus, Settings, Users } from "lucide-react";
 import { motion } from "motion/react";
-import { useState, type FormEvent } from "react";
+import { lazy, Suspense, useState, type FormEvent } from "react";
 import { TemplatePicker } from "../../catalogs/template-picker";
 import { templateIds } from "../../catalogs/templates";
 import { BrowserDownloadNotice } from "../../settings/BrowserDownloadNotice";
@@ -21,7 +21,12 @@ import { FeedbackButton } from "../feedback/FeedbackButton";
 import { SurveyButton } from "../welcome/WelcomeSurvey";
 import { ProjectList } from "./ProjectList";
 import { projectListQuery } from "./projectListQuery";
-import { TeamProjects } from "./TeamProjects";
+
+// Only members of a team see its projects: the section's code (and the cloud credentials it asks
+// for) loads for them alone.
+const TeamProjects = lazy(() =>
+  import("./TeamProjects").then((module) => ({ default: module.TeamProjects })),
+);
 
 function isInstalling(projects: Project[] | undefined): boolean {
   return (projects ?? []).some((project) => project.install === "running" || project.install === "pending");
@@ -143,7 +148,11 @@ export function HomeScreen() {
 
       <ProjectList projects={projects.data} onDelete={remove} />
 
-      {teamName && <TeamProjects teamName={teamName} />}
+      {teamName && (
+        <Suspense fallback={null}>
+          <TeamProjects teamName={teamName} />
+        </Suspense>
+      )}
     </motion.div>
   );
 }

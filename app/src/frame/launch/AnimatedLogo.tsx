@@ -1,6 +1,6 @@
 // The product mark: four shapes that rise into place one after the other.
-import { motion, type Transition, type Variants } from "motion/react";
-import { useId } from "react";
+import { useId, useLayoutEffect, useRef } from "react";
+import { play, reducedMotion, springKeyframes, springRestTime, type Spring } from "./gateAnimation";
 
 type ShapeName = "hand" | "left" | "right" | "top";
 
@@ -49,24 +49,29 @@ const offsets: Record<Exclude<ShapeName, "hand">, [number, number]> = {
   top: [0, -120],
 };
 
-const handSpring: Transition = { type: "spring", stiffness: 120, damping: 18 };
-const featherSpring: Transition = { type: "spring", stiffness: 190, damping: 17 };
+// The hand rises from 70 units below its place; the other shapes grow from 0.86 of their size.
+const handRise = 70;
+const featherScale = 0.86;
+const handSpring: Spring = { stiffness: 120, damping: 18 };
+const featherSpring: Spring = { stiffness: 190, damping: 17 };
 
-function shapeVariants(name: ShapeName): Variants {
-  if (name === "hand") {
-    return { hidden: { opacity: 0, y: 70 }, shown: { opacity: 1, y: 0, transition: handSpring } };
-  }
-  const [x, y] = offsets[name];
-  return {
-    hidden: { opacity: 0, scale: 0.86, x, y },
-    shown: { opacity: 1, scale: 1, x: 0, y: 0, transition: featherSpring },
-  };
+// The shapes start 0.1 s in, each next one 0.13 s after the one before.
+const firstDelayMs = 100;
+const staggerMs = 130;
+
+/** A shape's reveal: from hidden, below or beside its place, to its place; without moving under
+ * reduced motion. */
+function shapeReveal(name: ShapeName, still: boolean): { spring: Spring; keyframes: Keyframe[] } {
+  const [x, y] = name === "hand" ? [0, handRise] : offsets[name];
+  const scale = name === "hand" ? 1 : featherScale;
+  const spring = name === "hand" ? handSpring : featherSpring;
+  const keyframes = springKeyframes(spring, (progress) => {
+    const left = 1 - progress;
+    const moved = still ? "" : `translate(${x * left}px, ${y * left}px) `;
+    return { opacity: progress, transform: `${moved}scale(${scale + (1 - scale) * progress})` };
+  });
+  return { spring, keyframes };
 }
-
-const containerVariants: Variants = {
-  hidden: {},
-  shown: { transition: { delayChildren: 0.1, staggerChildren: 0.13 } },
-};
 
 const stopOffsets = [0, 0.25, 0.5, 0.75, 1];
 
@@ -84,8 +89,27 @@ export function AnimatedLogo({
   // Gradient ids are unique per logo so that two logos on one page keep their own.
   const instance = useId().replace(/[^a-zA-Z0-9_-]/g, "");
   const gradientId = (name: ShapeName) => `logo${instance}-${name}`;
+  const paths = useRef<(SVGPathElement | null)[]>([]);
+  const revealed = useRef(onRevealed);
+  useLayoutEffect(() => {
+    revealed.current = onRevealed;
+  });
+  useLayoutEffect(() => {
+    if (!reveal) return;
+    const still = reducedMotion();
+    const playing = shapes.map(({ name }, index) => {
+      const { spring, keyframes } = shapeReveal(name, still);
+      return play(paths.current[index]!, keyframes, {
+        delay: firstDelayMs + staggerMs * index,
+        duration: springRestTime(spring) * 1000,
+        easing: "linear",
+      });
+    });
+    void Promise.all(playing.map(({ finished }) => finished)).then(() => revealed.current?.());
+    return () => playing.forEach(({ cancel }) => cancel());
+  }, [reveal]);
   return (
-    <motion.svg
+    <svg
       role="img"
       aria-label="Quillmoor"
       width={size}
@@ -93,10 +117,6 @@ export function AnimatedLogo({
       viewBox="190 160 656 700"
       overflow="visible"
       className={className}
-      variants={containerVariants}
-      initial={reveal ? "hidden" : false}
-      animate="shown"
-      onAnimationComplete={reveal ? () => onRevealed?.() : undefined}
     >
       <defs>
         {shapes.map(({ name, from, to, stops }) => (
@@ -115,16 +135,18 @@ export function AnimatedLogo({
           </linearGradient>
         ))}
       </defs>
-      {shapes.map(({ name, path }) => (
-        <motion.path
+      {shapes.map(({ name, path }, index) => (
+        <path
           key={name}
+          ref={(element) => {
+            paths.current[index] = element;
+          }}
           data-shape={name}
           d={path}
           fill={`url(#${gradientId(name)})`}
-          variants={shapeVariants(name)}
           style={{ transformBox: "fill-box", transformOrigin: "center" }}
         />
       ))}
-    </motion.svg>
+    </svg>
   );
 }

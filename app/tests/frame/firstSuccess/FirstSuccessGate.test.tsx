@@ -25,6 +25,10 @@ async function drawGate(stored: string | null) {
   ({ nudgeState } = await import("../../../src/hosted/nudgeState"));
   const { FirstSuccessGate } = await import("../../../src/frame/FirstSuccessGate");
   render(<FirstSuccessGate />);
+  // The card's code loads when it first shows.
+  await act(async () => {
+    await import("../../../src/frame/firstSuccess/FirstSuccessCard");
+  });
 }
 
 const card = () => screen.queryByRole("dialog", { name: "Your first scene works" });
@@ -44,7 +48,7 @@ describe("FirstSuccessGate", () => {
     await drawGate(null);
     expect(card()).toBeNull();
     act(() => nudgeState.due());
-    expect(card()).not.toBeNull();
+    await waitFor(() => expect(card()).not.toBeNull());
     expect(screen.getByText(/Building with your own AI account stays free either way/)).toBeTruthy();
     fireEvent.click(screen.getByRole("button", { name: "Close" }));
     await waitFor(() => expect(card()).toBeNull());

@@ -22,6 +22,8 @@ const { welcomeStorageKey, welcomeSurveyStore, readWelcome } =
   await import("../../../src/frame/welcome/welcomeStore");
 const { surveyVisibility } = await import("../../../src/frame/welcome/surveyVisibility");
 const { WelcomeSurvey } = await import("../../../src/frame/welcome/WelcomeSurvey");
+// The dialog's code, which the page loads when the questions first show.
+await import("../../../src/frame/welcome/SurveyDialog");
 
 const stored = () => JSON.parse(localStorage.getItem(welcomeStorageKey) ?? "null");
 
