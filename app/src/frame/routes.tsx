@@ -11,8 +11,12 @@ import {
   validateSkillsSearch,
 } from "./searchValidation";
 
-/** How long the settings route waits for the usage report before showing the section without it. */
-export const usageWaitMs = 200;
+/**
+ * How long the settings route waits for the usage report before showing the section without it:
+ * long enough for a report of tens of thousands of runs on a busy machine, short enough to feel like
+ * the click's own response. Later navigations keep the current screen while they wait.
+ */
+export const usageWaitMs = 400;
 
 /** Resolves when `work` settles or after `ms`, whichever comes first. */
 function settledWithin(work: Promise<void>, ms: number): Promise<void> {
