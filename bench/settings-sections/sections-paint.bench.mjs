@@ -30,7 +30,8 @@ import { machineNote } from "../support/figures.mjs";
 
 requireBuiltPage();
 const runs = 3;
-// "usage" or "restart" measures only that one.
+// "usage" or "restart" measures only that one; "profile" prints where the page's time went while
+// the usage section painted (best read against an unminified build, BENCH_PAGE_DIST).
 const only = process.argv[2];
 
 const projectsOnRecord = 40;
@@ -105,10 +106,16 @@ async function openPage(server, agent, path, shell = {}) {
   return { page, browser };
 }
 
-async function usageFirstPaint(server, agent) {
+async function usageFirstPaint(server, agent, profile = false) {
   const { page, browser } = await openPage(server, agent, "/");
   try {
-    return await page.evaluate(async () => {
+    const cdp = profile ? await browser.context.newCDPSession(page) : undefined;
+    if (cdp) {
+      await cdp.send("Profiler.enable");
+      await cdp.send("Profiler.setSamplingInterval", { interval: 100 });
+      await cdp.send("Profiler.start");
+    }
+    const paint = await page.evaluate(async () => {
       const start = performance.now();
       history.pushState({}, "", "/settings?section=usage");
       dispatchEvent(new PopStateEvent("popstate", { state: history.state }));
@@ -141,6 +148,8 @@ async function usageFirstPaint(server, agent) {
         answered: answer ? answer.responseEnd - start : NaN,
       };
     });
+    if (cdp) paint.profile = (await cdp.send("Profiler.stop")).profile;
+    return paint;
   } finally {
     await browser.close();
   }
@@ -208,13 +217,34 @@ if (
   throw new Error(
     `the agent's record holds ${answer.runs.length} runs, ${answer.crypto.length} crypto entries`,
   );
+/** The functions that took the most of a CPU profile's time by themselves, with their share. */
+function printSelfTimes(profile, top = 25) {
+  const byNode = new Map(profile.nodes.map((node) => [node.id, node]));
+  const self = new Map();
+  profile.samples.forEach((id, i) => {
+    const { functionName, url, lineNumber } = byNode.get(id).callFrame;
+    const name = `${functionName || "(anonymous)"} ${url.split("/").pop()}:${lineNumber + 1}`;
+    self.set(name, (self.get(name) ?? 0) + profile.timeDeltas[i] / 1000);
+  });
+  const total = [...self.values()].reduce((sum, ms) => sum + ms, 0);
+  console.log(`page profile over ${total.toFixed(1)} ms:`);
+  for (const [name, ms] of [...self].sort((a, b) => b[1] - a[1]).slice(0, top))
+    console.log(`  ${ms.toFixed(1).padStart(7)} ms  ${name}`);
+}
+
 const usage = [];
 const restarts = [];
 try {
-  if (only !== "restart")
+  if (only === "profile") {
+    const paint = await usageFirstPaint(server, world.agent, true);
+    console.log(
+      `painted at ${paint.frame.toFixed(1)} ms, answer arrived at ${paint.answered.toFixed(1)} ms`,
+    );
+    printSelfTimes(paint.profile);
+  } else if (only !== "restart")
     for (let run = 0; run < runs; run++)
       usage.push(await usageFirstPaint(server, world.agent));
-  if (only !== "usage")
+  if (only !== "usage" && only !== "profile")
     for (let run = 0; run < 2; run++)
       restarts.push(await saveAndRestart(server));
 } finally {

@@ -161,8 +161,11 @@ export function sendJson(res: ServerResponse, status: number, value: unknown): v
   sendJsonText(res, status, JSON.stringify(value));
 }
 
-/** An answer already written as JSON text, such as one kept from an earlier request. */
-export function sendJsonText(res: ServerResponse, status: number, text: string): void {
+/**
+ * An answer already written as JSON text, such as one kept from an earlier request; a large answer
+ * sent again and again is best kept as its bytes, so it is not encoded anew for every request.
+ */
+export function sendJsonText(res: ServerResponse, status: number, text: string | Buffer): void {
   res.writeHead(status, {
     "content-type": "application/json; charset=utf-8",
     "content-length": Buffer.byteLength(text),

@@ -62,13 +62,44 @@ function rate(record: OutsideRecord): number | null {
 
 // A report holds a run for every run ever made, tens of thousands of them: each is read through plain
 // member look-ups rather than an `outside` reader per record, which cost most of the section's first paint.
-const ownText = (record: Readonly<Record<string, unknown>>, name: string) => textOf(ownValue(record, name));
-const ownFigure = (record: Readonly<Record<string, unknown>>, name: string) =>
-  numberOf(ownValue(record, name)) ?? 0;
-const noMembers: Readonly<Record<string, unknown>> = {};
+type Members = Readonly<Record<string, unknown>>;
+const ownText = (record: Members, name: string) => textOf(ownValue(record, name));
+const ownNumber = (record: Members, name: string) => numberOf(ownValue(record, name));
+const ownFigure = (record: Members, name: string) => ownNumber(record, name) ?? 0;
+const noMembers: Members = {};
+
+const usageMembers = ["input", "output", "cacheRead", "cacheWrite", "costUsd"] as const;
+
+/** Whether a plain record of the parsed answer has exactly `count` members, none inherited. */
+function hasOnly(record: Members, count: number): boolean {
+  if (Object.getPrototypeOf(record) !== Object.prototype) return false;
+  let members = 0;
+  for (const name in record) if (!Object.hasOwn(record, name) || ++members > count) return false;
+  return members === count;
+}
+
+/**
+ * A run as the agent writes it: every member present and of its type, nothing more. Such a run is
+ * kept as parsed rather than copied, which halves what reading a long report allocates.
+ */
+function isWellFormedRun(run: Members): run is Members & UsageRun {
+  const usage = run.usage;
+  if (!isPlainRecord(usage) || !hasOnly(usage, usageMembers.length)) return false;
+  for (const name of usageMembers) if (numberOf(usage[name]) === undefined) return false;
+  const hasProject = ownValue(run, "projectId") !== undefined;
+  return (
+    hasOnly(run, hasProject ? 6 : 5) &&
+    (!hasProject || typeof run.projectId === "string") &&
+    typeof run.runId === "string" &&
+    typeof run.engine === "string" &&
+    typeof run.model === "string" &&
+    numberOf(run.createdAt) !== undefined
+  );
+}
 
 function readRun(run: unknown): UsageRun | undefined {
   if (!isPlainRecord(run)) return undefined;
+  if (isWellFormedRun(run)) return run;
   const found = ownValue(run, "usage");
   const usage = isPlainRecord(found) ? found : noMembers;
   const projectId = ownText(run, "projectId");
@@ -104,22 +135,22 @@ function readByModel(value: unknown): ModelUsage[] {
     });
 }
 
-function readCryptoEntry(raw: unknown): CryptoUsageEntry | undefined {
-  const entry = outside(raw);
-  const at = entry.text("at");
-  const amount = entry.number("amount") ?? entry.text("amount");
+function readCryptoEntry(entry: unknown): CryptoUsageEntry | undefined {
+  if (!isPlainRecord(entry)) return undefined;
+  const at = ownText(entry, "at");
+  const amount = ownNumber(entry, "amount") ?? ownText(entry, "amount");
   if (at === undefined || amount === undefined) return undefined;
   const read: CryptoUsageEntry = {
     at,
-    kind: entry.text("kind") ?? "",
-    provider: entry.text("provider") ?? "",
-    where: entry.text("where") ?? "",
-    asset: entry.text("asset") ?? "",
+    kind: ownText(entry, "kind") ?? "",
+    provider: ownText(entry, "provider") ?? "",
+    where: ownText(entry, "where") ?? "",
+    asset: ownText(entry, "asset") ?? "",
     amount,
-    usd: entry.number("usd") ?? null,
+    usd: ownNumber(entry, "usd") ?? null,
   };
   for (const member of ["model", "projectId", "runId"] as const) {
-    const text = entry.text(member);
+    const text = ownText(entry, member);
     if (text !== undefined) read[member] = text;
   }
   return read;

@@ -1,7 +1,7 @@
-import { beforeEach, describe, expect, it, vi } from "vitest";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { api } from "../../src/agent";
 import { createQueryClient, queryClient } from "../../src/frame/queryClient";
-import { SettingsRoute } from "../../src/frame/routes";
+import { SettingsRoute, usageWaitMs } from "../../src/frame/routes";
 import { usageReportQuery } from "../../src/settings/usage/usageQuery";
 
 const report = { total: { costUsd: 0, input: 0, output: 0 }, cacheHitRate: null, byModel: [], runs: [] };
@@ -11,29 +11,64 @@ describe("the settings route's loader", () => {
     createQueryClient();
     vi.restoreAllMocks();
   });
+  afterEach(() => {
+    vi.useRealTimers();
+  });
 
   const load = (section: string | undefined) =>
-    (SettingsRoute.options.loader as (context: { deps: { section?: string } }) => unknown)({
+    (SettingsRoute.options.loader as (context: { deps: { section?: string } }) => Promise<void>)({
       deps: { section },
     });
+
+  /** The usage request held open until `answer` is called. */
+  function heldUsage() {
+    let answer: (value: typeof report) => void = () => undefined;
+    const usage = vi
+      .spyOn(api, "usage")
+      .mockReturnValue(new Promise((resolve) => (answer = resolve)) as never);
+    return { usage, answer: (value: typeof report) => answer(value) };
+  }
 
   it.each([
     { section: "usage", asked: 1 },
     { section: "team", asked: 0 },
     { section: undefined, asked: 0 },
-  ])(
-    "for section $section asks for the usage report $asked time(s), without waiting",
-    async ({ section, asked }) => {
-      let answer: (value: typeof report) => void = () => undefined;
-      const usage = vi
-        .spyOn(api, "usage")
-        .mockReturnValue(new Promise((resolve) => (answer = resolve)) as never);
-      expect(load(section)).toBeUndefined();
-      // The section's own query, made while the first request is out, joins it.
-      const read = section === "usage" ? queryClient.fetchQuery(usageReportQuery) : undefined;
-      expect(usage).toHaveBeenCalledTimes(asked);
-      answer(report);
-      if (read) expect(await read).toBe(report);
-    },
-  );
+  ])("for section $section asks for the usage report $asked time(s)", async ({ section, asked }) => {
+    const { usage, answer } = heldUsage();
+    const loaded = load(section);
+    // The section's own query, made while the first request is out, joins it.
+    const read = section === "usage" ? queryClient.fetchQuery(usageReportQuery) : undefined;
+    expect(usage).toHaveBeenCalledTimes(asked);
+    answer(report);
+    await loaded;
+    if (read) expect(await read).toBe(report);
+  });
+
+  it("waits for a quick report, so the section opens with it in the cache", async () => {
+    vi.useFakeTimers();
+    const { answer } = heldUsage();
+    let settled = false;
+    const loaded = load("usage").then(() => (settled = true));
+    await vi.advanceTimersByTimeAsync(usageWaitMs / 2);
+    expect(settled).toBe(false);
+    answer(report);
+    await loaded;
+    expect(queryClient.getQueryData(usageReportQuery.queryKey)).toBe(report);
+  });
+
+  it("stops waiting for a slow report after a moment, leaving the request out", async () => {
+    vi.useFakeTimers();
+    const { usage, answer } = heldUsage();
+    let settled = false;
+    const loaded = load("usage").then(() => (settled = true));
+    await vi.advanceTimersByTimeAsync(usageWaitMs - 1);
+    expect(settled).toBe(false);
+    await vi.advanceTimersByTimeAsync(1);
+    await loaded;
+    expect(queryClient.getQueryData(usageReportQuery.queryKey)).toBeUndefined();
+    const read = queryClient.fetchQuery(usageReportQuery);
+    answer(report);
+    expect(await read).toBe(report);
+    expect(usage).toHaveBeenCalledTimes(1);
+  });
 });

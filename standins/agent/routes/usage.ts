@@ -96,10 +96,11 @@ export function usageRoutes(router: Router, ctx: AgentContext): void {
     await change(async () => writeJsonFile(paidRunsFile, { ...(await paidRuns()), [runId]: provider }));
   });
 
-  // The answer is built once for each state of the runs and the two crypto files, and kept as text:
-  // building and writing out tens of thousands of runs again for every request was most of its time.
+  // The answer is built once for each state of the runs and the two crypto files, and kept as its
+  // bytes: building, writing out and encoding tens of thousands of runs again for every request was
+  // most of its time.
   let kept:
-    { revision: number; paidText?: string; topUpsText?: string; texts: Map<string, string> } | undefined;
+    { revision: number; paidText?: string; topUpsText?: string; texts: Map<string, Buffer> } | undefined;
 
   router.get("/usage", async ({ query, res }) => {
     const projectId = query.get("projectId") ?? undefined;
@@ -110,12 +111,14 @@ export function usageRoutes(router: Router, ctx: AgentContext): void {
       kept = { revision, paidText, topUpsText, texts: new Map() };
     let answer = kept.texts.get(projectId ?? "");
     if (answer === undefined) {
-      answer = JSON.stringify(
-        usageReport(
-          ctx.runs.all(),
-          projectId,
-          parsed<Record<string, string>>(paidText, {}),
-          parsed<CryptoUsageEntry[]>(topUpsText, []),
+      answer = Buffer.from(
+        JSON.stringify(
+          usageReport(
+            ctx.runs.all(),
+            projectId,
+            parsed<Record<string, string>>(paidText, {}),
+            parsed<CryptoUsageEntry[]>(topUpsText, []),
+          ),
         ),
       );
       kept.texts.set(projectId ?? "", answer);

@@ -1,7 +1,7 @@
 // The "Usage" section: tokens and cost of every run on this machine, and what was paid in crypto.
 import { useQuery } from "@tanstack/react-query";
 import { Link } from "@tanstack/react-router";
-import { memo, useMemo, type ReactNode } from "react";
+import { memo, useEffect, useMemo, useState, type ReactNode } from "react";
 import { api, type CryptoUsageEntry, type UsageReport } from "../../agent";
 import { projectKeys } from "../../agent/projects";
 import { Swap } from "../../ui/motionPresets";
@@ -20,6 +20,25 @@ import {
 } from "./usageRecords";
 
 const shownEntries = 200;
+// More than a window's height of rows: the first paint draws these, the rest of the table follows
+// right after it.
+const firstPaintEntries = 40;
+
+/** How many rows to draw now: `firstPaintEntries` at first, all of them from the frame after. */
+function useRowsAfterFirstPaint(rows: number): number {
+  const [all, setAll] = useState(rows <= firstPaintEntries);
+  useEffect(() => {
+    if (all) return;
+    let timer: ReturnType<typeof setTimeout> | undefined;
+    // A task queued from a frame callback runs once that frame has been painted.
+    const frame = requestAnimationFrame(() => (timer = setTimeout(() => setAll(true))));
+    return () => {
+      cancelAnimationFrame(frame);
+      clearTimeout(timer);
+    };
+  }, [all]);
+  return all ? rows : firstPaintEntries;
+}
 
 function Tile({ label, value }: { label: string; value: string }) {
   return (
@@ -108,6 +127,7 @@ const CryptoPanel = memo(function CryptoPanel({
   names: ProjectNames;
 }) {
   const totals = useMemo(() => cryptoTotals(entries), [entries]);
+  const rows = useRowsAfterFirstPaint(Math.min(entries.length, shownEntries));
   return (
     <section className="flex flex-col gap-3">
       <h3 className="flex items-center gap-2 font-semibold">
@@ -134,7 +154,7 @@ const CryptoPanel = memo(function CryptoPanel({
             <Tile label="used for AI, USDC" value={coinText("USDC", totals.usdc)} />
           </div>
           <Table columns={["When", "What", "Paid to", "Crypto", "Dollars"]}>
-            {entries.slice(0, shownEntries).map((entry, index) => (
+            {entries.slice(0, rows).map((entry, index) => (
               <tr key={index}>
                 <td className={cell} title={entry.at}>
                   {cryptoTime(entry.at)}

@@ -96,8 +96,40 @@ describe("reading the agent's runs", () => {
       JSON.parse('{"runId":"r3","model":"toString","usage":{"__proto__":{"input":4},"output":2}}') as unknown,
       { runId: "r3", engine: "", model: "toString", createdAt: 0, usage: { ...zero, output: 2 } },
     ],
+    [
+      "a member more, left behind",
+      { runId: "r4", engine: "pi", model: "m", createdAt: 5, usage: zero, note: "x" },
+      { runId: "r4", engine: "pi", model: "m", createdAt: 5, usage: zero },
+    ],
+    [
+      "usage with a member more, left behind",
+      { runId: "r5", engine: "pi", model: "m", createdAt: 5, usage: { ...zero, input: 1, extra: 2 } },
+      { runId: "r5", engine: "pi", model: "m", createdAt: 5, usage: { ...zero, input: 1 } },
+    ],
+    [
+      "one member missing",
+      { runId: "r6", projectId: "p1", engine: "pi", createdAt: 5, usage: zero },
+      { runId: "r6", projectId: "p1", engine: "pi", model: "", createdAt: 5, usage: zero },
+    ],
+    [
+      "a usage figure missing",
+      { runId: "r7", engine: "pi", model: "m", createdAt: 5, usage: { ...zero, costUsd: undefined } },
+      { runId: "r7", engine: "pi", model: "m", createdAt: 5, usage: zero },
+    ],
   ])("reads a run with %s", (_case, raw, expected) => {
+    const [read] = readUsageReport(JSON.parse(JSON.stringify({ runs: [raw] }))).runs;
+    expect(read).toStrictEqual(expected);
     expect(readUsageReport({ runs: [raw] }).runs).toEqual([expected]);
+  });
+
+  it("keeps a run the agent wrote in full as it was parsed, without a copy", () => {
+    const runs = [
+      { runId: "r1", projectId: "p1", engine: "pi", model: "m", createdAt: 5, usage: { ...zero, input: 7 } },
+      { runId: "r2", engine: "pi", model: "", createdAt: 6, usage: zero },
+    ];
+    const read = readUsageReport({ runs }).runs;
+    expect(read[0]).toBe(runs[0]);
+    expect(read[1]).toBe(runs[1]);
   });
 
   it("keeps every run in the agent's order and leaves out what is no record", () => {

@@ -1,0 +1,78 @@
+import { QueryClient, QueryClientProvider } from "@tanstack/react-query";
+import { cleanup, render, screen, waitFor, within } from "@testing-library/react";
+import type { ReactNode } from "react";
+import { afterEach, describe, expect, it, vi } from "vitest";
+import { api, type CryptoUsageEntry, type UsageReport } from "../../../src/agent";
+import { UsageSection } from "../../../src/settings/usage";
+
+vi.mock("@tanstack/react-router", () => ({
+  Link: ({ children }: { children: ReactNode }) => <a href="/settings?section=purchases">{children}</a>,
+}));
+
+afterEach(() => {
+  cleanup();
+  vi.restoreAllMocks();
+});
+
+const entry = (index: number): CryptoUsageEntry => ({
+  at: new Date(Date.UTC(2026, 1, 1) + index * 60_000).toISOString(),
+  kind: index % 2 ? "top-up" : "inference",
+  provider: "routstr",
+  where: `node-${index}.example`,
+  asset: "BTC",
+  amount: "0.00012345",
+  usd: 12.5,
+});
+
+const report = (crypto: CryptoUsageEntry[]): UsageReport => ({
+  total: { costUsd: 1, input: 10, output: 2 },
+  cacheHitRate: null,
+  byModel: [{ model: "m", input: 10, output: 2, cacheHitRate: null, costUsd: 1 }],
+  runs: [
+    {
+      runId: "r1",
+      engine: "pi",
+      model: "m",
+      createdAt: 0,
+      usage: { input: 10, output: 2, cacheRead: 0, cacheWrite: 0, costUsd: 1 },
+    },
+  ],
+  crypto,
+});
+
+function renderSection(answer: UsageReport) {
+  vi.spyOn(api, "usage").mockResolvedValue(answer);
+  vi.spyOn(api.projects, "list").mockResolvedValue([]);
+  const client = new QueryClient({ defaultOptions: { queries: { retry: false } } });
+  render(
+    <QueryClientProvider client={client}>
+      <UsageSection />
+    </QueryClientProvider>,
+  );
+}
+
+/** The "Paid to" cell of each row of the crypto table. */
+function paidTo(): string[] {
+  const table = screen.getByRole("columnheader", { name: "Paid to" }).closest("table")!;
+  return within(table)
+    .getAllByRole("row")
+    .slice(1)
+    .map((row) => row.children[2]!.textContent ?? "");
+}
+
+describe("the usage section's crypto table", () => {
+  it.each([
+    { entries: 250, shown: 200 },
+    { entries: 200, shown: 200 },
+    { entries: 41, shown: 41 },
+    { entries: 3, shown: 3 },
+  ])(
+    "of $entries entries ends up showing the first $shown in the agent's order",
+    async ({ entries, shown }) => {
+      renderSection(report(Array.from({ length: entries }, (_, index) => entry(index))));
+      await screen.findByRole("button", { name: "Save as CSV" });
+      await waitFor(() => expect(paidTo()).toHaveLength(shown));
+      expect(paidTo()).toEqual(Array.from({ length: shown }, (_, index) => `node-${index}.example`));
+    },
+  );
+});
