@@ -92,7 +92,8 @@ function previewFrameOf(page) {
         `longest frame ${Math.max(...scrub.frames.slice(1)).toFixed(1)} ms (target none over 33 ms), ${latencies.length} seeks`,
     );
 
-    // Playback: 10 s of animation frames.
+    // Playback: 10 s of animation frames, from the start so that the take does not end first.
+    await page.getByRole("spinbutton", { name: "Current frame" }).fill("0");
     await page.getByRole("button", { name: "Play", exact: true }).click();
     const playback = await profiled(page, "playback", () =>
       page.evaluate(async () => {
