@@ -26,16 +26,11 @@ export interface TakeStore extends Playhead {
   dispatch: (action: MotionEditorAction) => void;
 }
 
-function sameBesideFrame(a: TakeView, b: TakeView): boolean {
-  return (
-    a.generation === b.generation &&
-    a.document === b.document &&
-    a.saved === b.saved &&
-    a.revision === b.revision &&
-    a.past === b.past &&
-    a.future === b.future &&
-    a.playback === b.playback &&
-    a.error === b.error
+/** Whether every member but the frame is the same, so a member added to the state counts too. */
+function sameBesideFrame(view: TakeView, state: MotionEditorState): boolean {
+  const before: Partial<MotionEditorState> = view;
+  return (Object.keys(state) as (keyof MotionEditorState)[]).every(
+    (member) => member === "frame" || before[member] === state[member],
   );
 }
 
