@@ -77,8 +77,8 @@ function pathSteps(paths: readonly (readonly string[])[]): PathStep {
   return root;
 }
 
-/** A reader over `text` from `from` to `to`; each step answers false at the first fault. */
-class Checker {
+/** A reader over `text` from `from` to `to`. */
+class TextReader implements TokenReader {
   spaced = false;
 
   constructor(
@@ -87,18 +87,18 @@ class Checker {
     private readonly to: number,
   ) {}
 
-  private code(): number {
+  peek(): number {
     return this.at < this.to ? this.text.charCodeAt(this.at) : -1;
   }
 
   space(): void {
     const start = this.at;
-    while (isJsonSpace(this.code())) this.at += 1;
+    while (isJsonSpace(this.peek())) this.at += 1;
     if (this.at > start) this.spaced = true;
   }
 
   is(code: number): boolean {
-    if (this.code() !== code) return false;
+    if (this.peek() !== code) return false;
     this.at += 1;
     return true;
   }
@@ -119,7 +119,7 @@ class Checker {
     if (!this.is(quote)) return false;
     for (;;) {
       this.match(plainRun);
-      const code = this.code();
+      const code = this.peek();
       if (code === quote) {
         this.at += 1;
         return true;
@@ -127,7 +127,7 @@ class Checker {
       // A control character, or the end of the text.
       if (code !== backslash) return false;
       this.at += 1;
-      if (simpleEscapes.has(this.code())) this.at += 1;
+      if (simpleEscapes.has(this.peek())) this.at += 1;
       else if (!this.match(unicodeEscape)) return false;
     }
   }
@@ -166,7 +166,7 @@ class Checker {
 
   /** A value that is no object or list. */
   scalar(): boolean {
-    switch (this.code()) {
+    switch (this.peek()) {
       case quote:
         return this.string();
       case 116:
@@ -195,19 +195,29 @@ class Checker {
   }
 }
 
+/** What the walk over a JSON value needs of a reader: each step answers false at the first fault. */
+interface TokenReader {
+  at: number;
+  readonly spaced: boolean;
+  /** The code at the reader's place, or -1 at the end of what is checked. */
+  peek(): number;
+  space(): void;
+  is(code: number): boolean;
+  /** Passes over a whole object or list at once where the reader can; false leaves it to the walk. */
+  compact(): boolean;
+  scalar(): boolean;
+  name(within: PathStep | null): PathStep | null | false;
+}
+
 /**
- * Checks that `text` from `from` to `to` is exactly one JSON value, with spaces around it allowed,
- * and finds the value at each member path (["iwer", "frames"]: the member `frames` of the member
- * `iwer` of the top object), the last of equal names as `JSON.parse` keeps. Undefined when the text
- * is not JSON.
+ * Walks one JSON value from the reader's place to `to`, with spaces around it allowed, and finds the
+ * value at each of the paths: their spans and whether spaces occur, or undefined at a fault.
  */
-export function checkJsonText(
-  text: string,
-  paths: readonly (readonly string[])[] = [],
-  from = 0,
-  to = text.length,
+function walkJson(
+  reader: TokenReader,
+  paths: readonly (readonly string[])[],
+  to: number,
 ): JsonCheck | undefined {
-  const reader = new Checker(text, from, to);
   const spans: (JsonSpan | null)[] = paths.map(() => null);
   // The open objects and lists, innermost last: their closing bracket, their start and their step
   // along the paths. No recursion, so depth is no limit.
@@ -218,12 +228,11 @@ export function checkJsonText(
     reader.space();
     const start = reader.at;
     if (step) for (const index of step.below) spans[index] = null;
-    const opening = text.charCodeAt(start);
+    const opening = reader.peek();
     // No path leads inside the value: a compact one is passed over at once.
     const passed =
       (opening === openBrace || opening === openBracket) &&
       (step === null || step.members.size === 0) &&
-      start < to &&
       reader.compact();
     if (passed) {
       // The value ends below.
@@ -245,7 +254,7 @@ export function checkJsonText(
       }
     } else if (!reader.scalar()) return undefined;
     if (step && step.ends >= 0) spans[step.ends] = { start, end: reader.at };
-    // A value ended: close what it ends, then the next member or item, or the end of the text.
+    // A value ended: close what it ends, then the next member or item, or the end.
     for (;;) {
       reader.space();
       const innermost = open.at(-1);
@@ -267,6 +276,21 @@ export function checkJsonText(
   }
 }
 
+/**
+ * Checks that `text` from `from` to `to` is exactly one JSON value, with spaces around it allowed,
+ * and finds the value at each member path (["iwer", "frames"]: the member `frames` of the member
+ * `iwer` of the top object), the last of equal names as `JSON.parse` keeps. Undefined when the text
+ * is not JSON.
+ */
+export function checkJsonText(
+  text: string,
+  paths: readonly (readonly string[])[] = [],
+  from = 0,
+  to = text.length,
+): JsonCheck | undefined {
+  return walkJson(new TextReader(text, from, to), paths, to);
+}
+
 /** Whether `text` from `from` to `to` is exactly one JSON value, with spaces around it allowed. */
 export function isJsonText(text: string, from = 0, to = text.length): boolean {
   return checkJsonText(text, [], from, to) !== undefined;
@@ -281,23 +305,40 @@ const isHexDigit = (byte: number) =>
 const isFollowing = (byte: number) => byte >= 0x80 && byte <= 0xbf;
 const words = ["true", "false", "null"].map((word) => new TextEncoder().encode(word));
 
-/**
- * Whether `bytes` are the UTF-8 of exactly one JSON value, with spaces around it allowed (a byte
- * order mark is none), checked without making them a string; and whether spaces occur between its
- * tokens. Undefined when they are not.
- */
-export function checkJsonBytes(bytes: Uint8Array): { spaced: boolean } | undefined {
-  const end = bytes.length;
-  let at = 0;
-  let spaced = false;
-  const space = () => {
-    const start = at;
-    while (at < end && isJsonSpace(bytes[at])) at += 1;
-    if (at > start) spaced = true;
-  };
+/** A reader over UTF-8 bytes, checking each character's encoding as it goes; it finds no paths. */
+class ByteReader implements TokenReader {
+  at = 0;
+  spaced = false;
+  private readonly end: number;
+
+  constructor(private readonly bytes: Uint8Array) {
+    this.end = bytes.length;
+  }
+
+  peek(): number {
+    return this.at < this.end ? this.bytes[this.at] : -1;
+  }
+
+  space(): void {
+    const start = this.at;
+    while (this.at < this.end && isJsonSpace(this.bytes[this.at])) this.at += 1;
+    if (this.at > start) this.spaced = true;
+  }
+
+  is(code: number): boolean {
+    if (this.peek() !== code) return false;
+    this.at += 1;
+    return true;
+  }
+
+  compact(): boolean {
+    return false;
+  }
+
   // A character of two to four bytes whose first byte is at `at`, as UTF-8 allows (no overlong
   // form, no surrogate, nothing past U+10FFFF).
-  const longCharacter = () => {
+  private longCharacter(): boolean {
+    const { bytes, at } = this;
     const first = bytes[at];
     const second = bytes[at + 1];
     let length: number;
@@ -312,96 +353,76 @@ export function checkJsonBytes(bytes: Uint8Array): { spaced: boolean } | undefin
     else return false;
     if (!secondOk) return false;
     for (let i = 2; i < length; i += 1) if (!isFollowing(bytes[at + i])) return false;
-    at += length;
+    this.at += length;
     return true;
-  };
-  const string = () => {
-    if (bytes[at] !== quote) return false;
-    at += 1;
+  }
+
+  private string(): boolean {
+    const { bytes, end } = this;
+    if (!this.is(quote)) return false;
     for (;;) {
+      let at = this.at;
       while (at < end && plainBytes[bytes[at]] === 1) at += 1;
+      this.at = at;
       if (at >= end) return false;
       const byte = bytes[at];
       if (byte === quote) {
-        at += 1;
+        this.at += 1;
         return true;
       }
       if (byte === backslash) {
         const escape = bytes[at + 1];
         if (escape === 117) {
           for (let i = 2; i < 6; i += 1) if (!isHexDigit(bytes[at + i])) return false;
-          at += 6;
-        } else if (simpleEscapes.has(escape)) at += 2;
+          this.at += 6;
+        } else if (simpleEscapes.has(escape)) this.at += 2;
         else return false;
-      } else if (byte < 0x80 || !longCharacter()) return false;
-    }
-  };
-  const digits = () => {
-    const start = at;
-    while (isDigit(bytes[at])) at += 1;
-    return at > start;
-  };
-  const number = () => {
-    if (bytes[at] === 45) at += 1;
-    if (bytes[at] === 48) at += 1;
-    else if (!digits()) return false;
-    if (bytes[at] === 46) {
-      at += 1;
-      if (!digits()) return false;
-    }
-    if (bytes[at] === 101 || bytes[at] === 69) {
-      at += 1;
-      if (bytes[at] === 43 || bytes[at] === 45) at += 1;
-      if (!digits()) return false;
-    }
-    return true;
-  };
-  const scalar = () => {
-    const word = words.find((candidate) => candidate[0] === bytes[at]);
-    if (!word) return bytes[at] === quote ? string() : number();
-    for (let i = 1; i < word.length; i += 1) if (bytes[at + i] !== word[i]) return false;
-    at += word.length;
-    return true;
-  };
-  // A member's name and its colon, spaces around them included.
-  const name = () => {
-    space();
-    if (!string()) return false;
-    space();
-    if (bytes[at] !== colon) return false;
-    at += 1;
-    return true;
-  };
-  // The closing bracket of each open object or list, innermost last.
-  const open: number[] = [];
-  for (;;) {
-    space();
-    const opening = bytes[at];
-    if (opening === openBrace || opening === openBracket) {
-      at += 1;
-      space();
-      const closing = opening === openBrace ? closeBrace : closeBracket;
-      if (bytes[at] === closing) at += 1;
-      else {
-        open.push(closing);
-        if (closing === closeBrace && !name()) return undefined;
-        continue;
-      }
-    } else if (!scalar()) return undefined;
-    // A value ended: close what it ends, then the next member or item, or the end of the bytes.
-    for (;;) {
-      space();
-      const closing = open.at(-1);
-      if (closing === undefined) return at === end ? { spaced } : undefined;
-      if (bytes[at] === closing) {
-        open.pop();
-        at += 1;
-        continue;
-      }
-      if (bytes[at] !== comma) return undefined;
-      at += 1;
-      if (closing === closeBrace && !name()) return undefined;
-      break;
+      } else if (byte < 0x80 || !this.longCharacter()) return false;
     }
   }
+
+  private digits(): boolean {
+    const start = this.at;
+    while (isDigit(this.bytes[this.at])) this.at += 1;
+    return this.at > start;
+  }
+
+  private number(): boolean {
+    const { bytes } = this;
+    this.is(45);
+    if (!this.is(48) && !this.digits()) return false;
+    if (this.is(46) && !this.digits()) return false;
+    if (bytes[this.at] === 101 || bytes[this.at] === 69) {
+      this.at += 1;
+      if (!this.is(43)) this.is(45);
+      if (!this.digits()) return false;
+    }
+    return true;
+  }
+
+  scalar(): boolean {
+    const { bytes, at } = this;
+    const word = words.find((candidate) => candidate[0] === bytes[at]);
+    if (!word) return bytes[at] === quote ? this.string() : this.number();
+    for (let i = 1; i < word.length; i += 1) if (bytes[at + i] !== word[i]) return false;
+    this.at += word.length;
+    return true;
+  }
+
+  name(): null | false {
+    this.space();
+    if (!this.string()) return false;
+    this.space();
+    return this.is(colon) ? null : false;
+  }
+}
+
+/**
+ * Whether `bytes` are the UTF-8 of exactly one JSON value, with spaces around it allowed (a byte
+ * order mark is none), checked without making them a string; and whether spaces occur between its
+ * tokens. Undefined when they are not.
+ */
+export function checkJsonBytes(bytes: Uint8Array): { spaced: boolean } | undefined {
+  const check = walkJson(new ByteReader(bytes), [], bytes.length);
+  return check && { spaced: check.spaced };
 }
