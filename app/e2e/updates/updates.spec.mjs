@@ -39,6 +39,8 @@ describe("application updates", () => {
     try {
       const { page } = app;
       await banner(page).getByText("Quillmoor 0.21.5 is ready.").waitFor();
+      // The launch gate covers the banner until it has gone.
+      await page.getByText("Starting the agent…").waitFor({ state: "detached", timeout: 30_000 });
       await screenshot(page, "updates-banner");
       await banner(page).getByRole("button", { name: "Update" }).click();
       const running = banner(page).getByRole("button", { name: "Updating… 50%" });
