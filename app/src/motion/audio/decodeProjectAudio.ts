@@ -5,7 +5,7 @@ import { audioFileBudget, decodedAudioBudget, decodedBytes, fileTooLargeMessage 
 /**
  * Reads a project file; given the budget, refuses a larger file without reading it whole. Bytes
  * in one buffer (`api.assets.rawBytes`) spare the copy out of a blob, which in the desktop app
- * took longer than decoding the file.
+ * took up to seconds for a five-minute MP3.
  */
 export type AudioReader = (path: string, maxBytes: number) => Promise<Blob | Uint8Array>;
 
