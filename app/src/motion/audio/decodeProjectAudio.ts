@@ -2,22 +2,32 @@
 import { previewBudgetMessage } from "../../agent/errors";
 import { audioFileBudget, decodedAudioBudget, decodedBytes, fileTooLargeMessage } from "./limits";
 
-/** Reads a project file; given the budget, refuses a larger file without reading it whole. */
-export type AudioReader = (path: string, maxBytes: number) => Promise<Blob>;
+/**
+ * Reads a project file; given the budget, refuses a larger file without reading it whole. Bytes
+ * in one buffer (`api.assets.rawBytes`) spare the copy out of a blob, which in the desktop app
+ * took up to seconds for a five-minute MP3.
+ */
+export type AudioReader = (path: string, maxBytes: number) => Promise<Blob | Uint8Array>;
 
 /** The file's bytes, refused when empty or over the 32 MB budget. */
 export async function readAudio(path: string, read: AudioReader): Promise<ArrayBuffer> {
-  let blob: Blob;
+  let file: Blob | Uint8Array;
   try {
-    blob = await read(path, audioFileBudget);
+    file = await read(path, audioFileBudget);
   } catch (error) {
     if (error instanceof Error && error.message === previewBudgetMessage) {
       throw new Error(fileTooLargeMessage, { cause: error });
     }
     throw error;
   }
-  if (blob.size === 0 || blob.size > audioFileBudget) throw new Error(fileTooLargeMessage);
-  return blob.arrayBuffer();
+  if (!ArrayBuffer.isView(file)) {
+    if (file.size === 0 || file.size > audioFileBudget) throw new Error(fileTooLargeMessage);
+    return file.arrayBuffer();
+  }
+  if (file.byteLength === 0 || file.byteLength > audioFileBudget) throw new Error(fileTooLargeMessage);
+  // Decoding takes the buffer over, so it must hold these bytes alone.
+  const whole = file.byteOffset === 0 && file.byteLength === file.buffer.byteLength;
+  return whole ? (file.buffer as ArrayBuffer) : file.slice().buffer;
 }
 
 export async function decodeProjectAudio(

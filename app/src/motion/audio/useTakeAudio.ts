@@ -53,7 +53,7 @@ export function useTakeAudio(
         for (const path of paths) {
           if (abandoned) return;
           const audio = await cache.decode(context, path, (file, maxBytes) =>
-            api.assets.raw(projectId, file, undefined, maxBytes),
+            api.assets.rawBytes(projectId, file, undefined, maxBytes),
           );
           if (abandoned) {
             audio.release();

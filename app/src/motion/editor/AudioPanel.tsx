@@ -67,7 +67,7 @@ export function AudioPanel(props: AudioPanelProps) {
     let audio: HeldAudio | undefined;
     try {
       audio = await cache.decode(context, chosen, (path, maxBytes) =>
-        api.assets.raw(projectId, path, undefined, maxBytes),
+        api.assets.rawBytes(projectId, path, undefined, maxBytes),
       );
       const clip = clipAtPlayhead(remembered, frame, chosen, audio.buffer.duration);
       if (latest.current.locked || latest.current.document !== remembered)

@@ -30,7 +30,7 @@ export function useExportSteps(
         document,
         start,
         end,
-        (source, maxBytes) => api.assets.raw(projectId, source, signal, maxBytes),
+        (source, maxBytes) => api.assets.rawBytes(projectId, source, signal, maxBytes),
         signal,
       ),
     [document, end, projectId, start],

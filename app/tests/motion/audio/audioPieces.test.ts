@@ -118,6 +118,22 @@ describe("decodeProjectAudio", () => {
     await expect(decodeProjectAudio(context, "a.wav", read)).rejects.toThrow(message);
   });
 
+  const encoded = (text: string) => new TextEncoder().encode(text);
+  it.each([
+    ["bytes in a buffer of their own", () => encoded("a.wav")],
+    // A view into a larger download: decoding its whole buffer would read the bytes around it.
+    ["a view of part of a larger buffer", () => encoded("..a.wav..").subarray(2, 7)],
+  ])("decodes a file read as %s", async (_name, bytes) => {
+    const buffer = await decodeProjectAudio(context, "a.wav", async () => bytes());
+    expect(buffer.duration).toBe(1);
+  });
+
+  it("refuses an empty file read as bytes", async () => {
+    await expect(decodeProjectAudio(context, "a.wav", async () => new Uint8Array(0))).rejects.toThrow(
+      "Choose an audio file smaller than 32 MB.",
+    );
+  });
+
   it("refuses a file that decodes to more than 128 MB", async () => {
     await expect(decodeProjectAudio(context, "long.wav", pathReader)).rejects.toThrow(
       "This audio file is too long to preview. Trim it before adding it.",

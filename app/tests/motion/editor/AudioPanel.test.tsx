@@ -4,11 +4,11 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { api } from "../../../src/agent";
 import type { MotionDocument } from "../../../src/motion/document";
 import { AudioPanel } from "../../../src/motion/editor/AudioPanel";
-import { constantBuffer, textBlob } from "../audio/fakeAudio";
+import { constantBuffer } from "../audio/fakeAudio";
 import { clip, doc } from "../fixtures";
 
 vi.mock("../../../src/agent", () => ({
-  api: { assets: { list: vi.fn(), raw: vi.fn(), add: vi.fn() } },
+  api: { assets: { list: vi.fn(), rawBytes: vi.fn(), add: vi.fn() } },
 }));
 vi.mock("../../../src/agent/connection", () => ({ isDesktopApp: () => false }));
 vi.mock("../../../src/runs/projectMemory", () => ({ ConnectedServicesPicker: () => null }));
@@ -41,7 +41,7 @@ beforeEach(() => {
     ],
     folders: { model: "models", image: "images", audio: "sounds" },
   });
-  assets.raw.mockResolvedValue(textBlob("mp3"));
+  assets.rawBytes.mockImplementation(async () => new TextEncoder().encode("mp3"));
 });
 
 afterEach(() => {
@@ -93,7 +93,7 @@ describe("AudioPanel", () => {
       type: "audio",
       clip: { name: "theme.mp3", source: "sounds/theme.mp3", startFrame: 140, durationFrames: 10 },
     });
-    expect(assets.raw).toHaveBeenCalledWith("p1", "sounds/theme.mp3", undefined, 33554432);
+    expect(assets.rawBytes).toHaveBeenCalledWith("p1", "sounds/theme.mp3", undefined, 33554432);
   });
 
   it("shows the added clip's waveform from the decode that measured it, without decoding the file again", async () => {
@@ -107,7 +107,7 @@ describe("AudioPanel", () => {
     expect(pending).toHaveLength(0);
     expect(decodes).toBe(1);
     // The panel reads the file again: a file changed meanwhile would be decoded anew.
-    expect(assets.raw).toHaveBeenCalledTimes(2);
+    expect(assets.rawBytes).toHaveBeenCalledTimes(2);
   });
 
   it.each([
