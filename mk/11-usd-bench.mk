@@ -30,3 +30,9 @@ bench-usd-browser-arrays: build-usd
 BENCH_TARGETS += bench-usd-browser-load
 bench-usd-browser-load: build-usd-wasm
 	node bench/usd-browser/load.bench.mjs
+# The renderer's floor under bench-usd-browser-load: the same triangles and textures prebuilt and
+# drawn by a bare three.js page in the same browser (bench/usd-browser/floor.bench.mjs).
+.PHONY: bench-usd-browser-floor
+BENCH_TARGETS += bench-usd-browser-floor
+bench-usd-browser-floor:
+	node bench/usd-browser/floor.bench.mjs

@@ -4,7 +4,8 @@
 // USD loader on a single-file form of it (time to its first frame); a 40-layer Hub scene at 50 ms a
 // request, with and without sibling preloading (from the root's arrival until composition starts). Reports and exits 0
 // whatever the figures.   USD_LOAD_RUNS (3); USD_LOAD_OURS_ONLY=1 leaves out three.js and the Hub chain;
-// USD_LOAD_LONG_MS (1000): page tasks at least this long are listed.
+// USD_LOAD_LONG_MS (1000): page tasks at least this long are listed. USD_LOAD_PROFILE=1 samples the
+// page's thread; USD_LOAD_TRACE=1 traces it and lists what its three longest tasks were made of.
 import {
   mkdirSync,
   mkdtempSync,
@@ -17,6 +18,7 @@ import path from "node:path";
 import { startHub } from "../../standins/index.mjs";
 import { median, verdict } from "../support/figures.mjs";
 import { printHeaviest, startProfile } from "../support/pageProfile.mjs";
+import { printLongestTasks, startTrace } from "../support/pageTrace.mjs";
 import {
   buildTestPage,
   checkerPng,
@@ -182,6 +184,8 @@ try {
       process.env.USD_LOAD_PROFILE === "1"
         ? await startProfile(page)
         : undefined;
+    const tracer =
+      process.env.USD_LOAD_TRACE === "1" ? await startTrace(page) : undefined;
     const figures = await page.evaluate(
       async ([url, listedTaskMs]) => {
         let longest = 0;
@@ -264,6 +268,10 @@ try {
       `    shader programs at the end ${figures.programs}; page tasks of ${listedTaskMs} ms or more (start+length, ms from the start): ${figures.long.join(", ") || "none"}`,
     );
     if (profiler) printHeaviest(await profiler.stop());
+    if (tracer)
+      printLongestTasks(await tracer.stop(), {
+        file: process.env.USD_LOAD_TRACE_FILE,
+      });
     await page.close();
     if (oursOnly) continue;
 

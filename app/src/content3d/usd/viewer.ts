@@ -73,6 +73,10 @@ export function createViewer(container: HTMLElement, options: UsdViewerOptions =
     const text = error instanceof Error ? error.message : String(error);
     throw new UsdLoadError("webgl", `WebGL is not available: ${text}`, { cause: error });
   }
+  // Reading a new program's compile status makes the page wait until the graphics process has done
+  // all the work queued before it (a whole frame of a large scene); development builds keep the check
+  // to name a broken shader.
+  renderer.debug.checkShaderErrors = import.meta.env.DEV;
   renderer.setPixelRatio(Math.min(globalThis.devicePixelRatio || 1, 2));
   renderer.outputColorSpace = SRGBColorSpace;
   renderer.toneMapping = NeutralToneMapping;

@@ -1,0 +1,97 @@
+import { writeFileSync } from "node:fs";
+
+// A DevTools timeline trace of a page through the protocol, and what the page thread's longest
+// tasks were made of.
+
+const categories = [
+  "devtools.timeline",
+  "disabled-by-default-devtools.timeline",
+  "gpu",
+  "v8.execute",
+  "blink",
+  "toplevel",
+];
+
+/** Starts tracing the page; `stop()` answers the trace's events. */
+export async function startTrace(page) {
+  const session = await page.context().newCDPSession(page);
+  const events = [];
+  session.on("Tracing.dataCollected", ({ value }) => events.push(...value));
+  await session.send("Tracing.start", {
+    transferMode: "ReportEvents",
+    traceConfig: { includedCategories: categories },
+  });
+  return {
+    stop: async () => {
+      const done = new Promise((resolve) =>
+        session.once("Tracing.tracingComplete", resolve),
+      );
+      await session.send("Tracing.end");
+      await done;
+      return events;
+    },
+  };
+}
+
+/**
+ * Prints the page thread's `count` longest tasks, each with the named events inside it that took
+ * the most time (nested events counted within their parents), and when it ran from `origin` (µs).
+ */
+export function printLongestTasks(events, { count = 3, origin, file } = {}) {
+  if (file) writeFileSync(file, JSON.stringify({ traceEvents: events }));
+  // The page's thread: of the renderers' main threads, the one with the most task time.
+  const busy = new Map();
+  for (const e of events)
+    if (e.ph === "X" && e.name === "ThreadControllerImpl::RunTask")
+      busy.set(
+        `${e.pid}:${e.tid}`,
+        (busy.get(`${e.pid}:${e.tid}`) ?? 0) + e.dur,
+      );
+  const main = events
+    .filter(
+      (e) => e.name === "thread_name" && e.args?.name === "CrRendererMain",
+    )
+    .sort(
+      (a, b) =>
+        (busy.get(`${b.pid}:${b.tid}`) ?? 0) -
+        (busy.get(`${a.pid}:${a.tid}`) ?? 0),
+    )[0];
+  if (!main) return console.log("      no page thread in the trace");
+  const onMain = events
+    .filter((e) => e.pid === main.pid && e.tid === main.tid && e.ph === "X")
+    .sort((a, b) => a.ts - b.ts);
+  const start = origin ?? onMain[0]?.ts ?? 0;
+  const tasks = onMain
+    .filter((e) => e.name === "ThreadControllerImpl::RunTask")
+    .sort((a, b) => b.dur - a.dur)
+    .slice(0, count);
+  for (const task of tasks) {
+    console.log(
+      `      task at ${((task.ts - start) / 1000).toFixed(0)} ms, ${(task.dur / 1000).toFixed(0)} ms:`,
+    );
+    const inside = new Map();
+    for (const e of onMain) {
+      if (
+        e === task ||
+        e.ts < task.ts ||
+        e.ts + (e.dur ?? 0) > task.ts + task.dur
+      )
+        continue;
+      const label =
+        e.name === "FunctionCall"
+          ? `FunctionCall ${e.args?.data?.functionName || ""} ${String(
+              e.args?.data?.url ?? "",
+            )
+              .split("/")
+              .pop()}`
+          : e.name;
+      inside.set(label, (inside.get(label) ?? 0) + (e.dur ?? 0));
+    }
+    for (const [label, dur] of [...inside]
+      .sort((a, b) => b[1] - a[1])
+      .slice(0, 12))
+      console.log(
+        `        ${(dur / 1000).toFixed(0).padStart(6)} ms  ${label}`,
+      );
+  }
+}
