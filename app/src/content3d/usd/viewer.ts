@@ -76,7 +76,7 @@ export function createViewer(container: HTMLElement, options: UsdViewerOptions =
   // Reading a new program's compile status makes the page wait until the graphics process has done
   // all the work queued before it (a whole frame of a large scene); development builds keep the check
   // to name a broken shader.
-  renderer.debug.checkShaderErrors = import.meta.env.DEV;
+  renderer.debug.checkShaderErrors = import.meta.env?.DEV === true;
   renderer.setPixelRatio(Math.min(globalThis.devicePixelRatio || 1, 2));
   renderer.outputColorSpace = SRGBColorSpace;
   renderer.toneMapping = NeutralToneMapping;
