@@ -10,6 +10,7 @@ import { BrowserDownloadNotice } from "../../settings/BrowserDownloadNotice";
 import { useAccounts } from "../../settings/accounts";
 import { confirmAction } from "../../shell/dialogs";
 import { healthQueryOptions } from "../agentHealth";
+import { afterLaunchGate } from "../launch/LaunchScreen";
 import { loadSettingsScreen } from "../lendPieces";
 import { whenIdle } from "../whenIdle";
 import { api, type Project } from "../../agent";
@@ -57,10 +58,19 @@ export function HomeScreen() {
   });
   const accounts = useAccounts();
   const listed = projects.isSuccess;
-  // Settings is one click from here: once the list shows, its code is fetched while the page is
-  // idle, so a section opens without waiting for it. A failed fetch is tried again on the click.
+  // Settings is one click from here: once the list shows and the launch gate has left, its code is
+  // fetched while the page is idle, so a section opens without waiting for it. A failed fetch is
+  // tried again on the click.
   useEffect(() => {
-    if (listed) return whenIdle(() => void loadSettingsScreen().catch(() => undefined));
+    if (!listed) return;
+    let cancelIdle: (() => void) | undefined;
+    const cancelGate = afterLaunchGate(
+      () => (cancelIdle = whenIdle(() => void loadSettingsScreen().catch(() => undefined))),
+    );
+    return () => {
+      cancelGate();
+      cancelIdle?.();
+    };
   }, [listed]);
   const session = useSession();
   const team = useTeam(Boolean(session));
