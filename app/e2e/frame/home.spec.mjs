@@ -96,6 +96,25 @@ describe("home screen in the desktop application", () => {
     });
   });
 
+  it(
+    "fetches the settings screen's module once the list shows, before Settings is chosen",
+    { timeout },
+    async () => {
+      await withHeldScreen("screen", async (page, settings) => {
+        await page.getByRole("link", { name: "Harbour walk" }).waitFor({ timeout: 20_000 });
+        let timer;
+        const waited = new Promise((resolve) => (timer = setTimeout(() => resolve("not fetched"), 15_000)));
+        assert.equal(await Promise.race([settings.seen.then(() => "fetched"), waited]), "fetched");
+        clearTimeout(timer);
+        // Held, the fetch leaves the home screen as it was.
+        assert.ok(await page.getByRole("link", { name: "Harbour walk" }).isVisible());
+        settings.release();
+        await page.getByRole("banner").getByRole("link", { name: "Settings" }).click();
+        await page.getByRole("heading", { name: "Settings", level: 1 }).waitFor();
+      });
+    },
+  );
+
   it("keeps the current screen while the next screen's module loads", { timeout }, async () => {
     await withHeldScreen("CommunityScreen", async (page, community) => {
       await page.getByText("Starting the agent…").waitFor({ state: "detached", timeout: 20_000 });

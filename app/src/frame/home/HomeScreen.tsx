@@ -3,13 +3,16 @@ import { useMutation, useQuery, useQueryClient } from "@tanstack/react-query";
 import { Link, useNavigate } from "@tanstack/react-router";
 import { Plus, Settings, Users } from "lucide-react";
 import { motion } from "motion/react";
-import { lazy, Suspense, useState, type FormEvent } from "react";
+import { lazy, Suspense, useEffect, useState, type FormEvent } from "react";
 import { TemplatePicker } from "../../catalogs/template-picker";
 import { templateIds } from "../../catalogs/templates";
 import { BrowserDownloadNotice } from "../../settings/BrowserDownloadNotice";
 import { useAccounts } from "../../settings/accounts";
 import { confirmAction } from "../../shell/dialogs";
 import { healthQueryOptions } from "../agentHealth";
+import { afterLaunchGate } from "../launch/LaunchScreen";
+import { loadSettingsScreen } from "../lendPieces";
+import { whenIdle } from "../whenIdle";
 import { api, type Project } from "../../agent";
 import { projectKeys } from "../../agent/projects";
 import { appVersion } from "../../hosted/appVersion";
@@ -54,6 +57,21 @@ export function HomeScreen() {
     refetchInterval: (query) => (isInstalling(query.state.data) ? 2000 : false),
   });
   const accounts = useAccounts();
+  const listed = projects.isSuccess;
+  // Settings is one click from here: once the list shows and the launch gate has left, its code is
+  // fetched while the page is idle, so a section opens without waiting for it. A failed fetch is
+  // tried again on the click.
+  useEffect(() => {
+    if (!listed) return;
+    let cancelIdle: (() => void) | undefined;
+    const cancelGate = afterLaunchGate(
+      () => (cancelIdle = whenIdle(() => void loadSettingsScreen().catch(() => undefined))),
+    );
+    return () => {
+      cancelGate();
+      cancelIdle?.();
+    };
+  }, [listed]);
   const session = useSession();
   const team = useTeam(Boolean(session));
 

@@ -8,6 +8,20 @@ import { AnimatedLogo } from "./AnimatedLogo";
 import { easeInOut, easeOut, play, reducedMotion } from "./gateAnimation";
 
 let launchDismissed = false;
+const afterGone: (() => void)[] = [];
+
+/** Runs `work` once the gate has left (at once when it has); returns its cancel. */
+export function afterLaunchGate(work: () => void): () => void {
+  if (launchDismissed) {
+    work();
+    return () => undefined;
+  }
+  afterGone.push(work);
+  return () => {
+    const index = afterGone.indexOf(work);
+    if (index >= 0) afterGone.splice(index, 1);
+  };
+}
 
 export function LaunchScreen() {
   const [revealed, setRevealed] = useState(launchDismissed);
@@ -36,6 +50,7 @@ export function LaunchScreen() {
       onLeft={() => {
         launchDismissed = true;
         setGone(true);
+        for (const work of afterGone.splice(0)) work();
       }}
     />
   );
