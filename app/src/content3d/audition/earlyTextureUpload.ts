@@ -35,10 +35,18 @@ export function earlyTextureUpload(
 ): (parser: GLTFParser) => GLTFLoaderPlugin {
   return (parser) => {
     const fits = textureUploadBudget();
+    // The colour space each texture was uploaded in: a texture that a later material takes in
+    // another one is uploaded again by the first frame, as the renderer does not look at it twice.
+    const uploadedAs = new WeakMap<Texture, string>();
     const assign = parser.assignTexture.bind(parser);
     parser.assignTexture = (params, mapName, mapDef, colorSpace) =>
       assign(params, mapName, mapDef, colorSpace).then((texture) => {
-        if (texture && open() && fits(texture)) {
+        if (!texture || !open()) return texture;
+        const before = uploadedAs.get(texture);
+        if (before === texture.colorSpace) return texture;
+        if (before !== undefined) texture.needsUpdate = true;
+        else if (fits(texture)) {
+          uploadedAs.set(texture, texture.colorSpace);
           try {
             upload(texture);
           } catch {

@@ -45,7 +45,7 @@ describe("textureUploadBudget", () => {
 });
 
 /** A model of one triangle whose material has a colour texture and a normal texture. */
-const model = JSON.stringify({
+const model = {
   asset: { version: "2.0" },
   accessors: [{ componentType: 5126, count: 3, type: "VEC3", min: [0, 0, 0], max: [0, 0, 0] }],
   images: [{ uri: "colour.png" }, { uri: "normal.png" }],
@@ -55,10 +55,29 @@ const model = JSON.stringify({
   nodes: [{ mesh: 0 }],
   scenes: [{ nodes: [0] }],
   scene: 0,
-});
+};
+
+/** Two triangles whose materials take the same picture, first as normals, then as colours. */
+const sharedModel = {
+  ...model,
+  images: [{ uri: "both.png" }],
+  textures: [{ source: 0 }],
+  materials: [{ normalTexture: { index: 0 } }, { pbrMetallicRoughness: { baseColorTexture: { index: 0 } } }],
+  meshes: [
+    { primitives: [{ attributes: { POSITION: 0 }, material: 0 }] },
+    { primitives: [{ attributes: { POSITION: 0 }, material: 1 }] },
+  ],
+  nodes: [{ mesh: 0 }, { mesh: 1 }],
+  scenes: [{ nodes: [0, 1] }],
+};
 
 /** Decodes the model with pictures of `size` made on the spot, recording what would be uploaded. */
-async function decode(size: number, open = () => true, upload?: (texture: Texture) => void) {
+async function decode(
+  size: number,
+  open = () => true,
+  upload?: (texture: Texture) => void,
+  json: object = model,
+) {
   const uploaded: { name: string; colorSpace: string }[] = [];
   const loader = new GLTFLoader()
     .register(() => ({
@@ -66,6 +85,7 @@ async function decode(size: number, open = () => true, upload?: (texture: Textur
       loadTexture: (index: number) => {
         const texture = picture(size, size);
         texture.name = `texture ${index}`;
+        texture.needsUpdate = true;
         return Promise.resolve(texture);
       },
     }))
@@ -75,7 +95,7 @@ async function decode(size: number, open = () => true, upload?: (texture: Textur
         open,
       ),
     );
-  const gltf = await loader.parseAsync(model, "");
+  const gltf = await loader.parseAsync(JSON.stringify(json), "");
   return { gltf, uploaded };
 }
 
@@ -95,6 +115,30 @@ describe("earlyTextureUpload", () => {
     const { gltf, uploaded } = await decode(size, open);
     expect(uploaded).toEqual([]);
     expect(gltf.scene.children).toHaveLength(1);
+  });
+
+  it.each([
+    { name: "normals, then colours", materials: sharedModel.materials },
+    { name: "colours, then normals", materials: [...sharedModel.materials].reverse() },
+  ])("keeps a texture that two materials take as $name in its final colour space", async ({ materials }) => {
+    const seen = new Map<Texture, { colorSpace: string; version: number }>();
+    const upload = (t: Texture) => seen.set(t, { colorSpace: t.colorSpace, version: t.version });
+    const { gltf } = await decode(64, undefined, upload, { ...sharedModel, materials });
+    const [map] = gltf.scene.children.flatMap((child) => {
+      const { map, normalMap } = (child as unknown as { material: Record<string, Texture | null> }).material;
+      return [map, normalMap].filter((t) => t !== null);
+    });
+    // Either uploaded as it is now, or due to be uploaded again by the first frame.
+    const current = () => {
+      const uploaded = seen.get(map)!;
+      return uploaded.colorSpace === map.colorSpace || map.version > uploaded.version;
+    };
+    expect(map.colorSpace).toBe(SRGBColorSpace);
+    expect(current()).toBe(true);
+    // A third material taking it without colours changes it once more.
+    await gltf.parser.assignTexture({}, "aoMap", { index: 0 }, NoColorSpace);
+    expect(map.colorSpace).toBe(NoColorSpace);
+    expect(current()).toBe(true);
   });
 
   it("keeps decoding when an upload fails", async () => {
