@@ -3,8 +3,8 @@
 // Draco form, from the row's click to the first frame drawn (targets 2 s and 3 s); then 20 opens
 // and closes of a Draco + KTX2 model, after which the decoder workers must be gone and the heap
 // back within 5 MB of where it was after the first. The large models are made once and kept under
-// .cache/content3d/. Each run also lists when its large pictures were uploaded and the page's
-// longest task. Reports and exits 0 whatever the figures.   AUDITION_RUNS (3); AUDITION_PROFILE=1
+// .cache/content3d/. Each run also lists when the model's files were in the page, when its large
+// pictures were uploaded and the page's longest task. Reports and exits 0 whatever the figures.   AUDITION_RUNS (3); AUDITION_PROFILE=1
 // adds one profiled open of each large model and prints where the page's thread spent its time.
 // Every run of a large model is followed, in the same browser, by the floor: a bare three.js page
 // drawing the same model once with a default renderer, and again with antialiasing as the audition
@@ -130,11 +130,12 @@ try {
       const uploads = window.__benchUploads
         .slice(uploadsBefore)
         .map((at) => at - start);
+      const shown = performance.now() - start;
       const canvas = document.querySelector('canvas[aria-label^="Model preview."]');
       return {
         filesIn: (await filesIn)?.dom ?? NaN,
         firstDraw,
-        shown: performance.now() - start,
+        shown,
         width: canvas?.width ?? 0,
         height: canvas?.height ?? 0,
         uploads,
