@@ -3,9 +3,12 @@
 // Draco form, from the row's click to the first frame drawn (targets 2 s and 3 s); then 20 opens
 // and closes of a Draco + KTX2 model, after which the decoder workers must be gone and the heap
 // back within 5 MB of where it was after the first. The large models are made once and kept under
-// .cache/content3d/. Each run also lists when its large pictures were uploaded and the page's
-// longest task. Reports and exits 0 whatever the figures.   AUDITION_RUNS (3); AUDITION_PROFILE=1
+// .cache/content3d/. Each run also lists when the model's files were in the page, when its large
+// pictures were uploaded and the page's longest task. Reports and exits 0 whatever the figures.   AUDITION_RUNS (3); AUDITION_PROFILE=1
 // adds one profiled open of each large model and prints where the page's thread spent its time.
+// Every run of a large model is followed, in the same browser, by the floor: a bare three.js page
+// drawing the same model once with a default renderer, and again with antialiasing as the audition
+// has it; the ratio of the audition to the floor is the figure that holds under a loaded machine.
 import { existsSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import path from "node:path";
 import {
@@ -15,10 +18,12 @@ import {
   reportTimes,
   requireBuiltPage,
   startWorld,
+  summary,
 } from "../page/measure.mjs";
 import { openAssetsPage } from "./assetsPage.mjs";
 import { texturedGrids } from "./glbModels.mjs";
 import { printHeaviest, startProfile } from "../support/pageProfile.mjs";
+import { floorProbe } from "./auditionFloor.mjs";
 
 const runs = Number(process.env.AUDITION_RUNS ?? 3);
 const cycles = 20;
@@ -97,6 +102,16 @@ try {
       const uploadsBefore = window.__benchUploads.length;
       window.__benchLongest = 0;
       row().click();
+      // The status turns to decoding once the model's files are in the page.
+      const filesIn = window
+        .__benchUntil(
+          () =>
+            document.body.textContent.includes("Decoding model and textures") ||
+            window.__benchDraws.length > drawsBefore,
+          start,
+          120_000,
+        )
+        .catch(() => null);
       const failed = () =>
         /This model could not be previewed: [^.]*\./.exec(
           document.body.textContent,
@@ -115,9 +130,14 @@ try {
       const uploads = window.__benchUploads
         .slice(uploadsBefore)
         .map((at) => at - start);
+      const shown = performance.now() - start;
+      const canvas = document.querySelector('canvas[aria-label^="Model preview."]');
       return {
+        filesIn: (await filesIn)?.dom ?? NaN,
         firstDraw,
-        shown: performance.now() - start,
+        shown,
+        width: canvas?.width ?? 0,
+        height: canvas?.height ?? 0,
         uploads,
         longest: window.__benchLongest,
       };
@@ -129,21 +149,40 @@ try {
       .waitFor({ state: "detached" });
   };
 
+  const floor = await floorProbe(browser, models);
+  const stages = (times) =>
+    Object.entries(times)
+      .map(([stage, at]) => `${stage} ${at.toFixed(0)}`)
+      .join(", ");
   for (const [name, target] of [
     ["large.glb", 2000],
     ["large-draco.glb", 3000],
   ]) {
     const firstFrame = [];
+    const floors = [];
+    const floorsAntialiased = [];
     for (let run = 0; run < runs; run++) {
       const outcome = await open(name);
       if (outcome.failed) throw new Error(`${name}: ${outcome.failed}`);
       firstFrame.push(outcome.shown);
       console.log(
-        `  ${name} run ${run + 1}: first draw ${outcome.firstDraw.toFixed(0)} ms, shown ${outcome.shown.toFixed(0)} ms; ` +
+        `  ${name} run ${run + 1}: files in ${outcome.filesIn.toFixed(0)} ms, first draw ${outcome.firstDraw.toFixed(0)} ms, shown ${outcome.shown.toFixed(0)} ms ` +
+          `(${outcome.width} × ${outcome.height} px); ` +
           `large uploads at ${outcome.uploads.map((at) => at.toFixed(0)).join(", ") || "none"} ms; ` +
           `longest page task ${outcome.longest.toFixed(0)} ms`,
       );
       await close();
+      for (const [antialias, into] of [
+        [false, floors],
+        [true, floorsAntialiased],
+      ]) {
+        const times = await floor.open(name, outcome.width, outcome.height, antialias);
+        into.push(times.shown);
+        console.log(
+          `    floor${antialias ? " with antialiasing" : ""}: ${stages(times)} ms; ` +
+            `audition/floor ${(outcome.shown / times.shown).toFixed(2)}`,
+        );
+      }
     }
     if (process.env.AUDITION_PROFILE === "1") {
       const profiler = await startProfile(page);
@@ -161,6 +200,13 @@ try {
       printHeaviest(profile, 40, { inclusive: true });
     }
     reportTimes(`${name} click to first frame`, firstFrame, target);
+    reportNote(`floor (bare three.js page, default renderer)`, floors);
+    reportNote(`floor with antialiasing`, floorsAntialiased);
+    const median = (values) => summary(values).median;
+    console.log(
+      `  ${name} median audition/floor ${(median(firstFrame) / median(floors)).toFixed(2)}, ` +
+        `/floor with antialiasing ${(median(firstFrame) / median(floorsAntialiased)).toFixed(2)}`,
+    );
   }
 
   /** The page's heap after a full collection, and its workers. */
@@ -189,6 +235,7 @@ try {
       `after ${cycles} ${after.workers}; heap ${mb(before.heap)} → ${mb(after.heap)} (${grown >= 0 ? "+" : ""}${(grown / 1e6).toFixed(2)} MB); ` +
       `target: workers returned and heap within 5 MB: ${after.workers <= before.workers && grown <= heapSlackBytes ? "met" : "MISSED"}`,
   );
+  await floor.close();
 } finally {
   await browser.close();
   await world.close();

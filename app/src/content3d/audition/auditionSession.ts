@@ -29,6 +29,7 @@ import { auditionRoomTexture } from "./auditionRoom";
 import { PageCompiledDracoLoader, PageCompiledKtx2Loader } from "./decoderLoaders";
 import { DECODER_PREFIX, decoderUrls } from "./decoders";
 import { disposeScene } from "./disposeScene";
+import { earlyTextureUpload } from "./earlyTextureUpload";
 import { fitCameraToBox } from "./fitCamera";
 import { frameScheduler } from "./frameScheduler";
 import {
@@ -160,6 +161,9 @@ export async function auditionSession(
 
     const renderer = new WebGLRenderer({ canvas, antialias: true });
     renderer.toneMapping = ACESFilmicToneMapping;
+    // Reading a program's log waits for the graphics process to finish linking it, up to half a
+    // second on a software renderer; a program that fails to build draws nothing either way.
+    renderer.debug.checkShaderErrors = false;
     renderer.setPixelRatio(previewPixelRatio(devicePixelRatio, canvas.clientWidth, canvas.clientHeight, 1));
     cleanups.push(() => {
       renderer.dispose();
@@ -181,7 +185,13 @@ export async function auditionSession(
     const loader = new GLTFLoader(manager)
       .setDRACOLoader(draco)
       .setKTX2Loader(ktx2)
-      .setMeshoptDecoder(MeshoptDecoder);
+      .setMeshoptDecoder(MeshoptDecoder)
+      .register(
+        earlyTextureUpload(
+          (texture) => renderer.initTexture(texture),
+          () => !closed,
+        ),
+      );
     onStatus(auditionTexts.decoding);
 
     // The decode races its time limit and the close; a result that arrives too late is freed.

@@ -87,7 +87,7 @@ function texturesOf(material: Material): Texture[] {
   );
 }
 
-function textureSize(texture: Texture): [number, number] {
+export function textureSize(texture: Texture): [number, number] {
   const image = (texture.image ?? {}) as { width?: number; height?: number };
   return [image.width ?? 0, image.height ?? 0];
 }
