@@ -3,7 +3,7 @@
 // editor checks it before use.
 import { escaped, send } from "./endpoint";
 import { isPlainRecord, outside, type OutsideRecord } from "./outside";
-import { agentBytes, agentJson, agentText } from "./request";
+import { agentBytes, agentBytesUnless, agentJson, agentText } from "./request";
 import { readRunEvent } from "./runReaders";
 import type { RunEvent } from "./runs";
 
@@ -165,8 +165,53 @@ function withSentDocument(previous: TakeSnapshot | undefined, text: string): Tak
   return snapshotWith(members, document);
 }
 
+// Enough of an answer's opening to hold its first member when that is the revision.
+const OPENING_BYTES = 4096;
+const REVISION_OPENING = /^\{"revision":("(?:[^"\\]|\\.)*"|-?(?:0|[1-9]\d*)(?:\.\d+)?(?:[eE][+-]?\d+)?),/;
+
+// An opening that can no longer be a revision's: a value of another type.
+const NO_REVISION_OPENING = /^\{"revision":[^"\-\d]/;
+
+/**
+ * The revision an answer opens with as its first member, from the answer's opening bytes; null when
+ * it opens otherwise, undefined while too few bytes have come to tell.
+ */
+export function openingRevision(head: Uint8Array): TakeRevision | null | undefined {
+  const text = new TextDecoder().decode(head.subarray(0, OPENING_BYTES));
+  const found = REVISION_OPENING.exec(text);
+  if (found !== null) return revisionOf(outside({ revision: JSON.parse(found[1]) }), "revision") ?? null;
+  return head.length < OPENING_BYTES && !NO_REVISION_OPENING.test(text) ? undefined : null;
+}
+
+/**
+ * Whether `snapshot`'s document is the take of its revision: it was read here, or it is a save's
+ * answer holding the take as sent, which was the latest revision (not one another editor wrote).
+ */
+function wholeSnapshot(snapshot: TakeSnapshot): boolean {
+  if (snapshot.revision === undefined) return false;
+  if (answerBytes.has(snapshot)) return true;
+  const { document, appliedRevision } = snapshot;
+  return (
+    typeof document === "object" &&
+    document !== null &&
+    sentTexts.has(document) &&
+    appliedRevision === snapshot.revision
+  );
+}
+
 async function readTake(id: string, path: string, previous?: TakeSnapshot): Promise<TakeSnapshot> {
-  const bytes = await agentBytes(authoring(id, `/motion?path=${escaped(path)}`));
+  const url = authoring(id, `/motion?path=${escaped(path)}`);
+  if (previous === undefined || !wholeSnapshot(previous))
+    return readTakeAnswer(await agentBytes(url), previous);
+  // An answer opening with the revision already held is the same take: the rest is not read.
+  const bytes = await agentBytesUnless(url, (head) => {
+    const revision = openingRevision(head);
+    return revision === undefined ? undefined : revision === previous.revision;
+  });
+  return bytes === undefined ? previous : readTakeAnswer(bytes, previous);
+}
+
+function readTakeAnswer(bytes: Uint8Array, previous: TakeSnapshot | undefined): TakeSnapshot {
   if (previous !== undefined && sameBytes(answerBytes.get(previous), bytes)) return previous;
   const text = new TextDecoder().decode(bytes);
   const snapshot = withSentDocument(previous, text) ?? readTakeSnapshot(JSON.parse(text));
