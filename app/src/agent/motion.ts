@@ -3,7 +3,7 @@
 // editor checks it before use.
 import { escaped, send } from "./endpoint";
 import { isPlainRecord, outside, type OutsideRecord } from "./outside";
-import { agentBytes, agentBytesUnless, agentJson, agentText } from "./request";
+import { agentBytes, agentJson, agentText } from "./request";
 import { readRunEvent } from "./runReaders";
 import type { RunEvent } from "./runs";
 
@@ -173,8 +173,8 @@ const REVISION_OPENING = /^\{"revision":("(?:[^"\\]|\\.)*"|-?(?:0|[1-9]\d*)(?:\.
 const NO_REVISION_OPENING = /^\{"revision":[^"\-\d]/;
 
 /**
- * The revision an answer opens with as its first member, from the answer's opening bytes; null when
- * it opens otherwise, undefined while too few bytes have come to tell.
+ * The revision an answer opens with as its first member, read from its opening bytes alone; null
+ * when it opens otherwise, undefined when too few bytes are given to tell.
  */
 export function openingRevision(head: Uint8Array): TakeRevision | null | undefined {
   const text = new TextDecoder().decode(head.subarray(0, OPENING_BYTES));
@@ -200,19 +200,12 @@ function wholeSnapshot(snapshot: TakeSnapshot): boolean {
 }
 
 async function readTake(id: string, path: string, previous?: TakeSnapshot): Promise<TakeSnapshot> {
-  const url = authoring(id, `/motion?path=${escaped(path)}`);
-  if (previous === undefined || !wholeSnapshot(previous))
-    return readTakeAnswer(await agentBytes(url), previous);
-  // An answer opening with the revision already held is the same take: the rest is not read.
-  const bytes = await agentBytesUnless(url, (head) => {
-    const revision = openingRevision(head);
-    return revision === undefined ? undefined : revision === previous.revision;
-  });
-  return bytes === undefined ? previous : readTakeAnswer(bytes, previous);
-}
-
-function readTakeAnswer(bytes: Uint8Array, previous: TakeSnapshot | undefined): TakeSnapshot {
-  if (previous !== undefined && sameBytes(answerBytes.get(previous), bytes)) return previous;
+  const bytes = await agentBytes(authoring(id, `/motion?path=${escaped(path)}`));
+  if (previous !== undefined) {
+    // An answer opening with the revision already held is the same take: nothing more is read of it.
+    if (wholeSnapshot(previous) && openingRevision(bytes) === previous.revision) return previous;
+    if (sameBytes(answerBytes.get(previous), bytes)) return previous;
+  }
   const text = new TextDecoder().decode(bytes);
   const snapshot = withSentDocument(previous, text) ?? readTakeSnapshot(JSON.parse(text));
   answerBytes.set(snapshot, bytes);

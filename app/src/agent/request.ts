@@ -1,6 +1,5 @@
 // The two requests every agent endpoint is built on: a JSON call and a (budgeted) download.
 import { agentConnection, agentHeaders, agentUrl, type SidecarInfo } from "./connection";
-import { joinedBytes } from "./joinedBytes";
 import { agentApiError, errorMessage, previewBudgetError, readErrorBody } from "./errors";
 
 export interface ApiHooks {
@@ -69,38 +68,6 @@ export async function agentText(path: string, init?: RequestInit): Promise<strin
 export async function agentBytes(path: string, init?: RequestInit): Promise<Uint8Array> {
   const response = await agentCall(path, init);
   return new Uint8Array(await response.arrayBuffer());
-}
-
-/**
- * A call to the agent whose answer the caller may settle from its opening bytes: after each chunk
- * `settled` is asked with the bytes so far until it answers true (the rest is not read and the
- * result is undefined) or false (the whole answer is read). Stopping early spares the page the
- * receiving of a large answer it already has.
- */
-export async function agentBytesUnless(
-  path: string,
-  settled: (head: Uint8Array) => boolean | undefined,
-): Promise<Uint8Array | undefined> {
-  const response = await agentCall(path);
-  if (!response.body) return new Uint8Array(await response.arrayBuffer());
-  const reader = response.body.getReader();
-  const chunks: Uint8Array[] = [];
-  let decided = false;
-  try {
-    for (;;) {
-      const { done, value } = await reader.read();
-      if (done) break;
-      chunks.push(value);
-      if (decided) continue;
-      const answer = settled(joinedBytes(chunks));
-      if (answer === true) return undefined;
-      decided = answer === false;
-    }
-  } finally {
-    reader.cancel().catch(() => {});
-    reader.releaseLock();
-  }
-  return joinedBytes(chunks);
 }
 
 /** Fails, cancelling the body, when the answer declares more than `maxBytes`; answers the declared

@@ -184,9 +184,8 @@ describe("motion requests", () => {
     const other = { ...sent, durationFrames: 13 };
     const request = { version: 1 as const, actor: "desktop-a", requestId: "q", path: "t.motion.json" };
 
-    /** An answer in chunks that notes whether its reader gave up before the end. */
+    /** An answer in chunks. */
     function streamed(chunks: string[]) {
-      const seen = { cancelled: false };
       const bytes = chunks.map((chunk) => new TextEncoder().encode(chunk));
       const body = new ReadableStream<Uint8Array>({
         pull(controller) {
@@ -194,11 +193,8 @@ describe("motion requests", () => {
           if (next === undefined) controller.close();
           else controller.enqueue(next);
         },
-        cancel() {
-          seen.cancelled = true;
-        },
       });
-      return { seen, response: new Response(body, { headers: { "content-type": "application/json" } }) };
+      return new Response(body, { headers: { "content-type": "application/json" } });
     }
 
     async function held(kind: string) {
@@ -244,15 +240,11 @@ describe("motion requests", () => {
       ],
     ])("%s", async (_case, kind, chunks, expected) => {
       const previous = await held(kind);
-      const { seen, response } = streamed(chunks);
-      stubFetch(() => response);
+      stubFetch(() => streamed(chunks));
       const read = await api.motion.read("p1", "t.motion.json", previous);
-      if (expected === "held") {
-        expect(read).toBe(previous);
-        expect(seen.cancelled).toBe(true);
-      } else {
-        expect(read).toEqual(expected);
-      }
+      // The held take is answered again unparsed, even where the rest would say otherwise.
+      if (expected === "held") expect(read).toBe(previous);
+      else expect(read).toEqual(expected);
     });
   });
 

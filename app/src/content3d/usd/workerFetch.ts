@@ -1,5 +1,4 @@
 // How the worker fetches: project files from memory, everything else over http(s), with retries.
-import { joinedBytes } from "../../agent/joinedBytes";
 import { serveLocalFile } from "./localFiles";
 import { UsdLoadError } from "./loadError";
 import type { UsdFiles } from "./types";
@@ -79,6 +78,7 @@ export async function fetchWithRetry(
   if (!response.body) return new Uint8Array(0);
   const reader = response.body.getReader();
   const chunks: Uint8Array[] = [];
+  let size = 0;
   for (;;) {
     const { done, value } = await reader.read();
     if (done) break;
@@ -89,6 +89,14 @@ export async function fetchWithRetry(
       throw error;
     }
     chunks.push(value);
+    size += value.length;
   }
-  return joinedBytes(chunks);
+  if (chunks.length === 1) return chunks[0];
+  const bytes = new Uint8Array(size);
+  let at = 0;
+  for (const chunk of chunks) {
+    bytes.set(chunk, at);
+    at += chunk.length;
+  }
+  return bytes;
 }
