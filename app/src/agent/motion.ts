@@ -165,47 +165,9 @@ function withSentDocument(previous: TakeSnapshot | undefined, text: string): Tak
   return snapshotWith(members, document);
 }
 
-// Enough of an answer's opening to hold its first member when that is the revision.
-const OPENING_BYTES = 4096;
-const REVISION_OPENING = /^\{"revision":("(?:[^"\\]|\\.)*"|-?(?:0|[1-9]\d*)(?:\.\d+)?(?:[eE][+-]?\d+)?),/;
-
-// An opening that can no longer be a revision's: a value of another type.
-const NO_REVISION_OPENING = /^\{"revision":[^"\-\d]/;
-
-/**
- * The revision an answer opens with as its first member, read from its opening bytes alone; null
- * when it opens otherwise, undefined when too few bytes are given to tell.
- */
-export function openingRevision(head: Uint8Array): TakeRevision | null | undefined {
-  const text = new TextDecoder().decode(head.subarray(0, OPENING_BYTES));
-  const found = REVISION_OPENING.exec(text);
-  if (found !== null) return revisionOf(outside({ revision: JSON.parse(found[1]) }), "revision") ?? null;
-  return head.length < OPENING_BYTES && !NO_REVISION_OPENING.test(text) ? undefined : null;
-}
-
-/**
- * Whether `snapshot`'s document is the take of its revision: it was read here, or it is a save's
- * answer holding the take as sent, which was the latest revision (not one another editor wrote).
- */
-function wholeSnapshot(snapshot: TakeSnapshot): boolean {
-  if (snapshot.revision === undefined) return false;
-  if (answerBytes.has(snapshot)) return true;
-  const { document, appliedRevision } = snapshot;
-  return (
-    typeof document === "object" &&
-    document !== null &&
-    sentTexts.has(document) &&
-    appliedRevision === snapshot.revision
-  );
-}
-
 async function readTake(id: string, path: string, previous?: TakeSnapshot): Promise<TakeSnapshot> {
   const bytes = await agentBytes(authoring(id, `/motion?path=${escaped(path)}`));
-  if (previous !== undefined) {
-    // An answer opening with the revision already held is the same take: nothing more is read of it.
-    if (wholeSnapshot(previous) && openingRevision(bytes) === previous.revision) return previous;
-    if (sameBytes(answerBytes.get(previous), bytes)) return previous;
-  }
+  if (previous !== undefined && sameBytes(answerBytes.get(previous), bytes)) return previous;
   const text = new TextDecoder().decode(bytes);
   const snapshot = withSentDocument(previous, text) ?? readTakeSnapshot(JSON.parse(text));
   answerBytes.set(snapshot, bytes);

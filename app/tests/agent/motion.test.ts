@@ -4,12 +4,10 @@ import { expectRequest, json, stubFetch } from "../support/fakeFetch";
 import { api, setAgentConnection } from "../../src/agent";
 import {
   motionKeys,
-  openingRevision,
   readTakeHistory,
   readTakeSnapshot,
   sameBytes,
   takeApplyBody,
-  type TakeRevision,
 } from "../../src/agent/motion";
 
 beforeAll(() => {
@@ -178,76 +176,6 @@ describe("motion requests", () => {
     });
   });
 
-  describe("a poll that opens with a revision", () => {
-    const sent = { ...take, durationFrames: 12, tracks: [{ id: "track-1", keys: [{ frame: 0.5 }] }] };
-    const sentText = JSON.stringify(sent);
-    const other = { ...sent, durationFrames: 13 };
-    const request = { version: 1 as const, actor: "desktop-a", requestId: "q", path: "t.motion.json" };
-
-    /** An answer in chunks. */
-    function streamed(chunks: string[]) {
-      const bytes = chunks.map((chunk) => new TextEncoder().encode(chunk));
-      const body = new ReadableStream<Uint8Array>({
-        pull(controller) {
-          const next = bytes.shift();
-          if (next === undefined) controller.close();
-          else controller.enqueue(next);
-        },
-      });
-      return new Response(body, { headers: { "content-type": "application/json" } });
-    }
-
-    async function held(kind: string) {
-      if (kind === "read") {
-        stubFetch(() => json({ revision: "r2", document: take }));
-        return api.motion.read("p1", "t.motion.json");
-      }
-      // A save's answer: the latest revision, or one another editor wrote just after it.
-      const revision = kind === "saved" ? "r2" : "r3";
-      stubFetch(() => json({ revision, appliedRevision: "r2" }));
-      const answer = await api.motion.apply("p1", { ...request, revision: "r1", document: sent }, sentText);
-      return { ...answer, document: sent };
-    }
-
-    const otherText = JSON.stringify(other);
-    it.each<[string, string, string[], unknown]>([
-      ["a read take, the same revision", "read", ['{"revision":"r2",', `"document":${otherText}}`], "held"],
-      [
-        "a read take, its revision split",
-        "read",
-        ['{"rev', 'ision":"r2', '",', `"document":${otherText}}`],
-        "held",
-      ],
-      ["a saved take, the same revision", "saved", ['{"revision":"r2",', `"document":${otherText}}`], "held"],
-      [
-        "a read take, a new revision",
-        "read",
-        ['{"revision":"r4",', `"document":${otherText}}`],
-        { revision: "r4", document: other },
-      ],
-      [
-        // The save's document is not the take of the revision another editor wrote.
-        "a superseded save, the newer revision",
-        "superseded",
-        ['{"revision":"r3",', `"document":${otherText}}`],
-        { revision: "r3", document: other },
-      ],
-      [
-        "a read take, the revision not first",
-        "read",
-        [`{"document":${otherText},`, '"revision":"r2"}'],
-        { revision: "r2", document: other },
-      ],
-    ])("%s", async (_case, kind, chunks, expected) => {
-      const previous = await held(kind);
-      stubFetch(() => streamed(chunks));
-      const read = await api.motion.read("p1", "t.motion.json", previous);
-      // The held take is answered again unparsed, even where the rest would say otherwise.
-      if (expected === "held") expect(read).toBe(previous);
-      else expect(read).toEqual(expected);
-    });
-  });
-
   describe("a save's answer", () => {
     const sent = { ...take, durationFrames: 12, tracks: [{ id: "track-1", keys: [{ frame: 0.5 }] }] };
     const sentText = JSON.stringify(sent);
@@ -363,25 +291,6 @@ describe("comparing read answers", () => {
 
   it("tells empty answers equal", () => {
     expect(sameBytes(new Uint8Array(0), new Uint8Array(0))).toBe(true);
-  });
-});
-
-describe("the revision an answer opens with", () => {
-  const bytes = (text: string) => new TextEncoder().encode(text);
-  it.each<[string, string, TakeRevision | null | undefined]>([
-    ["a text", '{"revision":"r1","document":{}}', "r1"],
-    ["a text with escapes", '{"revision":"a\\"b\\\\","document":{}}', 'a"b\\'],
-    ["a number", '{"revision":12,"document":{}}', 12],
-    ["a negative fraction", '{"revision":-1.5e2,', -150],
-    ["a text not yet closed", '{"revision":"r1', undefined],
-    ["a revision not yet followed", '{"revision":"r1"', undefined],
-    ["another first member, too short to tell", '{"document":{}', undefined],
-    ["another first member", `{"document":"${"x".repeat(5000)}"}`, null],
-    ["a revision of the wrong type", '{"revision":true,', null],
-    ["a number past the largest", '{"revision":1e999,', null],
-    ["the last member", '{"revision":"r1"}', undefined],
-  ])("reads %s", (_case, text, expected) => {
-    expect(openingRevision(bytes(text))).toBe(expected);
   });
 });
 
