@@ -1,10 +1,10 @@
 // The motion editor in Chromium, on the built page with the stand-in agent and the project's preview.
 // 200 tracks × 50 keys: the take's first read to the editor shown (under 500 ms); scrubbing the
 // Playhead at 60 Hz for 3 s (p95 seek to the pose message reaching the preview under 8 ms, no frame
-// over 33 ms); 10 s of playback (at most 1 % of frames over 16.7 ms); a key drag's move reaching the
-// DOM (under 4 ms). 100,000 keys: Save to "Saved" (under 1 s) and an unchanged poll's main-thread
-// time (under 5 ms). BENCH_PROFILE=1 prints where scrubbing and playback spend the main thread
-// (build the page without minifying for readable names).
+// over 33 ms); 10 s of playback (at most 1 % of frames missing the display's refresh); a key
+// drag's move reaching the DOM (under 4 ms). 100,000 keys: Save to "Saved" (under 1 s) and an
+// unchanged poll's main-thread time (under 5 ms). BENCH_PROFILE=1 prints where scrubbing and
+// playback spend the main thread (build the page without minifying for readable names).
 import { summary } from "../support/figures.mjs";
 import {
   busyAfter,
@@ -19,6 +19,7 @@ import {
 
 const p95 = (values) =>
   [...values].sort((a, b) => a - b)[Math.min(values.length - 1, Math.floor(values.length * 0.95))];
+const DISPLAY_FRAME_MS = 1000 / 60;
 const share = (values, over) => values.filter((value) => value > over).length / Math.max(1, values.length);
 
 const world = await startMotionWorld();
@@ -110,9 +111,13 @@ function previewFrameOf(page) {
       }),
     );
     await page.getByRole("button", { name: "Pause", exact: true }).click();
+    // Frame times sit on the display's 16.7 ms edge, so jitter alone puts about half of them over
+    // it: a frame missed the display's refresh when it took more than one and a half refreshes.
+    const missed = share(playback, DISPLAY_FRAME_MS * 1.5);
     console.log(
-      `10 s of playback: ${(share(playback, 16.7) * 100).toFixed(2)} % of ${playback.length} frames over 16.7 ms ` +
-        `(${(share(playback, 20) * 100).toFixed(2)} % over 20 ms); target at most 1 %`,
+      `10 s of playback: ${(missed * 100).toFixed(2)} % of ${playback.length} frames missed the display's ` +
+        `refresh (over ${(DISPLAY_FRAME_MS * 1.5).toFixed(1)} ms; target at most 1 %); ` +
+        `${(share(playback, 16.7) * 100).toFixed(2)} % over 16.7 ms, ${(share(playback, 20) * 100).toFixed(2)} % over 20 ms`,
     );
 
     // A key drag: each pointer move to the key's new place in the DOM. Each row offers the key nearest

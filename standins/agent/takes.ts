@@ -7,6 +7,11 @@ import type { ProjectFiles } from "./project-files.ts";
 
 export const HISTORY_LIMIT = 50;
 const REMEMBERED_REQUESTS = 200;
+/**
+ * What the remembered save answers may hold in all, as JSON text: each carries its whole take twice,
+ * so at the largest takes a few of them are all that fit. The newest is always kept.
+ */
+const REMEMBERED_ANSWER_BYTES = 64 * 1024 * 1024;
 /** Takes whose last read answer is kept; a large take's answer is several megabytes. */
 const REMEMBERED_READS = 8;
 
@@ -73,7 +78,9 @@ function summaryOf(before: number | undefined, after: unknown): string {
 }
 
 export class TakeStore {
-  private readonly answers = new Map<string, SaveAnswer>();
+  /** The JSON text of each remembered save's answer, by take and request id. */
+  private readonly answers = new Map<string, string>();
+  private answerBytes = 0;
   private readonly history = new Map<string, HistoryEntry[]>();
   /**
    * The track counts of the takes this store wrote, by revision: the history's summary of the next
@@ -88,7 +95,11 @@ export class TakeStore {
   /** Test setting: the next save is followed at once by another editor's write. */
   supersedeNextSave = false;
 
-  constructor(private readonly files: ProjectFiles) {}
+  /** `answerLimit`: the bytes of save answers remembered in all. */
+  constructor(
+    private readonly files: ProjectFiles,
+    private readonly answerLimit = REMEMBERED_ANSWER_BYTES,
+  ) {}
 
   async read(root: string, path: string): Promise<TakeAnswer> {
     const bytes = await this.files.read(root, path);
@@ -115,10 +126,29 @@ export class TakeStore {
     return text;
   }
 
-  async save(root: string, request: SaveRequest): Promise<SaveAnswer> {
+  /** `save`'s answer as JSON text; a repeated request gets the text of its first answer. */
+  async saveText(root: string, request: SaveRequest): Promise<string> {
     const key = `${root}\n${request.path}\n${request.requestId}`;
     const earlier = this.answers.get(key);
-    if (earlier) return earlier;
+    if (earlier !== undefined) return earlier;
+    const text = JSON.stringify(await this.save(root, request));
+    this.remember(key, text);
+    return text;
+  }
+
+  /** Keeps `text` as the newest answer, dropping the oldest past the count or the bytes allowed. */
+  private remember(key: string, text: string) {
+    this.answers.set(key, text);
+    this.answerBytes += text.length;
+    for (const [oldest, kept] of this.answers) {
+      if (this.answers.size <= 1) break;
+      if (this.answers.size <= REMEMBERED_REQUESTS && this.answerBytes <= this.answerLimit) break;
+      this.answers.delete(oldest);
+      this.answerBytes -= kept.length;
+    }
+  }
+
+  private async save(root: string, request: SaveRequest): Promise<SaveAnswer> {
     const current = await this.files.read(root, request.path);
     const base = current === null ? undefined : revisionOf(current);
     if (request.revision !== base) {
@@ -147,7 +177,6 @@ export class TakeStore {
       // doubled an answer the page has to read whole before it can show the take as saved.
       event: { type: "fragment_update", filePath: request.path, code },
     };
-    keepRecent(this.answers, key, answer);
     const replaced =
       base === undefined || before === null
         ? undefined

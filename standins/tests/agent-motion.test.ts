@@ -3,10 +3,18 @@
 import assert from "node:assert/strict";
 import { readFile, writeFile } from "node:fs/promises";
 import { join } from "node:path";
-import { describe, test } from "node:test";
+import { after, describe, test } from "node:test";
 import { elementSignature, openingTagAt } from "../agent/element-signature.ts";
-import { HISTORY_LIMIT, revisionOf, takeText } from "../agent/takes.ts";
-import { agentForFile, createProject, isTerminalState, readStream } from "./helpers.ts";
+import { ProjectFiles } from "../agent/project-files.ts";
+import { HISTORY_LIMIT, revisionOf, takeText, TakeStore } from "../agent/takes.ts";
+import {
+  agentForFile,
+  createProject,
+  isTerminalState,
+  readStream,
+  removeTempDirs,
+  tempDir,
+} from "./helpers.ts";
 
 const agent = agentForFile();
 const PATH = "film.motion.json";
@@ -201,6 +209,42 @@ describe("motion takes", () => {
     });
     assert.equal(outside.status, 400);
     assert.equal((await save(id, undefined, "not a take")).status, 400);
+  });
+});
+
+describe("the save answers a take store remembers", () => {
+  after(removeTempDirs);
+  const track = (count: number) => ({
+    id: "t",
+    keys: Array.from({ length: count }, (_, frame) => ({ frame })),
+  });
+  const request = (requestId: string, revision: string | undefined, keys: number) => ({
+    actor: "desktop-test",
+    requestId,
+    path: PATH,
+    revision,
+    document: { ...take(), tracks: [track(keys)] },
+  });
+
+  test("fit the bytes allowed, dropping the oldest, and always the newest", async () => {
+    const root = await tempDir();
+    // Room for two answers of a 40-key take, not three; the 400-key take's answer alone is more.
+    const one = JSON.stringify(request("x", undefined, 40)).length * 2;
+    const store = new TakeStore(new ProjectFiles(), one * 2.5);
+    const first = await store.saveText(root, request("a", undefined, 40));
+    const second = await store.saveText(root, request("b", JSON.parse(first).revision, 40));
+    assert.equal(await store.saveText(root, request("a", undefined, 40)), first);
+    const third = await store.saveText(root, request("c", JSON.parse(second).revision, 40));
+    for (const [id, answer] of [
+      ["b", second],
+      ["c", third],
+    ])
+      assert.equal(await store.saveText(root, request(id, undefined, 40)), answer);
+    // "a" was dropped: its request is a new save on a base that is no longer the take's.
+    await assert.rejects(store.saveText(root, request("a", undefined, 40)), /changed since it was read/);
+    const large = await store.saveText(root, request("d", JSON.parse(third).revision, 400));
+    assert.equal(await store.saveText(root, request("d", undefined, 400)), large);
+    await assert.rejects(store.saveText(root, request("c", undefined, 40)), /changed since it was read/);
   });
 });
 

@@ -29,18 +29,20 @@ export function motionRoutes(router: Router, ctx: AgentContext): void {
     return handled;
   });
 
-  router.post("/projects/:id/authoring/operations", async ({ params, json }) => {
+  router.post("/projects/:id/authoring/operations", async ({ params, json, res }) => {
     const body = await json();
     if (body.version !== 1) throw badRequest("version must be 1");
     if (typeof body.document !== "object" || body.document === null)
       throw badRequest("document must be a record");
-    return takes.save(projects.dir(params.id), {
+    const answer = await takes.saveText(projects.dir(params.id), {
       actor: text(body.actor, "actor"),
       requestId: text(body.requestId, "requestId"),
       path: text(body.path, "path"),
       revision: baseRevision(body.revision),
       document: body.document,
     });
+    sendJsonText(res, 200, answer);
+    return handled;
   });
 
   router.get("/projects/:id/authoring/history", ({ params, query }) => ({

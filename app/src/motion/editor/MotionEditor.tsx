@@ -7,7 +7,7 @@ import { motionKeys, type TakeSnapshot } from "../../agent/motion";
 import { confirmAction } from "../../shell/dialogs";
 import { MotionTakeEditor } from "./MotionTakeEditor";
 import { buttonClass, fieldClass } from "./styles";
-import { initialEditorState, messageOf, takePollInterval } from "./takeState";
+import { initialEditorState, messageOf, pollTake, takePollInterval } from "./takeState";
 
 export interface MotionEditorProps {
   projectId: string;
@@ -37,7 +37,11 @@ export function MotionEditor(props: MotionEditorProps) {
   const take = useQuery({
     queryKey: takeKey,
     // An unchanged answer keeps the snapshot the editor already has.
-    queryFn: () => api.motion.read(projectId, path, client.getQueryData<TakeSnapshot>(takeKey)),
+    queryFn: () =>
+      pollTake(
+        () => client.getQueryData<TakeSnapshot>(takeKey),
+        (previous) => api.motion.read(projectId, path, previous),
+      ),
     refetchInterval: takePollInterval,
     // A poll is compared by revision only; copying a large take into the old answer costs more.
     structuralSharing: false,

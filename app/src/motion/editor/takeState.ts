@@ -291,6 +291,22 @@ export function settleSave(answer: TakeSnapshot, sent: MotionDocument): SaveOutc
   return outcome;
 }
 
+/**
+ * One poll of the take: `read` is given the snapshot `held()` answers as it begins. A save that
+ * lands while the read is out puts its own answer in place; the read may have been answered before
+ * the save was written, so the save's answer stands and the next poll looks again. Otherwise the
+ * stale read would show the take as changed elsewhere, and refuse the next save, until that poll.
+ */
+export async function pollTake(
+  held: () => TakeSnapshot | undefined,
+  read: (previous: TakeSnapshot | undefined) => Promise<TakeSnapshot>,
+): Promise<TakeSnapshot> {
+  const before = held();
+  const answer = await read(before);
+  const now = held();
+  return now !== undefined && now !== before ? now : answer;
+}
+
 // Before an agent run.
 
 export const busyBeforeRunError =

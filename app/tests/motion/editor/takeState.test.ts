@@ -8,6 +8,7 @@ import {
   pendingSaveFor,
   playbackFrame,
   playbackRangeError,
+  pollTake,
   recentJsonTexts,
   saveBeforeAgentRun,
   settleSave,
@@ -301,6 +302,33 @@ function reordered(value: unknown): unknown {
       .map(([name, member]) => [name, reordered(member)]),
   );
 }
+
+describe("pollTake", () => {
+  const held = { revision: "r1", document: take() };
+  const saved = { revision: "r2", appliedRevision: "r2", document: take(90) };
+  const read = { revision: "r1", document: take() };
+
+  it.each<[string, TakeSnapshot | undefined, TakeSnapshot | undefined, TakeSnapshot]>([
+    ["a first read", undefined, undefined, read],
+    ["a read with nothing saved meanwhile", held, held, read],
+    // Answered before the save was written: the older revision must not replace the save's.
+    ["a read that a save overtook", held, saved, saved],
+    ["a first read that a save overtook", undefined, saved, saved],
+  ])("answers %s", async (_case, before, after, expected) => {
+    let cached = before;
+    const seen: (TakeSnapshot | undefined)[] = [];
+    const answer = await pollTake(
+      () => cached,
+      async (previous) => {
+        seen.push(previous);
+        cached = after;
+        return read;
+      },
+    );
+    expect(seen).toEqual([before]);
+    expect(answer).toBe(expected);
+  });
+});
 
 describe("saveBeforeAgentRun", () => {
   const inputs = (over: Partial<Record<"busy" | "unsaved" | "changed" | "latest", boolean>> = {}) => {
