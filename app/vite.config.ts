@@ -1,7 +1,8 @@
-import { defineConfig } from "vite";
+import { defineConfig, type Plugin } from "vite";
 import react from "@vitejs/plugin-react";
 import tailwindcss from "@tailwindcss/vite";
 import { fileURLToPath } from "node:url";
+import { pageGateMarkup } from "./src/frame/launch/pageGateMarkup";
 
 // The hosted services' addresses. `make` sets the hosts (the shell's security policy is built from
 // the same two values); the key is set only for builds that sign in, so a plain build says sign-in
@@ -12,8 +13,21 @@ const hostedProject = process.env.QUILLMOOR_HOSTED_PROJECT || "quillmoor";
 const makerSite = process.env.QUILLMOOR_MAKER_SITE || "quillmoor.example";
 const hostedKey = process.env.QUILLMOOR_HOSTED_KEY ?? "";
 
+/** Fills the page's launch gate with the gate's markup and animations. */
+function launchGate(): Plugin {
+  const placeholder = '<div id="launch-gate"></div>';
+  return {
+    name: "launch-gate",
+    transformIndexHtml(html) {
+      if (!html.includes(placeholder)) throw new Error("index.html has no launch gate to fill");
+      const { style, gate } = pageGateMarkup();
+      return html.replace("</head>", `${style}\n  </head>`).replace(placeholder, gate);
+    },
+  };
+}
+
 export default defineConfig({
-  plugins: [react(), tailwindcss()],
+  plugins: [react(), tailwindcss(), launchGate()],
   define: {
     "import.meta.env.QUILLMOOR_HOSTED_AUTH_URL": JSON.stringify(
       `https://${hostedProject}.${hostedAuthDomain}`,

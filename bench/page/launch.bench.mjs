@@ -30,7 +30,7 @@ function number(source, pattern, what) {
 
 /** The logo's reveal in milliseconds: the last shape's delay plus its slowest spring. */
 async function designedRevealMs() {
-  const source = readFileSync(join(appDir, "src/frame/launch/AnimatedLogo.tsx"), "utf8");
+  const source = readFileSync(join(appDir, "src/frame/launch/logoArt.ts"), "utf8");
   const springOf = (name) => ({
     stiffness: number(
       source,

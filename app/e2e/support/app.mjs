@@ -2,7 +2,7 @@
 // (as the desktop application) or without it (as a plain browser). With `hostedOrigin` the page's
 // hosted addresses reach the hosted stand-in there. `args` go to Chromium after the standard flags;
 // `prepare` (the browser context) runs before the page loads. `welcome: "ask"` leaves the welcome
-// questions unanswered, so that the page offers them.
+// questions unanswered, so that the page offers them. `waitUntil` is the load state `goto` waits for.
 import assert from "node:assert/strict";
 import { launchBrowser } from "./browser.mjs";
 import { addFakeShell } from "./fakeShell.mjs";
@@ -11,7 +11,7 @@ import { screenshot } from "./artifacts.mjs";
 
 export async function openApp(
   origin,
-  { shell, path = "/", viewport, hostedOrigin, args, prepare, welcome } = {},
+  { shell, path = "/", viewport, hostedOrigin, args, prepare, welcome, waitUntil } = {},
 ) {
   const browser = await launchBrowser({ viewport, args, welcome });
   if (shell) await addFakeShell(browser.context, shell);
@@ -20,7 +20,7 @@ export async function openApp(
   const page = browser.context.pages()[0] ?? (await browser.context.newPage());
   const pageErrors = [];
   page.on("pageerror", (error) => pageErrors.push(error));
-  await page.goto(`${origin}${path}`);
+  await page.goto(`${origin}${path}`, { waitUntil });
   return { page, pageErrors, close: browser.close };
 }
 

@@ -79,20 +79,20 @@ describe("LaunchScreen", () => {
     expect(screen.queryByText("Starting the agent…")).toBeNull();
   });
 
-  it("takes over from the page's backdrop and asks for the projects once the agent answers", async () => {
+  it("takes over from the page's own gate and asks for the projects once the agent answers", async () => {
     // A fresh page: the gate has not been dismissed yet, and the agent has already answered.
     vi.resetModules();
     projectList.mockClear();
     const { LaunchScreen: FreshGate } = await import("../../src/frame/launch/LaunchScreen");
     const backdrop = document.body.appendChild(document.createElement("div"));
-    backdrop.id = "launch-backdrop";
+    backdrop.id = "launch-gate";
     const client = new QueryClient();
     render(
       <QueryClientProvider client={client}>
         <FreshGate />
       </QueryClientProvider>,
     );
-    expect(document.getElementById("launch-backdrop")).toBeNull();
+    expect(document.getElementById("launch-gate")).toBeNull();
     await vi.waitFor(() => expect(client.getQueryData(["projects"])).toEqual([]));
     expect(projectList).toHaveBeenCalledTimes(1);
   });

@@ -73,15 +73,18 @@ export function reducedMotion(): boolean {
 
 /**
  * Plays `keyframes` on `element` and settles when they have finished; at once where the browser
- * cannot animate. A cancelled animation never settles.
+ * cannot animate. A cancelled animation never settles. With `since` (a time on the document's
+ * timeline) the animation runs as if it had started then.
  */
 export function play(
   element: Element,
   keyframes: Keyframe[],
   options: KeyframeAnimationOptions,
+  since?: number | null,
 ): { finished: Promise<void>; cancel: () => void } {
   if (typeof element.animate !== "function") return { finished: Promise.resolve(), cancel: () => {} };
   const animation = element.animate(keyframes, { fill: "both", ...options });
+  if (since != null) animation.startTime = since;
   const finished = animation.finished.then(
     () => undefined,
     () => new Promise<void>(() => {}),
