@@ -18,7 +18,9 @@ function launchGate(): Plugin {
   const placeholder = '<div id="launch-gate"></div>';
   return {
     name: "launch-gate",
-    transformIndexHtml(html) {
+    transformIndexHtml(html, { path }) {
+      // Test pages built with this configuration have no gate.
+      if (path !== "/index.html") return html;
       if (!html.includes(placeholder)) throw new Error("index.html has no launch gate to fill");
       const { style, gate } = pageGateMarkup();
       return html.replace("</head>", `${style}\n  </head>`).replace(placeholder, gate);
