@@ -15,8 +15,8 @@ import {
 import { cpus, loadavg, tmpdir } from "node:os";
 import path from "node:path";
 import { median } from "../support/figures.mjs";
+import { writeSceneTextures } from "./sceneTextures.mjs";
 import {
-  checkerPng,
   launchWebGlBrowser,
   serveFolder,
 } from "../../app/e2e/usd/support.mjs";
@@ -30,17 +30,7 @@ let browser;
 let files;
 try {
   mkdirSync(path.join(work, "textures"));
-  for (let k = 0; k < textureCount; k++)
-    writeFileSync(
-      path.join(work, `textures/t${k}.png`),
-      checkerPng(
-        2048,
-        2048,
-        16,
-        [40 + k * 10, 120, 200 - k * 8],
-        [230, 230, 230],
-      ),
-    );
+  writeSceneTextures(path.join(work, "textures"), textureCount);
   symlinkSync(
     path.join(root, "app/node_modules/three"),
     path.join(work, "three"),

@@ -17,11 +17,11 @@ import { cpus, loadavg, tmpdir } from "node:os";
 import path from "node:path";
 import { startHub } from "../../standins/index.mjs";
 import { median, verdict } from "../support/figures.mjs";
+import { writeSceneTextures } from "./sceneTextures.mjs";
 import { printHeaviest, startProfile } from "../support/pageProfile.mjs";
 import { printLongestTasks, startTrace } from "../support/pageTrace.mjs";
 import {
   buildTestPage,
-  checkerPng,
   launchWebGlBrowser,
   serveFolder,
   windowPolicy,
@@ -88,17 +88,7 @@ try {
   const site = path.join(work, "site");
   mkdirSync(path.join(site, "layers"), { recursive: true });
   mkdirSync(path.join(site, "textures"), { recursive: true });
-  for (let k = 0; k < textureCount; k++)
-    writeFileSync(
-      path.join(site, `textures/t${k}.png`),
-      checkerPng(
-        2048,
-        2048,
-        16,
-        [40 + k * 10, 120, 200 - k * 8],
-        [230, 230, 230],
-      ),
-    );
+  writeSceneTextures(path.join(site, "textures"), textureCount);
   const layerNames = Array.from(
     { length: layerCount },
     (_, i) => `./layers/l${i}.usda`,
