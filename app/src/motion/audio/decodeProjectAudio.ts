@@ -3,15 +3,14 @@ import { previewBudgetMessage } from "../../agent/errors";
 import { audioFileBudget, decodedAudioBudget, decodedBytes, fileTooLargeMessage } from "./limits";
 
 /**
- * Reads a project file; given the budget, refuses a larger file without reading it whole. Bytes
- * in one buffer (`api.assets.rawBytes`) spare the copy out of a blob, which in the desktop app
- * took up to seconds for a five-minute MP3.
+ * Reads a project file into one buffer (`api.assets.rawBytes`); given the budget, refuses a larger
+ * file without reading it whole.
  */
-export type AudioReader = (path: string, maxBytes: number) => Promise<Blob | Uint8Array>;
+export type AudioReader = (path: string, maxBytes: number) => Promise<Uint8Array>;
 
 /** The file's bytes, refused when empty or over the 32 MB budget. */
 export async function readAudio(path: string, read: AudioReader): Promise<ArrayBuffer> {
-  let file: Blob | Uint8Array;
+  let file: Uint8Array;
   try {
     file = await read(path, audioFileBudget);
   } catch (error) {
@@ -19,10 +18,6 @@ export async function readAudio(path: string, read: AudioReader): Promise<ArrayB
       throw new Error(fileTooLargeMessage, { cause: error });
     }
     throw error;
-  }
-  if (!ArrayBuffer.isView(file)) {
-    if (file.size === 0 || file.size > audioFileBudget) throw new Error(fileTooLargeMessage);
-    return file.arrayBuffer();
   }
   if (file.byteLength === 0 || file.byteLength > audioFileBudget) throw new Error(fileTooLargeMessage);
   // Decoding takes the buffer over, so it must hold these bytes alone.

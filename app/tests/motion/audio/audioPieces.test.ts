@@ -4,7 +4,7 @@ import { clipGainPoints } from "../../../src/motion/audio/clipGainPoints";
 import { decodeProjectAudio } from "../../../src/motion/audio/decodeProjectAudio";
 import { waveformPeaks } from "../../../src/motion/audio/waveformPeaks";
 import { clip } from "../fixtures";
-import { audioBuffer, constantBuffer, fakeDecodingContext, pathReader, textBlob } from "./fakeAudio";
+import { audioBuffer, constantBuffer, fakeDecodingContext, pathReader, textBytes } from "./fakeAudio";
 
 describe("clipGainPoints", () => {
   it.each([
@@ -102,7 +102,7 @@ describe("decodeProjectAudio", () => {
   });
 
   it.each([
-    ["an empty file", async () => textBlob(""), "Choose an audio file smaller than 32 MB."],
+    ["an empty file", async () => textBytes(""), "Choose an audio file smaller than 32 MB."],
     [
       "a file over the budget",
       () => Promise.reject(new Error(previewBudgetMessage)),
@@ -110,7 +110,7 @@ describe("decodeProjectAudio", () => {
     ],
     [
       "bytes that do not decode",
-      async () => textBlob("noise"),
+      async () => textBytes("noise"),
       "Cannot decode a.wav. Try a WAV or MP3 file.",
     ],
     ["an unreadable file", () => Promise.reject(new Error("Not found")), "Not found"],

@@ -1,6 +1,6 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { DecodedAudioCache, idleAudioMs } from "../../../src/motion/audio/decodedAudioCache";
-import { constantBuffer, fakeDecodingContext, textBlob } from "./fakeAudio";
+import { constantBuffer, fakeDecodingContext, textBytes } from "./fakeAudio";
 
 const sources = new Map([
   ["theme", constantBuffer(48000, 1, 0.5)],
@@ -14,7 +14,7 @@ function contextAt(sampleRate: number) {
 }
 
 /** Reads every path as the given file contents, so a file can change under the same path. */
-const fileHolding = (contents: string) => async () => textBlob(contents);
+const fileHolding = (contents: string) => async () => textBytes(contents);
 
 afterEach(() => {
   vi.useRealTimers();

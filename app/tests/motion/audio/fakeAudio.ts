@@ -1,4 +1,4 @@
-// Audio buffers and a decoding context without an audio device: "decoding" a blob answers the
+// Audio buffers and a decoding context without an audio device: "decoding" bytes answers the
 // buffer registered under its text.
 
 export class FakeAudioBuffer {
@@ -54,11 +54,8 @@ export function fakeDecodingContext(sources: Map<string, AudioBuffer>) {
   return { context: context as unknown as BaseAudioContext, decoded };
 }
 
-/** A blob of text; the test environment's own blobs cannot be read back. */
-export function textBlob(text: string): Blob {
-  const bytes = new TextEncoder().encode(text);
-  return { size: bytes.length, arrayBuffer: async () => bytes.buffer } as unknown as Blob;
-}
+/** The UTF-8 bytes of a text, as a file read answers them. */
+export const textBytes = (text: string): Uint8Array => new TextEncoder().encode(text);
 
-/** Reads a path as a blob holding the path itself, so the fake context can tell sources apart. */
-export const pathReader = async (path: string) => textBlob(path);
+/** Reads a path as bytes holding the path itself, so the fake context can tell sources apart. */
+export const pathReader = async (path: string) => textBytes(path);
