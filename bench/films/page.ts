@@ -44,7 +44,9 @@ async function waveform(url: string): Promise<{ ms: number; seconds: number }> {
   const context = new AudioContext();
   const start = performance.now();
   const buffer = await decodeProjectAudio(context, url, (path) =>
-    fetch(path).then((r) => r.blob()),
+    fetch(path)
+      .then((r) => r.arrayBuffer())
+      .then((bytes) => new Uint8Array(bytes)),
   );
   waveformPeaks(buffer);
   const ms = performance.now() - start;

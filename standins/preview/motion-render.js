@@ -8,7 +8,9 @@
 
   // One canvas serves every frame: a film asks for hundreds of frames of one size, and a canvas
   // per frame kept that many full-size pictures alive until they were collected. `toBlob` takes
-  // its copy of the picture when it is called, so the next frame may draw over it at once.
+  // its copy of the picture when it is called, so the next frame may draw over it at once. The
+  // canvas is opaque, so its PNG has no alpha channel: the workspace then encodes the decoded
+  // picture as it is, without drawing it over black first.
   let shared = null;
 
   function draw(request) {
@@ -18,7 +20,7 @@
       canvas.width = request.width;
       canvas.height = request.height;
     }
-    const context = canvas.getContext("2d");
+    const context = canvas.getContext("2d", { alpha: false });
     context.clearRect(0, 0, canvas.width, canvas.height);
     const { width, height } = canvas;
     const seed = JSON.stringify(request.samples ?? []).length + (request.shot ? 97 : 0);

@@ -5,6 +5,7 @@ import { projectionMetadataParts } from "./mp4Boxes";
 import { canEncodeFilmAudio, encodeAudio, type FilmAudioCodec } from "./audioPackets";
 import { isKeyFrame, validateFilmRange, withFilmDefaults, type FilmRange } from "./filmRange";
 import { exportCanceled, renderPreviewFrame } from "./renderPreviewFrame";
+import { withFramePicture } from "./filmFrame";
 
 export interface EncodeFilmInputs {
   document: MotionDocument;
@@ -34,13 +35,25 @@ function startMediaFramework(): void {
 const noVideoEncoding =
   "Video encoding is unavailable in this browser. Open Quillmoor in a browser with WebCodecs support.";
 
-function makeCanvas(width: number, height: number) {
-  const canvas = document.createElement("canvas");
-  canvas.width = width;
-  canvas.height = height;
-  const context = canvas.getContext("2d", { alpha: false });
-  if (!context) throw new Error(noVideoEncoding);
-  return { canvas, context };
+/** The opaque canvas of the film's size, made at its first use; `free` shrinks it to 1 × 1. */
+function filmSurface(width: number, height: number) {
+  let context: CanvasRenderingContext2D | null = null;
+  return {
+    get: () => {
+      if (context) return context;
+      const canvas = document.createElement("canvas");
+      canvas.width = width;
+      canvas.height = height;
+      context = canvas.getContext("2d", { alpha: false });
+      if (!context) throw new Error(noVideoEncoding);
+      return context;
+    },
+    free: () => {
+      if (!context) return;
+      context.canvas.width = 1;
+      context.canvas.height = 1;
+    },
+  };
 }
 
 export async function encodeFilm(inputs: EncodeFilmInputs): Promise<Blob> {
@@ -76,7 +89,7 @@ export async function encodeFilm(inputs: EncodeFilmInputs): Promise<Blob> {
       `This browser cannot encode ${audioCodec.toUpperCase()} audio. Use the desktop app or choose a supported format.`,
     );
   }
-  const { canvas, context } = makeCanvas(range.width, range.height);
+  const surface = filmSurface(range.width, range.height);
   const target = new media.BufferTarget();
   const output = new media.Output({
     format: mp4 ? new media.Mp4OutputFormat({ fastStart: false }) : new media.WebMOutputFormat(),
@@ -87,7 +100,7 @@ export async function encodeFilm(inputs: EncodeFilmInputs): Promise<Blob> {
     written = Math.max(written, end);
   });
   try {
-    const video = new media.CanvasSource(canvas, { codec, bitrate });
+    const video = new media.VideoSampleSource({ codec, bitrate });
     output.addVideoTrack(video, { frameRate });
     const sound = mix === undefined ? undefined : new media.EncodedAudioPacketSource(audioCodec);
     if (sound) output.addAudioTrack(sound);
@@ -106,13 +119,19 @@ export async function encodeFilm(inputs: EncodeFilmInputs): Promise<Blob> {
     for (let i = 0; i < frames; i += 1) {
       checkSignal(signal);
       const png = await renderPreviewFrame(preview, take, range.start + i, range, signal);
-      const bitmap = await createImageBitmap(png);
+      const sample = await withFramePicture(
+        png,
+        range.width,
+        range.height,
+        surface.get,
+        (picture) =>
+          new media.VideoSample(picture, { timestamp: i * secondsPerFrame, duration: secondsPerFrame }),
+      );
       try {
-        context.drawImage(bitmap, 0, 0, range.width, range.height);
+        await video.add(sample, { keyFrame: isKeyFrame(i, secondsPerFrame) });
       } finally {
-        bitmap.close();
+        sample.close();
       }
-      await video.add(i * secondsPerFrame, secondsPerFrame, { keyFrame: isKeyFrame(i, secondsPerFrame) });
       if (written > filmMemoryLimit) throw new Error(memoryMessage);
       onProgress(i + 1, frames);
     }
@@ -130,7 +149,6 @@ export async function encodeFilm(inputs: EncodeFilmInputs): Promise<Blob> {
     throw error;
   } finally {
     stopTracking();
-    canvas.width = 1;
-    canvas.height = 1;
+    surface.free();
   }
 }

@@ -51,16 +51,20 @@ vi.mock("mediabunny", () => {
       muxer.states.push(this.state);
     }
   }
-  class CanvasSource {
+  class VideoSampleSource {
     target?: BufferTarget;
     async add() {
       this.target?.write(muxer.bytesPerFrame);
     }
   }
+  class VideoSample {
+    close() {}
+  }
   return {
     BufferTarget,
     Output,
-    CanvasSource,
+    VideoSampleSource,
+    VideoSample,
     Mp4OutputFormat: class {},
     WebMOutputFormat: class {},
     getFirstEncodableVideoCodec: vi.fn(async () => "vp9"),
@@ -70,6 +74,11 @@ vi.mock("mediabunny", () => {
 vi.mock("../../../src/motion/film/renderPreviewFrame", () => ({
   renderPreviewFrame: vi.fn(async () => new Blob(["png"], { type: "image/png" })),
   exportCanceled: () => new DOMException("Export canceled.", "AbortError"),
+}));
+
+// Decoding is not what these cases look at: every frame is a picture at once.
+vi.mock("../../../src/motion/film/filmFrame", () => ({
+  withFramePicture: async (...args: unknown[]) => (args[4] as (picture: object) => unknown)({}),
 }));
 
 const memoryMessage = "Export reached its memory limit. Use a shorter range.";
@@ -91,11 +100,7 @@ beforeEach(() => {
   muxer.finishedBytes = undefined;
   muxer.states = [];
   vi.mocked(renderPreviewFrame).mockClear();
-  vi.stubGlobal("createImageBitmap", async () => ({ close: () => {} }));
   vi.stubGlobal("VideoEncoder", class {});
-  vi.spyOn(HTMLCanvasElement.prototype, "getContext").mockReturnValue({
-    drawImage: () => {},
-  } as unknown as CanvasRenderingContext2D);
 });
 
 afterEach(() => {
