@@ -31,7 +31,9 @@ BENCH_TARGETS += bench-usd-browser-load
 bench-usd-browser-load: build-usd-wasm
 	node bench/usd-browser/load.bench.mjs
 # The renderer's floor under bench-usd-browser-load: the same triangles and textures prebuilt and
-# drawn by a bare three.js page in the same browser (bench/usd-browser/floor.bench.mjs).
+# drawn by a bare three.js page in the same browser (bench/usd-browser/floor.bench.mjs). Both run
+# with the compositor on SwiftShader; USD_BENCH_GL=readback gives the test suites' set-up, where
+# every frame is read back on the page's thread (bench/support/webGlBrowser.mjs).
 .PHONY: bench-usd-browser-floor
 BENCH_TARGETS += bench-usd-browser-floor
 bench-usd-browser-floor:

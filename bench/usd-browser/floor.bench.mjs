@@ -1,10 +1,12 @@
 // The renderer's floor under the viewer's load benchmark: the same million triangles (200 grids of
-// 51 × 51 points, two a layer's place) and 20 textures of 2048 px, prebuilt on the page and drawn by
-// a bare three.js renderer set up as the viewer sets it up (antialiasing, sRGB, neutral tone
-// mapping, the same lights and view size), in the same headless Chromium. No worker, no loader, no
-// USD: what is left is the renderer's own time. Times to the first frame of the geometry, to the
-// frame with every texture, one redraw of the unchanged scene, and the page thread's longest task;
-// the same without antialiasing for comparison. Reports and exits 0.   USD_FLOOR_RUNS (3).
+// 51 × 51 points, two a layer's place) and 20 textures of 2048 px decoded at 1024 px as the worker
+// decodes them by default, prebuilt on the page and drawn by a bare three.js renderer set up as the
+// viewer sets it up (antialiasing, sRGB, neutral tone mapping, the same lights and view size), in
+// the same headless Chromium. No worker, no loader, no USD: what is left is the renderer's own time.
+// Times to the first frame of the geometry, to the frame with every texture, one redraw of the
+// unchanged scene (each until the graphics commands have run), and the page thread's longest task;
+// the same without antialiasing for comparison. Reports and exits 0.   USD_FLOOR_RUNS (3);
+// USD_BENCH_GL (composited): the browser's graphics set-up (bench/support/webGlBrowser.mjs).
 import {
   mkdirSync,
   mkdtempSync,
@@ -16,14 +18,14 @@ import { cpus, loadavg, tmpdir } from "node:os";
 import path from "node:path";
 import { median } from "../support/figures.mjs";
 import { writeSceneTextures } from "./sceneTextures.mjs";
-import {
-  launchWebGlBrowser,
-  serveFolder,
-} from "../../app/e2e/usd/support.mjs";
+import { launchBenchBrowser } from "../support/webGlBrowser.mjs";
+import { serveFolder } from "../../app/e2e/usd/support.mjs";
 
 const root = path.resolve(import.meta.dirname, "../..");
 const runs = Number(process.env.USD_FLOOR_RUNS ?? 3);
 const textureCount = 20;
+// The worker's default longest texture side.
+const textureSize = 1024;
 
 const work = mkdtempSync(path.join(tmpdir(), "usd-floor-bench-"));
 let browser;
@@ -42,10 +44,11 @@ try {
       '<body style="margin:0"><div id="view" style="width:400px;height:300px"></div>\n',
   );
   files = await serveFolder(work);
-  browser = await launchWebGlBrowser();
+  browser = await launchBenchBrowser();
   console.log(
-    `usd floor: 200 meshes, 1,000,000 triangles, ${textureCount} textures of 2048 px, bare three.js; ${runs} runs`,
+    `usd floor: 200 meshes, 1,000,000 triangles, ${textureCount} textures of 2048 px at ${textureSize}, bare three.js; ${runs} runs`,
   );
+  console.log(`graphics: ${browser.setup}, ${browser.renderer}`);
   console.log(
     `machine: ${cpus().length} cores, load average ${loadavg()[0].toFixed(2)} at start (shared machine: figures vary)`,
   );
@@ -59,17 +62,20 @@ try {
       );
       await page.goto(`${files.url}/floor.html`);
       const f = await page.evaluate(
-        async ([antialias, textureCount]) => {
+        async ([antialias, textureCount, textureSize]) => {
           const THREE = await import("three");
           let longest = 0;
           new PerformanceObserver((list) => {
             for (const entry of list.getEntries())
               longest = Math.max(longest, entry.duration);
           }).observe({ type: "longtask" });
-          const frame = () =>
-            new Promise((resolve) =>
+          let gl;
+          const frame = async () => {
+            await new Promise((resolve) =>
               requestAnimationFrame(() => requestAnimationFrame(resolve)),
             );
+            if (gl) await window.gpuDone(gl);
+          };
           // Decoded ahead, as the worker hands them over: decoding is not the renderer's time.
           const bitmaps = await Promise.all(
             Array.from({ length: textureCount }, async (_, k) =>
@@ -77,6 +83,11 @@ try {
                 await (await fetch(`./textures/t${k}.png`)).blob(),
                 {
                   imageOrientation: "flipY",
+                  premultiplyAlpha: "none",
+                  colorSpaceConversion: "none",
+                  resizeWidth: textureSize,
+                  resizeHeight: textureSize,
+                  resizeQuality: "high",
                 },
               ),
             ),
@@ -134,6 +145,7 @@ try {
             antialias,
             alpha: true,
           });
+          gl = renderer.getContext();
           renderer.setPixelRatio(Math.min(devicePixelRatio || 1, 2));
           renderer.outputColorSpace = THREE.SRGBColorSpace;
           renderer.toneMapping = THREE.NeutralToneMapping;
@@ -184,7 +196,7 @@ try {
           await new Promise((resolve) => setTimeout(resolve, 100));
           return { view, textures, redraw, longest };
         },
-        [antialias, textureCount],
+        [antialias, textureCount, textureSize],
       );
       const key = antialias ? "antialiased" : "aliased";
       figures[key] ??= { view: [], textures: [], redraw: [], longest: [] };

@@ -6,6 +6,8 @@
 // whatever the figures.   USD_LOAD_RUNS (3); USD_LOAD_OURS_ONLY=1 leaves out three.js and the Hub chain;
 // USD_LOAD_LONG_MS (1000): page tasks at least this long are listed. USD_LOAD_PROFILE=1 samples the
 // page's thread; USD_LOAD_TRACE=1 traces it and lists what its three longest tasks were made of.
+// USD_BENCH_GL (composited): the browser's graphics set-up (bench/support/webGlBrowser.mjs); a frame
+// counts as drawn once its graphics commands have run.
 import {
   mkdirSync,
   mkdtempSync,
@@ -20,9 +22,9 @@ import { median, verdict } from "../support/figures.mjs";
 import { writeSceneTextures } from "./sceneTextures.mjs";
 import { printHeaviest, startProfile } from "../support/pageProfile.mjs";
 import { printLongestTasks, startTrace } from "../support/pageTrace.mjs";
+import { launchBenchBrowser } from "../support/webGlBrowser.mjs";
 import {
   buildTestPage,
-  launchWebGlBrowser,
   serveFolder,
   windowPolicy,
 } from "../../app/e2e/usd/support.mjs";
@@ -149,10 +151,11 @@ try {
   pageServer = await serveFolder(testPage.dir, {
     policy: await windowPolicy(),
   });
-  browser = await launchWebGlBrowser();
+  browser = await launchBenchBrowser();
   console.log(
     `usd load: ${layerCount} layers, ${layerCount * 2} meshes, ${layerCount * 2 * 2 * (side - 1) ** 2} triangles, ${textureCount} textures of 2048 px; ${runs} runs`,
   );
+  console.log(`graphics: ${browser.setup}, ${browser.renderer}`);
   console.log(
     `machine: ${cpus().length} cores, load average ${loadavg()[0].toFixed(2)} at start (shared machine: figures vary)`,
   );
@@ -202,6 +205,7 @@ try {
         const drawn = async () => {
           const before = draws;
           while (draws === before) await frame();
+          await window.gpuDone(viewer.renderer.getContext());
         };
         // When each stage first reported, from the start: where the time before the view goes.
         const stages = {};

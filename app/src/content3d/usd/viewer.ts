@@ -134,12 +134,33 @@ export function createViewer(container: HTMLElement, options: UsdViewerOptions =
   let contextLost = false;
   let framePending = false;
 
+  // A frame starts only once the graphics process has run the one before: a new program's state
+  // or a large upload asked for behind a frame still drawing would hold the page until that frame is
+  // done (seconds for a large scene drawn in software). Without fences frames go out at once.
+  const context = renderer.getContext();
+  const gl =
+    typeof WebGL2RenderingContext !== "undefined" && context instanceof WebGL2RenderingContext
+      ? context
+      : undefined;
+  let drawing: WebGLSync | null = null;
+  const previousDrawn = () => {
+    if (!gl || !drawing) return true;
+    if (gl.getSyncParameter(drawing, gl.SYNC_STATUS) !== gl.SIGNALED) return false;
+    gl.deleteSync(drawing);
+    drawing = null;
+    return true;
+  };
+
   let sceneShown = false;
   const draw = () => {
     framePending = false;
     if (disposed || contextLost) return;
     if (controls.update()) requestRender();
     renderer.render(scene, camera);
+    if (gl && !drawing) {
+      drawing = gl.fenceSync(gl.SYNC_GPU_COMMANDS_COMPLETE, 0);
+      gl.flush();
+    }
     if (sceneShown && !roomAsked) {
       roomAsked = true;
       setTimeout(() => disposed || makeEnvironment());
@@ -153,14 +174,16 @@ export function createViewer(container: HTMLElement, options: UsdViewerOptions =
   const requestRender = () => {
     if (framePending || disposed) return;
     framePending = true;
-    requestAnimationFrame(() => {
+    const onFrame = () => {
       if (disposed || contextLost) {
         framePending = false;
         return;
       }
+      if (!previousDrawn()) return void requestAnimationFrame(onFrame);
       if (compilesInParallel) renderer.compileAsync(scene, camera).then(draw, draw);
       else draw();
-    });
+    };
+    requestAnimationFrame(onFrame);
   };
   controls.addEventListener("change", requestRender);
 
@@ -326,6 +349,8 @@ export function createViewer(container: HTMLElement, options: UsdViewerOptions =
   };
   const onContextRestored = () => {
     contextLost = false;
+    // The lost context's fence is gone with it.
+    drawing = null;
     environment?.dispose();
     environment = undefined;
     scene.environment = placeholder;
