@@ -18,6 +18,7 @@ import {
 import { OrbitControls } from "three/examples/jsm/controls/OrbitControls.js";
 import { finiteBox } from "./finiteBox";
 import { fitCameraToBox } from "./fitCameraToBox";
+import { framePacing } from "./framePacing";
 import { UsdLoadError } from "./loadError";
 import { loadUsd, type UsdLoadOptions, type UsdLoadResult } from "./loadUsd";
 import { prefilterRoomHere, prefilterRoomInWorker, roomPlaceholder } from "./roomEnvironment";
@@ -135,11 +136,15 @@ export function createViewer(container: HTMLElement, options: UsdViewerOptions =
   let framePending = false;
 
   let sceneShown = false;
+  const pacing = framePacing();
   const draw = () => {
     framePending = false;
     if (disposed || contextLost) return;
     if (controls.update()) requestRender();
+    const drawn = pacing.started();
     renderer.render(scene, camera);
+    // After the task that drew: the browser reads the canvas back at its end.
+    setTimeout(drawn);
     if (sceneShown && !roomAsked) {
       roomAsked = true;
       setTimeout(() => disposed || makeEnvironment());
@@ -150,17 +155,22 @@ export function createViewer(container: HTMLElement, options: UsdViewerOptions =
   // when they are ready: a frame that waited for its compiles would hold the page for seconds.
   // Without that extension compiling first gains nothing, and the frame is drawn at once.
   const compilesInParallel = renderer.extensions.has("KHR_parallel_shader_compile");
-  const requestRender = () => {
-    if (framePending || disposed) return;
-    framePending = true;
+  const nextFrame = () =>
     requestAnimationFrame(() => {
       if (disposed || contextLost) {
         framePending = false;
         return;
       }
+      // Still the last frame's turn to rest: the frame stays pending, and what arrives meanwhile is
+      // drawn by it.
+      if (!pacing.ready()) return nextFrame();
       if (compilesInParallel) renderer.compileAsync(scene, camera).then(draw, draw);
       else draw();
     });
+  const requestRender = () => {
+    if (framePending || disposed) return;
+    framePending = true;
+    nextFrame();
   };
   controls.addEventListener("change", requestRender);
 
