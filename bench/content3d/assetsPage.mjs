@@ -7,7 +7,7 @@ import { installTimingHooks, launchGateGone, viewport } from "../page/measure.mj
 /**
  * Runs in the page before its scripts: `__benchDraws` (the time of every WebGL draw into a canvas),
  * `__benchUploads` (of every upload of a picture of 1,024 px or more a side), `__benchLongest`
- * (the longest page task so far, reset by the bench) and `__benchWorker` (the USD worker's
+ * (the longest page task so far, reset by the bench), `__benchLongTasks` (each as [start, length]) and `__benchWorker` (the USD worker's
  * messages: each stage's first report, the first geometry, its own stage times, textures, done).
  */
 function watchPage() {
@@ -43,9 +43,12 @@ function watchPage() {
     }
   }
   window.__benchLongest = 0;
+  window.__benchLongTasks = [];
   new PerformanceObserver((list) => {
-    for (const entry of list.getEntries())
+    for (const entry of list.getEntries()) {
       window.__benchLongest = Math.max(window.__benchLongest, entry.duration);
+      window.__benchLongTasks.push([entry.startTime, entry.duration]);
+    }
   }).observe({ type: "longtask" });
   window.__benchWorker = { stages: {}, textures: 0 };
   const NativeWorker = window.Worker;

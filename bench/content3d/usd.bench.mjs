@@ -5,7 +5,8 @@
 // then the workspace on it through the agent's USD runtime to its first 64 objects (1.5 s) and the
 // next 64 (150 ms).
 // The scene is made once by the module's fixture tool and kept under .cache/content3d/.
-// Reports and exits 0 whatever the figures.   USD_PREVIEW_RUNS (2)
+// Reports and exits 0 whatever the figures.   USD_PREVIEW_RUNS (2); USD_PREVIEW_WORKSPACE=0 leaves
+// the workspace out; USD_PREVIEW_TRACE=1 traces the preview and lists what its longest tasks were made of.
 import { randomBytes } from "node:crypto";
 import { existsSync } from "node:fs";
 import { copyFile, mkdir, mkdtemp, rm } from "node:fs/promises";
@@ -20,6 +21,7 @@ import {
   requireBuiltPage,
   startPageServer,
 } from "../page/measure.mjs";
+import { printLongestTasks, startTrace } from "../support/pageTrace.mjs";
 import { openAssetsPage } from "./assetsPage.mjs";
 import { fixtureTool, largeUsdScene } from "./usdScene.mjs";
 
@@ -65,6 +67,7 @@ try {
     const { page, close } = await openAssetsPage(world, id);
     // The list draws only the rows in view: the search brings the scene's row up.
     await page.getByLabel("Find an asset").fill(scene.root);
+    const tracer = process.env.USD_PREVIEW_TRACE === "1" ? await startTrace(page) : undefined;
     const outcome = await page.evaluate(
       async ({ row, textures }) => {
         const find = () => document.querySelector(`button[title="${row}"]`);
@@ -83,6 +86,13 @@ try {
           seen.done && window.__benchUploads.length >= textures && drawsAfter(window.__benchUploads.at(-1));
         await window.__benchUntil(allDrawn, start, 600_000).catch(() => undefined);
         const all = allDrawn() ? drawsAfter(window.__benchUploads.at(-1)) - start : null;
+        // Frames: runs of draws with no pause of 8 ms or more between them.
+        const frames = [];
+        let previous = -Infinity;
+        for (const t of window.__benchDraws) {
+          if (t > start && t - previous >= 8) frames.push(Math.round(t - start));
+          previous = t;
+        }
         const stages = Object.fromEntries(
           Object.entries(seen.stages).map(([k, t]) => [k, Math.round(t - start)]),
         );
@@ -96,10 +106,15 @@ try {
           stats: seen.stats,
           textures: seen.textures,
           uploads: window.__benchUploads.length,
+          frames,
+          longTasks: window.__benchLongTasks
+            .filter(([at, length]) => at >= start && length >= 250)
+            .map(([at, length]) => `${Math.round(at - start)}+${Math.round(length)}`),
         };
       },
       { row: `${base}/${scene.root}`, textures: 20 },
     );
+    if (tracer) printLongestTasks(await tracer.stop(), { count: 5 });
     await close();
     if (outcome.failed) {
       console.log(`  run ${run + 1}: ${outcome.failed}`);
@@ -112,13 +127,16 @@ try {
     console.log(
       `  run ${run + 1}: first geometry drawn ${outcome.geometry.toFixed(0)} ms, all ${outcome.all?.toFixed(0) ?? "not within 600 s"} ms, longest task ${outcome.longest.toFixed(0)} ms\n` +
         `    page saw (ms from the click): stages ${JSON.stringify(outcome.stages)}, first geometry message ${outcome.firstGeometryMessage}, worker done ${outcome.done}, textures ${outcome.textures}, uploads ${outcome.uploads}\n` +
+        `    frames drawn ${outcome.frames.length} (ms from the click: ${outcome.frames.slice(0, 40).join(", ")}${outcome.frames.length > 40 ? ", …" : ""})\n` +
+        `    page tasks of 250 ms or more (start+length): ${outcome.longTasks.join(", ") || "none"}\n` +
         `    worker's own clock (ms): start ${w.initMs?.toFixed(0)}, fetch ${w.fetchMs?.toFixed(0)}, parse ${w.parseMs?.toFixed(0)}, compose ${w.composeMs?.toFixed(0)}, scene handed over ${w.totalMs?.toFixed(0)}`,
     );
   }
   // The workspace: "Open scene" on the same row until its first 64 objects are listed, then
   // "More objects" until the next 64 are.
   const workspace = { open: [], next: [] };
-  for (let run = 0; run < runs; run++) {
+  const workspaceRuns = process.env.USD_PREVIEW_WORKSPACE === "0" ? 0 : runs;
+  for (let run = 0; run < workspaceRuns; run++) {
     const { page, close } = await openAssetsPage(world, id);
     // The list draws only the rows in view: the search brings the scene's row up.
     await page.getByLabel("Find an asset").fill(scene.root);

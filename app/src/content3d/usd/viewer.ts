@@ -18,6 +18,7 @@ import {
 import { OrbitControls } from "three/examples/jsm/controls/OrbitControls.js";
 import { finiteBox } from "./finiteBox";
 import { fitCameraToBox } from "./fitCameraToBox";
+import { framePacing } from "./framePacing";
 import { UsdLoadError } from "./loadError";
 import { loadUsd, type UsdLoadOptions, type UsdLoadResult } from "./loadUsd";
 import { prefilterRoomHere, prefilterRoomInWorker, roomPlaceholder } from "./roomEnvironment";
@@ -152,15 +153,19 @@ export function createViewer(container: HTMLElement, options: UsdViewerOptions =
   };
 
   let sceneShown = false;
+  const pacing = framePacing();
   const draw = () => {
     framePending = false;
     if (disposed || contextLost) return;
     if (controls.update()) requestRender();
+    const drawn = pacing.started();
     renderer.render(scene, camera);
     if (gl && !drawing) {
       drawing = gl.fenceSync(gl.SYNC_GPU_COMMANDS_COMPLETE, 0);
       gl.flush();
     }
+    // After the task that drew: a browser compositing in software reads the canvas back at its end.
+    setTimeout(drawn);
     if (sceneShown && !roomAsked) {
       roomAsked = true;
       setTimeout(() => disposed || makeEnvironment());
@@ -171,19 +176,22 @@ export function createViewer(container: HTMLElement, options: UsdViewerOptions =
   // when they are ready: a frame that waited for its compiles would hold the page for seconds.
   // Without that extension compiling first gains nothing, and the frame is drawn at once.
   const compilesInParallel = renderer.extensions.has("KHR_parallel_shader_compile");
-  const requestRender = () => {
-    if (framePending || disposed) return;
-    framePending = true;
-    const onFrame = () => {
+  const nextFrame = () =>
+    requestAnimationFrame(() => {
       if (disposed || contextLost) {
         framePending = false;
         return;
       }
-      if (!previousDrawn()) return void requestAnimationFrame(onFrame);
+      // The last frame still drawing, or a long one still resting: the frame stays pending, and
+      // what arrives meanwhile is drawn by it.
+      if (!previousDrawn() || !pacing.ready()) return nextFrame();
       if (compilesInParallel) renderer.compileAsync(scene, camera).then(draw, draw);
       else draw();
-    };
-    requestAnimationFrame(onFrame);
+    });
+  const requestRender = () => {
+    if (framePending || disposed) return;
+    framePending = true;
+    nextFrame();
   };
   controls.addEventListener("change", requestRender);
 
