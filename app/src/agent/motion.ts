@@ -3,7 +3,7 @@
 // editor checks it before use.
 import { escaped, send } from "./endpoint";
 import { isPlainRecord, outside, type OutsideRecord } from "./outside";
-import { agentBytesUnlessSettled, agentJson, agentText } from "./request";
+import { agentBytes, agentJson, agentText } from "./request";
 import { readRunEvent } from "./runReaders";
 import type { RunEvent } from "./runs";
 
@@ -190,16 +190,14 @@ export function leadingRevision(head: Uint8Array): TakeRevision | undefined {
 }
 
 async function readTake(id: string, path: string, previous?: TakeSnapshot): Promise<TakeSnapshot> {
-  // A take whose revision is unchanged is the same take: the rest of the answer is not read.
-  const known = previous !== undefined && takeAtRevision.has(previous) ? previous : undefined;
-  const answer = await agentBytesUnlessSettled(
-    authoring(id, `/motion?path=${escaped(path)}`),
-    revisionHeadLength,
-    (head) => (known?.revision !== undefined && leadingRevision(head) === known.revision ? known : undefined),
-  );
-  if ("settled" in answer) return answer.settled;
-  const { bytes } = answer;
-  if (previous !== undefined && sameBytes(answerBytes.get(previous), bytes)) return previous;
+  const bytes = await agentBytes(authoring(id, `/motion?path=${escaped(path)}`));
+  if (previous !== undefined) {
+    // A take whose revision is unchanged is the same take: the rest of the answer is not looked at.
+    const revision = takeAtRevision.has(previous) ? previous.revision : undefined;
+    if (revision !== undefined && leadingRevision(bytes.subarray(0, revisionHeadLength)) === revision)
+      return previous;
+    if (sameBytes(answerBytes.get(previous), bytes)) return previous;
+  }
   const text = new TextDecoder().decode(bytes);
   const snapshot = withSentDocument(previous, text) ?? readTakeSnapshot(JSON.parse(text));
   answerBytes.set(snapshot, bytes);

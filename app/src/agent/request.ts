@@ -64,53 +64,10 @@ export async function agentText(path: string, init?: RequestInit): Promise<strin
   return response.status === 204 ? "" : response.text();
 }
 
-/** The first `length` bytes of `chunks`, without a copy when the first chunk holds them. */
-function leadingBytes(chunks: readonly Uint8Array[], length: number): Uint8Array {
-  if (chunks.length > 0 && chunks[0].byteLength >= length) return chunks[0].subarray(0, length);
-  const joined = new Uint8Array(length);
-  let at = 0;
-  for (const chunk of chunks) {
-    if (at >= length) break;
-    const part = chunk.subarray(0, length - at);
-    joined.set(part, at);
-    at += part.byteLength;
-  }
-  return joined;
-}
-
-/**
- * A call to the agent whose answer its first `headLength` bytes may settle: `settle` answers a value
- * for them, and the rest of the body is left unread, or undefined to have the whole body's bytes.
- */
-export async function agentBytesUnlessSettled<T>(
-  path: string,
-  headLength: number,
-  settle: (head: Uint8Array) => T | undefined,
-): Promise<{ settled: T } | { bytes: Uint8Array }> {
-  const response = await agentCall(path);
-  if (!response.body) return { bytes: new Uint8Array(0) };
-  const reader = response.body.getReader();
-  const chunks: Uint8Array[] = [];
-  let total = 0;
-  let asked = false;
-  try {
-    for (;;) {
-      const { done, value } = await reader.read();
-      if (!done) {
-        chunks.push(value);
-        total += value.byteLength;
-      }
-      if (!asked && (done || total >= headLength)) {
-        asked = true;
-        const settled = settle(leadingBytes(chunks, Math.min(total, headLength)));
-        if (settled !== undefined) return { settled };
-      }
-      if (done) return { bytes: leadingBytes(chunks, total) };
-    }
-  } finally {
-    reader.cancel().catch(() => {});
-    reader.releaseLock();
-  }
+/** A call to the agent whose answer the caller compares or decodes itself: its bytes. */
+export async function agentBytes(path: string, init?: RequestInit): Promise<Uint8Array> {
+  const response = await agentCall(path, init);
+  return new Uint8Array(await response.arrayBuffer());
 }
 
 /** Fails, cancelling the body, when the answer declares more than `maxBytes`; answers the declared

@@ -181,14 +181,8 @@ describe("motion requests", () => {
   describe("a read that answers an unchanged revision", () => {
     const request = { version: 1 as const, actor: "desktop-a", requestId: "q", path: "t.motion.json" };
     const sentText = JSON.stringify(take);
-    // The answer's start, long enough to settle it, and then a body that fails when read on.
-    const cutAfterStart = (start: string) =>
-      new Response(
-        new ReadableStream<Uint8Array>({
-          start: (body) => body.enqueue(new TextEncoder().encode(`${start}{"note":"${"x".repeat(600)}`)),
-          pull: (body) => body.error(new Error("read past the revision")),
-        }),
-      );
+    // The answer's start, and then a rest that only a look past the revision would notice.
+    const cutAfterStart = (start: string) => new Response(`${start}{"note":"${"x".repeat(600)}`);
     const saveAnswering = async (answer: unknown) => {
       stubFetch(() => json(answer));
       return api.motion.apply("p1", { ...request, revision: "r1", document: take }, sentText);
