@@ -52,17 +52,38 @@ export const revisionOf = (bytes: Buffer | string) =>
  * of its data, and every save sends the file's new text to the editor.
  */
 export function takeText(document: unknown): string {
-  if (typeof document !== "object" || document === null || Array.isArray(document))
-    return `${JSON.stringify(document)}\n`;
-  const members = Object.entries(document)
-    .filter(([, value]) => value !== undefined && typeof value !== "function")
-    .map(([name, value]) => `  ${JSON.stringify(name)}: ${memberText(value)}`);
-  return members.length === 0 ? "{}\n" : `{\n${members.join(",\n")}\n}\n`;
+  return takeTexts(document).file;
 }
 
-function memberText(value: unknown): string {
+/**
+ * The take file's text and the take's JSON text (as `JSON.stringify` writes it), made from the same
+ * texts of each member and item: a save answers with both, and a large take is written out once.
+ */
+export function takeTexts(document: unknown): { file: string; json: string } {
+  if (typeof document !== "object" || document === null || Array.isArray(document)) {
+    const json = JSON.stringify(document);
+    return { file: `${json}\n`, json };
+  }
+  const members = Object.entries(document)
+    .filter(([, value]) => value !== undefined && typeof value !== "function")
+    .map(([name, value]) => ({
+      name: JSON.stringify(name),
+      items: itemTexts(value),
+    }));
+  if (members.length === 0) return { file: "{}\n", json: "{}" };
+  const file = members.map(({ name, items }) =>
+    typeof items === "string" ? `  ${name}: ${items}` : `  ${name}: [\n    ${items.join(",\n    ")}\n  ]`,
+  );
+  const json = members.map(({ name, items }) =>
+    typeof items === "string" ? `${name}:${items}` : `${name}:[${items.join(",")}]`,
+  );
+  return { file: `{\n${file.join(",\n")}\n}\n`, json: `{${json.join(",")}}` };
+}
+
+/** A member's JSON text, or for a list with items the text of each item. */
+function itemTexts(value: unknown): string | string[] {
   if (!Array.isArray(value) || value.length === 0) return JSON.stringify(value);
-  return `[\n${value.map((item) => `    ${JSON.stringify(item) ?? "null"}`).join(",\n")}\n  ]`;
+  return value.map((item) => JSON.stringify(item) ?? "null");
 }
 
 const trackCount = (value: unknown) =>
@@ -131,7 +152,7 @@ export class TakeStore {
     const key = `${root}\n${request.path}\n${request.requestId}`;
     const earlier = this.answers.get(key);
     if (earlier !== undefined) return earlier;
-    const text = JSON.stringify(await this.save(root, request));
+    const text = await this.save(root, request);
     this.remember(key, text);
     return text;
   }
@@ -148,7 +169,8 @@ export class TakeStore {
     }
   }
 
-  private async save(root: string, request: SaveRequest): Promise<SaveAnswer> {
+  /** The answer's JSON text, `SaveAnswer` with its members in order. */
+  private async save(root: string, request: SaveRequest): Promise<string> {
     const current = await this.files.read(root, request.path);
     const base = current === null ? undefined : revisionOf(current);
     if (request.revision !== base) {
@@ -157,7 +179,7 @@ export class TakeStore {
         "stale_revision",
       );
     }
-    const code = takeText(request.document);
+    const { file: code, json } = takeTexts(request.document);
     const before = current?.toString("utf8") ?? null;
     await this.files.write(root, request.path, code, before ?? undefined);
     const appliedRevision = revisionOf(code);
@@ -169,14 +191,20 @@ export class TakeStore {
       await this.files.write(root, request.path, other, code);
       revision = revisionOf(other);
     }
-    const answer: SaveAnswer = {
-      revision,
-      appliedRevision,
-      document: request.document,
-      // No text from before the save: the editor never reads it, and at the largest takes it
-      // doubled an answer the page has to read whole before it can show the take as saved.
-      event: { type: "fragment_update", filePath: request.path, code },
+    // No text from before the save in the event: the editor never reads it, and at the largest
+    // takes it doubled an answer the page has to read whole before it can show the take as saved.
+    const event: SaveAnswer["event"] = {
+      type: "fragment_update",
+      filePath: request.path,
+      code,
     };
+    const members = JSON.stringify({ revision, appliedRevision }).slice(0, -1);
+    const answer = `${members},"document":${json},"event":${JSON.stringify(event)}}`;
+    if (revision === appliedRevision) {
+      // The next read answers the take as saved, without parsing the new file and writing it out.
+      const text = `{"revision":${JSON.stringify(revision)},"document":${json}}`;
+      keepRecent(this.readAnswers, `${root}\n${request.path}`, { revision, text }, REMEMBERED_READS);
+    }
     const replaced =
       base === undefined || before === null
         ? undefined
