@@ -52,38 +52,17 @@ export const revisionOf = (bytes: Buffer | string) =>
  * of its data, and every save sends the file's new text to the editor.
  */
 export function takeText(document: unknown): string {
-  return takeTexts(document).file;
-}
-
-/**
- * The take file's text and the take's JSON text (as `JSON.stringify` writes it), made from the same
- * texts of each member and item: a save answers with both, and a large take is written out once.
- */
-export function takeTexts(document: unknown): { file: string; json: string } {
-  if (typeof document !== "object" || document === null || Array.isArray(document)) {
-    const json = JSON.stringify(document);
-    return { file: `${json}\n`, json };
-  }
+  if (typeof document !== "object" || document === null || Array.isArray(document))
+    return `${JSON.stringify(document)}\n`;
   const members = Object.entries(document)
     .filter(([, value]) => value !== undefined && typeof value !== "function")
-    .map(([name, value]) => ({
-      name: JSON.stringify(name),
-      items: itemTexts(value),
-    }));
-  if (members.length === 0) return { file: "{}\n", json: "{}" };
-  const file = members.map(({ name, items }) =>
-    typeof items === "string" ? `  ${name}: ${items}` : `  ${name}: [\n    ${items.join(",\n    ")}\n  ]`,
-  );
-  const json = members.map(({ name, items }) =>
-    typeof items === "string" ? `${name}:${items}` : `${name}:[${items.join(",")}]`,
-  );
-  return { file: `{\n${file.join(",\n")}\n}\n`, json: `{${json.join(",")}}` };
+    .map(([name, value]) => `  ${JSON.stringify(name)}: ${memberText(value)}`);
+  return members.length === 0 ? "{}\n" : `{\n${members.join(",\n")}\n}\n`;
 }
 
-/** A member's JSON text, or for a list with items the text of each item. */
-function itemTexts(value: unknown): string | string[] {
+function memberText(value: unknown): string {
   if (!Array.isArray(value) || value.length === 0) return JSON.stringify(value);
-  return value.map((item) => JSON.stringify(item) ?? "null");
+  return `[\n${value.map((item) => `    ${JSON.stringify(item) ?? "null"}`).join(",\n")}\n  ]`;
 }
 
 const trackCount = (value: unknown) =>
@@ -179,7 +158,7 @@ export class TakeStore {
         "stale_revision",
       );
     }
-    const { file: code, json } = takeTexts(request.document);
+    const code = takeText(request.document);
     const before = current?.toString("utf8") ?? null;
     await this.files.write(root, request.path, code, before ?? undefined);
     const appliedRevision = revisionOf(code);
@@ -193,11 +172,9 @@ export class TakeStore {
     }
     // No text from before the save in the event: the editor never reads it, and at the largest
     // takes it doubled an answer the page has to read whole before it can show the take as saved.
-    const event: SaveAnswer["event"] = {
-      type: "fragment_update",
-      filePath: request.path,
-      code,
-    };
+    const event: SaveAnswer["event"] = { type: "fragment_update", filePath: request.path, code };
+    // Written in parts, as JSON.stringify would write the whole, so the take's text serves twice.
+    const json = JSON.stringify(request.document);
     const members = JSON.stringify({ revision, appliedRevision }).slice(0, -1);
     const answer = `${members},"document":${json},"event":${JSON.stringify(event)}}`;
     if (revision === appliedRevision) {

@@ -6,7 +6,7 @@ import { join } from "node:path";
 import { after, describe, test } from "node:test";
 import { elementSignature, openingTagAt } from "../agent/element-signature.ts";
 import { ProjectFiles } from "../agent/project-files.ts";
-import { HISTORY_LIMIT, revisionOf, takeText, takeTexts, TakeStore } from "../agent/takes.ts";
+import { HISTORY_LIMIT, revisionOf, takeText, TakeStore } from "../agent/takes.ts";
 import {
   agentForFile,
   createProject,
@@ -64,26 +64,6 @@ describe("the take file's text", () => {
       assert.deepEqual(JSON.parse(text), JSON.parse(JSON.stringify(document)));
       assert.ok(text.endsWith("\n"));
       assert.equal(text.split("\n").length - 1, lines);
-    });
-  }
-});
-
-describe("the take's JSON text beside its file's", () => {
-  for (const [name, document] of [
-    ["an empty take", take()],
-    [
-      "members and items JSON leaves out or writes as null",
-      { a: undefined, f: () => 1, list: [1, undefined], n: null },
-    ],
-    ["nested lists and text with quotes", { tracks: [{ keys: [[1, 2]], note: 'say "hi"\n' }], shots: [] }],
-    ["a record without members", {}],
-    ["a value that is not a record", [1, 2]],
-    ["a text", "take"],
-  ] as const) {
-    test(`${name}: as JSON.stringify writes it`, () => {
-      const texts = takeTexts(document);
-      assert.equal(texts.json, JSON.stringify(document));
-      assert.equal(texts.file, takeText(document));
     });
   }
 });
