@@ -171,6 +171,8 @@ function previewFrameOf(page) {
   const gaps = await page.evaluate(busyGaps, 10_000);
   const reads = (await page.evaluate(() => window.__takeReads)).slice(before);
   const polls = busyAfter(gaps, reads, 200);
+  // The first poll follows the last save: a page that reads its answer anew shows there, not later.
+  console.log(`  each poll in turn: ${polls.map((ms) => ms.toFixed(1)).join(", ")} ms`);
   const { median } = summary(polls);
   reportTimes("100,000 keys: an unchanged poll's main-thread time", polls, 5);
   if (!Number.isFinite(median)) console.log("  no poll arrived in the window");

@@ -131,7 +131,7 @@ export class TakeStore {
     const key = `${root}\n${request.path}\n${request.requestId}`;
     const earlier = this.answers.get(key);
     if (earlier !== undefined) return earlier;
-    const text = JSON.stringify(await this.save(root, request));
+    const text = await this.save(root, request);
     this.remember(key, text);
     return text;
   }
@@ -148,7 +148,8 @@ export class TakeStore {
     }
   }
 
-  private async save(root: string, request: SaveRequest): Promise<SaveAnswer> {
+  /** The answer's JSON text, `SaveAnswer` with its members in order. */
+  private async save(root: string, request: SaveRequest): Promise<string> {
     const current = await this.files.read(root, request.path);
     const base = current === null ? undefined : revisionOf(current);
     if (request.revision !== base) {
@@ -169,14 +170,18 @@ export class TakeStore {
       await this.files.write(root, request.path, other, code);
       revision = revisionOf(other);
     }
-    const answer: SaveAnswer = {
-      revision,
-      appliedRevision,
-      document: request.document,
-      // No text from before the save: the editor never reads it, and at the largest takes it
-      // doubled an answer the page has to read whole before it can show the take as saved.
-      event: { type: "fragment_update", filePath: request.path, code },
-    };
+    // No text from before the save in the event: the editor never reads it, and at the largest
+    // takes it doubled an answer the page has to read whole before it can show the take as saved.
+    const event: SaveAnswer["event"] = { type: "fragment_update", filePath: request.path, code };
+    // Written in parts, as JSON.stringify would write the whole, so the take's text serves twice.
+    const json = JSON.stringify(request.document);
+    const members = JSON.stringify({ revision, appliedRevision }).slice(0, -1);
+    const answer = `${members},"document":${json},"event":${JSON.stringify(event)}}`;
+    if (revision === appliedRevision) {
+      // The next read answers the take as saved, without parsing the new file and writing it out.
+      const text = `{"revision":${JSON.stringify(revision)},"document":${json}}`;
+      keepRecent(this.readAnswers, `${root}\n${request.path}`, { revision, text }, REMEMBERED_READS);
+    }
     const replaced =
       base === undefined || before === null
         ? undefined

@@ -214,6 +214,19 @@ describe("motion takes", () => {
 
 describe("the save answers a take store remembers", () => {
   after(removeTempDirs);
+  test("are JSON in the answer's order, and the read after a save answers as a fresh read would", async () => {
+    const root = await tempDir();
+    const document = { ...take(), tracks: [{ id: "t", note: 'a "b"', keys: [{ frame: 0.5 }] }] };
+    const store = new TakeStore(new ProjectFiles());
+    const answer = await store.saveText(root, { actor: "a", requestId: "r", path: PATH, document });
+    const code = await readFile(join(root, PATH), "utf8");
+    const revision = revisionOf(code);
+    const event = { type: "fragment_update", filePath: PATH, code };
+    assert.equal(answer, JSON.stringify({ revision, appliedRevision: revision, document, event }));
+    const fresh = new TakeStore(new ProjectFiles());
+    assert.equal(await store.readText(root, PATH), await fresh.readText(root, PATH));
+  });
+
   const track = (count: number) => ({
     id: "t",
     keys: Array.from({ length: count }, (_, frame) => ({ frame })),

@@ -165,12 +165,50 @@ function withSentDocument(previous: TakeSnapshot | undefined, text: string): Tak
   return snapshotWith(members, document);
 }
 
+// Snapshots whose document is the take at their revision: a read's, and a save's that produced the
+// take's latest revision. A superseded save's answer names a revision its document is not.
+const takeAtRevision = new WeakSet<TakeSnapshot>();
+
+/** How much of a read answer's start is searched for its revision. */
+const revisionHeadLength = 512;
+const leadingRevisionPattern =
+  /^\s*\{\s*"revision"\s*:\s*("(?:[^"\\]|\\.)*"|-?\d+(?:\.\d+)?(?:[eE][+-]?\d+)?)\s*[,}]/;
+
+/**
+ * The revision an answer names as its first member, read from its opening bytes; undefined when
+ * the answer does not begin with it.
+ */
+export function leadingRevision(head: Uint8Array): TakeRevision | undefined {
+  const match = leadingRevisionPattern.exec(new TextDecoder().decode(head));
+  if (match === null) return undefined;
+  try {
+    return revisionOf(outside({ revision: JSON.parse(match[1]) as unknown }), "revision");
+  } catch {
+    // Not JSON after all (a bad escape): the whole answer decides.
+    return undefined;
+  }
+}
+
 async function readTake(id: string, path: string, previous?: TakeSnapshot): Promise<TakeSnapshot> {
   const bytes = await agentBytes(authoring(id, `/motion?path=${escaped(path)}`));
-  if (previous !== undefined && sameBytes(answerBytes.get(previous), bytes)) return previous;
+  if (previous !== undefined) {
+    // A take whose revision is unchanged is the same take: the rest of the answer is not looked at.
+    const revision = takeAtRevision.has(previous) ? previous.revision : undefined;
+    if (revision !== undefined && leadingRevision(bytes.subarray(0, revisionHeadLength)) === revision)
+      return previous;
+    if (sameBytes(answerBytes.get(previous), bytes)) return previous;
+  }
   const text = new TextDecoder().decode(bytes);
   const snapshot = withSentDocument(previous, text) ?? readTakeSnapshot(JSON.parse(text));
   answerBytes.set(snapshot, bytes);
+  takeAtRevision.add(snapshot);
+  return snapshot;
+}
+
+/** The answer of a save, known as the take at its revision when the save produced that revision. */
+function saveAnswer(snapshot: TakeSnapshot): TakeSnapshot {
+  if (snapshot.revision !== undefined && snapshot.revision === snapshot.appliedRevision)
+    takeAtRevision.add(snapshot);
   return snapshot;
 }
 
@@ -197,11 +235,14 @@ export const motionEndpoints = {
     });
     const { document } = request;
     const sent = typeof document === "object" && document !== null ? document : undefined;
-    if (documentText === undefined || sent === undefined) return readTakeSnapshot(parsedAnswer(text));
+    if (documentText === undefined || sent === undefined)
+      return saveAnswer(readTakeSnapshot(parsedAnswer(text)));
     sentTexts.set(sent, documentText);
     // The answer carries the take back as it was sent: the sent object stands for it, unparsed.
     const members = membersBesideDocument(text, documentText);
-    return members === undefined ? readTakeSnapshot(parsedAnswer(text)) : snapshotWith(members, sent);
+    return saveAnswer(
+      members === undefined ? readTakeSnapshot(parsedAnswer(text)) : snapshotWith(members, sent),
+    );
   },
   bind: async (id: string, source: string, signature: string): Promise<BindAnswer> => {
     const answer = outside(await agentJson(authoring(id, "/bind"), send("POST", { source, signature })));

@@ -3,11 +3,13 @@ import { installFakeBridge } from "../support/fakeBridge";
 import { expectRequest, json, stubFetch } from "../support/fakeFetch";
 import { api, setAgentConnection } from "../../src/agent";
 import {
+  leadingRevision,
   motionKeys,
   readTakeHistory,
   readTakeSnapshot,
   sameBytes,
   takeApplyBody,
+  type TakeRevision,
 } from "../../src/agent/motion";
 
 beforeAll(() => {
@@ -173,6 +175,55 @@ describe("motion requests", () => {
       const { saved, read } = await saveThenRead(answerText);
       expect(read).not.toBe(saved);
       expect(read).toEqual(expected);
+    });
+  });
+
+  describe("a read that answers an unchanged revision", () => {
+    const request = { version: 1 as const, actor: "desktop-a", requestId: "q", path: "t.motion.json" };
+    const sentText = JSON.stringify(take);
+    // The answer's start, and then a rest that only a look past the revision would notice.
+    const cutAfterStart = (start: string) => new Response(`${start}{"note":"${"x".repeat(600)}`);
+    const saveAnswering = async (answer: unknown) => {
+      stubFetch(() => json(answer));
+      return api.motion.apply("p1", { ...request, revision: "r1", document: take }, sentText);
+    };
+
+    it("answers the snapshot it was given from the revision alone", async () => {
+      stubFetch(() => json({ revision: "r1", document: take }));
+      const read = await api.motion.read("p1", "t.motion.json");
+      const saved = await saveAnswering({ revision: "r2", appliedRevision: "r2", document: take });
+      for (const [previous, revision] of [
+        [read, "r1"],
+        [saved, "r2"],
+      ] as const) {
+        stubFetch(() => cutAfterStart(`{"revision":"${revision}","document":`));
+        expect(await api.motion.read("p1", "t.motion.json", previous)).toBe(previous);
+      }
+    });
+
+    it("reads the whole take after a save that another editor overtook", async () => {
+      // The answer names the other editor's revision beside the take this save sent.
+      const superseded = await saveAnswering({ revision: "r3", appliedRevision: "r2", document: take });
+      const latest = { revision: "r3", document: { ...take, durationFrames: 20 } };
+      stubFetch(() => json(latest));
+      const read = await api.motion.read("p1", "t.motion.json", superseded);
+      expect(read).not.toBe(superseded);
+      expect(read).toEqual(latest);
+    });
+
+    it.each<[string, string, TakeRevision | undefined]>([
+      ["a text revision first", `{"revision":"r1","document":{}}`, "r1"],
+      ["a number revision with spaces", ` {\n "revision" : 7 , "document":{}}`, 7],
+      ["an escaped quote", `{"revision":"a\\"b","document":{}}`, 'a"b'],
+      ["the only member", `{"revision":"r1"}`, "r1"],
+      ["a revision after the document", `{"document":{},"revision":"r1"}`, undefined],
+      ["a revision cut short", `{"revision":"r1`, undefined],
+      ["a bad escape", `{"revision":"\\x","document":{}}`, undefined],
+      ["no revision", `{"revision":null,"document":{}}`, undefined],
+      ["a revision too large for a number", `{"revision":1e999,"document":{}}`, undefined],
+      ["an empty answer", `{}`, undefined],
+    ])("reads the leading revision of %s", (_case, start, revision) => {
+      expect(leadingRevision(new TextEncoder().encode(start))).toBe(revision);
     });
   });
 

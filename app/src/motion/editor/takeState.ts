@@ -281,8 +281,10 @@ export interface SaveOutcome {
 export function settleSave(answer: TakeSnapshot, sent: MotionDocument): SaveOutcome {
   // An answer carrying the take as it was sent keeps the sent object, which is already checked and
   // written out for the unsaved check; a large take would otherwise be checked and written again.
+  // The answer itself when it already holds the sent object: later reads know it as the take at its
+  // revision.
   const asSent = answer.document === undefined || sameData(answer.document, sent);
-  const snapshot = asSent ? { ...answer, document: sent } : answer;
+  const snapshot = asSent && answer.document !== sent ? { ...answer, document: sent } : answer;
   const outcome: SaveOutcome = { snapshot, latest: answer.revision === answer.appliedRevision };
   const event = answer.event;
   if (event?.type === "fragment_update" && event.filePath !== undefined && event.code !== undefined) {

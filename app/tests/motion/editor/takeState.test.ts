@@ -290,6 +290,12 @@ describe("saving", () => {
     const after = run(edited, { type: "saved", snapshot: outcome.snapshot });
     expect(after.saved).toEqual(sent ? edited.document : take(120));
   });
+
+  it("keeps the answer itself when it holds the sent object, which later reads know by its revision", () => {
+    const edited = run(opened(), keyAt(10));
+    const answer = { revision: "r2", appliedRevision: "r2", document: edited.document };
+    expect(settleSave(answer, edited.document).snapshot).toBe(answer);
+  });
 });
 
 /** The same data with every record's members in reverse order. */
