@@ -4,6 +4,7 @@
 // restart is what the shell does: the agent stops and starts again on its kept folder, and a new
 // window opens on it. Each figure is followed by its parts: the agent's answer or the save, the
 // restart, and the page's own share.
+import { writeFileSync } from "node:fs";
 import { mkdtemp, rm } from "node:fs/promises";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
@@ -27,11 +28,17 @@ import {
   viewport,
 } from "../page/measure.mjs";
 import { machineNote } from "../support/figures.mjs";
+import {
+  printLongestTasks,
+  printPhases,
+  startTrace,
+} from "../support/pageTrace.mjs";
 
 requireBuiltPage();
 const runs = 3;
 // "usage" or "restart" measures only that one; "profile" prints where the page's time went while
-// the usage section painted (best read against an unminified build, BENCH_PAGE_DIST).
+// the usage section painted (best read against an unminified build, BENCH_PAGE_DIST), and "trace"
+// what the page thread's longest tasks were made of: parsing, scripts, style, layout and paint.
 const only = process.argv[2];
 
 const projectsOnRecord = 40;
@@ -106,7 +113,11 @@ async function openPage(server, agent, path, shell = {}) {
   return { page, browser };
 }
 
-async function usageFirstPaint(server, agent, profile = false) {
+async function usageFirstPaint(
+  server,
+  agent,
+  { profile = false, trace = false } = {},
+) {
   const { page, browser } = await openPage(server, agent, "/");
   try {
     // A person reads the home screen a moment before reaching for Settings: the clock starts once
@@ -116,6 +127,7 @@ async function usageFirstPaint(server, agent, profile = false) {
       () => new Promise((done) => requestIdleCallback(() => done())),
     );
     const cdp = profile ? await browser.context.newCDPSession(page) : undefined;
+    const tracing = trace ? await startTrace(page) : undefined;
     if (cdp) {
       await cdp.send("Profiler.enable");
       await cdp.send("Profiler.setSamplingInterval", { interval: 100 });
@@ -123,6 +135,7 @@ async function usageFirstPaint(server, agent, profile = false) {
     }
     const paint = await page.evaluate(async () => {
       const start = performance.now();
+      console.timeStamp("usage entered");
       history.pushState({}, "", "/settings?section=usage");
       dispatchEvent(new PopStateEvent("popstate", { state: history.state }));
       const texts = () =>
@@ -138,6 +151,7 @@ async function usageFirstPaint(server, agent, profile = false) {
         texts().includes("Save every run as CSV") &&
         texts().includes("Save as CSV");
       const both = await window.__benchUntil(shown, start);
+      console.timeStamp("usage painted");
       // When the agent's answer had fully arrived: what came after it is the page's own reading and
       // rendering.
       const answer = performance
@@ -155,6 +169,12 @@ async function usageFirstPaint(server, agent, profile = false) {
       };
     });
     if (cdp) paint.profile = (await cdp.send("Profiler.stop")).profile;
+    if (cdp && process.env.BENCH_PROFILE_FILE)
+      writeFileSync(
+        process.env.BENCH_PROFILE_FILE,
+        JSON.stringify(paint.profile),
+      );
+    if (tracing) paint.trace = await tracing.stop();
     return paint;
   } finally {
     await browser.close();
@@ -242,15 +262,25 @@ const usage = [];
 const restarts = [];
 try {
   if (only === "profile") {
-    const paint = await usageFirstPaint(server, world.agent, true);
+    const paint = await usageFirstPaint(server, world.agent, { profile: true });
     console.log(
       `painted at ${paint.frame.toFixed(1)} ms, answer arrived at ${paint.answered.toFixed(1)} ms`,
     );
     printSelfTimes(paint.profile);
+  } else if (only === "trace") {
+    const paint = await usageFirstPaint(server, world.agent, { trace: true });
+    console.log(
+      `painted at ${paint.frame.toFixed(1)} ms, answer arrived at ${paint.answered.toFixed(1)} ms`,
+    );
+    printPhases(paint.trace, "usage entered", "usage painted");
+    printLongestTasks(paint.trace, {
+      count: 4,
+      file: process.env.BENCH_TRACE_FILE,
+    });
   } else if (only !== "restart")
     for (let run = 0; run < runs; run++)
       usage.push(await usageFirstPaint(server, world.agent));
-  if (only !== "usage" && only !== "profile")
+  if (only !== "usage" && only !== "profile" && only !== "trace")
     for (let run = 0; run < 2; run++)
       restarts.push(await saveAndRestart(server));
 } finally {

@@ -95,3 +95,78 @@ export function printLongestTasks(events, { count = 3, origin, file } = {}) {
       );
   }
 }
+
+// The kind of page-thread work each trace event stands for; an event of none of these kinds counts
+// as the kind of the event it runs inside.
+const phaseOf = new Map([
+  ["ResponseBodyLoader::DidFinishLoadingBody", "answer body read and parsed"],
+  ["SimpleWatcher::OnHandleReady", "answer body read and parsed"],
+  ["FunctionCall", "scripts"],
+  ["EvaluateScript", "scripts"],
+  ["v8.evaluateModule", "scripts"],
+  ["RunMicrotasks", "scripts"],
+  ["TimerFire", "scripts"],
+  ["FireAnimationFrame", "scripts"],
+  ["MinorGC", "garbage collection"],
+  ["MajorGC", "garbage collection"],
+  ["V8.GC_SCAVENGER", "garbage collection"],
+  ["V8.GC_MARK_COMPACTOR", "garbage collection"],
+  ["UpdateLayoutTree", "style"],
+  ["Layout", "layout"],
+  ["PrePaint", "paint"],
+  ["Paint", "paint"],
+  ["Layerize", "paint"],
+  ["Commit", "paint"],
+]);
+
+/**
+ * Prints the page thread's CPU time between the `console.timeStamp` marks `from` and `to`, split by
+ * kind of work. Thread time, not wall time: a busy machine that keeps the page waiting does not
+ * count, so two builds compare even under load.
+ */
+export function printPhases(events, from, to) {
+  const mark = (name) =>
+    events.find(
+      (e) => e.name === "TimeStamp" && e.args?.data?.message === name,
+    );
+  const start = mark(from);
+  const end = mark(to);
+  if (!start || !end) return console.log(`      no marks ${from}, ${to}`);
+  const onThread = events
+    .filter(
+      (e) =>
+        e.pid === start.pid &&
+        e.tid === start.tid &&
+        e.ph === "X" &&
+        e.tdur !== undefined &&
+        e.ts >= start.ts &&
+        e.ts + e.dur <= end.ts,
+    )
+    .sort((a, b) => a.ts - b.ts || b.dur - a.dur);
+  const spent = new Map();
+  const open = [];
+  const close = (event) => {
+    const self = event.tdur - event.inner;
+    spent.set(event.phase, (spent.get(event.phase) ?? 0) + self);
+  };
+  for (const e of onThread) {
+    while (open.length && open.at(-1).ts + open.at(-1).dur <= e.ts)
+      close(open.pop());
+    const parent = open.at(-1);
+    if (parent) parent.inner += e.tdur;
+    open.push({
+      ts: e.ts,
+      dur: e.dur,
+      tdur: e.tdur,
+      inner: 0,
+      phase: phaseOf.get(e.name) ?? parent?.phase ?? "other",
+    });
+  }
+  while (open.length) close(open.pop());
+  const total = [...spent.values()].reduce((sum, us) => sum + us, 0);
+  console.log(
+    `      page thread ${(total / 1000).toFixed(1)} ms of CPU over ${((end.ts - start.ts) / 1000).toFixed(0)} ms:`,
+  );
+  for (const [phase, us] of [...spent].sort((a, b) => b[1] - a[1]))
+    console.log(`        ${(us / 1000).toFixed(1).padStart(7)} ms  ${phase}`);
+}

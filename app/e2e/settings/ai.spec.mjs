@@ -110,7 +110,12 @@ describe("the AI section", () => {
           window.history.pushState(null, "", path);
           window.dispatchEvent(new window.PopStateEvent("popstate"));
         }, `/projects/${project.id}`);
-        await page.getByRole("button", { name: "Claude Opus 5.5" }).click({ timeout: 30_000 });
+        // The settings screen stays until the project page's code has loaded, and its account row
+        // has a button of the same name: the project's own picker is the one with this title.
+        await page
+          .getByRole("button", { name: "Claude Opus 5.5" })
+          .and(page.getByTitle("The model this project runs on. Search the account's whole list."))
+          .click({ timeout: 30_000 });
         const panel = page.getByTestId("model-picker-panel");
         await panel
           .getByRole("option", { name: /Claude Opus 5\.5/ })

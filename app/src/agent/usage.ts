@@ -68,32 +68,44 @@ const ownNumber = (record: Members, name: string) => numberOf(ownValue(record, n
 const ownFigure = (record: Members, name: string) => ownNumber(record, name) ?? 0;
 const noMembers: Members = {};
 
-const usageMembers = ["input", "output", "cacheRead", "cacheWrite", "costUsd"] as const;
-
-/** Whether a plain record of the parsed answer has exactly `count` members, none inherited. */
-function hasOnly(record: Members, count: number): boolean {
-  if (Object.getPrototypeOf(record) !== Object.prototype) return false;
+/**
+ * How many members a record has, or -1 when any it enumerates is inherited: `for…in` over a parsed
+ * answer's record is cheaper than a list of its keys.
+ */
+function ownCount(record: Members): number {
   let members = 0;
-  for (const name in record) if (!Object.hasOwn(record, name) || ++members > count) return false;
-  return members === count;
+  for (const name in record) {
+    if (!Object.hasOwn(record, name)) return -1;
+    members++;
+  }
+  return members;
 }
 
 /**
  * A run as the agent writes it: every member present and of its type, nothing more. Such a run is
- * kept as parsed rather than copied, which halves what reading a long report allocates.
+ * kept as parsed rather than copied, which halves what reading a long report allocates. The report
+ * is read once, before the code is warm: the members are looked at by plain access first, the
+ * counting of members and the prototypes only for a run whose members all hold.
  */
 function isWellFormedRun(run: Members): run is Members & UsageRun {
   const usage = run.usage;
-  if (!isPlainRecord(usage) || !hasOnly(usage, usageMembers.length)) return false;
-  for (const name of usageMembers) if (numberOf(usage[name]) === undefined) return false;
-  const hasProject = ownValue(run, "projectId") !== undefined;
+  const projectId = run.projectId;
   return (
-    hasOnly(run, hasProject ? 6 : 5) &&
-    (!hasProject || typeof run.projectId === "string") &&
     typeof run.runId === "string" &&
     typeof run.engine === "string" &&
     typeof run.model === "string" &&
-    numberOf(run.createdAt) !== undefined
+    Number.isFinite(run.createdAt) &&
+    (projectId === undefined || typeof projectId === "string") &&
+    isPlainRecord(usage) &&
+    Number.isFinite(usage.input) &&
+    Number.isFinite(usage.output) &&
+    Number.isFinite(usage.cacheRead) &&
+    Number.isFinite(usage.cacheWrite) &&
+    Number.isFinite(usage.costUsd) &&
+    Object.getPrototypeOf(run) === Object.prototype &&
+    Object.getPrototypeOf(usage) === Object.prototype &&
+    ownCount(usage) === 5 &&
+    ownCount(run) === (projectId === undefined ? 5 : 6)
   );
 }
 

@@ -92,6 +92,21 @@ describe("reading the agent's runs", () => {
       { runId: "", engine: "pi", model: "", createdAt: 0, usage: zero },
     ],
     [
+      "a member it only inherits, all others its own, as absent",
+      Object.assign(Object.create({ model: "inherited" }) as object, {
+        runId: "r8",
+        engine: "pi",
+        createdAt: 5,
+        usage: zero,
+      }),
+      { runId: "r8", engine: "pi", model: "", createdAt: 5, usage: zero },
+    ],
+    [
+      "a member whose value is left undefined as absent",
+      { runId: "r9", projectId: undefined, engine: "pi", model: "m", createdAt: 5, usage: zero },
+      { runId: "r9", engine: "pi", model: "m", createdAt: 5, usage: zero },
+    ],
+    [
       "members named like built-in properties as any other",
       JSON.parse('{"runId":"r3","model":"toString","usage":{"__proto__":{"input":4},"output":2}}') as unknown,
       { runId: "r3", engine: "", model: "toString", createdAt: 0, usage: { ...zero, output: 2 } },
