@@ -189,8 +189,17 @@ export function leadingRevision(head: Uint8Array): TakeRevision | undefined {
   }
 }
 
-async function readTake(id: string, path: string, previous?: TakeSnapshot): Promise<TakeSnapshot> {
+/**
+ * `held`: the snapshot the caller holds, or how to get it. Got when the answer is in, so a save
+ * answered while the read was out is what an unchanged answer is compared with.
+ */
+async function readTake(
+  id: string,
+  path: string,
+  held?: TakeSnapshot | (() => TakeSnapshot | undefined),
+): Promise<TakeSnapshot> {
   const bytes = await agentBytes(authoring(id, `/motion?path=${escaped(path)}`));
+  const previous = typeof held === "function" ? held() : held;
   if (previous !== undefined) {
     // A take whose revision is unchanged is the same take: the rest of the answer is not looked at.
     const revision = takeAtRevision.has(previous) ? previous.revision : undefined;
@@ -223,7 +232,7 @@ export function takeApplyBody(request: TakeApply, documentText?: string): string
 }
 
 export const motionEndpoints = {
-  /** The take; `previous`, a snapshot read before, is answered again when nothing changed. */
+  /** The take; `held`, the snapshot held (or how to get it), is answered again when nothing changed. */
   read: readTake,
   save: (id: string, path: string, revision: TakeRevision | undefined, document: unknown) =>
     agentJson<unknown>(authoring(id, "/motion"), send("PUT", { path, revision, document })),

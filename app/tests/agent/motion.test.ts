@@ -201,6 +201,18 @@ describe("motion requests", () => {
       }
     });
 
+    it("compares the answer with the snapshot held when it arrives, a save's answered meanwhile", async () => {
+      stubFetch(() => json({ revision: "r1", document: take }));
+      let held = await api.motion.read("p1", "t.motion.json");
+      const saved = await saveAnswering({ revision: "r2", appliedRevision: "r2", document: take });
+      // The save's answer lands while the read is out, and the read answers the saved revision.
+      stubFetch(() => {
+        held = saved;
+        return cutAfterStart(`{"revision":"r2","document":`);
+      });
+      expect(await api.motion.read("p1", "t.motion.json", () => held)).toBe(saved);
+    });
+
     it("reads the whole take after a save that another editor overtook", async () => {
       // The answer names the other editor's revision beside the take this save sent.
       const superseded = await saveAnswering({ revision: "r3", appliedRevision: "r2", document: take });

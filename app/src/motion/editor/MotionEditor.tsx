@@ -40,7 +40,7 @@ export function MotionEditor(props: MotionEditorProps) {
     queryFn: () =>
       pollTake(
         () => client.getQueryData<TakeSnapshot>(takeKey),
-        (previous) => api.motion.read(projectId, path, previous),
+        (held) => api.motion.read(projectId, path, held),
       ),
     refetchInterval: takePollInterval,
     // A poll is compared by revision only; copying a large take into the old answer costs more.

@@ -294,17 +294,18 @@ export function settleSave(answer: TakeSnapshot, sent: MotionDocument): SaveOutc
 }
 
 /**
- * One poll of the take: `read` is given the snapshot `held()` answers as it begins. A save that
- * lands while the read is out puts its own answer in place; the read may have been answered before
- * the save was written, so the save's answer stands and the next poll looks again. Otherwise the
- * stale read would show the take as changed elsewhere, and refuse the next save, until that poll.
+ * One poll of the take: `read` is given `held`, to compare its answer with the snapshot held when
+ * the answer arrives. A save that lands while the read is out puts its own answer in place; the
+ * read may have been answered before the save was written, so the save's answer stands and the
+ * next poll looks again. Otherwise the stale read would show the take as changed elsewhere, and
+ * refuse the next save, until that poll.
  */
 export async function pollTake(
   held: () => TakeSnapshot | undefined,
-  read: (previous: TakeSnapshot | undefined) => Promise<TakeSnapshot>,
+  read: (held: () => TakeSnapshot | undefined) => Promise<TakeSnapshot>,
 ): Promise<TakeSnapshot> {
   const before = held();
-  const answer = await read(before);
+  const answer = await read(held);
   const now = held();
   return now !== undefined && now !== before ? now : answer;
 }

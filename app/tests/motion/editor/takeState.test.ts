@@ -325,13 +325,14 @@ describe("pollTake", () => {
     const seen: (TakeSnapshot | undefined)[] = [];
     const answer = await pollTake(
       () => cached,
-      async (previous) => {
-        seen.push(previous);
+      async (held) => {
         cached = after;
+        // The answer is compared with what is held once it arrives: a save's answer, if one came.
+        seen.push(held());
         return read;
       },
     );
-    expect(seen).toEqual([before]);
+    expect(seen).toEqual([after]);
     expect(answer).toBe(expected);
   });
 });
