@@ -27,19 +27,19 @@ export class ProjectFiles {
   }
 
   /**
-   * Replaces a file atomically. With `expectedText`, the write happens only while the file still
-   * reads as that text (as `readText` gives it); otherwise 409 `file_changed`.
+   * Replaces a file atomically. With `expected`, the write happens only while the file still reads
+   * as that text (as `readText` gives it) or holds those bytes; otherwise 409 `file_changed`.
    */
   async write(
     root: string,
     path: string,
     data: string | Uint8Array,
-    expectedText?: string,
+    expected?: string | Uint8Array,
   ): Promise<FileWrite> {
     const absolute = await resolveInProject(root, path);
     return this.locks.run(absolute, async () => {
       const before = await readOptional(absolute);
-      if (expectedText !== undefined && (before === null || before.toString("utf8") !== expectedText)) {
+      if (expected !== undefined && (before === null || !holds(before, expected))) {
         throw conflict("the file changed on disk since it was read", "file_changed");
       }
       try {
@@ -80,4 +80,9 @@ export class ProjectFiles {
     await walk(root, "");
     return out.sort();
   }
+}
+
+/** Whether a file's bytes are `expected`: the same bytes, or the same text once decoded. */
+function holds(bytes: Buffer, expected: string | Uint8Array): boolean {
+  return typeof expected === "string" ? bytes.toString("utf8") === expected : bytes.equals(expected);
 }

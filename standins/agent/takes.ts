@@ -159,15 +159,17 @@ export class TakeStore {
       );
     }
     const code = takeText(request.document);
-    const before = current?.toString("utf8") ?? null;
-    await this.files.write(root, request.path, code, before ?? undefined);
-    const appliedRevision = revisionOf(code);
+    // Encoded once for the write and the hash; the file is checked unchanged by its bytes, as a
+    // large take's text decoded and compared costs more than the rest of the write.
+    const bytes = Buffer.from(code);
+    await this.files.write(root, request.path, bytes, current ?? undefined);
+    const appliedRevision = revisionOf(bytes);
     let revision = appliedRevision;
     if (this.supersedeNextSave) {
       this.supersedeNextSave = false;
       // Another editor writes the same take again, a byte apart.
       const other = `${code}\n`;
-      await this.files.write(root, request.path, other, code);
+      await this.files.write(root, request.path, other, bytes);
       revision = revisionOf(other);
     }
     // No text from before the save in the event: the editor never reads it, and at the largest
@@ -183,9 +185,9 @@ export class TakeStore {
       keepRecent(this.readAnswers, `${root}\n${request.path}`, { revision, text }, REMEMBERED_READS);
     }
     const replaced =
-      base === undefined || before === null
+      base === undefined || current === null
         ? undefined
-        : (this.writtenTracks.get(base) ?? tracksOf(parseTakeOrUndefined(before)));
+        : (this.writtenTracks.get(base) ?? tracksOf(parseTakeOrUndefined(current.toString("utf8"))));
     keepRecent(this.writtenTracks, appliedRevision, trackCount(request.document));
     this.record(root, request, appliedRevision, replaced);
     return answer;

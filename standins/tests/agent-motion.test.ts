@@ -259,6 +259,32 @@ describe("the save answers a take store remembers", () => {
     assert.equal(await store.saveText(root, request("d", undefined, 400)), large);
     await assert.rejects(store.saveText(root, request("c", undefined, 40)), /changed since it was read/);
   });
+
+  // The file is written again by someone else after the save has read it: the same bytes (a
+  // multi-byte note among them) are no change; other bytes are.
+  for (const [name, rewrite, refused] of [
+    ["the same bytes again", (text: string) => text, false],
+    ["a character changed", (text: string) => text.replace("é", "e"), true],
+    ["a byte added", (text: string) => `${text}\n`, true],
+  ] as const) {
+    test(`a save over a take rewritten meanwhile with ${name} is ${refused ? "refused" : "written"}`, async () => {
+      const root = await tempDir();
+      const document = { ...take(), tracks: [{ id: "t", note: "é ✓", keys: [{ frame: 0 }] }] };
+      const file = join(root, PATH);
+      await writeFile(file, takeText(document));
+      const written = await readFile(file, "utf8");
+      const files = new (class extends ProjectFiles {
+        override async read(at: string, path: string) {
+          const bytes = await super.read(at, path);
+          await writeFile(file, rewrite(written));
+          return bytes;
+        }
+      })();
+      const saving = new TakeStore(files).saveText(root, request("b", revisionOf(written), 2));
+      if (refused) await assert.rejects(saving, /changed on disk/);
+      else assert.equal(JSON.parse(await saving).document.tracks[0].keys.length, 2);
+    });
+  }
 });
 
 describe("binding an element", () => {
