@@ -3,7 +3,7 @@ import { act, cleanup, fireEvent, render, screen, waitFor } from "@testing-libra
 import { createRef, memo } from "react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { api } from "../../../src/agent";
-import { motionKeys, type TakeApply } from "../../../src/agent/motion";
+import { motionKeys, type TakeApply, type TakeSnapshot } from "../../../src/agent/motion";
 import { MotionEditor } from "../../../src/motion/editor/MotionEditor";
 import { confirmAction } from "../../../src/shell/dialogs";
 import { doc, key, track } from "../fixtures";
@@ -179,9 +179,15 @@ describe("MotionEditor", () => {
     await screen.findByRole("button", { name: "Saved" });
     const key = motionKeys.document("p1", "film.motion.json");
     const first = client.getQueryData(key);
+    // Each read is given the way to the snapshot held when its answer arrives.
+    let held: TakeSnapshot | undefined;
+    motion.read.mockImplementationOnce(async (_id, _path, get) => {
+      held = typeof get === "function" ? get() : undefined;
+      return held ?? {};
+    });
     await act(() => client.refetchQueries({ queryKey: key }));
-    expect(motion.read.mock.calls[0][2]).toBeUndefined();
-    expect(motion.read.mock.calls.at(-1)![2]).toBe(first);
+    expect(typeof motion.read.mock.calls[0][2]).toBe("function");
+    expect(held).toBe(first);
   });
 
   it("keeps Open take disabled for a name without .motion.json and keeps the take when the question is cancelled", async () => {
