@@ -136,13 +136,43 @@ function membersBesideDocument(text: string, sent: string): Record<string, unkno
   if (at < 0) return undefined;
   // A mark no answer can hold stands in for the document; it must land on `document` itself.
   const mark = `take ${crypto.randomUUID()}`;
+  const end = at + sent.length;
   let rest: unknown;
   try {
-    rest = JSON.parse(`${text.slice(0, at)}${JSON.stringify(mark)}${text.slice(at + sent.length)}`);
+    rest =
+      withLastMember(text, at, end, JSON.stringify(mark)) ??
+      JSON.parse(`${text.slice(0, at)}${JSON.stringify(mark)}${text.slice(end)}`);
   } catch {
     return undefined;
   }
   return isPlainRecord(rest) && outside(rest).value("document") === mark ? rest : undefined;
+}
+
+const lastMemberStart = /^\s*,\s*("(?:[^"\\]|\\.)*")\s*:/;
+
+/**
+ * The record `text` makes with `markText` in place of its part from `at` to `end`, when that part
+ * is a member's value followed by one last member (a save's file text); undefined otherwise. The
+ * last member's value is parsed where it lies: copied into a text of its own, it cost as much again.
+ */
+function withLastMember(text: string, at: number, end: number, markText: string): unknown {
+  const last = lastMemberStart.exec(text.slice(end, end + 4096));
+  let stop = text.length;
+  while (stop > end && /\s/.test(text[stop - 1])) stop--;
+  if (last === null || text[stop - 1] !== "}") return undefined;
+  let head: unknown;
+  let name: unknown;
+  let value: unknown;
+  try {
+    head = JSON.parse(`${text.slice(0, at)}${markText}}`);
+    name = JSON.parse(last[1]);
+    value = JSON.parse(text.slice(end + last[0].length, stop - 1));
+  } catch {
+    return undefined;
+  }
+  if (!isPlainRecord(head) || typeof name !== "string") return undefined;
+  Object.defineProperty(head, name, { value, enumerable: true, writable: true, configurable: true });
+  return head;
 }
 
 /** The snapshot of an answer's members besides its document, with `document` in its place. */

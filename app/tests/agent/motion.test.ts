@@ -257,6 +257,20 @@ describe("motion requests", () => {
         true,
       ],
       [
+        "the take as it was sent, then its event with spaces around",
+        `{"revision":"r2","appliedRevision":"r2","document":${sentText} ,\n "event" : ${JSON.stringify(event)} }\n`,
+        200,
+        { revision: "r2", appliedRevision: "r2", document: sent, event: { ...event, binary: undefined } },
+        true,
+      ],
+      [
+        "the take as it was sent, then two members",
+        `{"revision":"r2","document":${sentText},"event":${JSON.stringify(event)},"appliedRevision":"r2"}`,
+        200,
+        { revision: "r2", appliedRevision: "r2", document: sent, event: { ...event, binary: undefined } },
+        true,
+      ],
+      [
         "another take",
         JSON.stringify({ revision: "r3", appliedRevision: "r2", document: other }),
         200,
