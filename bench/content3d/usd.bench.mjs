@@ -7,7 +7,8 @@
 // next 64 (150 ms).
 // The scene is made once by the module's fixture tool and kept under .cache/content3d/.
 // Reports and exits 0 whatever the figures.   USD_PREVIEW_RUNS (2); USD_PREVIEW_WORKSPACE=0 leaves
-// the workspace out; USD_PREVIEW_TRACE=1 traces the preview and lists what its longest tasks were made of.
+// the workspace out; USD_PREVIEW_TRACE=1 traces the preview and lists what its longest tasks were made of;
+// USD_BENCH_GL (composited): the browser's graphics set-up (../support/webGlBrowser.mjs).
 import { randomBytes } from "node:crypto";
 import { existsSync } from "node:fs";
 import { copyFile, mkdir, mkdtemp, rm } from "node:fs/promises";
@@ -27,6 +28,7 @@ import { openAssetsPage } from "./assetsPage.mjs";
 import { fixtureTool, largeUsdScene } from "./usdScene.mjs";
 
 const runs = Number(process.env.USD_PREVIEW_RUNS ?? 2);
+const graphics = process.env.USD_BENCH_GL ?? "composited";
 const folder = path.resolve(import.meta.dirname, "../../.cache/content3d/usd-200mb");
 const targets = { geometry: 3000, all: 6000, longest: 100, workspace: 1500, nextPage: 150 };
 const usdRuntimeDir = path.resolve(import.meta.dirname, "../../build/usd/tools/runtime");
@@ -62,10 +64,11 @@ for (const name of scene.files) {
 }
 const world = { server, agent };
 try {
+  console.log(`graphics: ${graphics}`);
   console.log(machineNote());
   const figures = { geometry: [], all: [], longest: [] };
   for (let run = 0; run < runs; run++) {
-    const { page, close } = await openAssetsPage(world, id);
+    const { page, close } = await openAssetsPage(world, id, [], graphics);
     // The list draws only the rows in view: the search brings the scene's row up.
     await page.getByLabel("Find an asset").fill(scene.root);
     const tracer = process.env.USD_PREVIEW_TRACE === "1" ? await startTrace(page) : undefined;
@@ -164,7 +167,7 @@ try {
   const workspace = { open: [], next: [] };
   const workspaceRuns = process.env.USD_PREVIEW_WORKSPACE === "0" ? 0 : runs;
   for (let run = 0; run < workspaceRuns; run++) {
-    const { page, close } = await openAssetsPage(world, id);
+    const { page, close } = await openAssetsPage(world, id, [], graphics);
     // The list draws only the rows in view: the search brings the scene's row up.
     await page.getByLabel("Find an asset").fill(scene.root);
     const outcome = await page
