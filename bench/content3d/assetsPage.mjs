@@ -2,6 +2,7 @@
 // agent, with hooks that see what the page draws and what its USD worker reports.
 import { addFakeShell, launchBrowser } from "../../app/e2e/support/index.mjs";
 import { installTimingHooks, launchGateGone, viewport } from "../page/measure.mjs";
+import { graphicsSetups } from "../support/webGlBrowser.mjs";
 
 /* global WebGLRenderingContext, WebGL2RenderingContext, PerformanceObserver -- in the page */
 /**
@@ -70,12 +71,17 @@ function watchPage() {
 
 /**
  * A browser on the project's page with its Assets tab open; answers `{ page, browser, close }`.
- * `extraArgs` go to Chromium.
+ * `extraArgs` go to Chromium; `graphics` is one of the set-ups of ../support/webGlBrowser.mjs
+ * (readback, the browser suites' own, by default).
  */
-export async function openAssetsPage(world, projectId, extraArgs = []) {
+export async function openAssetsPage(world, projectId, extraArgs = [], graphics = "readback") {
+  const flags = graphics === "readback" ? undefined : graphicsSetups[graphics];
+  if (graphics !== "readback" && !flags)
+    throw new Error(`the graphics set-up must be composited, readback or llvmpipe, not ${graphics}`);
   const browser = await launchBrowser({
     viewport,
-    args: ["--enable-unsafe-swiftshader", "--use-angle=swiftshader", ...extraArgs],
+    flags,
+    args: flags ? extraArgs : ["--enable-unsafe-swiftshader", "--use-angle=swiftshader", ...extraArgs],
   });
   await addFakeShell(browser.context, { sidecar: world.agent.sidecar });
   await browser.context.addInitScript(installTimingHooks);

@@ -1,12 +1,14 @@
 // A 200 MB binary USD scene (about 4,000,000 triangles in 200 layers, 20 textures of 2048 px) in the
 // still preview, opened from the Assets tab on the built page with the stand-in agent in Chromium
 // (software WebGL): from the row's click to the first geometry drawn (target 3 s), to everything
-// drawn with its textures (6 s), the page's longest task meanwhile (100 ms), and the worker's stages;
+// drawn with its textures (6 s), the page's longest task meanwhile (100 ms), the file list and the
+// downloads, and the worker's stages;
 // then the workspace on it through the agent's USD runtime to its first 64 objects (1.5 s) and the
 // next 64 (150 ms).
 // The scene is made once by the module's fixture tool and kept under .cache/content3d/.
 // Reports and exits 0 whatever the figures.   USD_PREVIEW_RUNS (2); USD_PREVIEW_WORKSPACE=0 leaves
-// the workspace out; USD_PREVIEW_TRACE=1 traces the preview and lists what its longest tasks were made of.
+// the workspace out; USD_PREVIEW_TRACE=1 traces the preview and lists what its longest tasks were made of;
+// USD_BENCH_GL (composited): the browser's graphics set-up (../support/webGlBrowser.mjs).
 import { randomBytes } from "node:crypto";
 import { existsSync } from "node:fs";
 import { copyFile, mkdir, mkdtemp, rm } from "node:fs/promises";
@@ -26,6 +28,7 @@ import { openAssetsPage } from "./assetsPage.mjs";
 import { fixtureTool, largeUsdScene } from "./usdScene.mjs";
 
 const runs = Number(process.env.USD_PREVIEW_RUNS ?? 2);
+const graphics = process.env.USD_BENCH_GL ?? "composited";
 const folder = path.resolve(import.meta.dirname, "../../.cache/content3d/usd-200mb");
 const targets = { geometry: 3000, all: 6000, longest: 100, workspace: 1500, nextPage: 150 };
 const usdRuntimeDir = path.resolve(import.meta.dirname, "../../build/usd/tools/runtime");
@@ -61,10 +64,11 @@ for (const name of scene.files) {
 }
 const world = { server, agent };
 try {
+  console.log(`graphics: ${graphics}`);
   console.log(machineNote());
   const figures = { geometry: [], all: [], longest: [] };
   for (let run = 0; run < runs; run++) {
-    const { page, close } = await openAssetsPage(world, id);
+    const { page, close } = await openAssetsPage(world, id, [], graphics);
     // The list draws only the rows in view: the search brings the scene's row up.
     await page.getByLabel("Find an asset").fill(scene.root);
     const tracer = process.env.USD_PREVIEW_TRACE === "1" ? await startTrace(page) : undefined;
@@ -74,17 +78,32 @@ try {
         await window.__benchUntil(find, performance.now(), 30_000);
         const seen = window.__benchWorker;
         window.__benchLongest = 0;
+        // Every download of the load is timed: the file list and the scene's files.
+        performance.setResourceTimingBufferSize(10_000);
+        performance.clearResourceTimings();
         const start = performance.now();
         find().click();
         const failed = () => /This scene could not be shown: [^\n]*/.exec(document.body.textContent)?.[0];
         const drawsAfter = (at) => window.__benchDraws.find((t) => t > at);
-        await window.__benchUntil(() => drawsAfter(start) || failed(), start, 300_000);
+        // Draws and the worker's messages change nothing in the document, which is all that
+        // `__benchUntil` watches: these conditions are checked every 50 ms as well. The figures are
+        // the recorded times of the draws, not the times the checks saw them.
+        const until = async (condition, timeoutMs) => {
+          const tick = () => condition() && document.body.toggleAttribute("data-bench-tick");
+          const poll = setInterval(tick, 50);
+          try {
+            return await window.__benchUntil(condition, start, timeoutMs);
+          } finally {
+            clearInterval(poll);
+          }
+        };
+        await until(() => drawsAfter(start) || failed(), 300_000);
         if (failed()) return { failed: failed() };
         const geometry = drawsAfter(start) - start;
         // Everything: the worker done, every texture on the GPU, and a frame drawn after the last.
         const allDrawn = () =>
           seen.done && window.__benchUploads.length >= textures && drawsAfter(window.__benchUploads.at(-1));
-        await window.__benchUntil(allDrawn, start, 600_000).catch(() => undefined);
+        await until(allDrawn, 600_000).catch(() => undefined);
         const all = allDrawn() ? drawsAfter(window.__benchUploads.at(-1)) - start : null;
         // Frames: runs of draws with no pause of 8 ms or more between them.
         const frames = [];
@@ -96,7 +115,18 @@ try {
         const stages = Object.fromEntries(
           Object.entries(seen.stages).map(([k, t]) => [k, Math.round(t - start)]),
         );
+        const requests = performance.getEntriesByType("resource");
+        const list = requests.find((entry) => entry.name.includes("/usd/files?"));
+        const raw = requests.filter((entry) => entry.name.includes("/raw?"));
+        const since = (t) => Math.round(t - start);
+        const downloads = {
+          list: list && since(list.responseEnd),
+          files: raw.length,
+          first: raw.length ? since(Math.min(...raw.map((entry) => entry.startTime))) : null,
+          last: raw.length ? since(Math.max(...raw.map((entry) => entry.responseEnd))) : null,
+        };
         return {
+          downloads,
           geometry,
           all,
           longest: window.__benchLongest,
@@ -126,7 +156,7 @@ try {
     const w = outcome.stats ?? {};
     console.log(
       `  run ${run + 1}: first geometry drawn ${outcome.geometry.toFixed(0)} ms, all ${outcome.all?.toFixed(0) ?? "not within 600 s"} ms, longest task ${outcome.longest.toFixed(0)} ms\n` +
-        `    page saw (ms from the click): stages ${JSON.stringify(outcome.stages)}, first geometry message ${outcome.firstGeometryMessage}, worker done ${outcome.done}, textures ${outcome.textures}, uploads ${outcome.uploads}\n` +
+        `    page saw (ms from the click): file list ${outcome.downloads.list}, ${outcome.downloads.files} downloads from ${outcome.downloads.first} to ${outcome.downloads.last}, worker stages ${JSON.stringify(outcome.stages)}, first geometry message ${outcome.firstGeometryMessage}, worker done ${outcome.done}, textures ${outcome.textures}, uploads ${outcome.uploads}\n` +
         `    frames drawn ${outcome.frames.length} (ms from the click: ${outcome.frames.slice(0, 40).join(", ")}${outcome.frames.length > 40 ? ", …" : ""})\n` +
         `    page tasks of 250 ms or more (start+length): ${outcome.longTasks.join(", ") || "none"}\n` +
         `    worker's own clock (ms): start ${w.initMs?.toFixed(0)}, fetch ${w.fetchMs?.toFixed(0)}, parse ${w.parseMs?.toFixed(0)}, compose ${w.composeMs?.toFixed(0)}, scene handed over ${w.totalMs?.toFixed(0)}`,
@@ -137,7 +167,7 @@ try {
   const workspace = { open: [], next: [] };
   const workspaceRuns = process.env.USD_PREVIEW_WORKSPACE === "0" ? 0 : runs;
   for (let run = 0; run < workspaceRuns; run++) {
-    const { page, close } = await openAssetsPage(world, id);
+    const { page, close } = await openAssetsPage(world, id, [], graphics);
     // The list draws only the rows in view: the search brings the scene's row up.
     await page.getByLabel("Find an asset").fill(scene.root);
     const outcome = await page

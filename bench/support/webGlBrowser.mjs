@@ -22,7 +22,8 @@ const { chromium } = createRequire(
 
 const composedFlags = chromiumFlags.filter((flag) => flag !== "--disable-gpu");
 
-const setups = {
+/** Chromium's flags for each set-up but readback. */
+export const graphicsSetups = {
   composited: [
     ...composedFlags,
     "--enable-unsafe-swiftshader",
@@ -55,12 +56,12 @@ export async function launchBenchBrowser() {
   const setup = process.env.USD_BENCH_GL ?? "composited";
   let browser;
   if (setup === "readback") browser = await launchWebGlBrowser();
-  else if (setups[setup]) {
+  else if (graphicsSetups[setup]) {
     const profile = await mkdtemp(join(tmpdir(), "usd-bench-profile-"));
     const context = await chromium.launchPersistentContext(profile, {
       executablePath: chromiumPath,
       headless: true,
-      args: setups[setup],
+      args: graphicsSetups[setup],
       viewport: { width: 640, height: 480 },
     });
     browser = {

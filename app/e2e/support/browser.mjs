@@ -32,15 +32,20 @@ function welcomeAnswered() {
 }
 
 /**
- * Launches Chromium (with `args` after the standard flags); `close` also removes the profile folder.
- * The welcome questions count as answered unless `welcome` is "ask".
+ * Launches Chromium (with `args` after `flags`, the standard flags by default); `close` also removes
+ * the profile folder. The welcome questions count as answered unless `welcome` is "ask".
  */
-export async function launchBrowser({ viewport = { width: 1280, height: 800 }, args = [], welcome } = {}) {
+export async function launchBrowser({
+  viewport = { width: 1280, height: 800 },
+  flags = chromiumFlags,
+  args = [],
+  welcome,
+} = {}) {
   const profile = await mkdtemp(join(tmpdir(), "quillmoor-e2e-profile-"));
   const context = await chromium.launchPersistentContext(profile, {
     executablePath: chromiumPath,
     headless: true,
-    args: [...chromiumFlags, ...args],
+    args: [...flags, ...args],
     viewport,
   });
   if (welcome !== "ask") await context.addInitScript(welcomeAnswered);

@@ -42,6 +42,12 @@ export function useStillScene(
     const update = (change: Partial<StillScene>) => {
       if (!signal.aborted) setState((current) => ({ ...current, ...change }));
     };
+    // The viewer's code and the USD module are fetched and compiled while the files download.
+    const viewerCode = import("../usd/viewer");
+    viewerCode.catch(() => undefined);
+    void import("../usd/compileUsdModule")
+      .then(({ compileUsdModule }) => compileUsdModule())
+      .catch(() => undefined);
     void (async () => {
       try {
         const list = await api.usd.files(projectId, path, signal);
@@ -49,7 +55,7 @@ export function useStillScene(
         const files = await downloadSceneFiles(projectId, list.files ?? [], signal, (fraction) =>
           update({ progress: DOWNLOAD_SHARE * fraction }),
         );
-        const { createViewer } = await import("../usd/viewer");
+        const { createViewer } = await viewerCode;
         if (signal.aborted || !box.current) return;
         viewer = createViewer(box.current, { background: "#0a0a0a" });
         result = await viewer.load(path, {

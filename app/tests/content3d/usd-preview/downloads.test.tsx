@@ -44,6 +44,25 @@ describe("downloading a scene's files", () => {
     expect(progress.every((f) => f === 1)).toBe(true);
   });
 
+  it("stops at the first failure: no further file is fetched and the downloads under way are cancelled", async () => {
+    const cancelled: string[] = [];
+    const raw = vi.spyOn(api.assets, "raw").mockImplementation((_id, path, signal) => {
+      if (path === "f0.usda") return Promise.reject(new Error("file not found: f0.usda"));
+      return new Promise<Blob>((_resolve, reject) =>
+        signal?.addEventListener("abort", () => {
+          cancelled.push(path);
+          reject(new DOMException("aborted", "AbortError"));
+        }),
+      );
+    });
+    const files = Array.from({ length: 20 }, (_, i) => ({ path: `f${i}.usda`, bytes: 10 }));
+    await expect(downloadSceneFiles("p1", files, new AbortController().signal, () => {})).rejects.toThrow(
+      "file not found: f0.usda",
+    );
+    expect(raw).toHaveBeenCalledTimes(6);
+    expect(cancelled.sort()).toEqual(["f1.usda", "f2.usda", "f3.usda", "f4.usda", "f5.usda"]);
+  });
+
   it("fails with the first download's failure", async () => {
     vi.spyOn(api.assets, "raw").mockRejectedValue(new Error("file not found: a.usda"));
     await expect(
