@@ -1,7 +1,6 @@
 // Where a window film's time goes, frame by frame: the preview's draw and PNG encode (`toBlob`),
-// the way of the PNG to the page, its decode (in the page's decoding worker, or on the page with
-// `createImageBitmap` where the page has no worker), the video frame made of it and the
-// encoder's answer. Hooks in the page and in its preview frame record absolute times (time origin
+// the way of the PNG to the page, its decode there (`createImageBitmap`), the video frame made of
+// it and the encoder's answer. Hooks in the page and in its preview frame record absolute times (time origin
 // + now); read after one export, they give the median of each step.
 import { summary } from "../support/figures.mjs";
 
@@ -25,39 +24,35 @@ async function inPreview(session, source) {
 
 const clock = "const at = () => performance.timeOrigin + performance.now();";
 
-/**
- * Installs the hooks in the page and in its preview; the next export is recorded. With `noWorker`
- * the page has no workers until `readFilmTrace`, so it decodes frames itself.
- */
-export async function armFilmTrace(session, { noWorker = false } = {}) {
+/** Installs the hooks in the page and in its preview; the next export is recorded. */
+export async function armFilmTrace(session) {
   await inPreview(
     session,
     `${clock}
-    const trace = (window.__filmTrace = []);
+    // One entry per request as it arrives, and one per PNG encode (the first encode is the first
+    // request's): the draw lies between the two.
+    const trace = (window.__filmTrace = { asked: [], encodes: [] });
     if (!window.__filmTraceHooked) {
       window.__filmTraceHooked = true;
       window.addEventListener("message", (event) => {
         if (event.data?.op === "motion-render")
-          window.__filmTrace.push({ asked: performance.timeOrigin + event.timeStamp, drawn: at() });
-      });
+          window.__filmTrace.asked.push(performance.timeOrigin + event.timeStamp);
+      }, true);
       const toBlob = HTMLCanvasElement.prototype.toBlob;
       HTMLCanvasElement.prototype.toBlob = function (callback, ...rest) {
-        const entry = window.__filmTrace.at(-1);
+        const entry = { drawn: at() };
+        window.__filmTrace.encodes.push(entry);
         return toBlob.call(this, (blob) => {
-          if (entry) entry.png = at();
+          entry.png = at();
           callback(blob);
         }, ...rest);
       };
     }
-    done(trace.length);`,
+    done(trace.asked.length);`,
   );
   await session.inPage(`const done = arguments[arguments.length - 1];
     ${clock}
     window.__filmTrace = [];
-    if (${noWorker}) {
-      window.__filmTraceWorker = window.Worker;
-      window.Worker = undefined;
-    }
     if (!window.__filmTraceHooked) {
       window.__filmTraceHooked = true;
       const current = () => window.__filmTrace.at(-1);
@@ -74,21 +69,8 @@ export async function armFilmTrace(session, { noWorker = false } = {}) {
           return bitmap;
         });
       };
-      const Decoding = window.Worker;
-      window.Worker = class extends Decoding {
-        constructor(...args) {
-          super(...args);
-          this.addEventListener("message", () => {
-            const entry = current();
-            if (entry && entry.decodeFrom !== undefined && entry.decoded === undefined) entry.decoded = at();
-          });
-        }
-        postMessage(message, ...rest) {
-          const entry = current();
-          if (entry && message?.png instanceof Blob) entry.decodeFrom = at();
-          return super.postMessage(message, ...rest);
-        }
-      };
+      // The codecs are there once the media framework runs, as the page starts it to export.
+      document.createElement("video").canPlayType("video/mp4");
       const Frame = window.VideoFrame;
       window.VideoFrame = class extends Frame {
         constructor(...args) {
@@ -120,13 +102,13 @@ export async function armFilmTrace(session, { noWorker = false } = {}) {
 /** The recorded export's steps, median and largest per frame in ms, as lines to print. */
 export async function readFilmTrace(session) {
   const page = await session.inPage(
-    `if (window.__filmTraceWorker) {
-      window.Worker = window.__filmTraceWorker;
-      delete window.__filmTraceWorker;
-    }
-    arguments[arguments.length - 1](window.__filmTrace);`,
+    `arguments[arguments.length - 1](window.__filmTrace);`,
   );
-  const preview = await inPreview(session, "done(window.__filmTrace);");
+  const { asked, encodes } = await inPreview(
+    session,
+    "done(window.__filmTrace);",
+  );
+  const preview = asked.map((at, i) => ({ asked: at, ...encodes[i] }));
   const frames = Math.min(page.length, preview.length);
   const steps = {
     "request to the preview": (p, f, previous) =>
@@ -135,7 +117,7 @@ export async function readFilmTrace(session) {
     "preview PNG encode (toBlob)": (p, f) => f.png - f.drawn,
     "PNG to the page": (p, f) => p.arrived - f.png,
     "page's own message handling": (p) => p.decodeFrom - p.arrived,
-    "PNG decode": (p) => p.decoded - p.decodeFrom,
+    "PNG decode (createImageBitmap)": (p) => p.decoded - p.decodeFrom,
     "to the video frame": (p) => p.frameFrom - p.decoded,
     "VideoFrame made": (p) => p.framed - p.frameFrom,
     "to the encoder": (p) => p.encodeAsked - p.framed,

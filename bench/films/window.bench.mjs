@@ -36,7 +36,7 @@ import { armFilmTrace, readFilmTrace } from "./trace.mjs";
 
 const filmRuns = 2;
 const soundFilmRuns = 1;
-const traceRounds = 2;
+const traceRuns = 1;
 const waveformRuns = 3;
 const frames = 300;
 const filmGoalMs = 20_000;
@@ -413,28 +413,15 @@ await runWindowTest(
         "10 s 1080p30 MP4 without sound, split per frame",
         async () => {
           await mute();
-          // Alternately decoded on the page (as before the decoding worker) and in the worker.
-          const times = { page: [], worker: [] };
-          for (let round = 1; round <= traceRounds; round += 1) {
-            for (const where of ["page", "worker"]) {
-              await armFilmTrace(session, { noWorker: where === "page" });
-              const film = await timedExport(session);
-              const lines = await readFilmTrace(session);
-              times[where].push(film.encoded);
-              console.log(
-                `10 s 1080p30 MP4 in the window, frames decoded ${where === "page" ? "on the page" : "in a worker"}, ` +
-                  `round ${round}: encoded ${seconds(film.encoded)} s after the press, ` +
-                  `${(frames / (film.encoded / 1000)).toFixed(1)} frames/s, ${machineNote()}`,
-              );
-              for (const line of lines) console.log(`  ${line}`);
-            }
-          }
-          for (const [where, runs] of Object.entries(times)) {
-            const { best, median } = summary(runs);
+          for (let run = 1; run <= traceRuns; run += 1) {
+            await armFilmTrace(session);
+            const film = await timedExport(session);
+            const lines = await readFilmTrace(session);
             console.log(
-              `frames decoded ${where === "page" ? "on the page" : "in a worker"}: best ${seconds(best)} s, ` +
-                `median ${seconds(median)} s over ${runs.length} runs, ${machineNote()}`,
+              `10 s 1080p30 MP4 in the window, traced, run ${run}: encoded ${seconds(film.encoded)} s after the press, ` +
+                `${(frames / (film.encoded / 1000)).toFixed(1)} frames/s, ${machineNote()}`,
             );
+            for (const line of lines) console.log(`  ${line}`);
           }
         },
       );

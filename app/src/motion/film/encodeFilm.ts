@@ -6,7 +6,6 @@ import { canEncodeFilmAudio, encodeAudio, type FilmAudioCodec } from "./audioPac
 import { isKeyFrame, validateFilmRange, withFilmDefaults, type FilmRange } from "./filmRange";
 import { exportCanceled, renderPreviewFrame } from "./renderPreviewFrame";
 import { withFramePicture } from "./filmFrame";
-import { frameDecoder, type FrameDecoder } from "./frameDecoder";
 
 export interface EncodeFilmInputs {
   document: MotionDocument;
@@ -97,7 +96,6 @@ export async function encodeFilm(inputs: EncodeFilmInputs): Promise<Blob> {
     target,
   });
   let written = 0;
-  let decoder: FrameDecoder | undefined;
   const stopTracking = target.on("write", ({ end }) => {
     written = Math.max(written, end);
   });
@@ -118,7 +116,6 @@ export async function encodeFilm(inputs: EncodeFilmInputs): Promise<Blob> {
       }
       sound.close();
     }
-    decoder = frameDecoder();
     for (let i = 0; i < frames; i += 1) {
       checkSignal(signal);
       const png = await renderPreviewFrame(preview, take, range.start + i, range, signal);
@@ -129,7 +126,6 @@ export async function encodeFilm(inputs: EncodeFilmInputs): Promise<Blob> {
         surface.get,
         (picture) =>
           new media.VideoSample(picture, { timestamp: i * secondsPerFrame, duration: secondsPerFrame }),
-        decoder.decode,
       );
       try {
         await video.add(sample, { keyFrame: isKeyFrame(i, secondsPerFrame) });
@@ -153,7 +149,6 @@ export async function encodeFilm(inputs: EncodeFilmInputs): Promise<Blob> {
     throw error;
   } finally {
     stopTracking();
-    decoder?.close();
     surface.free();
   }
 }

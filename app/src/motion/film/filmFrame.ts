@@ -31,9 +31,8 @@ export function pngIsOpaque(head: Uint8Array): boolean {
 export type FramePicture = ImageBitmap | HTMLCanvasElement;
 
 /**
- * Decodes `png` with `decode` and hands its picture of `width` × `height` to `toSample`, releasing
- * the bitmap after. `surface` gives the opaque canvas of the film's size, asked only for a frame
- * that needs it.
+ * Decodes `png` and hands its picture of `width` × `height` to `toSample`, releasing the bitmap after.
+ * `surface` gives the opaque canvas of the film's size, asked only for a frame that needs it.
  */
 export async function withFramePicture<T>(
   png: Blob,
@@ -41,14 +40,13 @@ export async function withFramePicture<T>(
   height: number,
   surface: () => CanvasRenderingContext2D,
   toSample: (picture: FramePicture) => T,
-  decode: (png: Blob) => Promise<ImageBitmap> = (blob) => createImageBitmap(blob),
 ): Promise<T> {
   const [head, bitmap] = await Promise.all([
     png
       .slice(0, pngHeadBytes)
       .arrayBuffer()
       .then((bytes) => new Uint8Array(bytes)),
-    decode(png),
+    createImageBitmap(png),
   ]);
   try {
     if (pngIsOpaque(head) && bitmap.width === width && bitmap.height === height) return toSample(bitmap);
