@@ -1,4 +1,5 @@
-// Where a window film's time goes, frame by frame: the preview's draw and PNG encode (`toBlob`),
+// Where a window film's time goes, frame by frame: the preview's draw and PNG encode (`toBlob` or
+// `convertToBlob`),
 // the way of the PNG to the page, its decode there (`createImageBitmap`), the video frame made of
 // it and the encoder's answer. Hooks in the page and in its preview frame record absolute times (time origin
 // + now); read after one export, they give the median of each step.
@@ -38,15 +39,29 @@ export async function armFilmTrace(session) {
         if (event.data?.op === "motion-render")
           window.__filmTrace.asked.push(performance.timeOrigin + event.timeStamp);
       }, true);
-      const toBlob = HTMLCanvasElement.prototype.toBlob;
-      HTMLCanvasElement.prototype.toBlob = function (callback, ...rest) {
+      const encodeEntry = () => {
         const entry = { drawn: at() };
         window.__filmTrace.encodes.push(entry);
+        return entry;
+      };
+      const toBlob = HTMLCanvasElement.prototype.toBlob;
+      HTMLCanvasElement.prototype.toBlob = function (callback, ...rest) {
+        const entry = encodeEntry();
         return toBlob.call(this, (blob) => {
           entry.png = at();
           callback(blob);
         }, ...rest);
       };
+      if (typeof OffscreenCanvas === "function") {
+        const convert = OffscreenCanvas.prototype.convertToBlob;
+        OffscreenCanvas.prototype.convertToBlob = function (...args) {
+          const entry = encodeEntry();
+          return convert.apply(this, args).then((blob) => {
+            entry.png = at();
+            return blob;
+          });
+        };
+      }
     }
     done(trace.asked.length);`,
   );
@@ -114,7 +129,7 @@ export async function readFilmTrace(session) {
     "request to the preview": (p, f, previous) =>
       previous ? f.asked - previous.encodeAsked : undefined,
     "preview draw": (p, f) => f.drawn - f.asked,
-    "preview PNG encode (toBlob)": (p, f) => f.png - f.drawn,
+    "preview PNG encode": (p, f) => f.png - f.drawn,
     "PNG to the page": (p, f) => p.arrived - f.png,
     "page's own message handling": (p) => p.decodeFrom - p.arrived,
     "PNG decode (createImageBitmap)": (p) => p.decoded - p.decodeFrom,

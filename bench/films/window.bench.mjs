@@ -393,7 +393,8 @@ await runWindowTest(
         `the clip ${to}d`,
       );
     };
-    let muted = false;
+    // Without the waveform part there is no clip, and every film is silent.
+    let muted = !parts.has("waveform");
     const mute = async () => {
       if (!muted) await toggleClip("Mute", "Unmute");
       muted = true;
