@@ -5,7 +5,8 @@
 // drawn (goal under 3 s), each run followed by a bare decodeAudioData of the same bytes in the same
 // page (the floor under that goal). Several runs of each, best and median, with the machine's load.
 //   node bench/films/window.bench.mjs <path of the quillmoor executable> <artifacts folder>
-// FILMS_WINDOW_PARTS (comma-separated, default all) picks among waveform, film and sound-film.
+// FILMS_WINDOW_PARTS (comma-separated, default all) picks among waveform, film, film-trace (one
+// silent export split into its steps per frame) and sound-film.
 import { readFileSync, readdirSync } from "node:fs";
 import { basename, join } from "node:path";
 import assert from "node:assert/strict";
@@ -31,9 +32,11 @@ import {
 } from "../../shell/tests/window/webdriver.mjs";
 import { machineNote, summary, verdict } from "../support/figures.mjs";
 import { fiveMinuteMp3 } from "./sound.mjs";
+import { armFilmTrace, readFilmTrace } from "./trace.mjs";
 
 const filmRuns = 2;
 const soundFilmRuns = 1;
+const traceRuns = 1;
 const waveformRuns = 3;
 const frames = 300;
 const filmGoalMs = 20_000;
@@ -44,7 +47,9 @@ const progressEveryMs = 30_000;
 // One MP3 per waveform run, each with its own title: the panel keeps the decode of a file (by its
 // bytes) for a while after its clip goes, so adding the same bytes again would not decode them.
 const parts = new Set(
-  (process.env.FILMS_WINDOW_PARTS ?? "waveform,film,sound-film").split(","),
+  (
+    process.env.FILMS_WINDOW_PARTS ?? "waveform,film,film-trace,sound-film"
+  ).split(","),
 );
 const mp3Paths = Array.from(
   { length: waveformRuns },
@@ -388,9 +393,15 @@ await runWindowTest(
         `the clip ${to}d`,
       );
     };
+    // Without the waveform part there is no clip, and every film is silent.
+    let muted = !parts.has("waveform");
+    const mute = async () => {
+      if (!muted) await toggleClip("Mute", "Unmute");
+      muted = true;
+    };
     if (parts.has("film"))
       await check("10 s 1080p30 MP4 without sound", async () => {
-        await toggleClip("Mute", "Unmute");
+        await mute();
         await filmFigures(
           session,
           "10 s 1080p30 MP4 in the window",
@@ -398,9 +409,26 @@ await runWindowTest(
           filmChecker(projectFolder, false),
         );
       });
+    if (parts.has("film-trace"))
+      await check(
+        "10 s 1080p30 MP4 without sound, split per frame",
+        async () => {
+          await mute();
+          for (let run = 1; run <= traceRuns; run += 1) {
+            await armFilmTrace(session);
+            const film = await timedExport(session);
+            const lines = await readFilmTrace(session);
+            console.log(
+              `10 s 1080p30 MP4 in the window, traced, run ${run}: encoded ${seconds(film.encoded)} s after the press, ` +
+                `${(frames / (film.encoded / 1000)).toFixed(1)} frames/s, ${machineNote()}`,
+            );
+            for (const line of lines) console.log(`  ${line}`);
+          }
+        },
+      );
     if (parts.has("sound-film"))
       await check("10 s 1080p30 MP4 with the MP3 as its sound", async () => {
-        await toggleClip("Unmute", "Mute");
+        if (muted) await toggleClip("Unmute", "Mute");
         await filmFigures(
           session,
           "10 s 1080p30 MP4 with AAC sound in the window",
