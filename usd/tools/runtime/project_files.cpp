@@ -3,8 +3,8 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <fstream>
-#include <iterator>
 #include <system_error>
 
 namespace usd::runtime {
@@ -40,9 +40,16 @@ std::optional<std::string> ProjectFiles::read(std::string_view relative) const {
   std::error_code ec;
   auto file = onDisk(relative);
   if (!std::filesystem::is_regular_file(file, ec)) return std::nullopt;
-  std::ifstream in(file, std::ios::binary);
+  std::ifstream in(file, std::ios::binary | std::ios::ate);
   if (!in) return std::nullopt;
-  return std::string(std::istreambuf_iterator<char>(in), {});
+  // One read of the whole file: scenes run to hundreds of megabytes.
+  const std::streamoff size = in.tellg();
+  if (size < 0) return std::nullopt;
+  std::string bytes(static_cast<size_t>(size), '\0');
+  in.seekg(0);
+  in.read(bytes.data(), size);
+  bytes.resize(static_cast<size_t>(in.gcount()));
+  return bytes;
 }
 
 void ProjectFiles::writeAtomically(std::string_view relative, std::string_view bytes) const {
@@ -63,10 +70,20 @@ void ProjectFiles::writeAtomically(std::string_view relative, std::string_view b
   std::filesystem::rename(temporary, file);
 }
 
+// FNV-style, eight bytes a step (a byte a step hashed a large scene slower than it was read), the
+// high bits folded back so that every byte reaches the low ones.
 uint64_t hashMix(uint64_t seed, std::string_view bytes) {
-  for (unsigned char c : bytes) {
-    seed ^= c;
-    seed *= 1099511628211ull;
+  constexpr uint64_t kPrime = 1099511628211ull;
+  size_t at = 0;
+  for (; at + 8 <= bytes.size(); at += 8) {
+    uint64_t word;
+    std::memcpy(&word, bytes.data() + at, sizeof word);
+    seed = (seed ^ word) * kPrime;
+    seed ^= seed >> 29;
+  }
+  for (; at < bytes.size(); ++at) {
+    seed ^= static_cast<unsigned char>(bytes[at]);
+    seed *= kPrime;
   }
   return seed;
 }
