@@ -147,8 +147,38 @@ function readByModel(value: unknown): ModelUsage[] {
     });
 }
 
+const optionalEntryTexts = ["model", "projectId", "runId"] as const;
+
+/**
+ * A crypto entry as the agent writes it: every member present and of its type, the optional texts
+ * absent or texts, nothing more. Kept as parsed, as a well-formed run is.
+ */
+function isWellFormedCryptoEntry(entry: Members): entry is Members & CryptoUsageEntry {
+  const amount = entry.amount;
+  const usd = entry.usd;
+  let members = 7;
+  for (const name of optionalEntryTexts) {
+    const value = entry[name];
+    if (value === undefined) continue;
+    if (typeof value !== "string") return false;
+    members++;
+  }
+  return (
+    typeof entry.at === "string" &&
+    typeof entry.kind === "string" &&
+    typeof entry.provider === "string" &&
+    typeof entry.where === "string" &&
+    typeof entry.asset === "string" &&
+    (typeof amount === "string" || Number.isFinite(amount)) &&
+    (usd === null || Number.isFinite(usd)) &&
+    Object.getPrototypeOf(entry) === Object.prototype &&
+    ownCount(entry) === members
+  );
+}
+
 function readCryptoEntry(entry: unknown): CryptoUsageEntry | undefined {
   if (!isPlainRecord(entry)) return undefined;
+  if (isWellFormedCryptoEntry(entry)) return entry;
   const at = ownText(entry, "at");
   const amount = ownNumber(entry, "amount") ?? ownText(entry, "amount");
   if (at === undefined || amount === undefined) return undefined;
@@ -161,7 +191,7 @@ function readCryptoEntry(entry: unknown): CryptoUsageEntry | undefined {
     amount,
     usd: ownNumber(entry, "usd") ?? null,
   };
-  for (const member of ["model", "projectId", "runId"] as const) {
+  for (const member of optionalEntryTexts) {
     const text = ownText(entry, member);
     if (text !== undefined) read[member] = text;
   }

@@ -156,6 +156,64 @@ describe("reading the agent's runs", () => {
   });
 });
 
+describe("reading the agent's crypto entries", () => {
+  const full = {
+    at: "2026-02-01T10:00:00.000Z",
+    kind: "inference",
+    provider: "venice",
+    where: "api.venice.example",
+    asset: "USDC",
+    amount: "0.012000",
+    usd: 0.012,
+    model: "m",
+    projectId: "p1",
+    runId: "r1",
+  };
+  const topUp = {
+    ...full,
+    kind: "top-up",
+    usd: null,
+    model: undefined,
+    projectId: undefined,
+    runId: undefined,
+  };
+  const bare = {
+    at: full.at,
+    kind: "top-up",
+    provider: "venice",
+    where: "api.venice.example",
+    asset: "USDC",
+  };
+  it.each([
+    ["every member of its type", full, full],
+    ["a top-up without dollars or run", topUp, { ...bare, amount: "0.012000", usd: null }],
+    ["an amount as a number", { ...full, amount: 0.5 }, { ...full, amount: 0.5 }],
+    [
+      "members of the wrong type as absent or empty",
+      { ...full, kind: 1, where: null, usd: "0.01", model: 3, runId: ["r1"] },
+      { ...full, kind: "", where: "", usd: null, model: undefined, runId: undefined },
+    ],
+    ["a member more, left behind", { ...full, note: "x" }, full],
+    [
+      "an optional text inherited, as absent",
+      Object.assign(Object.create({ model: "inherited" }) as object, { ...full, model: undefined }),
+      { ...full, model: undefined },
+    ],
+    ["an amount that is no number", { ...full, amount: NaN }, undefined],
+    ["no time", { ...full, at: undefined }, undefined],
+  ])("reads an entry with %s", (_case, raw, expected) => {
+    // Members left undefined in the expectation are absent from what is read.
+    expect(readUsageReport({ crypto: [raw] }).crypto).toEqual(expected === undefined ? [] : [expected]);
+  });
+
+  it("keeps an entry the agent wrote in full as it was parsed, without a copy", () => {
+    const crypto = [full, { ...bare, amount: 1, usd: null }];
+    const read = readUsageReport({ crypto }).crypto;
+    expect(read?.[0]).toBe(crypto[0]);
+    expect(read?.[1]).toBe(crypto[1]);
+  });
+});
+
 describe("crypto tiles", () => {
   it("sum only model requests, a missing dollar value as nothing", () => {
     const totals = cryptoTotals([
