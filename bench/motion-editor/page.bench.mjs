@@ -6,9 +6,8 @@
 // unchanged poll's main-thread time (under 5 ms). BENCH_PROFILE=1 prints where scrubbing and
 // playback spend the main thread (build the page without minifying for readable names).
 import { summary } from "../support/figures.mjs";
+import { startTrace, taskTimeAfterRequests } from "../support/pageTrace.mjs";
 import {
-  busyAfter,
-  busyGaps,
   installMotionHooks,
   largeTake,
   profiled,
@@ -166,11 +165,12 @@ function previewFrameOf(page) {
     if (saved.frame === 60_000) break;
   }
   reportTimes("100,000 keys: Save to Saved", saves, 1000);
-  // Unchanged polls: the main-thread time after each poll's answer arrives.
-  const before = await page.evaluate(() => window.__takeReads.length);
-  const gaps = await page.evaluate(busyGaps, 10_000);
-  const reads = (await page.evaluate(() => window.__takeReads)).slice(before);
-  const polls = busyAfter(gaps, reads, 200);
+  // Unchanged polls: the page thread's task time from each poll's request to 200 ms after, from a
+  // trace. Gaps between zero-delay messages, measured on the page, counted the measuring itself
+  // and the page's waits as well: 150-170 ms of 200 where the poll's own tasks took 10-20.
+  const trace = await startTrace(page);
+  await page.waitForTimeout(10_000);
+  const polls = taskTimeAfterRequests(await trace.stop(), "/authoring/motion?", 200);
   // The first poll follows the last save: a page that reads its answer anew shows there, not later.
   console.log(`  each poll in turn: ${polls.map((ms) => ms.toFixed(1)).join(", ")} ms`);
   const { median } = summary(polls);

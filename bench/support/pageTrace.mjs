@@ -170,3 +170,26 @@ export function printPhases(events, from, to) {
   for (const [phase, us] of [...spent].sort((a, b) => b[1] - a[1]))
     console.log(`        ${(us / 1000).toFixed(1).padStart(7)} ms  ${phase}`);
 }
+
+/**
+ * For each request whose address holds `addressPart`, the time the thread that sent it spent in
+ * tasks that began within `spanMs` of the request (ms), in order.
+ */
+export function taskTimeAfterRequests(events, addressPart, spanMs) {
+  const sent = events.filter(
+    (e) => e.name === "ResourceSendRequest" && String(e.args?.data?.url ?? "").includes(addressPart),
+  );
+  return sent.map((request) =>
+    events
+      .filter(
+        (e) =>
+          e.ph === "X" &&
+          e.name === "ThreadControllerImpl::RunTask" &&
+          e.pid === request.pid &&
+          e.tid === request.tid &&
+          e.ts + e.dur >= request.ts &&
+          e.ts <= request.ts + spanMs * 1000,
+      )
+      .reduce((sum, task) => sum + task.dur / 1000, 0),
+  );
+}

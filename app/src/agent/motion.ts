@@ -3,7 +3,7 @@
 // editor checks it before use.
 import { escaped, send } from "./endpoint";
 import { isPlainRecord, outside, type OutsideRecord } from "./outside";
-import { agentBytes, agentJson, agentText } from "./request";
+import { agentBytesUnlessSettled, agentJson, agentText } from "./request";
 import { readRunEvent } from "./runReaders";
 import type { RunEvent } from "./runs";
 
@@ -228,15 +228,21 @@ async function readTake(
   path: string,
   held?: TakeSnapshot | (() => TakeSnapshot | undefined),
 ): Promise<TakeSnapshot> {
-  const bytes = await agentBytes(authoring(id, `/motion?path=${escaped(path)}`));
-  const previous = typeof held === "function" ? held() : held;
-  if (previous !== undefined) {
-    // A take whose revision is unchanged is the same take: the rest of the answer is not looked at.
-    const revision = takeAtRevision.has(previous) ? previous.revision : undefined;
-    if (revision !== undefined && leadingRevision(bytes.subarray(0, revisionHeadLength)) === revision)
-      return previous;
-    if (sameBytes(answerBytes.get(previous), bytes)) return previous;
-  }
+  const heldNow = () => (typeof held === "function" ? held() : held);
+  let unchanged: TakeSnapshot | undefined;
+  // A take whose revision is unchanged is the same take: the rest of the answer is not read.
+  const bytes = await agentBytesUnlessSettled(
+    authoring(id, `/motion?path=${escaped(path)}`),
+    revisionHeadLength,
+    (head) => {
+      unchanged = heldNow();
+      const revision = unchanged && takeAtRevision.has(unchanged) ? unchanged.revision : undefined;
+      return revision !== undefined && leadingRevision(head) === revision;
+    },
+  );
+  if (bytes === undefined) return unchanged as TakeSnapshot;
+  const previous = heldNow();
+  if (previous !== undefined && sameBytes(answerBytes.get(previous), bytes)) return previous;
   const text = new TextDecoder().decode(bytes);
   const snapshot = withSentDocument(previous, text) ?? readTakeSnapshot(JSON.parse(text));
   answerBytes.set(snapshot, bytes);

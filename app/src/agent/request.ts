@@ -64,10 +64,51 @@ export async function agentText(path: string, init?: RequestInit): Promise<strin
   return response.status === 204 ? "" : response.text();
 }
 
-/** A call to the agent whose answer the caller compares or decodes itself: its bytes. */
-export async function agentBytes(path: string, init?: RequestInit): Promise<Uint8Array> {
-  const response = await agentCall(path, init);
-  return new Uint8Array(await response.arrayBuffer());
+/**
+ * A call to the agent whose answer its opening bytes may settle: `settled` is asked once, with the
+ * first `headLength` bytes (all of them when the answer is shorter). When it answers true the rest
+ * is never read (a large answer's body, taken in on the page's thread, held it for a long while)
+ * and the call answers undefined; otherwise it answers the whole answer's bytes.
+ */
+export async function agentBytesUnlessSettled(
+  path: string,
+  headLength: number,
+  settled: (head: Uint8Array) => boolean,
+): Promise<Uint8Array | undefined> {
+  const response = await agentCall(path);
+  const chunks: Uint8Array[] = [];
+  let total = 0;
+  let asked = false;
+  const reader = response.body?.getReader();
+  try {
+    for (;;) {
+      const next = reader ? await reader.read() : { done: true as const, value: undefined };
+      if (!next.done) {
+        chunks.push(next.value);
+        total += next.value.byteLength;
+      }
+      if (!asked && (next.done || total >= headLength)) {
+        asked = true;
+        if (settled(joined(chunks, total).subarray(0, headLength))) return undefined;
+      }
+      if (next.done) return joined(chunks, total);
+    }
+  } finally {
+    reader?.cancel().catch(() => {});
+    reader?.releaseLock();
+  }
+}
+
+/** `chunks` of `total` bytes in all, as one buffer (the one chunk itself when there is one). */
+function joined(chunks: Uint8Array[], total: number): Uint8Array {
+  if (chunks.length === 1) return chunks[0];
+  const bytes = new Uint8Array(total);
+  let at = 0;
+  for (const chunk of chunks) {
+    bytes.set(chunk, at);
+    at += chunk.byteLength;
+  }
+  return bytes;
 }
 
 /** Fails, cancelling the body, when the answer declares more than `maxBytes`; answers the declared

@@ -201,6 +201,41 @@ describe("motion requests", () => {
       }
     });
 
+    it("reads no further than the opening of an unchanged answer, and all of a changed one", async () => {
+      stubFetch(() => json({ revision: "r1", document: take }));
+      const read = await api.motion.read("p1", "t.motion.json");
+      const streamed = (revision: string) => {
+        const encoder = new TextEncoder();
+        const parts = [
+          `{"revision":"${revision}","document":${JSON.stringify({ ...take, name: "x".repeat(600) })}`,
+          `,"note":"rest"}`,
+        ];
+        const seen = { pulls: 0, cancelled: false };
+        const body = new ReadableStream<Uint8Array>(
+          {
+            pull(controller) {
+              const part = parts[seen.pulls++];
+              if (part === undefined) controller.close();
+              else controller.enqueue(encoder.encode(part));
+            },
+            cancel() {
+              seen.cancelled = true;
+            },
+          },
+          // Nothing pulled before it is asked for.
+          { highWaterMark: 0 },
+        );
+        stubFetch(() => new Response(body, { headers: { "content-type": "application/json" } }));
+        return seen;
+      };
+      const unchanged = streamed("r1");
+      expect(await api.motion.read("p1", "t.motion.json", read)).toBe(read);
+      expect(unchanged).toEqual({ pulls: 1, cancelled: true });
+      const changed = streamed("r2");
+      expect(await api.motion.read("p1", "t.motion.json", read)).toMatchObject({ revision: "r2" });
+      expect(changed.pulls).toBe(3);
+    });
+
     it("compares the answer with the snapshot held when it arrives, a save's answered meanwhile", async () => {
       stubFetch(() => json({ revision: "r1", document: take }));
       let held = await api.motion.read("p1", "t.motion.json");
