@@ -176,11 +176,19 @@ describe("talk mode", () => {
         started.map(({ prompt, voice }) => [prompt, voice]),
         [["make the floor blue [hang-approval]", true]],
       );
-      const run = await agent.call(`/runs/${runs[0].id}`);
-      const texts = run.events
-        .filter((envelope) => envelope.event.type === "text")
-        .map((envelope) => envelope.event.text);
-      assert.ok(texts.includes("**You:** and add a lamp"), "the second utterance steered the run");
+      // The steer is sent once the second utterance is transcribed: it may reach the run a moment later.
+      const steered = async () => {
+        const run = await agent.call(`/runs/${runs[0].id}`);
+        return run.events.some(
+          (envelope) => envelope.event.type === "text" && envelope.event.text === "**You:** and add a lamp",
+        );
+      };
+      let wasSteered = await steered();
+      for (let tries = 0; !wasSteered && tries < 100; tries++) {
+        await new Promise((resolve) => setTimeout(resolve, 100));
+        wasSteered = await steered();
+      }
+      assert.ok(wasSteered, "the second utterance steered the run");
 
       const spoken = done.speeches.map((speech) => speech.text);
       assert.ok(spoken[0].length < 120, `the first chunk is short: ${spoken[0]}`);
