@@ -1,6 +1,7 @@
 // The two requests every agent endpoint is built on: a JSON call and a (budgeted) download.
 import { agentConnection, agentHeaders, agentUrl, type SidecarInfo } from "./connection";
 import { agentApiError, errorMessage, previewBudgetError, readErrorBody } from "./errors";
+import { joinedBytes } from "./bytes";
 
 export interface ApiHooks {
   /**
@@ -89,26 +90,14 @@ export async function agentBytesUnlessSettled(
       }
       if (!asked && (next.done || total >= headLength)) {
         asked = true;
-        if (settled(joined(chunks, total).subarray(0, headLength))) return undefined;
+        if (settled(joinedBytes(chunks, Math.min(total, headLength)))) return undefined;
       }
-      if (next.done) return joined(chunks, total);
+      if (next.done) return joinedBytes(chunks, total);
     }
   } finally {
     reader?.cancel().catch(() => {});
     reader?.releaseLock();
   }
-}
-
-/** `chunks` of `total` bytes in all, as one buffer (the one chunk itself when there is one). */
-function joined(chunks: Uint8Array[], total: number): Uint8Array {
-  if (chunks.length === 1) return chunks[0];
-  const bytes = new Uint8Array(total);
-  let at = 0;
-  for (const chunk of chunks) {
-    bytes.set(chunk, at);
-    at += chunk.byteLength;
-  }
-  return bytes;
 }
 
 /** Fails, cancelling the body, when the answer declares more than `maxBytes`; answers the declared

@@ -2,6 +2,7 @@
 import { serveLocalFile } from "./localFiles";
 import { UsdLoadError } from "./loadError";
 import type { UsdFiles } from "./types";
+import { joinedBytes } from "../../agent/bytes";
 
 export type FetchFn = (url: string) => Promise<Response>;
 
@@ -91,12 +92,5 @@ export async function fetchWithRetry(
     chunks.push(value);
     size += value.length;
   }
-  if (chunks.length === 1) return chunks[0];
-  const bytes = new Uint8Array(size);
-  let at = 0;
-  for (const chunk of chunks) {
-    bytes.set(chunk, at);
-    at += chunk.length;
-  }
-  return bytes;
+  return joinedBytes(chunks, size);
 }

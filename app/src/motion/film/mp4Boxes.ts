@@ -1,6 +1,8 @@
 // Reading MP4 boxes and marking a finished film as side-by-side stereo or 360° with the spherical
 // video boxes. Only the index box is rewritten: the media lie before it, so no chunk offset moves.
 
+import { joinedBytes } from "../../agent/bytes";
+
 export interface Mp4Box {
   type: string;
   start: number;
@@ -57,19 +59,9 @@ export function readMp4Boxes(bytes: Uint8Array, start = 0): Mp4Box[] {
   return boxes;
 }
 
-function concat(parts: readonly Uint8Array[]): Uint8Array {
-  const out = new Uint8Array(parts.reduce((sum, part) => sum + part.length, 0));
-  let offset = 0;
-  for (const part of parts) {
-    out.set(part, offset);
-    offset += part.length;
-  }
-  return out;
-}
-
 /** A box with an 8-byte header around its contents. */
 export function mp4Box(type: string, ...contents: Uint8Array[]): Uint8Array {
-  const body = concat(contents);
+  const body = joinedBytes(contents);
   const box = new Uint8Array(8 + body.length);
   view(box).setUint32(0, box.length);
   box.set(encoder.encode(type), 4);
@@ -146,7 +138,7 @@ export function addProjectionMetadata(
   stereo: FilmStereo,
 ): Uint8Array {
   const parts = projectionMetadataParts(bytes, projection, stereo);
-  return parts.length === 1 ? parts[0] : concat(parts);
+  return joinedBytes(parts);
 }
 
 /**
