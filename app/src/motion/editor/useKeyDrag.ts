@@ -2,6 +2,7 @@
 // threshold shows the prospective frame, a release moves the key there or, short of a drag, selects it.
 import { useRef, useState } from "react";
 import type { PointerEvent } from "react";
+import { flushSync } from "react-dom";
 
 /** How far the pointer must travel before a press becomes a drag. */
 export const dragThreshold = 4;
@@ -51,8 +52,13 @@ export function useKeyDrag(options: KeyDragOptions): KeyDrag {
       if (!current || current.pointerId !== event.pointerId || locked) return;
       const dx = event.clientX - current.x;
       if (current.to === null && Math.abs(dx) < dragThreshold) return;
-      current.to = dragFrame(current.frame, dx, current.laneWidth, durationFrames);
-      setProspective({ frame: current.frame, to: current.to });
+      const to = dragFrame(current.frame, dx, current.laneWidth, durationFrames);
+      if (to === current.to) return;
+      current.to = to;
+      // Drawn within the move itself: left to React's own timing, the key followed the pointer only
+      // after the next frame's style and layout, several milliseconds behind it.
+      const prospective = { frame: current.frame, to };
+      flushSync(() => setProspective(prospective));
     },
     release(event) {
       const current = drag.current;

@@ -1,4 +1,4 @@
-import { cleanup, fireEvent, render, screen } from "@testing-library/react";
+import { cleanup, createEvent, fireEvent, render, screen } from "@testing-library/react";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { dragFrame, KeyButton, type KeyButtonProps } from "../../../src/motion/editor/KeyButton";
 
@@ -56,6 +56,24 @@ describe("KeyButton", () => {
     vi.spyOn(button.parentElement!, "getBoundingClientRect").mockReturnValue({ width: 1000 } as DOMRect);
     drag(button, 5000);
     expect(props.onMove).toHaveBeenCalledWith("t1", 40, 100);
+  });
+
+  it("draws the prospective frame within the pointer move itself, not at React's next turn", () => {
+    const { button } = mount();
+    vi.spyOn(button.parentElement!, "getBoundingClientRect").mockReturnValue({ width: 1000 } as DOMRect);
+    fireEvent.pointerDown(button, { pointerId: 1, clientX: 100 });
+    // Dispatched as the browser does, outside any test batching that would flush the update anyway.
+    const environment = globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean };
+    const before = environment.IS_REACT_ACT_ENVIRONMENT;
+    environment.IS_REACT_ACT_ENVIRONMENT = false;
+    try {
+      button.dispatchEvent(createEvent.pointerMove(button, { pointerId: 1, clientX: 200 }));
+      expect(button.textContent).toBe("50◆");
+      expect(button.style.left).toBe("50%");
+    } finally {
+      environment.IS_REACT_ACT_ENVIRONMENT = before;
+    }
+    fireEvent.pointerUp(button, { pointerId: 1, clientX: 200 });
   });
 
   it("only selects while locked", () => {
