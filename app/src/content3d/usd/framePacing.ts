@@ -12,9 +12,6 @@ export interface FramePacing {
   ready(): boolean;
   /** Marks a frame's start; the answer marks its end. */
   started(): () => void;
-  /** Lets the next frame go as soon as it may, whatever the last one took: the first frame of a
-   * whole scene is what the user waits for, and resting first would only add to that wait. */
-  waive(): void;
 }
 
 export function framePacing(now: () => number = () => performance.now()): FramePacing {
@@ -28,9 +25,6 @@ export function framePacing(now: () => number = () => performance.now()): FrameP
         const took = end - start;
         readyAt = took > longFrameMs ? end + took : end;
       };
-    },
-    waive() {
-      readyAt = -Infinity;
     },
   };
 }

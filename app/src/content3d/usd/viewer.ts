@@ -294,7 +294,6 @@ export function createViewer(container: HTMLElement, options: UsdViewerOptions =
       if (result.root.parent !== scene) scene.add(result.root);
       if (!earlyFit || result.info.meshes < instances) frame(result.root);
       sceneShown = true;
-      pacing.waive();
       requestRender();
       result.complete.finally(requestRender).catch(() => {});
       return result;

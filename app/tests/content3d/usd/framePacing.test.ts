@@ -29,20 +29,4 @@ describe("framePacing", () => {
   ] as [string, number[], number[], boolean[]][])("%s", (_, lengths, offsets, ready) => {
     expect(afterFrames(lengths, offsets)).toEqual(ready);
   });
-
-  it("lets the frame after a waiver go at once, and rests again after the next long one", () => {
-    let time = 1000;
-    const pacing = framePacing(() => time);
-    let done = pacing.started();
-    time += 3000;
-    done();
-    pacing.waive();
-    expect(pacing.ready()).toBe(true);
-    done = pacing.started();
-    time += 200;
-    done();
-    expect(pacing.ready()).toBe(false);
-    time += 200;
-    expect(pacing.ready()).toBe(true);
-  });
 });
