@@ -202,26 +202,37 @@ try {
           draws++;
           return render(...args);
         };
+        // Answers when the frame was handed to the graphics process, resolving once it has run.
         const drawn = async () => {
           const before = draws;
           while (draws === before) await frame();
+          const at = Math.round(performance.now() - start);
           await window.gpuDone(viewer.renderer.getContext());
+          return at;
         };
         // When each stage first reported, from the start: where the time before the view goes.
         const stages = {};
         const start = performance.now();
+        const since = () => Math.round(performance.now() - start);
         const result = await viewer.load(url, {
-          onProgress: ({ stage }) =>
-            (stages[stage] ??= Math.round(performance.now() - start)),
+          onProgress: ({ stage, loaded, total }) => {
+            stages[stage] ??= since();
+            if (stage === "layers" && loaded === total)
+              stages.layersIn = since();
+            if (stage === "geometry" && loaded === total)
+              stages.geometryIn = since();
+          },
         });
-        stages.scene = Math.round(performance.now() - start);
-        await drawn();
+        stages.scene = since();
+        const drawsBefore = draws;
+        stages.drawn = await drawn();
         const view = performance.now() - start;
         const complete = await result.complete;
         await drawn();
         const textures = performance.now() - start;
         await new Promise((resolve) => setTimeout(resolve, 100));
         return {
+          drawsBefore,
           view,
           textures,
           longest,
@@ -251,6 +262,11 @@ try {
       );
     console.log(
       `  run ${run + 1}: first report of each stage (ms from the start) ${JSON.stringify(figures.stages)}, in view ${figures.view.toFixed(0)}, textures done ${figures.textures.toFixed(0)}`,
+    );
+    // layersIn: the last layer in; geometryIn: the last geometry in; drawn: the first frame after the
+    // scene was handed over, as it went to the graphics process (in view once that has run).
+    console.log(
+      `    frames drawn before the scene was handed over: ${figures.drawsBefore}`,
     );
     // The worker's own clock: a stage the page reports late (its thread busy) shows here at its
     // real length.
