@@ -15,7 +15,11 @@ import { webApi } from "./hosted/webApi";
 import { createQueryClient } from "./frame/queryClient";
 import { createAppRouter } from "./frame/router";
 import { telemetryClient } from "./hosted/telemetry";
+import { applyHeldStylesheets } from "./frame/launch/pageGate";
 import "./index.css";
+
+// The full stylesheet, held back from the first paint, applies as soon as it has loaded.
+applyHeldStylesheets();
 
 hostedClient.auth.onAuthStateChange((_event, session) => {
   if (!session) return;

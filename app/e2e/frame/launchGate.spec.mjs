@@ -27,6 +27,17 @@ function gateState() {
     handOpacity: hand ? Number(window.getComputedStyle(hand).opacity) : null,
     handStart: starts[0] ?? null,
     inRoot: document.getElementById("root")?.contains(hand) ?? false,
+    // Whether the full stylesheet applies, and how the gate's layer and name are laid out.
+    fullSheet: [...document.querySelectorAll('link[rel="stylesheet"]')].some((link) => link.media === "all"),
+    layer: (() => {
+      const layer = hand?.closest(".fixed");
+      const name = document.querySelector('[data-gate="name"]');
+      if (!layer || !name) return null;
+      const { width, height } = layer.getBoundingClientRect();
+      const { fontFamily, fontSize } = window.getComputedStyle(name);
+      const position = window.getComputedStyle(layer).position;
+      return { position, width, height, fontFamily, fontSize, nameTop: name.offsetTop };
+    })(),
   };
 }
 
@@ -73,6 +84,13 @@ describe("the launch gate before the script", () => {
         assert.equal(drawn.inRoot, false);
         assert.equal(drawn.logos, 1);
         assert.equal(typeof drawn.handStart, "number", "the page's gate animates before the script");
+        // The page's own first-screen rules draw the gate: the full stylesheet waits for the script.
+        assert.equal(drawn.fullSheet, false);
+        assert.equal(drawn.layer?.position, "fixed");
+        assert.deepEqual(
+          [drawn.layer.width, drawn.layer.height],
+          await page.evaluate(() => [window.innerWidth, window.innerHeight]),
+        );
         if (revealedBefore) assert.equal(drawn.handOpacity, 1);
         await screenshot(page, `frame-launch-gate-page-${name.replaceAll(" ", "-")}`);
 
@@ -82,6 +100,10 @@ describe("the launch gate before the script", () => {
         assert.equal(taken.inRoot, true);
         assert.equal(taken.logos, 1);
         assert.equal(taken.handStart, drawn.handStart, "the script's reveal keeps the page's start");
+        await page.waitForFunction(() => !document.querySelector("link[data-held-stylesheet]"));
+        const styled = await page.evaluate(gateState);
+        assert.equal(styled.fullSheet, true);
+        assert.deepEqual(styled.layer, drawn.layer, "the full stylesheet draws the gate as the page did");
         if (revealedBefore) {
           assert.equal(taken.handOpacity, 1, "the revealed logo does not start over");
           await page.getByText("Starting the agent…").waitFor();

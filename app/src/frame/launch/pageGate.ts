@@ -15,3 +15,25 @@ export function pageGateStart(): number | null {
     .filter((start): start is number => typeof start === "number");
   return starts.length > 0 ? Math.min(...starts) : null;
 }
+
+/**
+ * Marks the page's full stylesheet, which its markup asks for as a print sheet so that the first
+ * paint (drawn by the page's own first-screen rules) does not wait for it.
+ */
+export const heldStylesheetAttribute = "data-held-stylesheet";
+
+/** Applies the held stylesheets to the screen once each has loaded. */
+export function applyHeldStylesheets(): void {
+  for (const link of document.querySelectorAll<HTMLLinkElement>(`link[${heldStylesheetAttribute}]`)) {
+    const apply = () => {
+      link.media = "all";
+      link.removeAttribute(heldStylesheetAttribute);
+    };
+    if (link.sheet) apply();
+    else {
+      link.addEventListener("load", apply, { once: true });
+      // A sheet that failed is applied as well, so the screen does not differ from an unheld one.
+      link.addEventListener("error", apply, { once: true });
+    }
+  }
+}
