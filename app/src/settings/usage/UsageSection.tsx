@@ -1,16 +1,7 @@
 // The "Usage" section: tokens and cost of every run on this machine, and what was paid in crypto.
 import { useQuery } from "@tanstack/react-query";
 import { Link } from "@tanstack/react-router";
-import {
-  memo,
-  useEffect,
-  useLayoutEffect,
-  useMemo,
-  useRef,
-  useState,
-  type ReactNode,
-  type RefObject,
-} from "react";
+import { memo, useCallback, useEffect, useMemo, useState, type ReactNode } from "react";
 import { api, type CryptoUsageEntry, type UsageReport } from "../../agent";
 import { projectKeys } from "../../agent/projects";
 import { Swap } from "../../ui/motionPresets";
@@ -34,25 +25,25 @@ const shownEntries = 200;
  * How many rows the table's body can show in the window below its head, each at least as tall as
  * the head's row: every row when the table has not been laid out (nothing to measure).
  */
-function rowsReachingWindow(table: HTMLTableElement | null): number {
-  const head = table?.tHead?.getBoundingClientRect();
+function rowsReachingWindow(table: HTMLTableElement): number {
+  const head = table.tHead?.getBoundingClientRect();
   if (!head || head.height <= 0) return Infinity;
   return Math.max(0, Math.ceil((window.innerHeight - head.bottom) / head.height));
 }
 
 /**
- * How many rows of the table to draw now: in the first paint those that reach into the window,
- * measured before it; all of them from the frame after.
+ * How many rows of the table to draw now, and the ref that measures the table: in the first paint
+ * the rows that reach into the window, measured as the table is attached, before the paint; all of
+ * them from the frame after.
  */
-function useRowsInViewFirst(rows: number, table: RefObject<HTMLTableElement | null>): number {
+function useRowsInViewFirst(rows: number): [number, (table: HTMLTableElement | null) => void] {
   const [drawn, setDrawn] = useState<number | "all" | undefined>(undefined);
-  useLayoutEffect(() => {
-    if (drawn !== undefined) return;
-    const inView = rowsReachingWindow(table.current);
-    setDrawn(inView >= rows ? "all" : inView);
-  }, [drawn, rows, table]);
+  const measure = useCallback((table: HTMLTableElement | null) => {
+    if (table) setDrawn((current) => current ?? rowsReachingWindow(table));
+  }, []);
+  const waiting = typeof drawn === "number" && drawn < rows;
   useEffect(() => {
-    if (typeof drawn !== "number") return;
+    if (!waiting) return;
     let timer: ReturnType<typeof setTimeout> | undefined;
     // A task queued from a frame callback runs once that frame has been painted.
     const frame = requestAnimationFrame(() => (timer = setTimeout(() => setDrawn("all"))));
@@ -60,9 +51,8 @@ function useRowsInViewFirst(rows: number, table: RefObject<HTMLTableElement | nu
       cancelAnimationFrame(frame);
       clearTimeout(timer);
     };
-  }, [drawn]);
-  if (drawn === "all") return rows;
-  return Math.min(drawn ?? 0, rows);
+  }, [waiting]);
+  return [drawn === "all" ? rows : Math.min(drawn ?? 0, rows), measure];
 }
 
 function Tile({ label, value }: { label: string; value: string }) {
@@ -82,7 +72,7 @@ function Table({
   children,
 }: {
   columns: string[];
-  tableRef?: RefObject<HTMLTableElement | null>;
+  tableRef?: (table: HTMLTableElement | null) => void;
   children: ReactNode;
 }) {
   return (
@@ -160,8 +150,7 @@ const CryptoPanel = memo(function CryptoPanel({
   names: ProjectNames;
 }) {
   const totals = useMemo(() => cryptoTotals(entries), [entries]);
-  const table = useRef<HTMLTableElement>(null);
-  const rows = useRowsInViewFirst(Math.min(entries.length, shownEntries), table);
+  const [rows, table] = useRowsInViewFirst(Math.min(entries.length, shownEntries));
   return (
     <section className="flex flex-col gap-3">
       <h3 className="flex items-center gap-2 font-semibold">
