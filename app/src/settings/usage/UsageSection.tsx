@@ -1,7 +1,7 @@
 // The "Usage" section: tokens and cost of every run on this machine, and what was paid in crypto.
 import { useQuery } from "@tanstack/react-query";
 import { Link } from "@tanstack/react-router";
-import { memo, useEffect, useMemo, useState, type ReactNode } from "react";
+import { memo, useCallback, useEffect, useMemo, useState, type ReactNode } from "react";
 import { api, type CryptoUsageEntry, type UsageReport } from "../../agent";
 import { projectKeys } from "../../agent/projects";
 import { Swap } from "../../ui/motionPresets";
@@ -20,24 +20,39 @@ import {
 } from "./usageRecords";
 
 const shownEntries = 200;
-// More than a window's height of rows: the first paint draws these, the rest of the table follows
-// right after it.
-const firstPaintEntries = 40;
 
-/** How many rows to draw now: `firstPaintEntries` at first, all of them from the frame after. */
-function useRowsAfterFirstPaint(rows: number): number {
-  const [all, setAll] = useState(rows <= firstPaintEntries);
+/**
+ * How many rows the table's body can show in the window below its head, each at least as tall as
+ * the head's row: every row when the table has not been laid out (nothing to measure).
+ */
+function rowsReachingWindow(table: HTMLTableElement): number {
+  const head = table.tHead?.getBoundingClientRect();
+  if (!head || head.height <= 0) return Infinity;
+  return Math.max(0, Math.ceil((window.innerHeight - head.bottom) / head.height));
+}
+
+/**
+ * How many rows of the table to draw now, and the ref that measures the table: in the first paint
+ * the rows that reach into the window, measured as the table is attached, before the paint; all of
+ * them from the frame after.
+ */
+function useRowsInViewFirst(rows: number): [number, (table: HTMLTableElement | null) => void] {
+  const [drawn, setDrawn] = useState<number | "all" | undefined>(undefined);
+  const measure = useCallback((table: HTMLTableElement | null) => {
+    if (table) setDrawn((current) => current ?? rowsReachingWindow(table));
+  }, []);
+  const waiting = typeof drawn === "number" && drawn < rows;
   useEffect(() => {
-    if (all) return;
+    if (!waiting) return;
     let timer: ReturnType<typeof setTimeout> | undefined;
     // A task queued from a frame callback runs once that frame has been painted.
-    const frame = requestAnimationFrame(() => (timer = setTimeout(() => setAll(true))));
+    const frame = requestAnimationFrame(() => (timer = setTimeout(() => setDrawn("all"))));
     return () => {
       cancelAnimationFrame(frame);
       clearTimeout(timer);
     };
-  }, [all]);
-  return all ? rows : firstPaintEntries;
+  }, [waiting]);
+  return [drawn === "all" ? rows : Math.min(drawn ?? 0, rows), measure];
 }
 
 function Tile({ label, value }: { label: string; value: string }) {
@@ -51,9 +66,17 @@ function Tile({ label, value }: { label: string; value: string }) {
 
 const cell = "px-2 py-1 text-left";
 
-function Table({ columns, children }: { columns: string[]; children: ReactNode }) {
+function Table({
+  columns,
+  tableRef,
+  children,
+}: {
+  columns: string[];
+  tableRef?: (table: HTMLTableElement | null) => void;
+  children: ReactNode;
+}) {
   return (
-    <table className="text-sm">
+    <table ref={tableRef} className="text-sm">
       <thead className="text-neutral-500">
         <tr>
           {columns.map((column) => (
@@ -127,7 +150,7 @@ const CryptoPanel = memo(function CryptoPanel({
   names: ProjectNames;
 }) {
   const totals = useMemo(() => cryptoTotals(entries), [entries]);
-  const rows = useRowsAfterFirstPaint(Math.min(entries.length, shownEntries));
+  const [rows, table] = useRowsInViewFirst(Math.min(entries.length, shownEntries));
   return (
     <section className="flex flex-col gap-3">
       <h3 className="flex items-center gap-2 font-semibold">
@@ -153,7 +176,7 @@ const CryptoPanel = memo(function CryptoPanel({
             <Tile label="used for AI, bitcoin" value={coinText("BTC", totals.btc)} />
             <Tile label="used for AI, USDC" value={coinText("USDC", totals.usdc)} />
           </div>
-          <Table columns={["When", "What", "Paid to", "Crypto", "Dollars"]}>
+          <Table columns={["When", "What", "Paid to", "Crypto", "Dollars"]} tableRef={table}>
             {entries.slice(0, rows).map((entry, index) => (
               <tr key={index}>
                 <td className={cell} title={entry.at}>

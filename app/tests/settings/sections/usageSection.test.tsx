@@ -76,3 +76,32 @@ describe("the usage section's crypto table", () => {
     },
   );
 });
+
+describe("the usage section's crypto table in its first paint", () => {
+  it.each([
+    { headBottom: 700, shownFirst: 3 },
+    { headBottom: 900, shownFirst: 0 },
+    { headBottom: 100, shownFirst: 24 },
+  ])(
+    "with its head ending at $headBottom px in a 768 px window draws $shownFirst rows, then all 200",
+    async ({ headBottom, shownFirst }) => {
+      vi.spyOn(window, "innerHeight", "get").mockReturnValue(768);
+      const measure = HTMLElement.prototype.getBoundingClientRect;
+      vi.spyOn(HTMLElement.prototype, "getBoundingClientRect").mockImplementation(function (
+        this: HTMLElement,
+      ) {
+        return this.tagName === "THEAD"
+          ? DOMRect.fromRect({ x: 0, y: headBottom - 28, width: 600, height: 28 })
+          : measure.call(this);
+      });
+      const frames: FrameRequestCallback[] = [];
+      vi.spyOn(window, "requestAnimationFrame").mockImplementation((callback) => frames.push(callback));
+      renderSection(report(Array.from({ length: 250 }, (_, index) => entry(index))));
+      await screen.findByRole("button", { name: "Save as CSV" });
+      expect(paidTo()).toEqual(Array.from({ length: shownFirst }, (_, index) => `node-${index}.example`));
+      for (const frame of frames.splice(0)) frame(performance.now());
+      await waitFor(() => expect(paidTo()).toHaveLength(200));
+      expect(paidTo()[199]).toBe("node-199.example");
+    },
+  );
+});
