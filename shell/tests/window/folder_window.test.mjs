@@ -179,7 +179,16 @@ await runWindowTest(
             Number(found[1]),
           );
         const portsBefore = readyPorts().length;
-        assert.ok(await clickButton("Save and restart"));
+        // Pressed after the script has answered: the window it runs in closes for the restart, at
+        // times before an answer sent after the press could reach the driver.
+        assert.ok(
+          await inPage(
+            `const done = arguments[arguments.length - 1];
+          const button = [...document.querySelectorAll("button")].find((b) => b.textContent.trim() === "Save and restart");
+          if (button) setTimeout(() => button.click(), 0);
+          done(Boolean(button));`,
+          ),
+        );
 
         const next = await until(
           "the relaunched instance",

@@ -292,13 +292,22 @@ export async function waitForFiles(folder, names) {
   }
 }
 
-/** A JSON call to the window's own agent with its token, made from the page; 204 answers null. */
+/**
+ * A JSON call to the window's own agent with its token, made from the page; 204 answers null. The
+ * shell knows the agent's address only once the agent is up: until then the call waits (up to 20 s).
+ */
 export function agentCall({ inPage }, method, path, body) {
   return inPage(
     `const done = arguments[arguments.length - 1];
     const [method, path, body] = arguments;
     (async () => {
-      const { port, token } = await window.__QUILLMOOR__.invoke("sidecar_info");
+      let info = await window.__QUILLMOOR__.invoke("sidecar_info");
+      for (let left = 100; !info && left > 0; left--) {
+        await new Promise((resolve) => setTimeout(resolve, 200));
+        info = await window.__QUILLMOOR__.invoke("sidecar_info");
+      }
+      if (!info) throw new Error("the agent never came up");
+      const { port, token } = info;
       const response = await fetch("http://127.0.0.1:" + port + path, {
         method,
         headers: { authorization: "Bearer " + token, "content-type": "application/json" },
