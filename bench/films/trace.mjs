@@ -123,11 +123,15 @@ export async function readFilmTrace(session) {
     session,
     "done(window.__filmTrace);",
   );
-  const preview = asked.map((at, i) => ({ asked: at, ...encodes[i] }));
+  // The preview sends a picture it has made lately again without drawing it: its draw and encode
+  // steps pair with the requests only when it drew every one.
+  const drewEach = encodes.length === asked.length;
+  const preview = asked.map((at, i) => ({ asked: at, ...(drewEach ? encodes[i] : {}) }));
   const frames = Math.min(page.length, preview.length);
   const steps = {
     "request to the preview": (p, f, previous) =>
       previous ? f.asked - previous.encodeAsked : undefined,
+    "preview's answer (request to the PNG in the page)": (p, f) => p.arrived - f.asked,
     "preview draw": (p, f) => f.drawn - f.asked,
     "preview PNG encode": (p, f) => f.png - f.drawn,
     "PNG to the page": (p, f) => p.arrived - f.png,
@@ -140,7 +144,7 @@ export async function readFilmTrace(session) {
     "whole frame (request to next request)": (p, f, previous, next) =>
       next ? next.asked - f.asked : undefined,
   };
-  const lines = [];
+  const lines = [`the preview drew ${encodes.length} pictures for ${asked.length} requests`];
   for (const [name, step] of Object.entries(steps)) {
     const values = [];
     for (let i = 0; i < frames; i += 1) {

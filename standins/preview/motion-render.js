@@ -12,6 +12,24 @@
   // canvas is opaque, so its PNG has no alpha channel: the workspace then encodes the decoded
   // picture as it is, without drawing it over black first.
   let shared = null;
+  // A picture is decided by its size, projection, stereo layout and seed, and a film's frames
+  // repeat a few pictures: each PNG made is kept (the last few) and sent again for the same picture.
+  const recentPngs = new Map();
+  const keptPngs = 16;
+
+  function pictureSeed(request) {
+    return JSON.stringify(request.samples ?? []).length + (request.shot ? 97 : 0);
+  }
+
+  async function png(request, kind) {
+    const key = [request.width, request.height, request.projection, request.stereo, pictureSeed(request), kind].join(" ");
+    const kept = recentPngs.get(key);
+    if (kept) return kept;
+    const blob = await new Promise((resolve) => draw(request).toBlob(resolve, kind));
+    if (recentPngs.size >= keptPngs) recentPngs.delete(recentPngs.keys().next().value);
+    recentPngs.set(key, blob);
+    return blob;
+  }
 
   function draw(request) {
     if (shared === null) shared = document.createElement("canvas");
@@ -23,7 +41,7 @@
     const context = canvas.getContext("2d", { alpha: false });
     context.clearRect(0, 0, canvas.width, canvas.height);
     const { width, height } = canvas;
-    const seed = JSON.stringify(request.samples ?? []).length + (request.shot ? 97 : 0);
+    const seed = pictureSeed(request);
     if (request.projection === "equirectangular-360") {
       // A panorama: hue runs once around the horizon, light from zenith to nadir.
       for (let x = 0; x < width; x += 8) {
@@ -59,7 +77,7 @@
       reply.blob = new Blob([new Uint8Array(40000001)], { type: "image/png" });
     } else {
       const kind = mode === "jpeg" ? "image/jpeg" : "image/png";
-      reply.blob = await new Promise((resolve) => draw(request).toBlob(resolve, kind));
+      reply.blob = await png(request, kind);
     }
     if (mode !== "old-tools") {
       reply.projection = request.projection;

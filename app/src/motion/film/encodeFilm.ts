@@ -44,7 +44,9 @@ function filmSurface(width: number, height: number) {
       const canvas = document.createElement("canvas");
       canvas.width = width;
       canvas.height = height;
-      context = canvas.getContext("2d", { alpha: false });
+      // Kept in memory rather than on the graphics card: every frame is drawn once and then read
+      // whole by the encoder, and reading a card-held canvas back cost the window ~50 ms a frame.
+      context = canvas.getContext("2d", { alpha: false, willReadFrequently: true });
       if (!context) throw new Error(noVideoEncoding);
       return context;
     },
