@@ -27,7 +27,13 @@ void post_to_main(fw::Task task) {
 GtkRuntime::GtkRuntime()
     : main_thread_(std::this_thread::get_id()),
       nonce_(fw::bridge::make_nonce()),
-      automation_(automation_requested()) {}
+      automation_(automation_requested()) {
+  // The web view paints the page with the processor instead of through GL; compositing and WebGL
+  // still use GL. Painting through GL kept ~85 MiB of shaders and surfaces in the web process for
+  // the home screen alone. Set before any web process starts (they inherit it); a value already in
+  // the environment wins.
+  g_setenv("WEBKIT_SKIA_ENABLE_CPU_RENDERING", "1", FALSE);
+}
 
 GtkRuntime::~GtkRuntime() {
   if (context_) g_object_unref(context_);
