@@ -63,8 +63,18 @@ try {
   await waitInPage({ inPage }, `${captureButton} && !${captureButton}.disabled`, "the Capture button");
 
   await check("Capture opens the sheet with the preview's picture", async () => {
-    await clickFound(shellWindow, captureButton);
-    await waitInPage({ inPage }, `document.querySelector('${sheet} img')?.complete`, "the capture sheet");
+    // A press before the preview's tools listen gets no picture, and the page says so: press again.
+    for (let press = 1; ; press += 1) {
+      await clickFound(shellWindow, captureButton);
+      const outcome = await waitInPage(
+        { inPage },
+        `document.querySelector('${sheet} img')?.complete ? "sheet"
+          : document.body.textContent.includes("cannot take pictures yet") ? "no picture" : false`,
+        "the capture sheet",
+      );
+      if (outcome === "sheet") break;
+      if (press === 3) throw new Error("the preview gave no picture to three presses");
+    }
     await shot("window-captures-sheet.png");
   });
 
