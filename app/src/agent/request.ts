@@ -59,6 +59,17 @@ export async function agentJson<T = unknown>(path: string, init?: RequestInit): 
   return (await response.json()) as T;
 }
 
+/**
+ * A JSON call to the agent whose answer is large: the browser gathers the body away from the page's
+ * thread (as a blob) and the page reads it as one text; taken in as it streamed, a few megabytes
+ * held the page's thread for tens of milliseconds. The parsed answer, or undefined for a 204.
+ */
+export async function agentLargeJson<T = unknown>(path: string): Promise<T> {
+  const response = await agentCall(path);
+  if (response.status === 204) return undefined as T;
+  return JSON.parse(await (await response.blob()).text()) as T;
+}
+
 /** A JSON call to the agent whose answer the caller parses itself: its text, or "" for a 204. */
 export async function agentText(path: string, init?: RequestInit): Promise<string> {
   const response = await agentCall(path, init);

@@ -2,7 +2,7 @@
 // (`api.usage(id)`). Every member is read by type; a wrong one counts as absent.
 import { escaped } from "./endpoint";
 import { isPlainRecord, numberOf, outside, ownValue, textOf, type OutsideRecord } from "./outside";
-import { agentJson } from "./request";
+import { agentLargeJson } from "./request";
 
 export interface UsageFigures {
   input: number;
@@ -219,7 +219,7 @@ export function readUsageReport(raw: unknown): UsageReport {
 export const usageEndpoints = {
   usage: async (projectId?: string): Promise<UsageReport> =>
     readUsageReport(
-      await agentJson(projectId === undefined ? "/usage" : `/usage?projectId=${escaped(projectId)}`),
+      await agentLargeJson(projectId === undefined ? "/usage" : `/usage?projectId=${escaped(projectId)}`),
     ),
 };
 

@@ -10,6 +10,7 @@ import {
   previewBudgetMessage,
   setAgentConnection,
 } from "../../src/agent";
+import { agentLargeJson } from "../../src/agent/request";
 
 const token = "b".repeat(64);
 
@@ -104,6 +105,53 @@ describe("agentJson answers", () => {
   it("rejects a success answer that is not JSON", async () => {
     stubFetch(() => new Response("not json", { status: 200 }));
     await expect(agentJson("/x")).rejects.toThrow(SyntaxError);
+  });
+});
+
+describe("agentLargeJson", () => {
+  /** A body that arrives in two pieces, split at byte `at`. */
+  const inTwoPieces = (text: string, at: number) => {
+    const bytes = new TextEncoder().encode(text);
+    return new Response(
+      new ReadableStream({
+        start(controller) {
+          controller.enqueue(bytes.slice(0, at));
+          controller.enqueue(bytes.slice(at));
+          controller.close();
+        },
+      }),
+    );
+  };
+
+  it("reads a body whose pieces split a character as the whole text", async () => {
+    const answer = { model: "modèle — 模型 🙂", amount: "0.00050000", usd: null };
+    const text = JSON.stringify(answer);
+    const inside = new TextEncoder().encode(text.slice(0, text.indexOf("—"))).length + 1;
+    stubFetch(() => inTwoPieces(text, inside));
+    await expect(agentLargeJson("/usage")).resolves.toEqual(answer);
+  });
+
+  it("sends the standard headers", async () => {
+    const calls = stubFetch(() => json([]));
+    await agentLargeJson("/usage?projectId=p1");
+    expect(calls[0].url).toBe("http://127.0.0.1:5100/usage?projectId=p1");
+    expect(calls[0].headers.get("authorization")).toBe(`Bearer ${token}`);
+  });
+
+  it.each([
+    ["a 204", () => new Response(null, { status: 204 }), undefined],
+    ["an empty record", () => json({}), {}],
+  ])("answers %s as agentJson does", async (_case, answer, expected) => {
+    stubFetch(answer);
+    await expect(agentLargeJson("/x")).resolves.toEqual(expected);
+    await expect(agentJson("/x")).resolves.toEqual(expected);
+  });
+
+  it("rejects an error answer and one that is not JSON", async () => {
+    stubFetch(() => new Response(JSON.stringify({ error: "boom" }), { status: 500 }));
+    await expect(agentLargeJson("/x")).rejects.toMatchObject({ message: "boom", status: 500 });
+    stubFetch(() => new Response("not json", { status: 200 }));
+    await expect(agentLargeJson("/x")).rejects.toThrow(SyntaxError);
   });
 });
 
