@@ -45,7 +45,7 @@ function filmSurface(width: number, height: number) {
       canvas.width = width;
       canvas.height = height;
       // Kept in memory rather than on the graphics card: every frame is drawn once and then read
-      // whole by the encoder, and reading a card-held canvas back cost the window ~50 ms a frame.
+      // whole by the encoder, and a card-held canvas cost the window 10-60 ms more a frame.
       context = canvas.getContext("2d", { alpha: false, willReadFrequently: true });
       if (!context) throw new Error(noVideoEncoding);
       return context;
