@@ -443,20 +443,16 @@ export function MotionTakeEditor(props: MotionTakeEditorProps) {
             onApply={replaceDocument}
           />
           <TakeHistory projectId={projectId} path={path} />
-          <AtFrame playhead={playhead}>
-            {(frame) => (
-              <AudioPanel
-                projectId={projectId}
-                document={document}
-                frame={frame}
-                playing={playing && !exporting}
-                loopRange={loop ? rangeInForce : undefined}
-                locked={locked}
-                onEdit={applyEdit}
-                onError={showError}
-              />
-            )}
-          </AtFrame>
+          <AudioPanel
+            projectId={projectId}
+            document={document}
+            playhead={playhead}
+            playing={playing && !exporting}
+            loopRange={loop ? rangeInForce : undefined}
+            locked={locked}
+            onEdit={applyEdit}
+            onError={showError}
+          />
           <FilmExportPanel
             projectId={projectId}
             document={document}

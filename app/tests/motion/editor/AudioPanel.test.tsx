@@ -52,15 +52,33 @@ afterEach(() => {
   vi.clearAllMocks();
 });
 
+/** A playhead the test moves. */
+function movablePlayhead(at: number) {
+  const listeners = new Set<() => void>();
+  let frame = at;
+  return {
+    frame: () => frame,
+    subscribe(listener: () => void) {
+      listeners.add(listener);
+      return () => void listeners.delete(listener);
+    },
+    move(to: number) {
+      frame = to;
+      act(() => listeners.forEach((listener) => listener()));
+    },
+  };
+}
+
 function mount(document: MotionDocument, frame = 140) {
   const onEdit = vi.fn();
+  const playhead = movablePlayhead(frame);
   const client = new QueryClient({ defaultOptions: { queries: { retry: false } } });
   const ui = (take: MotionDocument, locked = false) => (
     <QueryClientProvider client={client}>
       <AudioPanel
         projectId="p1"
         document={take}
-        frame={frame}
+        playhead={playhead}
         playing={false}
         locked={locked}
         onEdit={onEdit}
@@ -69,7 +87,11 @@ function mount(document: MotionDocument, frame = 140) {
     </QueryClientProvider>
   );
   const view = render(ui(document));
-  return { onEdit, rerender: (take: MotionDocument, locked?: boolean) => view.rerender(ui(take, locked)) };
+  return {
+    onEdit,
+    playhead,
+    rerender: (take: MotionDocument, locked?: boolean) => view.rerender(ui(take, locked)),
+  };
 }
 
 async function chooseAndAdd() {
@@ -145,5 +167,23 @@ describe("AudioPanel", () => {
     await waitFor(() => expect(pending).toHaveLength(1));
     await act(async () => release());
     expect(await screen.findByRole("img", { name: "Waveform of theme" })).toBeTruthy();
+  });
+  it("moves each clip's playhead mark with the playhead", () => {
+    const theme = clip("theme", { durationFrames: 60 });
+    const { playhead } = mount(doc({ durationFrames: 201, audio: [theme] }), 0);
+    const mark = () =>
+      screen.getByRole("img", { name: "Audio position, frames 0 to 59" }).lastElementChild as HTMLElement;
+    expect(mark().style.left).toBe("0%");
+    playhead.move(201);
+    expect(mark().style.left).toBe("100%");
+  });
+
+  it("adds a clip at the frame the playhead has reached", async () => {
+    const { onEdit, playhead } = mount(doc({ durationFrames: 150 }));
+    playhead.move(20);
+    await chooseAndAdd();
+    await act(async () => release());
+    await waitFor(() => expect(onEdit).toHaveBeenCalledTimes(1));
+    expect(onEdit.mock.calls[0][0]).toMatchObject({ clip: { startFrame: 20, durationFrames: 130 } });
   });
 });
