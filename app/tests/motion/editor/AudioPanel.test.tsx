@@ -5,7 +5,7 @@ import { api } from "../../../src/agent";
 import type { MotionDocument } from "../../../src/motion/document";
 import { AudioPanel } from "../../../src/motion/editor/AudioPanel";
 import { constantBuffer } from "../audio/fakeAudio";
-import { clip, doc } from "../fixtures";
+import { clip, doc, movablePlayhead } from "../fixtures";
 
 vi.mock("../../../src/agent", () => ({
   api: { assets: { list: vi.fn(), rawBytes: vi.fn(), add: vi.fn() } },
@@ -51,23 +51,6 @@ afterEach(() => {
   vi.unstubAllGlobals();
   vi.clearAllMocks();
 });
-
-/** A playhead the test moves. */
-function movablePlayhead(at: number) {
-  const listeners = new Set<() => void>();
-  let frame = at;
-  return {
-    frame: () => frame,
-    subscribe(listener: () => void) {
-      listeners.add(listener);
-      return () => void listeners.delete(listener);
-    },
-    move(to: number) {
-      frame = to;
-      act(() => listeners.forEach((listener) => listener()));
-    },
-  };
-}
 
 function mount(document: MotionDocument, frame = 140) {
   const onEdit = vi.fn();
