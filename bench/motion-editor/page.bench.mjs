@@ -83,13 +83,22 @@ function previewFrameOf(page) {
         return { seeks, frames };
       }),
     );
-    const arrivals = await preview.evaluate(() => window.__poseArrivals);
+    const { arrivals, reads } = await preview.evaluate(() => ({
+      arrivals: window.__poseArrivals,
+      reads: window.__poseReads,
+    }));
     const latencies = scrub.seeks
       .map((at) => arrivals.find((arrival) => arrival >= at))
       .map((arrival, i) => (arrival === undefined ? Infinity : arrival - scrub.seeks[i]));
     console.log(
       `scrubbing at 60 Hz for 3 s: p95 seek to pose posted ${p95(latencies).toFixed(1)} ms (target under 8 ms), ` +
         `longest frame ${Math.max(...scrub.frames.slice(1)).toFixed(1)} ms (target none over 33 ms), ${latencies.length} seeks`,
+    );
+    // Chromium makes a frame's first read of a message from another origin slow on purpose once the
+    // message is over 16 KB (its deserialisation time is masked): a pose of 200 tracks is about 20 KB.
+    console.log(
+      `  of which the preview's read of each pose message: median ${summary(reads).median.toFixed(1)} ms, ` +
+        `p95 ${p95(reads).toFixed(1)} ms`,
     );
 
     // Playback: 10 s of animation frames, from the start so that the take does not end first.

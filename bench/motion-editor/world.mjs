@@ -77,14 +77,19 @@ export async function saveTake(agent, projectId, document) {
 
 /**
  * Runs in every frame before its scripts: the page notes when each take read arrives and the time
- * each pointer move reached the DOM; the preview frame notes when each pose message arrives.
+ * each pointer move reached the DOM; the preview frame notes when each pose message arrives, and
+ * how much of that was its own read of the message.
  */
 export function installMotionHooks() {
   if (window !== window.top) {
     window.__poseArrivals = [];
+    // How long the first read of each pose message took: the frame deserialises a message there.
+    window.__poseReads = [];
     window.addEventListener("message", (event) => {
-      if (event.data?.op === "motion-frame")
-        window.__poseArrivals.push(performance.timeOrigin + performance.now());
+      const start = performance.now();
+      if (event.data?.op !== "motion-frame") return;
+      window.__poseArrivals.push(performance.timeOrigin + performance.now());
+      window.__poseReads.push(performance.now() - start);
     });
     return;
   }

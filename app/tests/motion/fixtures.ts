@@ -5,6 +5,7 @@ import type {
   MotionShot,
   MotionTrack,
 } from "../../src/motion/document";
+import { act } from "@testing-library/react";
 
 export function doc(overrides: Partial<MotionDocument> = {}): MotionDocument {
   return {
@@ -157,4 +158,21 @@ export function collectObjects(value: unknown, into = new Set<object>()): Set<ob
     for (const child of Object.values(value)) collectObjects(child, into);
   }
   return into;
+}
+
+/** A playhead the test moves; each move is heard inside `act`. */
+export function movablePlayhead(at: number) {
+  const listeners = new Set<() => void>();
+  let frame = at;
+  return {
+    frame: () => frame,
+    subscribe(listener: () => void) {
+      listeners.add(listener);
+      return () => void listeners.delete(listener);
+    },
+    move(to: number) {
+      frame = to;
+      act(() => listeners.forEach((listener) => listener()));
+    },
+  };
 }

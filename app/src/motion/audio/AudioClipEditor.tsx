@@ -1,6 +1,8 @@
 // One clip: mute, name, place on the take, waveform with its fade envelope, and its numbers.
 import type { AudioClip, MotionDocument } from "../document";
+import { AtFrame } from "../editor/AtFrame";
 import { CommitField, committedNumber } from "../editor/CommitField";
+import type { Playhead } from "../editor/takeStore";
 import { buttonClass, noteClass } from "../editor/styles";
 import { waveformColumns, type WaveformInfo } from "./waveformPeaks";
 
@@ -8,7 +10,8 @@ export interface AudioClipEditorProps {
   clip: AudioClip;
   waveform: WaveformInfo | undefined;
   document: MotionDocument;
-  frame: number;
+  /** Only the playhead's mark draws again as it moves. */
+  playhead: Playhead;
   locked: boolean;
   onChange: (clip: AudioClip) => void;
   onRemove: () => void;
@@ -40,7 +43,7 @@ export function AudioClipEditor({
   clip,
   waveform,
   document,
-  frame,
+  playhead,
   locked,
   onChange,
   onRemove,
@@ -130,7 +133,14 @@ export function AudioClipEditor({
             <span className={noteClass}>Loading waveform…</span>
           )}
         </div>
-        <div className="absolute inset-y-0 w-px bg-red-400" style={{ left: `${(frame / total) * 100}%` }} />
+        <AtFrame playhead={playhead}>
+          {(frame) => (
+            <div
+              className="absolute inset-y-0 w-px bg-red-400"
+              style={{ left: `${(frame / total) * 100}%` }}
+            />
+          )}
+        </AtFrame>
       </div>
       <div className="flex flex-wrap gap-2">
         {number("Start", clip.startFrame, (startFrame) => ({ ...clip, startFrame }), {

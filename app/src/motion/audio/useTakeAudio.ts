@@ -2,6 +2,7 @@
 // and playback kept in step with the editor.
 import { useEffect, useMemo, useRef, useState } from "react";
 import { api } from "../../agent";
+import type { Playhead } from "../editor/takeStore";
 import type { AudioClip, MotionDocument } from "../document";
 import { AudioPlayback, type LoopRange } from "./AudioPlayback";
 import type { DecodedAudioCache, HeldAudio } from "./decodedAudioCache";
@@ -17,7 +18,8 @@ function sourceKey(clips: readonly AudioClip[]): string {
 export interface TakeAudioInputs {
   projectId: string;
   document: MotionDocument;
-  frame: number;
+  /** Heard on its own: playback follows each frame without the panel drawing again. */
+  playhead: Playhead;
   playing: boolean;
   loopRange?: LoopRange;
   onError: (message: string) => void;
@@ -25,7 +27,7 @@ export interface TakeAudioInputs {
 
 /** `cache` holds the decoded sources while they are the take's, and hands over decodes made elsewhere. */
 export function useTakeAudio(
-  { projectId, document, frame, playing, loopRange, onError }: TakeAudioInputs,
+  { projectId, document, playhead, playing, loopRange, onError }: TakeAudioInputs,
   cache: DecodedAudioCache,
 ) {
   const key = sourceKey(document.audio ?? []);
@@ -87,12 +89,15 @@ export function useTakeAudio(
       if (playing) errorSink.current(audioError);
       return;
     }
-    playback.current?.sync(document, frame, playing, loopRange).catch((error: unknown) => {
-      const message = messageOf(error);
-      setAudioError(message);
-      errorSink.current(message);
-    });
-  }, [document, frame, playing, loopRange, waveforms, audioError]);
+    const sync = () =>
+      playback.current?.sync(document, playhead.frame(), playing, loopRange).catch((error: unknown) => {
+        const message = messageOf(error);
+        setAudioError(message);
+        errorSink.current(message);
+      });
+    sync();
+    return playhead.subscribe(sync);
+  }, [document, playhead, playing, loopRange, waveforms, audioError]);
 
   const retry = useMemo(
     () => () => {

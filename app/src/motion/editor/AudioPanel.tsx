@@ -15,12 +15,14 @@ import { DecodedAudioCache, type HeldAudio } from "../audio/decodedAudioCache";
 import { clipAtPlayhead, takeChangedMessage } from "../audio/newClip";
 import { useTakeAudio } from "../audio/useTakeAudio";
 import { messageOf } from "./takeState";
+import type { Playhead } from "./takeStore";
 import { buttonClass, fieldClass, noteClass, sectionClass } from "./styles";
 
 export interface AudioPanelProps {
   projectId: string;
   document: MotionDocument;
-  frame: number;
+  /** Read when a clip is added; the clips' marks and playback hear it on their own. */
+  playhead: Playhead;
   playing: boolean;
   loopRange?: LoopRange;
   locked: boolean;
@@ -32,7 +34,7 @@ const assetRefreshMs = 5000;
 const audioExtensions = ["wav", "mp3", "ogg", "m4a", "aac", "flac", "webm"];
 
 export function AudioPanel(props: AudioPanelProps) {
-  const { projectId, document, frame, locked, onEdit } = props;
+  const { projectId, document, playhead, locked, onEdit } = props;
   const client = useQueryClient();
   const clips = document.audio ?? [];
   // One decode per file between adding it and the panel's playback and waveform.
@@ -69,7 +71,7 @@ export function AudioPanel(props: AudioPanelProps) {
       audio = await cache.decode(context, chosen, (path, maxBytes) =>
         api.assets.rawBytes(projectId, path, undefined, maxBytes),
       );
-      const clip = clipAtPlayhead(remembered, frame, chosen, audio.buffer.duration);
+      const clip = clipAtPlayhead(remembered, playhead.frame(), chosen, audio.buffer.duration);
       if (latest.current.locked || latest.current.document !== remembered)
         throw new Error(takeChangedMessage);
       onEdit({ type: "audio", clip });
@@ -153,7 +155,7 @@ export function AudioPanel(props: AudioPanelProps) {
           clip={clip}
           waveform={waveforms.get(clip.source)}
           document={document}
-          frame={frame}
+          playhead={playhead}
           locked={locked}
           onChange={(changed) => onEdit({ type: "audio", clip: changed })}
           onRemove={() => onEdit({ type: "remove-audio", id: clip.id })}

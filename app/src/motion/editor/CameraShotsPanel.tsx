@@ -4,13 +4,16 @@ import { useState } from "react";
 import type { MotionDocument, MotionShot } from "../document";
 import type { MotionEdit } from "../edits";
 import { EasingToggle } from "../EasingToggle";
+import { AtFrame } from "./AtFrame";
 import { CommitField, committedNumber } from "./CommitField";
 import type { CameraEditChoice, CameraEndpoint } from "./motionBridge";
 import { buttonClass, noteClass, sectionClass } from "./styles";
+import { usePlayheadValue, type Playhead } from "./takeStore";
 
 export interface CameraShotsPanelProps {
   document: MotionDocument;
-  frame: number;
+  /** The panel draws again only when the shot at the playhead changes; its capture label follows it. */
+  playhead: Playhead;
   /** Busy or changed elsewhere. */
   disabled: boolean;
   filmCamera: boolean;
@@ -33,11 +36,12 @@ function coveringShot(shots: readonly MotionShot[], frame: number) {
 }
 
 export function CameraShotsPanel(props: CameraShotsPanelProps) {
-  const { document, frame, disabled, filmCamera, cameraEdit, onEdit } = props;
+  const { document, playhead, disabled, filmCamera, cameraEdit, onEdit } = props;
   const shots = document.shots ?? [];
   const [chosenId, setChosenId] = useState<string | null>(null);
-  const chosen = shots.find((shot) => shot.id === chosenId) ?? coveringShot(shots, frame);
-  const covered = coveringShot(shots, frame) !== undefined;
+  const covering = usePlayheadValue(playhead, (frame) => coveringShot(shots, frame));
+  const chosen = shots.find((shot) => shot.id === chosenId) ?? covering;
+  const covered = covering !== undefined;
   const send = (shot: MotionShot) => onEdit({ type: "shot", shot });
 
   const startCameraEdit = (shot: MotionShot, endpoint: CameraEndpoint) => {
@@ -78,7 +82,7 @@ export function CameraShotsPanel(props: CameraShotsPanelProps) {
           disabled={disabled || cameraEdit !== null || covered}
           onClick={() => props.onCapture()}
         >
-          Capture view at frame {frame}
+          Capture view at frame <AtFrame playhead={playhead}>{(frame) => frame}</AtFrame>
         </button>
         <label className="flex items-center gap-1">
           <input

@@ -36,9 +36,10 @@ export const KeyButton = memo(function KeyButton(props: KeyButtonProps) {
     onMove: (from, to) => props.onMove(track, from, to),
   });
 
+  // The row keeps one button as it offers other keys: a key newly given the focus takes it.
   useEffect(() => {
     if (focus) ref.current?.focus({ preventScroll: true });
-  }, [focus]);
+  }, [focus, frame]);
 
   const onKeyDown = (event: KeyboardEvent<HTMLButtonElement>) => {
     if (event.key === "Enter" || event.key === " ") {

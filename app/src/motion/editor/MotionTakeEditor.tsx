@@ -307,63 +307,55 @@ export function MotionTakeEditor(props: MotionTakeEditorProps) {
         )}
       </div>
       <div className="flex min-h-0 gap-3 px-3 pb-3">
-        <AtFrame playhead={playhead}>
-          {(frame) => (
-            <ObjectInspector
-              editor={editor}
-              frame={frame}
-              targets={targets}
-              selected={selected}
-              shared={shared}
-              editScene={editScene}
-              onEditScene={setEditScene}
-              transformMode={transformMode}
-              onTransformMode={setTransformMode}
-              onPick={pick}
-              onSelect={select}
-              channel={channel}
-              onChannel={setChannel}
-              cameraEditing={cameraEdit !== null}
-              samples={samplesAt(document, frame)}
-              showPath={showPath}
-              onShowPath={setShowPath}
-              editInXr={editInXr}
-              onEditInXr={setEditInXr}
-              headsetPanel={
-                <HeadsetAuthoringPanel
-                  projectId={projectId}
-                  path={path}
-                  state={{
-                    samples: samplesAt(document, frame),
-                    shot: filmCamera ? (shotAt(frame) ?? null) : null,
-                    info: panelInfoAt(frame),
-                  }}
-                  onIntent={onIntent}
-                />
-              }
+        <ObjectInspector
+          editor={editor}
+          playhead={playhead}
+          targets={targets}
+          selected={selected}
+          shared={shared}
+          editScene={editScene}
+          onEditScene={setEditScene}
+          transformMode={transformMode}
+          onTransformMode={setTransformMode}
+          onPick={pick}
+          onSelect={select}
+          channel={channel}
+          onChannel={setChannel}
+          cameraEditing={cameraEdit !== null}
+          samplesAt={(frame) => samplesAt(document, frame)}
+          showPath={showPath}
+          onShowPath={setShowPath}
+          editInXr={editInXr}
+          onEditInXr={setEditInXr}
+          headsetPanel={(frame) => (
+            <HeadsetAuthoringPanel
+              projectId={projectId}
+              path={path}
+              state={{
+                samples: samplesAt(document, frame),
+                shot: filmCamera ? (shotAt(frame) ?? null) : null,
+                info: panelInfoAt(frame),
+              }}
+              onIntent={onIntent}
             />
           )}
-        </AtFrame>
+        />
         <section aria-label="Animation timeline and tools" className="flex min-w-0 flex-1 flex-col gap-2">
-          <AtFrame playhead={playhead}>
-            {(frame) => (
-              <CameraShotsPanel
-                document={document}
-                frame={frame}
-                disabled={locked}
-                filmCamera={filmCamera}
-                onFilmCamera={(on) => {
-                  setFilmCamera(on);
-                  if (on) setCameraEdit(null);
-                }}
-                cameraEdit={cameraEdit}
-                onCameraEdit={setCameraEdit}
-                onEdit={applyEdit}
-                onSeek={seek}
-                onCapture={(shotId) => link.current.capture(shotId)}
-              />
-            )}
-          </AtFrame>
+          <CameraShotsPanel
+            document={document}
+            playhead={playhead}
+            disabled={locked}
+            filmCamera={filmCamera}
+            onFilmCamera={(on) => {
+              setFilmCamera(on);
+              if (on) setCameraEdit(null);
+            }}
+            cameraEdit={cameraEdit}
+            onCameraEdit={setCameraEdit}
+            onEdit={applyEdit}
+            onSeek={seek}
+            onCapture={(shotId) => link.current.capture(shotId)}
+          />
           <MotionTimeline
             document={document}
             playhead={playhead}
@@ -443,20 +435,16 @@ export function MotionTakeEditor(props: MotionTakeEditorProps) {
             onApply={replaceDocument}
           />
           <TakeHistory projectId={projectId} path={path} />
-          <AtFrame playhead={playhead}>
-            {(frame) => (
-              <AudioPanel
-                projectId={projectId}
-                document={document}
-                frame={frame}
-                playing={playing && !exporting}
-                loopRange={loop ? rangeInForce : undefined}
-                locked={locked}
-                onEdit={applyEdit}
-                onError={showError}
-              />
-            )}
-          </AtFrame>
+          <AudioPanel
+            projectId={projectId}
+            document={document}
+            playhead={playhead}
+            playing={playing && !exporting}
+            loopRange={loop ? rangeInForce : undefined}
+            locked={locked}
+            onEdit={applyEdit}
+            onError={showError}
+          />
           <FilmExportPanel
             projectId={projectId}
             document={document}

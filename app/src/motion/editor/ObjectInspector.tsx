@@ -3,15 +3,18 @@
 import { useState, type ReactNode } from "react";
 import type { MotionProperty } from "../document";
 import type { TrackSample } from "../sampling";
+import { AtFrame } from "./AtFrame";
 import { KeyframeInspector } from "./KeyframeInspector";
 import type { TransformMode } from "./MotionTakeEditor";
 import { selectionKey, type MotionTarget } from "./motionBridge";
 import { buttonClass, fieldClass, noteClass } from "./styles";
+import type { Playhead } from "./takeStore";
 import type { TakeEditor } from "./useTakeEditor";
 
 export interface ObjectInspectorProps {
   editor: TakeEditor;
-  frame: number;
+  /** Only the parts that show the frame draw again as it moves. */
+  playhead: Playhead;
   targets: MotionTarget[] | null;
   selected: MotionTarget | undefined;
   shared: boolean;
@@ -24,13 +27,14 @@ export interface ObjectInspectorProps {
   channel: MotionProperty;
   onChannel: (channel: MotionProperty) => void;
   cameraEditing: boolean;
-  samples: TrackSample[];
+  /** The take's samples at a frame. */
+  samplesAt: (frame: number) => TrackSample[];
   showPath: boolean;
   onShowPath: (on: boolean) => void;
   editInXr: boolean;
   onEditInXr: (on: boolean) => void;
-  /** The headset editing panel, shown while "Edit in XR" is on. */
-  headsetPanel: ReactNode;
+  /** The headset editing panel at a frame, shown while "Edit in XR" is on. */
+  headsetPanel: (frame: number) => ReactNode;
 }
 
 const poseTools: { mode: TransformMode; label: string }[] = [
@@ -44,6 +48,7 @@ export function ObjectInspector(props: ObjectInspectorProps) {
   const { editor, targets, selected, shared, editScene } = props;
   const { busy, locked } = editor;
   const playing = editor.state.playback !== null;
+  const editable = shared ? undefined : selected?.target;
   const [preparing, setPreparing] = useState(false);
   const parent =
     selected?.parent === undefined ? undefined : targets?.find((item) => item.id === selected.parent);
@@ -127,18 +132,22 @@ export function ObjectInspector(props: ObjectInspectorProps) {
           </button>
         </div>
       )}
-      {selected?.target !== undefined && !shared && (
-        <KeyframeInspector
-          editor={editor}
-          object={selected}
-          identity={selected.target}
-          channel={props.channel}
-          onChannel={props.onChannel}
-          samples={props.samples}
-          frame={props.frame}
-          disabled={locked || playing}
-          cameraEditing={props.cameraEditing}
-        />
+      {selected !== undefined && editable !== undefined && (
+        <AtFrame playhead={props.playhead}>
+          {(frame) => (
+            <KeyframeInspector
+              editor={editor}
+              object={selected}
+              identity={editable}
+              channel={props.channel}
+              onChannel={props.onChannel}
+              samples={props.samplesAt(frame)}
+              frame={frame}
+              disabled={locked || playing}
+              cameraEditing={props.cameraEditing}
+            />
+          )}
+        </AtFrame>
       )}
       <label className="flex items-center gap-1">
         <input
@@ -156,7 +165,7 @@ export function ObjectInspector(props: ObjectInspectorProps) {
         />
         Edit in XR
       </label>
-      {props.editInXr && props.headsetPanel}
+      {props.editInXr && <AtFrame playhead={props.playhead}>{props.headsetPanel}</AtFrame>}
       {shared && (
         <p role="alert" className="text-amber-300">
           This identity is used by more than one object. Give each instance its own animation identity before

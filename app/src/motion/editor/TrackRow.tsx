@@ -105,8 +105,9 @@ export const TrackRow = memo(function TrackRow(props: TrackRowProps) {
         />
         <KeyCanvas keys={track.keys} durationFrames={durationFrames} omit={pressed ?? undefined} />
         {buttonFrame !== undefined && (
+          // One element for whichever key the row offers: as the playhead moves from key to key it
+          // only moves, where a new element each time cost every row's layout and a layer of its own.
           <KeyButton
-            key={buttonFrame}
             track={track.id}
             frame={buttonFrame}
             label={label}

@@ -5,7 +5,7 @@ import { api } from "../../../src/agent";
 import type { MotionDocument } from "../../../src/motion/document";
 import { AudioPanel } from "../../../src/motion/editor/AudioPanel";
 import { constantBuffer } from "../audio/fakeAudio";
-import { clip, doc } from "../fixtures";
+import { clip, doc, movablePlayhead } from "../fixtures";
 
 vi.mock("../../../src/agent", () => ({
   api: { assets: { list: vi.fn(), rawBytes: vi.fn(), add: vi.fn() } },
@@ -54,13 +54,14 @@ afterEach(() => {
 
 function mount(document: MotionDocument, frame = 140) {
   const onEdit = vi.fn();
+  const playhead = movablePlayhead(frame);
   const client = new QueryClient({ defaultOptions: { queries: { retry: false } } });
   const ui = (take: MotionDocument, locked = false) => (
     <QueryClientProvider client={client}>
       <AudioPanel
         projectId="p1"
         document={take}
-        frame={frame}
+        playhead={playhead}
         playing={false}
         locked={locked}
         onEdit={onEdit}
@@ -69,7 +70,11 @@ function mount(document: MotionDocument, frame = 140) {
     </QueryClientProvider>
   );
   const view = render(ui(document));
-  return { onEdit, rerender: (take: MotionDocument, locked?: boolean) => view.rerender(ui(take, locked)) };
+  return {
+    onEdit,
+    playhead,
+    rerender: (take: MotionDocument, locked?: boolean) => view.rerender(ui(take, locked)),
+  };
 }
 
 async function chooseAndAdd() {
@@ -145,5 +150,23 @@ describe("AudioPanel", () => {
     await waitFor(() => expect(pending).toHaveLength(1));
     await act(async () => release());
     expect(await screen.findByRole("img", { name: "Waveform of theme" })).toBeTruthy();
+  });
+  it("moves each clip's playhead mark with the playhead", () => {
+    const theme = clip("theme", { durationFrames: 60 });
+    const { playhead } = mount(doc({ durationFrames: 201, audio: [theme] }), 0);
+    const mark = () =>
+      screen.getByRole("img", { name: "Audio position, frames 0 to 59" }).lastElementChild as HTMLElement;
+    expect(mark().style.left).toBe("0%");
+    playhead.move(201);
+    expect(mark().style.left).toBe("100%");
+  });
+
+  it("adds a clip at the frame the playhead has reached", async () => {
+    const { onEdit, playhead } = mount(doc({ durationFrames: 150 }));
+    playhead.move(20);
+    await chooseAndAdd();
+    await act(async () => release());
+    await waitFor(() => expect(onEdit).toHaveBeenCalledTimes(1));
+    expect(onEdit.mock.calls[0][0]).toMatchObject({ clip: { startFrame: 20, durationFrames: 130 } });
   });
 });

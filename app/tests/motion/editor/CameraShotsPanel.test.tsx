@@ -1,17 +1,17 @@
 import { cleanup, fireEvent, render, screen } from "@testing-library/react";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { CameraShotsPanel, type CameraShotsPanelProps } from "../../../src/motion/editor/CameraShotsPanel";
-import { doc, shot } from "../fixtures";
+import { doc, movablePlayhead, shot } from "../fixtures";
 
 afterEach(cleanup);
 
-function mount(over: Partial<CameraShotsPanelProps> = {}) {
+function mount({ frame = 10, ...over }: Partial<CameraShotsPanelProps> & { frame?: number } = {}) {
   const props: CameraShotsPanelProps = {
     document: doc({
       durationFrames: 100,
       shots: [shot("a", 0, 20, { name: "Wide" }), shot("b", 40, 41, { name: "Flash" })],
     }),
-    frame: 10,
+    playhead: movablePlayhead(frame),
     disabled: false,
     filmCamera: false,
     onFilmCamera: vi.fn(),
@@ -38,6 +38,17 @@ describe("CameraShotsPanel", () => {
     expect(capture).toHaveProperty("disabled", !enabled);
     fireEvent.click(capture);
     expect(props.onCapture).toHaveBeenCalledTimes(enabled ? 1 : 0);
+  });
+
+  it("follows the playhead: its capture label, and the shot it covers as the one shown", () => {
+    const playhead = movablePlayhead(25);
+    mount({ playhead });
+    expect(button("Capture view at frame 25")).toHaveProperty("disabled", false);
+    expect(screen.queryByRole("spinbutton", { name: "In frame" })).toBeNull();
+    playhead.move(10);
+    expect(button("Capture view at frame 10")).toHaveProperty("disabled", true);
+    expect(button("Wide 0–19").getAttribute("aria-pressed")).toBe("true");
+    expect(screen.getByRole("textbox", { name: "Shot name" })).toHaveProperty("value", "Wide");
   });
 
   it("lists the shots with their frames; choosing one seeks to its start and ends a camera edit", () => {

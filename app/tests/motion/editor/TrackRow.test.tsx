@@ -136,4 +136,18 @@ describe("TrackRow", () => {
       vi.restoreAllMocks();
     }
   });
+  it("moves its one key button from key to key, and a key given the focus takes it", () => {
+    const { props } = mount();
+    const { rerender } = render(<TrackRow {...props} keyFrame={40} />);
+    const button = screen.getAllByRole("button", { name: "Position keyframe 40" }).at(-1)!;
+    rerender(<TrackRow {...props} keyFrame={90} />);
+    expect(screen.getAllByRole("button", { name: "Position keyframe 90" }).at(-1)).toBe(button);
+    expect(button.title).toBe("Frame 90. Arrow keys move it; Delete removes it.");
+    expect(button.style.left).toBe("90%");
+
+    // The key just moved to frame 10 is offered with the focus, on the same element.
+    rerender(<TrackRow {...props} keyFrame={10} focusFrame={10} />);
+    expect(document.activeElement).toBe(button);
+    expect(button.getAttribute("aria-label")).toBe("Position keyframe 10");
+  });
 });
