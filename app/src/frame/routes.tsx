@@ -11,20 +11,6 @@ import {
   validateSkillsSearch,
 } from "./searchValidation";
 
-/**
- * How long the settings route waits for the usage report before showing the section without it:
- * long enough for a report of tens of thousands of runs on a busy machine, short enough to feel like
- * the click's own response. Later navigations keep the current screen while they wait.
- */
-export const usageWaitMs = 400;
-
-/** Resolves when `work` settles or after `ms`, whichever comes first. */
-function settledWithin(work: Promise<void>, ms: number): Promise<void> {
-  let timer: ReturnType<typeof setTimeout> | undefined;
-  const waited = new Promise<void>((done) => (timer = setTimeout(done, ms)));
-  return Promise.race([work, waited]).then(() => clearTimeout(timer));
-}
-
 export const rootRoute = createRootRoute({ component: RootLayout });
 
 export const IndexRoute = createRoute({
@@ -46,11 +32,10 @@ export const SettingsRoute = createRoute({
   validateSearch: validateSettingsSearch,
   loaderDeps: ({ search }) => ({ section: search.section }),
   // The usage report is large: it is asked for beside the screen's code, not after it, and the
-  // section reads the same cached query. A report that comes within a moment is waited for, so the
-  // section shows it at once rather than "…" fading out first; a slower one leaves "…" showing.
-  loader: async ({ deps }) => {
-    if (deps.section === "usage")
-      await settledWithin(queryClient.prefetchQuery(usageReportQuery), usageWaitMs);
+  // section reads the same cached query. The screen is not held for it: it draws while the answer
+  // is on its way, and the section waits a moment for a quick one (usageWaitMs).
+  loader: ({ deps }) => {
+    if (deps.section === "usage") void queryClient.prefetchQuery(usageReportQuery);
   },
   component: lazyRouteComponent(loadSettingsScreen, "SettingsScreen"),
 });

@@ -1,7 +1,7 @@
-import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { beforeEach, describe, expect, it, vi } from "vitest";
 import { api } from "../../src/agent";
 import { createQueryClient, queryClient } from "../../src/frame/queryClient";
-import { SettingsRoute, usageWaitMs } from "../../src/frame/routes";
+import { SettingsRoute } from "../../src/frame/routes";
 import { usageReportQuery } from "../../src/settings/usage/usageQuery";
 
 const report = { total: { costUsd: 0, input: 0, output: 0 }, cacheHitRate: null, byModel: [], runs: [] };
@@ -10,9 +10,6 @@ describe("the settings route's loader", () => {
   beforeEach(() => {
     createQueryClient();
     vi.restoreAllMocks();
-  });
-  afterEach(() => {
-    vi.useRealTimers();
   });
 
   const load = (section: string | undefined) =>
@@ -44,27 +41,9 @@ describe("the settings route's loader", () => {
     if (read) expect(await read).toBe(report);
   });
 
-  it("waits for a quick report, so the section opens with it in the cache", async () => {
-    vi.useFakeTimers();
-    const { answer } = heldUsage();
-    let settled = false;
-    const loaded = load("usage").then(() => (settled = true));
-    await vi.advanceTimersByTimeAsync(usageWaitMs / 2);
-    expect(settled).toBe(false);
-    answer(report);
-    await loaded;
-    expect(queryClient.getQueryData(usageReportQuery.queryKey)).toBe(report);
-  });
-
-  it("stops waiting for a slow report after a moment, leaving the request out", async () => {
-    vi.useFakeTimers();
+  it("does not hold the screen for the report: it settles with the request out, which the section joins", async () => {
     const { usage, answer } = heldUsage();
-    let settled = false;
-    const loaded = load("usage").then(() => (settled = true));
-    await vi.advanceTimersByTimeAsync(usageWaitMs - 1);
-    expect(settled).toBe(false);
-    await vi.advanceTimersByTimeAsync(1);
-    await loaded;
+    await load("usage");
     expect(queryClient.getQueryData(usageReportQuery.queryKey)).toBeUndefined();
     const read = queryClient.fetchQuery(usageReportQuery);
     answer(report);

@@ -7,6 +7,7 @@ import { projectKeys } from "../../agent/projects";
 import { Swap } from "../../ui/motionPresets";
 import { downloadText } from "../exports";
 import { usageReportQuery } from "./usageQuery";
+import { useAnswerWait } from "./useAnswerWait";
 import { cacheHitText, coinText, costText, cryptoTime, dollarText, tokenCount } from "./numberForms";
 import {
   cryptoFileName,
@@ -216,6 +217,9 @@ export function UsageSection() {
     [projects.data],
   );
   const report = usage.data;
+  // The screen draws while the report is on its way: a quick one then shows at once, without "…"
+  // fading out before it.
+  const waiting = useAnswerWait(report === undefined && usage.isFetching);
   return (
     <section className="flex flex-col gap-6">
       <div className="flex flex-col gap-3">
@@ -225,9 +229,11 @@ export function UsageSection() {
           machine: API keys, subscriptions and crypto alike. Cache reads are the part of the prompt that was
           served from the provider&apos;s cache.
         </p>
-        <Swap id={report ? "loaded" : "loading"} as="div">
-          {report ? <RunsPanel report={report} names={names} /> : "…"}
-        </Swap>
+        {!waiting && (
+          <Swap id={report ? "loaded" : "loading"} as="div">
+            {report ? <RunsPanel report={report} names={names} /> : "…"}
+          </Swap>
+        )}
       </div>
       {report && <CryptoPanel entries={report.crypto ?? noEntries} names={names} />}
     </section>

@@ -9,3 +9,10 @@ export const usageReportQuery = queryOptions({
   queryFn: () => api.usage(),
   staleTime: 10_000,
 });
+
+/**
+ * How long the section waits for a report on its way before showing "…": long enough for a report
+ * of tens of thousands of runs on a busy machine, so a quick one appears at once rather than after
+ * "…" has faded out.
+ */
+export const usageWaitMs = 400;

@@ -1,9 +1,10 @@
 import { QueryClient, QueryClientProvider } from "@tanstack/react-query";
-import { cleanup, render, screen, waitFor, within } from "@testing-library/react";
+import { act, cleanup, render, screen, waitFor, within } from "@testing-library/react";
 import type { ReactNode } from "react";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { api, type CryptoUsageEntry, type UsageReport } from "../../../src/agent";
 import { UsageSection } from "../../../src/settings/usage";
+import { usageWaitMs } from "../../../src/settings/usage/usageQuery";
 
 vi.mock("@tanstack/react-router", () => ({
   Link: ({ children }: { children: ReactNode }) => <a href="/settings?section=purchases">{children}</a>,
@@ -40,8 +41,8 @@ const report = (crypto: CryptoUsageEntry[]): UsageReport => ({
   crypto,
 });
 
-function renderSection(answer: UsageReport) {
-  vi.spyOn(api, "usage").mockResolvedValue(answer);
+function renderSection(answer: UsageReport | Promise<UsageReport>) {
+  vi.spyOn(api, "usage").mockReturnValue(Promise.resolve(answer));
   vi.spyOn(api.projects, "list").mockResolvedValue([]);
   const client = new QueryClient({ defaultOptions: { queries: { retry: false } } });
   render(
@@ -102,6 +103,47 @@ describe("the usage section's crypto table in its first paint", () => {
       for (const frame of frames.splice(0)) frame(performance.now());
       await waitFor(() => expect(paidTo()).toHaveLength(200));
       expect(paidTo()[199]).toBe("node-199.example");
+    },
+  );
+});
+
+describe("the usage section while the report is on its way", () => {
+  afterEach(() => {
+    vi.useRealTimers();
+  });
+
+  const loading = () => screen.queryByText("…");
+  const loaded = () => screen.queryByRole("button", { name: "Save every run as CSV" });
+
+  it.each([
+    { answer: "arrives", afterMs: usageWaitMs / 2, loadingShown: false },
+    { answer: "arrives", afterMs: usageWaitMs * 2, loadingShown: true },
+    { answer: "fails", afterMs: usageWaitMs / 2, loadingShown: true },
+  ])(
+    'when it $answer after $afterMs ms, "…" is shown: $loadingShown',
+    async ({ answer, afterMs, loadingShown }) => {
+      vi.useFakeTimers();
+      let settle: () => void = () => undefined;
+      renderSection(
+        new Promise<UsageReport>((resolve, reject) => {
+          settle = () => (answer === "arrives" ? resolve(report([])) : reject(new Error("down")));
+        }),
+      );
+      let sawLoading = false;
+      for (let ms = 0; ms < afterMs; ms += 50) {
+        await act(() => vi.advanceTimersByTimeAsync(50));
+        sawLoading ||= loading() !== null;
+        // Nothing says "loading" within the wait.
+        if (ms + 50 < usageWaitMs) expect(loading()).toBeNull();
+      }
+      settle();
+      await act(() => vi.advanceTimersByTimeAsync(50));
+      sawLoading ||= loading() !== null;
+      expect(sawLoading).toBe(loadingShown);
+      if (answer === "arrives") {
+        await act(() => vi.advanceTimersByTimeAsync(1000));
+        expect(loaded()).not.toBeNull();
+      } else expect(loading()).not.toBeNull();
     },
   );
 });
