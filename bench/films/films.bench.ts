@@ -76,7 +76,8 @@ async function mixBench() {
   };
   setImmediate(watch);
   const start = performance.now();
-  const read = async () => ({ size: 1, arrayBuffer: async () => new ArrayBuffer(1) }) as unknown as Blob;
+  // The fake context decodes any bytes; the reader answers one byte.
+  const read = async () => new Uint8Array(1);
   await mixExportAudio(take, 0, 3599, read, new AbortController().signal, () => context);
   const total = performance.now() - start;
   watching = false;

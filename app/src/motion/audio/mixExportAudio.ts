@@ -14,7 +14,20 @@ export type MixContextFactory = (length: number) => BaseAudioContext;
 
 const offlineContext: MixContextFactory = (length) => new OfflineAudioContext(mixChannels, length, mixRate);
 
-const nextTask = () => new Promise<void>((resolve) => setTimeout(resolve, 0));
+/**
+ * Resolves in a task of its own, through a message: a zero-delay timer set from a timer's task
+ * waits at least 4 ms in a browser (1 ms in Node), which over a long mix's blocks added seconds.
+ */
+function nextTask(): Promise<void> {
+  return new Promise((resolve) => {
+    const channel = new MessageChannel();
+    channel.port1.onmessage = () => {
+      channel.port1.close();
+      resolve();
+    };
+    channel.port2.postMessage(null);
+  });
+}
 
 function isAudible(clip: AudioClip, f0: number, f1: number): boolean {
   return !clip.muted && clip.gain > 0 && clip.startFrame <= f1 && clip.startFrame + clip.durationFrames > f0;
@@ -27,25 +40,38 @@ interface ClipWindow {
   frameSeconds: number;
 }
 
+/** Source sample `i` of `input`, 0 outside it. */
+const sampleAt = (input: Float32Array, i: number) => (i >= 0 && i < input.length ? input[i] : 0);
+
 function addClipSamples(output: AudioBuffer, window: ClipWindow, from: number, to: number): void {
   const { clip, source, f0, frameSeconds } = window;
   const rate = source.sampleRate;
-  const last = source.length;
-  const lastChannel = source.numberOfChannels - 1;
-  const inputs = [source.getChannelData(0), source.getChannelData(Math.min(1, lastChannel))];
-  const outputs = [output.getChannelData(0), output.getChannelData(1)];
+  // Both channels by name: the loop runs for every output sample of every clip.
+  const left = source.getChannelData(0);
+  const right = source.getChannelData(Math.min(1, source.numberOfChannels - 1));
+  const outLeft = output.getChannelData(0);
+  const outRight = output.getChannelData(1);
+  const inside = source.length - 1;
   for (let k = from; k < to; k += 1) {
     const t = f0 + k / mixRate / frameSeconds;
     const gain = clipGainAt(clip, t);
     const p = (clip.offsetSeconds + (t - clip.startFrame) * frameSeconds) * rate;
     const i = Math.floor(p);
     const fraction = p - i;
-    for (let c = 0; c < mixChannels; c += 1) {
-      const input = inputs[c];
-      const a = i >= 0 && i < last ? input[i] : 0;
-      const b = i + 1 >= 0 && i + 1 < last ? input[i + 1] : 0;
-      outputs[c][k] += (a + (b - a) * fraction) * gain;
+    let a0: number, b0: number, a1: number, b1: number;
+    if (i >= 0 && i < inside) {
+      a0 = left[i];
+      b0 = left[i + 1];
+      a1 = right[i];
+      b1 = right[i + 1];
+    } else {
+      a0 = sampleAt(left, i);
+      b0 = sampleAt(left, i + 1);
+      a1 = sampleAt(right, i);
+      b1 = sampleAt(right, i + 1);
     }
+    outLeft[k] += (a0 + (b0 - a0) * fraction) * gain;
+    outRight[k] += (a1 + (b1 - a1) * fraction) * gain;
   }
 }
 
