@@ -200,45 +200,54 @@ TEST_P(TextReaderErrors, FailWithPositionAndReason) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, TextReaderErrors,
-    testing::Values(BadText{"NoHeader", "def \"A\" {}", "local:///t.usda: not a text layer"},
-                    BadText{"WrongVersion", "#usda 2.0\n",
-                            "local:///t.usda: unsupported text layer version '2.0'"},
-                    BadText{"InvalidUtf8", "#usda 1.0\ndef \"\xC3\x28\" {}",
-                            "file local:///t.usda is not valid UTF-8"},
-                    BadText{"OverlongUtf8", "#usda 1.0\n# \xC0\xAF\n",
-                            "file local:///t.usda is not valid UTF-8"},
-                    BadText{"UnterminatedString", "#usda 1.0\ndef \"A {}\n",
-                            "local:///t.usda:2:5: unterminated string"},
-                    BadText{"UnterminatedTripleString", "#usda 1.0\n(\"\"\"doc\n",
-                            "local:///t.usda:2:2: unterminated string"},
-                    BadText{"UnterminatedBody", "#usda 1.0\ndef \"A\" {\n",
-                            "local:///t.usda:3:1: unterminated prim body"},
-                    BadText{"UnterminatedArray", "#usda 1.0\ndef \"A\" { int[] a = [1, 2",
-                            "local:///t.usda:2:26: expected ']'"},
-                    BadText{"UnterminatedMetadata", "#usda 1.0\n( upAxis = \"Y\"\n",
-                            "local:///t.usda:3:1: unterminated metadata"},
-                    BadText{"UnterminatedPath", "#usda 1.0\ndef \"A\" { rel r = </B }",
-                            "local:///t.usda:2:19: unterminated path"},
-                    BadText{"UnterminatedAsset", "#usda 1.0\n( subLayers = [@a.usda] )",
-                            "local:///t.usda:2:16: unterminated asset path"},
-                    BadText{"UnknownType", "#usda 1.0\ndef \"A\" { vec3 x = 1 }",
-                            "local:///t.usda:2:11: unknown value type 'vec3'"},
-                    BadText{"InvalidPrimName", "#usda 1.0\ndef \"1A\" {}",
-                            "local:///t.usda:2:5: invalid prim name"},
-                    BadText{"DuplicatePrim", "#usda 1.0\ndef \"A\" {}\nover \"A\" {}",
-                            "local:///t.usda:3:6: duplicate prim /A"},
-                    BadText{"IntegerOutOfRange", "#usda 1.0\ndef \"A\" { int x = 4294967296 }",
-                            "local:///t.usda:2:19: integer out of range"},
-                    BadText{"FloatForInteger", "#usda 1.0\ndef \"A\" { int x = 1.5 }",
-                            "local:///t.usda:2:19: expected an integer"},
-                    BadText{"NanForInteger", "#usda 1.0\ndef \"A\" { int x = nan }",
-                            "local:///t.usda:2:19: expected an integer"},
-                    BadText{"ShortVector", "#usda 1.0\ndef \"A\" { float3 x = (1, 2) }",
-                            "local:///t.usda:2:27: expected ','"},
-                    BadText{"PropertyAtRoot", "#usda 1.0\nfloat x = 1",
-                            "local:///t.usda:2:1: expected a prim"},
-                    BadText{"BadListEdit", "#usda 1.0\ndef \"A\" (prepend kind = \"x\") {}",
-                            "local:///t.usda:2:18: 'kind' cannot be list-edited"}),
+    testing::Values(
+        BadText{"NoHeader", "def \"A\" {}", "local:///t.usda: not a text layer"},
+        BadText{"WrongVersion", "#usda 2.0\n",
+                "local:///t.usda: unsupported text layer version '2.0'"},
+        BadText{"InvalidUtf8", "#usda 1.0\ndef \"\xC3\x28\" {}",
+                "file local:///t.usda is not valid UTF-8"},
+        BadText{"OverlongUtf8", "#usda 1.0\n# \xC0\xAF\n",
+                "file local:///t.usda is not valid UTF-8"},
+        BadText{"UnterminatedString", "#usda 1.0\ndef \"A {}\n",
+                "local:///t.usda:2:5: unterminated string"},
+        BadText{"UnterminatedTripleString", "#usda 1.0\n(\"\"\"doc\n",
+                "local:///t.usda:2:2: unterminated string"},
+        BadText{"UnterminatedBody", "#usda 1.0\ndef \"A\" {\n",
+                "local:///t.usda:3:1: unterminated prim body"},
+        BadText{"UnterminatedArray", "#usda 1.0\ndef \"A\" { int[] a = [1, 2",
+                "local:///t.usda:2:26: expected ']'"},
+        BadText{"UnterminatedMetadata", "#usda 1.0\n( upAxis = \"Y\"\n",
+                "local:///t.usda:3:1: unterminated metadata"},
+        BadText{"UnterminatedPath", "#usda 1.0\ndef \"A\" { rel r = </B }",
+                "local:///t.usda:2:19: unterminated path"},
+        BadText{"UnterminatedAsset", "#usda 1.0\n( subLayers = [@a.usda] )",
+                "local:///t.usda:2:16: unterminated asset path"},
+        BadText{"UnknownType", "#usda 1.0\ndef \"A\" { vec3 x = 1 }",
+                "local:///t.usda:2:11: unknown value type 'vec3'"},
+        BadText{"InvalidPrimName", "#usda 1.0\ndef \"1A\" {}",
+                "local:///t.usda:2:5: invalid prim name"},
+        BadText{"DuplicatePrim", "#usda 1.0\ndef \"A\" {}\nover \"A\" {}",
+                "local:///t.usda:3:6: duplicate prim /A"},
+        BadText{"IntegerOutOfRange", "#usda 1.0\ndef \"A\" { int x = 4294967296 }",
+                "local:///t.usda:2:19: integer out of range"},
+        BadText{"FloatForInteger", "#usda 1.0\ndef \"A\" { int x = 1.5 }",
+                "local:///t.usda:2:19: expected an integer"},
+        BadText{"NanForInteger", "#usda 1.0\ndef \"A\" { int x = nan }",
+                "local:///t.usda:2:19: expected an integer"},
+        BadText{"ShortVector", "#usda 1.0\ndef \"A\" { float3 x = (1, 2) }",
+                "local:///t.usda:2:27: expected ','"},
+        BadText{"PropertyAtRoot", "#usda 1.0\nfloat x = 1", "local:///t.usda:2:1: expected a prim"},
+        BadText{"BadListEdit", "#usda 1.0\ndef \"A\" (prepend kind = \"x\") {}",
+                "local:///t.usda:2:18: 'kind' cannot be list-edited"},
+        BadText{"StructureAsMetadata", "#usda 1.0\ndef \"A\" (properties = @x.usda@) {}",
+                "local:///t.usda:2:10: 'properties' is not a metadata name"},
+        BadText{"RetypedAttribute",
+                "#usda 1.0\ndef \"A\" {\n color3f c = (1, 1, 1)\n"
+                " color4f c.connect = </B.out>\n}",
+                "local:///t.usda:4:2: attribute /A.c is declared again with another "
+                "type"},
+        BadText{"ValueAsMetadata", "#usda 1.0\ndef \"A\" (typeName = \"Mesh\") {}",
+                "local:///t.usda:2:10: 'typeName' is not a metadata name"}),
     [](const auto& info) { return info.param.name; });
 
 TEST(TextReader, GuardsTheStackAgainstDeepNesting) {
@@ -379,6 +388,32 @@ def PointInstancer "C" (inactiveIds = None) {}
   EXPECT_EQ(b->deletedItems, (std::vector<int64_t>{3}));
   EXPECT_TRUE(field(l, "/C", "inactiveIds").get<IntListOp>()->isExplicit);
   EXPECT_THROW(read("def \"A\" (inactiveIds = [1.5]) {}"), ReadError);
+}
+
+TEST(TextReader, AnExplicitListAndListEditsReplaceEachOther) {
+  Layer l = read(R"(
+def "A" (
+  prepend references = [</X>, </Y>]
+  delete references = </Z>
+  references = </W>
+) {}
+def "B" (
+  references = </W>
+  append references = </X>
+) {}
+)");
+  auto a = field(l, "/A", "references").get<ReferenceListOp>();
+  ASSERT_TRUE(a);
+  EXPECT_TRUE(a->isExplicit);
+  ASSERT_EQ(a->explicitItems.size(), 1u);
+  EXPECT_TRUE(a->prependedItems.empty());
+  EXPECT_TRUE(a->deletedItems.empty());
+  auto b = field(l, "/B", "references").get<ReferenceListOp>();
+  ASSERT_TRUE(b);
+  EXPECT_FALSE(b->isExplicit);
+  EXPECT_TRUE(b->explicitItems.empty());
+  ASSERT_EQ(b->appendedItems.size(), 1u);
+  EXPECT_EQ(b->appendedItems[0].primPath.text(), "/X");
 }
 
 }  // namespace

@@ -55,12 +55,26 @@ constexpr KnownField kKnownFields[] = {
     {"inactiveIds", "inactiveIds", FieldKind::Int64ListOp},
 };
 
+constexpr std::string_view kStructuralFields[] = {
+    fields::kPrimChildren,    fields::kProperties,       fields::kVariantSetChildren,
+    fields::kVariantChildren, fields::kVariantSelection, fields::kVariantSetNames,
+    fields::kTypeName,        fields::kDefault,          fields::kTimeSamples,
+    fields::kSubLayerOffsets, fields::kInherits,         fields::kCustom,
+    fields::kVariability,     fields::kPrimOrder,        fields::kPropertyOrder,
+};
+
 }  // namespace
 
 const KnownField* knownField(std::string_view key) {
   for (const KnownField& f : kKnownFields)
     if (f.key == key) return &f;
   return nullptr;
+}
+
+bool isStructuralField(std::string_view field) {
+  for (std::string_view f : kStructuralFields)
+    if (f == field) return true;
+  return false;
 }
 
 bool isListOpKind(FieldKind k) {

@@ -63,5 +63,8 @@ struct KnownField {
 // The known metadata field of that key, or null.
 const KnownField* knownField(std::string_view key);
 bool isListOpKind(FieldKind kind);
+// Whether a field is the layer's own structure (children, order, values, property kinds), which
+// the text form spells in its own syntax and never as a metadata name.
+bool isStructuralField(std::string_view field);
 
 }  // namespace usd

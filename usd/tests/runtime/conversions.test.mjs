@@ -287,6 +287,16 @@ describe("USD scenes in another form", () => {
     ]);
   });
 
+  test("a string holding bytes that are not UTF-8 is written as escapes, and the copy reads", async () => {
+    await writeFile(join(root, "scene/bytes.usda"), '#usda 1.0\ndef Xform "A" (doc = "caf\\xe9 \\xff")\n{\n}\n');
+    const { revision } = await read("scene/bytes.usda");
+    const output = "scene/bytes-copy.usda";
+    const answer = await write({ path: "scene/bytes.usda", revision, output, action: "convert", format: "usda", flatten: true });
+    assert.equal(answer.ok, true, answer.message);
+    assert.match(await readFile(join(root, output), "utf8"), /"caf\\xe9 \\xff"/);
+    assert.deepEqual(await allPrims(output), [{ path: "/A", type: "Xform" }]);
+  });
+
   test("a stale revision and an existing output answer 409", async () => {
     const { revision } = await read("scene/scene.usda");
     const request = {

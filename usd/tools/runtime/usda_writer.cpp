@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "io/utf8.hpp"
 #include "layer/path.hpp"
 #include "project_files.hpp"
 
@@ -107,6 +108,9 @@ void writeNode(std::string& out, const std::string& name, const Node& node, int 
 }  // namespace
 
 std::string quoted(const std::string& text) {
+  // Bytes that are not UTF-8 (a string may hold any, written as escapes) stay escapes, so that
+  // the file stays UTF-8.
+  bool utf8 = isValidUtf8(text);
   std::string out = "\"";
   for (char c : text) {
     switch (c) {
@@ -126,7 +130,7 @@ std::string quoted(const std::string& text) {
         out += "\\t";
         break;
       default:
-        if (static_cast<unsigned char>(c) < 32) {
+        if (auto byte = static_cast<unsigned char>(c); byte < 32 || (!utf8 && byte >= 0x80)) {
           char escaped[8];
           std::snprintf(escaped, sizeof escaped, "\\x%02x", static_cast<unsigned char>(c));
           out += escaped;

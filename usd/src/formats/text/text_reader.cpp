@@ -28,9 +28,15 @@ std::optional<ListOpKind> listOpWord(const Token& t) {
 
 template <class T>
 void assignListOp(ListOp<T>& op, ListOpKind kind, std::vector<T> items) {
+  // An explicit list and the edits exclude each other: a statement of the other kind drops all
+  // that the operation held, as the format's own list operations do.
+  bool isExplicit = kind == ListOpKind::Explicit;
+  if (op.isExplicit != isExplicit) {
+    op = ListOp<T>{};
+    op.isExplicit = isExplicit;
+  }
   switch (kind) {
     case ListOpKind::Explicit:
-      op.isExplicit = true;
       op.explicitItems = std::move(items);
       break;
     case ListOpKind::Add:
@@ -341,7 +347,12 @@ class TextReader {
     Spec& spec = layer_.specAt(path, SpecType::Attribute, firstDeclared);
     if (spec.type != SpecType::Attribute)
       lex_.fail(nameTok, "property " + path.text() + " is declared twice");
-    spec.set(fields::kTypeName, tokenValue(std::string(typeTok.text) + (array ? "[]" : "")));
+    // Its values are read by its type, so a second declaration keeps the first one's.
+    Value typeName = tokenValue(std::string(typeTok.text) + (array ? "[]" : ""));
+    if (const Value* had = firstDeclared ? nullptr : spec.field(fields::kTypeName);
+        had && had->get<Texts>() && *had->get<Texts>() != *typeName.get<Texts>())
+      lex_.fail(typeTok, "attribute " + path.text() + " is declared again with another type");
+    spec.set(fields::kTypeName, std::move(typeName));
     if (custom) spec.set(fields::kCustom, boolValue(true));
     if (variability == Variability::Uniform) spec.set(fields::kVariability, Variability::Uniform);
     if (listOp != ListOpKind::Explicit && suffix != "connect")
@@ -452,6 +463,8 @@ class TextReader {
       if (listOp != ListOpKind::Explicit && (!known || !isListOpKind(known->kind)))
         lex_.fail(keyTok, "'" + std::string(keyTok.text) + "' cannot be list-edited");
       if (!known) {
+        if (isStructuralField(keyTok.text))
+          lex_.fail(keyTok, "'" + std::string(keyTok.text) + "' is not a metadata name");
         spec.set(std::string(keyTok.text), parseGuessedValue());
         continue;
       }
