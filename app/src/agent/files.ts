@@ -1,5 +1,5 @@
 // A project's files: the list and each file's saved text, read and written.
-import { escaped, send } from "./endpoint";
+import { escaped, sendAsBlob } from "./endpoint";
 import { jsonBodyBytes, type TextPiece } from "./jsonBody";
 import { agentJson } from "./request";
 
@@ -12,13 +12,16 @@ export const fileEndpoints = {
   files: (id: string) => agentJson<string[]>(`/projects/${escaped(id)}/files`),
   readFile: (id: string, path: string) =>
     agentJson<ProjectFile>(`/projects/${escaped(id)}/file?path=${escaped(path)}`),
-  /** A plain overwrite, or with `expected` a write that the agent refuses when the file has changed. */
+  /**
+   * A plain overwrite, or with `expected` a write that the agent refuses when the file has changed.
+   * The body, two whole texts of the file, goes as a blob.
+   */
   writeFile: (id: string, path: string, content: string, expected?: { content: string }) =>
     agentJson<void>(
       `/projects/${escaped(id)}/file`,
       expected === undefined
-        ? send("PUT", { path, content })
-        : send("PATCH", { path, content, expected: { content: expected.content } }),
+        ? sendAsBlob("PUT", { path, content })
+        : sendAsBlob("PATCH", { path, content, expected: { content: expected.content } }),
     ),
   /**
    * A plain overwrite with a text given in pieces, some of them as UTF-8 bytes: the same request as

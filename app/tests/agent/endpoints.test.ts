@@ -13,6 +13,14 @@ beforeAll(() => {
 
 type Call = () => Promise<unknown>;
 
+/** The test page's blobs are read the old way. */
+function blobText(blob: Blob): Promise<string> {
+  const reader = new FileReader();
+  const read = new Promise<string>((resolve) => (reader.onload = () => resolve(reader.result as string)));
+  reader.readAsText(blob);
+  return read;
+}
+
 describe("endpoint requests", () => {
   it.each<[string, Call, string, unknown]>([
     ["health", () => api.health(), "GET /health", undefined],
@@ -34,18 +42,6 @@ describe("endpoint requests", () => {
       () => api.projects.readFile("p1", "a b/#x?.ts"),
       "GET /projects/p1/file?path=a%20b%2F%23x%3F.ts",
       undefined,
-    ],
-    [
-      "overwrite a file",
-      () => api.projects.writeFile("p1", "a.ts", "x"),
-      "PUT /projects/p1/file",
-      { path: "a.ts", content: "x" },
-    ],
-    [
-      "conditional write",
-      () => api.projects.writeFile("p1", "a.ts", "x", { content: "old", extra: 1 } as { content: string }),
-      "PATCH /projects/p1/file",
-      { path: "a.ts", content: "x", expected: { content: "old" } },
     ],
     [
       "escaped project id and world name",
@@ -91,6 +87,30 @@ describe("endpoint requests", () => {
     const calls = stubFetch(() => json({}));
     await call();
     expectRequest(calls, request, body);
+  });
+
+  it.each<[string, Call, string, unknown]>([
+    [
+      "overwrite a file",
+      () => api.projects.writeFile("p1", "a.ts", "x"),
+      "PUT /projects/p1/file",
+      { path: "a.ts", content: "x" },
+    ],
+    [
+      "conditional write",
+      () => api.projects.writeFile("p1", "a.ts", "x", { content: "old", extra: 1 } as { content: string }),
+      "PATCH /projects/p1/file",
+      { path: "a.ts", content: "x", expected: { content: "old" } },
+    ],
+  ])("%s: the JSON body goes as a blob", async (_case, call, request, body) => {
+    const calls = stubFetch(() => json({}));
+    await call();
+    const [method, path] = request.split(" ");
+    expect(calls[0].init.method).toBe(method);
+    expect(calls[0].url).toBe(`http://127.0.0.1:6100${path}`);
+    expect(calls[0].headers.get("content-type")).toBe("application/json");
+    expect(calls[0].init.body).toBeInstanceOf(Blob);
+    expect(await blobText(calls[0].init.body as Blob)).toBe(JSON.stringify(body));
   });
 
   it("writes the feedback's targetSeq first", async () => {
