@@ -10,7 +10,7 @@ import CodeMirror, {
   type ReactCodeMirrorRef,
 } from "@uiw/react-codemirror";
 import { useCallback, useLayoutEffect, useMemo, useRef, useState, type Ref } from "react";
-import type { EditorScroll, EditorSessions } from "./editorSessions";
+import { noteDocText, type EditorScroll, type EditorSessions } from "./editorSessions";
 
 export type CodeEditorProps = Omit<ReactCodeMirrorProps, "onChange" | "ref"> & {
   sessions?: EditorSessions;
@@ -108,13 +108,18 @@ export function CodeEditor({
   const allExtensions = useMemo(() => [...(extensions ?? []), ...own], [extensions, own]);
 
   const handleUpdate = useCallback((update: ViewUpdate) => {
-    if (update.docChanged && !isExternal(update))
-      callbacks.current.onChange?.(update.state.doc.toString(), update);
+    if (update.docChanged && !isExternal(update)) {
+      const text = update.state.doc.toString();
+      noteDocText(update.state.doc, text);
+      callbacks.current.onChange?.(text, update);
+    }
     callbacks.current.onUpdate?.(update);
   }, []);
 
   const handleCreate = useCallback(
     (view: EditorView, state: EditorState) => {
+      // A text without "\r" is the document's text as it stands; one with "\r" was split into lines.
+      if (value !== undefined && !value.includes("\r")) noteDocText(state.doc, value);
       callbacks.current.onCreateEditor?.(view, state);
       if (!restored || !view.state.selection.eq(restored.selection)) return;
       view.requestMeasure({
@@ -126,7 +131,7 @@ export function CodeEditor({
         },
       });
     },
-    [restored],
+    [restored, value],
   );
 
   return (

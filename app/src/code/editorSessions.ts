@@ -19,6 +19,20 @@ export interface EditorSession {
   scroll: EditorScroll;
 }
 
+/** Texts known to be what a document holds, so a session is matched without writing its document out. */
+const knownTexts = new WeakMap<Text, string>();
+
+/** Records that `doc` holds exactly `text`. */
+export function noteDocText(doc: Text, text: string) {
+  knownTexts.set(doc, text);
+}
+
+function holdsText(doc: Text, text: string): boolean {
+  if (doc.length !== text.length) return false;
+  const known = knownTexts.get(doc);
+  return known !== undefined ? known === text : doc.toString() === text;
+}
+
 export class EditorSessions {
   /** Oldest first. */
   readonly files = new Map<string, EditorSession>();
@@ -28,7 +42,7 @@ export class EditorSessions {
   /** The session of `path` while its document still holds `text`. */
   read(path: string, text: string): EditorSession | undefined {
     const session = this.files.get(path);
-    return session && session.doc.toString() === text ? session : undefined;
+    return session && holdsText(session.doc, text) ? session : undefined;
   }
 
   remember(path: string, state: EditorState, scroll: EditorScroll) {

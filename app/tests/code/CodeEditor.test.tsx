@@ -1,10 +1,10 @@
 import { redo, undo } from "@codemirror/commands";
-import type { EditorState } from "@codemirror/state";
+import { EditorState } from "@codemirror/state";
 import type { EditorView } from "@codemirror/view";
 import { act, cleanup, render } from "@testing-library/react";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { CodeEditor } from "../../src/code/CodeEditor";
-import { EditorSessions } from "../../src/code/editorSessions";
+import { EditorSessions, noteDocText } from "../../src/code/editorSessions";
 
 afterEach(cleanup);
 
@@ -98,5 +98,37 @@ describe("EditorSessions", () => {
     expect(sessions.read("f1", "other")).toBeUndefined();
     sessions.remember("f1", state, { top: 5, left: 0 });
     expect([...sessions.files.keys()].at(-1)).toBe("f1");
+  });
+
+  it.each<[string, string, string | undefined, string, boolean]>([
+    ["the same text", "a\nb", undefined, "a\nb", true],
+    ["another text of the same length", "a\nb", undefined, "a\nc", false],
+    ["a longer text", "a\nb", undefined, "a\nb\n", false],
+    ["the noted text", "a\nb", "a\nb", "a\nb", true],
+    ["a copy of the noted text", "a\nb", "a\nb", ["a", "b"].join("\n"), true],
+    ["another text than the noted one", "a\nb", "a\nb", "a\nc", false],
+    ["the lines of a text with \\r\\n", "a\r\nb", undefined, "a\nb", true],
+    ["a text with \\r\\n as it was given", "a\r\nb", undefined, "a\r\nb", false],
+  ])("matches a session against %s", (_case, doc, noted, text, matches) => {
+    const sessions = new EditorSessions();
+    const state = EditorState.create({ doc });
+    if (noted !== undefined) noteDocText(state.doc, noted);
+    sessions.remember("a.js", state, { top: 0, left: 0 });
+    expect(sessions.read("a.js", text) !== undefined).toBe(matches);
+  });
+
+  it("knows the text of a document the editor made or the user typed, without writing it out", () => {
+    const sessions = new EditorSessions();
+    const editor = mount({ path: "a.js", value: "hello", sessions });
+    type(editor.view, 5, "!");
+    act(() => editor.view.dispatch({ selection: { anchor: 3 } }));
+    editor.rerender("other", "b.js");
+    const typed = vi.spyOn(sessions.files.get("a.js")!.doc, "toString");
+    editor.rerender("hello!", "a.js");
+    expect(editor.view.state.selection.main.head).toBe(3);
+    const made = vi.spyOn(sessions.files.get("b.js")!.doc, "toString");
+    expect(sessions.read("b.js", "other")).toBeDefined();
+    expect(typed).not.toHaveBeenCalled();
+    expect(made).not.toHaveBeenCalled();
   });
 });
