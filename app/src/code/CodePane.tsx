@@ -2,7 +2,7 @@
 // the banner of a conflict with the saved file, and the editor wired to the page's edit store.
 import type { EditorView, ViewUpdate } from "@codemirror/view";
 import { useMutation, useQuery, useQueryClient } from "@tanstack/react-query";
-import { lazy, Suspense, useCallback, useEffect, useRef, type KeyboardEvent } from "react";
+import { lazy, Suspense, useCallback, useEffect, useMemo, useRef, type KeyboardEvent } from "react";
 import { api } from "../agent";
 import { postToPreview } from "../preview/bridge";
 import { fileKeys } from "../agent/files";
@@ -89,6 +89,14 @@ export interface CodePaneProps {
   view?: string;
 }
 
+/**
+ * A text in the editor's lines, made again only when the text changes: a new string each render
+ * would have the editor compare its whole document with it every time.
+ */
+function useEditorText(text: string | undefined): string | undefined {
+  return useMemo(() => (text !== undefined ? editorText(text) : undefined), [text]);
+}
+
 export function CodePane({ code, replay, onError, previewFrame, view }: CodePaneProps) {
   const { projectId, store, edits } = code;
   const client = useQueryClient();
@@ -103,9 +111,9 @@ export function CodePane({ code, replay, onError, previewFrame, view }: CodePane
   const unsaved = buffer !== undefined;
   const conflict = unsaved && savedText !== undefined && buffer.base !== savedText;
   const saving = path !== null && edits.saving.includes(path);
-  const text = replaying
-    ? editorText(replayed)
-    : (buffer?.content ?? (savedText !== undefined ? editorText(savedText) : ""));
+  const replayedLines = useEditorText(replayed);
+  const savedLines = useEditorText(savedText);
+  const text = replayedLines ?? buffer?.content ?? savedLines ?? "";
 
   const saveFile = useMutation({
     mutationFn: ({ file, content }: { file: string; content: string }) => store.save(file, content),

@@ -164,6 +164,20 @@ describe("the code pane", () => {
     expect(shortcutLabel("S", "Mozilla/5.0 (X11; Linux x86_64)")).toBe("Ctrl+S");
   });
 
+  it("shows a \\r\\n file in \\n lines across renders and saves it with \\r\\n again", async () => {
+    disk["src/App.tsx"] = "const a = 1;\r\nconst b = 2;\r\n";
+    const page = mountPane();
+    const view = await editorShowing("const a = 1;\nconst b = 2;\n");
+    act(() => view.dispatch({ selection: { anchor: 6, head: 18 } }));
+    await waitFor(() => expect(page.selection).toMatchObject({ fromLine: 1, toLine: 2 }));
+    expect(header().textContent).toBe("src/App.tsx");
+    type(view, "// ");
+    fireEvent.keyDown(screen.getByTestId("code-text"), { key: "s", ctrlKey: true });
+    await waitFor(() => expect(header().textContent).toBe("src/App.tsx"));
+    expect(disk["src/App.tsx"]).toBe("// const a = 1;\r\nconst b = 2;\r\n");
+    expect(view.state.doc.toString()).toBe("// const a = 1;\nconst b = 2;\n");
+  });
+
   it("hands selections to the prompt, tells the preview the line in .tsx files, and drops the selection on an agent change", async () => {
     const postMessage = vi.fn();
     const page = mountPane({ frame: { contentWindow: { postMessage } } as unknown as HTMLIFrameElement });
