@@ -72,8 +72,14 @@ describe("CodeEditor", () => {
     type(editor.view, 5, "!");
     act(() => editor.view.dispatch({ selection: { anchor: 2 } }));
     editor.rerender("other file", "b.js");
+    // The texts the editor was given or the user typed are known: no document is written out.
+    const typed = vi.spyOn(sessions.files.get("a.js")!.doc, "toString");
     editor.rerender("hello!", "a.js");
     expect(editor.view.state.selection.main.head).toBe(2);
+    const given = vi.spyOn(sessions.files.get("b.js")!.doc, "toString");
+    expect(sessions.read("b.js", "other file")).toBeDefined();
+    expect(typed).not.toHaveBeenCalled();
+    expect(given).not.toHaveBeenCalled();
     act(() => void undo(editor.view));
     expect(editor.view.state.doc.toString()).toBe("hello");
     act(() => void redo(editor.view));
@@ -115,20 +121,5 @@ describe("EditorSessions", () => {
     if (noted !== undefined) noteDocText(state.doc, noted);
     sessions.remember("a.js", state, { top: 0, left: 0 });
     expect(sessions.read("a.js", text) !== undefined).toBe(matches);
-  });
-
-  it("knows the text of a document the editor made or the user typed, without writing it out", () => {
-    const sessions = new EditorSessions();
-    const editor = mount({ path: "a.js", value: "hello", sessions });
-    type(editor.view, 5, "!");
-    act(() => editor.view.dispatch({ selection: { anchor: 3 } }));
-    editor.rerender("other", "b.js");
-    const typed = vi.spyOn(sessions.files.get("a.js")!.doc, "toString");
-    editor.rerender("hello!", "a.js");
-    expect(editor.view.state.selection.main.head).toBe(3);
-    const made = vi.spyOn(sessions.files.get("b.js")!.doc, "toString");
-    expect(sessions.read("b.js", "other")).toBeDefined();
-    expect(typed).not.toHaveBeenCalled();
-    expect(made).not.toHaveBeenCalled();
   });
 });
