@@ -62,5 +62,18 @@ TEST(ImageDecoder, RefusesOversizedImagesBeforeDecoding) {
   EXPECT_NE(decodeError(broken).find("tex.png could not be decoded"), std::string::npos);
 }
 
+TEST(ImageDecoder, RefusesAPngChunkLongerThanTheFile) {
+  // The image data's chunk claims 1.5 GB in a file of a few dozen bytes.
+  Bytes claiming = png(4, 3);
+  size_t idat = 8 + 12 + 13;
+  for (int i = 0; i < 4; ++i) claiming[idat + i] = uint8_t(0x5bffff15u >> (24 - 8 * i));
+  EXPECT_EQ(decodeError(claiming),
+            "tex.png could not be decoded: a PNG chunk runs past the file's end");
+  // Bytes after the last chunk are no chunk of the image.
+  Bytes trailing = png(4, 3);
+  trailing.push_back(0xff);
+  EXPECT_EQ(decodeImage(trailing, "tex.png").width, 4u);
+}
+
 }  // namespace
 }  // namespace viewer::testkit

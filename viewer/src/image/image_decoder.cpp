@@ -52,9 +52,27 @@ bool jpegTablesFit(ByteView bytes) {
   return true;
 }
 
+// stb_image makes room for a PNG's image data as each chunk's length says before it reads the
+// data, so a corrupt length asks for up to 4 GiB. Every chunk up to IEND must lie within the file.
+bool pngChunksFit(ByteView bytes) {
+  size_t at = 8;
+  while (at + 8 <= bytes.size()) {
+    uint64_t length = uint64_t(bytes[at]) << 24 | uint64_t(bytes[at + 1]) << 16 |
+                      uint64_t(bytes[at + 2]) << 8 | uint64_t(bytes[at + 3]);
+    uint64_t end = at + 12 + length;
+    if (end > bytes.size()) return false;
+    if (asText(bytes).substr(at + 4, 4) == "IEND") break;
+    at = static_cast<size_t>(end);
+  }
+  return true;
+}
+
 Image decodeWithStb(ByteView bytes, std::string_view name) {
   if (kindOf(bytes) == Kind::Jpeg && !jpegTablesFit(bytes))
     throw ModelError(std::string(name) + " could not be decoded: a corrupt JPEG Huffman table");
+  if (kindOf(bytes) == Kind::Png && !pngChunksFit(bytes))
+    throw ModelError(std::string(name) +
+                     " could not be decoded: a PNG chunk runs past the file's end");
   int width = 0, height = 0, channels = 0;
   int size = static_cast<int>(bytes.size());
   if (!stbi_info_from_memory(bytes.data(), size, &width, &height, &channels))
