@@ -82,23 +82,64 @@ const invisibleKinds = new Set(["text_delta", "usage", "run_state"]);
 
 /** Joins each stretch of reasoning into one item; events that are never shown do not break a stretch. */
 export function groupEvents(events: readonly RunEventEnvelope[]): ListItem[] {
-  const items: ListItem[] = [];
-  let open: { kind: "thinking"; seq: number; text: string } | null = null;
-  for (const envelope of events) {
-    const event = envelope.event;
-    if (event.type === "thinking_delta") {
-      const delta = event.delta ?? "";
-      if (open) open.text += delta;
-      else {
-        open = { kind: "thinking", seq: envelope.seq, text: delta };
-        items.push(open);
-      }
-    } else if (!invisibleKinds.has(event.type)) {
-      open = null;
-      items.push({ kind: "event", envelope });
+  return [...new EventGrouping().itemsOf(events)];
+}
+
+/**
+ * The items of a run's events, kept in step with them as they grow: events appended since the last
+ * call are grouped on their own and the earlier items are kept as they are, so an event that
+ * arrives costs the same however long the run is. Events that do not extend the last ones (another
+ * run, an event put before earlier ones, a shorter scrub) are grouped afresh. Reasoning is joined
+ * into blocks as by `groupEvents`; an event item is kept only when `shown` holds for its event.
+ */
+export class EventGrouping {
+  private events: readonly RunEventEnvelope[] = [];
+  private items: readonly ListItem[] = [];
+  /** The index of the reasoning block the next reasoning extends, else -1. */
+  private open = -1;
+
+  constructor(private readonly shown: (envelope: RunEventEnvelope) => boolean = () => true) {}
+
+  itemsOf(events: readonly RunEventEnvelope[]): readonly ListItem[] {
+    if (!this.extendedBy(events)) {
+      this.events = [];
+      this.items = [];
+      this.open = -1;
     }
+    if (events.length === this.events.length) return this.items;
+    const items = this.items.slice();
+    for (let index = this.events.length; index < events.length; index++) {
+      const envelope = events[index];
+      const event = envelope.event;
+      if (event.type === "thinking_delta") {
+        const delta = event.delta ?? "";
+        const block = items[this.open];
+        if (block?.kind === "thinking") items[this.open] = { ...block, text: block.text + delta };
+        else {
+          this.open = items.length;
+          items.push({ kind: "thinking", seq: envelope.seq, text: delta });
+        }
+      } else if (!invisibleKinds.has(event.type)) {
+        this.open = -1;
+        if (this.shown(envelope)) items.push({ kind: "event", envelope });
+      }
+    }
+    this.events = events;
+    this.items = items;
+    return items;
   }
-  return items;
+
+  /**
+   * Whether `events` begin with the events last grouped. Events are only ever added to a run's
+   * list, so one added before the last grouped event moves that event away from its index.
+   */
+  private extendedBy(events: readonly RunEventEnvelope[]): boolean {
+    const count = this.events.length;
+    return (
+      count === 0 ||
+      (events.length >= count && events[0] === this.events[0] && events[count - 1] === this.events[count - 1])
+    );
+  }
 }
 
 export function wordCount(text: string): number {
