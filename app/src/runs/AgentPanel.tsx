@@ -11,7 +11,20 @@ import { ContextSummary } from "./ContextSummary";
 import { EarlierRun } from "./EarlierRun";
 import { RunEventList } from "./EventRows";
 import { PromptCard } from "./PromptCard";
-import { contextDigest, costDigest, fileSnapshotAt, ratingsByTarget } from "./runDigest";
+import { EventFold } from "./eventFold";
+import {
+  addContext,
+  addCost,
+  addFileChanges,
+  addRatings,
+  contextOf,
+  costOf,
+  fileSnapshotAt,
+  noContext,
+  noCost,
+  noFileChanges,
+  noRatings,
+} from "./runDigest";
 import { RunHistoryBar } from "./RunHistoryBar";
 import { RunTimeline } from "./RunTimeline";
 import { RunUndoBar } from "./RunUndoBar";
@@ -52,14 +65,22 @@ export function AgentPanel({
     () => (scrub === null ? events : events.filter((e) => e.seq <= scrub)),
     [events, scrub],
   );
-  const ratings = useMemo(() => ratingsByTarget(events), [events]);
-  const context = useMemo(() => contextDigest(visible), [visible]);
-  const cost = useMemo(() => costDigest(visible), [visible]);
+  // What the panel shows of the events, each added to as events arrive rather than read afresh.
+  const [folds] = useState(() => ({
+    ratings: new EventFold(noRatings, addRatings),
+    changes: new EventFold(noFileChanges, addFileChanges),
+    context: new EventFold(noContext, addContext),
+    cost: new EventFold(noCost, addCost),
+  }));
+  const ratings = useMemo(() => folds.ratings.of(events), [folds, events]);
+  const changes = useMemo(() => folds.changes.of(events), [folds, events]);
+  const contextSums = useMemo(() => folds.context.of(visible), [folds, visible]);
+  const context = useMemo(() => contextOf(contextSums), [contextSums]);
+  const costSums = useMemo(() => folds.cost.of(visible), [folds, visible]);
+  const cost = useMemo(() => costOf(costSums), [costSums]);
   const freshAfter = live
     ? Math.max(run.liveFrom, scrubMark && scrubMark.runId === run.runId ? scrubMark.seq : -1)
     : undefined;
-  const hasTextChange = events.some((e) => e.event.type === "fragment_update" && !e.event.binary);
-  const hasBinaryChange = events.some((e) => e.event.type === "fragment_update" && !!e.event.binary);
 
   function setScrub(point: number | null) {
     setScrubPoint(point);
@@ -89,7 +110,7 @@ export function AgentPanel({
       <ConnectionBar run={run} />
       <RunTimeline events={events} scrub={scrub} visibleCount={visible.length} onScrub={userScrub} />
 
-      {run.runId && !run.running && hasTextChange && (
+      {run.runId && !run.running && changes.text && (
         <RunUndoBar
           key={run.runId}
           runId={run.runId}
@@ -100,7 +121,7 @@ export function AgentPanel({
           }}
         />
       )}
-      {!run.running && hasBinaryChange && (
+      {!run.running && changes.binary && (
         <div className="border-b border-neutral-800 px-3 py-1.5 text-xs text-neutral-400">
           Run undo covers text edits. To restore binary assets with their scene layers, use project History.
         </div>

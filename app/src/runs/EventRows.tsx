@@ -11,7 +11,7 @@ import { Swap } from "../ui/motionPresets";
 import { PartsText } from "../ui/outsideText";
 import { rowLine, type RowTone } from "./eventText";
 import { answerCharacterLimit, firstCharacters, leftOutText } from "./rowLimits";
-import { groupEvents, wordCount, type FeedbackEnvelope, type ListItem } from "./runDigest";
+import { EventGrouping, wordCount, type FeedbackEnvelope, type ListItem, type Ratings } from "./runDigest";
 import { ResponseFeedback } from "./ResponseFeedback";
 import "./runs.css";
 import { WindowedList } from "../ui/WindowedList";
@@ -252,14 +252,12 @@ export const RunEventList = memo(function RunEventList({
   events: readonly RunEventEnvelope[];
   live: boolean;
   freshAfter?: number;
-  ratings: Map<number, FeedbackEnvelope>;
+  ratings: Ratings;
   onRecorded: (envelope: RunEventEnvelope) => void;
   keyPrefix: string;
 }) {
-  const items = useMemo(
-    () => groupEvents(events).filter((item) => item.kind === "thinking" || hasRow(item.envelope)),
-    [events],
-  );
+  const [grouping] = useState(() => new EventGrouping(hasRow));
+  const items = useMemo(() => grouping.itemsOf(events), [grouping, events]);
   const itemKey = useCallback(
     (item: ListItem) =>
       item.kind === "thinking" ? `${keyPrefix}t${item.seq}` : `${keyPrefix}${item.envelope.seq}`,

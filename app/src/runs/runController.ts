@@ -162,7 +162,12 @@ export class RunController {
   private readonly deps: RunControllerDeps;
   private log: RunEventEnvelope[] = [];
   private logChanged = false;
-  private notifyScheduled = false;
+  /** Events were recorded that the listeners have not been told of. */
+  private owed = false;
+  /** The listeners will be told of the events recorded so far once the current script is done. */
+  private tellQueued = false;
+  /** The listeners were told of events during this frame: further ones wait for the next. */
+  private frameTold = false;
 
   onFragment: (filePath: string, code: string) => void = () => {};
   beforeStart: (() => Promise<void>) | undefined;
@@ -187,7 +192,9 @@ export class RunController {
   /**
    * The events live in a list of their own that grows in place; the snapshot takes a copy of it only
    * when it is read after a change, and a change that touches nothing but the events tells the
-   * listeners once a frame. A long run of streamed deltas therefore costs no copy per event.
+   * listeners at most once a frame: at once when they were not told during this frame (a message
+   * after a pause shows without waiting for the next one), else when the next frame starts. A long
+   * run of streamed deltas therefore costs no copy per event.
    */
   getSnapshot = (): RunSnapshot => {
     if (this.logChanged) {
@@ -211,14 +218,28 @@ export class RunController {
   }
 
   private notifySoon(): void {
-    if (this.notifyScheduled) return;
-    this.notifyScheduled = true;
-    const run = () => {
-      this.notifyScheduled = false;
-      this.notify();
+    this.owed = true;
+    if (this.frameTold || this.tellQueued) return;
+    // Events that arrive together in one script are told together.
+    this.tellQueued = true;
+    queueMicrotask(() => {
+      this.tellQueued = false;
+      this.tellOwed();
+    });
+  }
+
+  private tellOwed(): void {
+    if (!this.owed) return;
+    this.owed = false;
+    this.notify();
+    if (this.frameTold) return;
+    this.frameTold = true;
+    const nextFrame = () => {
+      this.frameTold = false;
+      this.tellOwed();
     };
-    if (typeof requestAnimationFrame === "function") requestAnimationFrame(run);
-    else setTimeout(run, 16);
+    if (typeof requestAnimationFrame === "function") requestAnimationFrame(nextFrame);
+    else setTimeout(nextFrame, 16);
   }
 
   private get projectId(): string {

@@ -1,6 +1,7 @@
 // What the agent panel derives from a run's events: file texts at a point, the context the model
 // sees, the cost so far, ratings, and the grouping of reasoning into blocks.
 import type { ContextPiece, EventOf, RunEventEnvelope } from "../agent/runs";
+import { extendsEvents } from "./eventFold";
 
 /** The file texts at a scrub point: newest text up to it, or the text before the first later change. */
 export function fileSnapshotAt(events: readonly RunEventEnvelope[], point: number): Record<string, string> {
@@ -22,17 +23,36 @@ export interface ContextDigest {
   promptHash: string | null;
 }
 
-/** Context pieces merged by id in event order (a later piece replaces an earlier one in its place). */
-export function contextDigest(events: readonly RunEventEnvelope[]): ContextDigest {
-  const byId = new Map<string, ContextPiece>();
-  let promptHash: string | null = null;
-  for (const { event } of events) {
+/** Context pieces by id in the order first seen, and the newest prompt hash. */
+export interface ContextSums {
+  byId: ReadonlyMap<string, ContextPiece>;
+  promptHash: string | null;
+}
+
+export const noContext: ContextSums = { byId: new Map(), promptHash: null };
+
+/** `sums` with the context events of `added` merged in: a later piece replaces an earlier one in its place. */
+export function addContext(sums: ContextSums, added: readonly RunEventEnvelope[]): ContextSums {
+  let byId: Map<string, ContextPiece> | null = null;
+  let promptHash = sums.promptHash;
+  for (const { event } of added) {
     if (event.type !== "context") continue;
+    byId ??= new Map(sums.byId);
     for (const piece of event.pieces ?? []) byId.set(piece.id, piece);
     if (event.promptHash) promptHash = event.promptHash;
   }
-  const pieces = [...byId.values()].filter((p) => p.source !== "engine" && p.source !== "template");
-  return { pieces, promptHash };
+  return byId ? { byId, promptHash } : sums;
+}
+
+/** The pieces shown of merged context: those of the user and other sources, not the engine's or template's. */
+export function contextOf(sums: ContextSums): ContextDigest {
+  const pieces = [...sums.byId.values()].filter((p) => p.source !== "engine" && p.source !== "template");
+  return { pieces, promptHash: sums.promptHash };
+}
+
+/** Context pieces merged by id in event order (a later piece replaces an earlier one in its place). */
+export function contextDigest(events: readonly RunEventEnvelope[]): ContextDigest {
+  return contextOf(addContext(noContext, events));
 }
 
 export interface CostDigest {
@@ -42,21 +62,35 @@ export interface CostDigest {
   subscription: boolean;
 }
 
-export function costDigest(events: readonly RunEventEnvelope[]): CostDigest {
-  let cost = 0;
-  let cacheRead = 0;
-  let promptTokens = 0;
-  let subscription = false;
-  for (const { event } of events) {
+export interface CostSums {
+  cost: number;
+  cacheRead: number;
+  promptTokens: number;
+  subscription: boolean;
+}
+
+export const noCost: CostSums = { cost: 0, cacheRead: 0, promptTokens: 0, subscription: false };
+
+/** `sums` with the usage and sessions of `added` counted in. */
+export function addCost(sums: CostSums, added: readonly RunEventEnvelope[]): CostSums {
+  let { cost, cacheRead, promptTokens, subscription } = sums;
+  let changed = false;
+  for (const { event } of added) {
     if (event.type === "usage") {
       const usage = event.usage;
       cost += usage.costUsd ?? 0;
       cacheRead += usage.cacheRead ?? 0;
       promptTokens += (usage.input ?? 0) + (usage.cacheRead ?? 0) + (usage.cacheWrite ?? 0);
+      changed = true;
     } else if (event.type === "session" && event.model?.startsWith("claude-subscription/")) {
       subscription = true;
+      changed = true;
     }
   }
+  return changed ? { cost, cacheRead, promptTokens, subscription } : sums;
+}
+
+export function costOf({ cost, cacheRead, promptTokens, subscription }: CostSums): CostDigest {
   return {
     cost,
     cacheShare: promptTokens > 0 ? Math.round((100 * cacheRead) / promptTokens) : null,
@@ -64,15 +98,48 @@ export function costDigest(events: readonly RunEventEnvelope[]): CostDigest {
   };
 }
 
+export function costDigest(events: readonly RunEventEnvelope[]): CostDigest {
+  return costOf(addCost(noCost, events));
+}
+
 export type FeedbackEnvelope = RunEventEnvelope & { event: EventOf<"feedback"> };
 
+export type Ratings = ReadonlyMap<number, FeedbackEnvelope>;
+
+export const noRatings: Ratings = new Map();
+
+/** `ratings` with the `feedback` events of `added`: the newest for each rated `seq`. */
+export function addRatings(ratings: Ratings, added: readonly RunEventEnvelope[]): Ratings {
+  let next: Map<number, FeedbackEnvelope> | null = null;
+  for (const envelope of added)
+    if (envelope.event.type === "feedback" && envelope.event.targetSeq !== undefined) {
+      next ??= new Map(ratings);
+      next.set(envelope.event.targetSeq, envelope as FeedbackEnvelope);
+    }
+  return next ?? ratings;
+}
+
 /** The newest `feedback` event for each rated `seq`. */
-export function ratingsByTarget(events: readonly RunEventEnvelope[]): Map<number, FeedbackEnvelope> {
-  const ratings = new Map<number, FeedbackEnvelope>();
-  for (const envelope of events)
-    if (envelope.event.type === "feedback" && envelope.event.targetSeq !== undefined)
-      ratings.set(envelope.event.targetSeq, envelope as FeedbackEnvelope);
-  return ratings;
+export function ratingsByTarget(events: readonly RunEventEnvelope[]): Ratings {
+  return addRatings(noRatings, events);
+}
+
+/** Whether a run changed text files, and binary ones. */
+export interface FileChanges {
+  text: boolean;
+  binary: boolean;
+}
+
+export const noFileChanges: FileChanges = { text: false, binary: false };
+
+export function addFileChanges(changes: FileChanges, added: readonly RunEventEnvelope[]): FileChanges {
+  let { text, binary } = changes;
+  for (const { event } of added)
+    if (event.type === "fragment_update") {
+      if (event.binary) binary = true;
+      else text = true;
+    }
+  return text === changes.text && binary === changes.binary ? changes : { text, binary };
 }
 
 export type ListItem =
@@ -82,23 +149,52 @@ const invisibleKinds = new Set(["text_delta", "usage", "run_state"]);
 
 /** Joins each stretch of reasoning into one item; events that are never shown do not break a stretch. */
 export function groupEvents(events: readonly RunEventEnvelope[]): ListItem[] {
-  const items: ListItem[] = [];
-  let open: { kind: "thinking"; seq: number; text: string } | null = null;
-  for (const envelope of events) {
-    const event = envelope.event;
-    if (event.type === "thinking_delta") {
-      const delta = event.delta ?? "";
-      if (open) open.text += delta;
-      else {
-        open = { kind: "thinking", seq: envelope.seq, text: delta };
-        items.push(open);
-      }
-    } else if (!invisibleKinds.has(event.type)) {
-      open = null;
-      items.push({ kind: "event", envelope });
+  return [...new EventGrouping().itemsOf(events)];
+}
+
+/**
+ * The items of a run's events, kept in step with them as they grow: events appended since the last
+ * call are grouped on their own and the earlier items are kept as they are, so an event that
+ * arrives costs the same however long the run is. Events that do not extend the last ones (another
+ * run, an event put before earlier ones, a shorter scrub) are grouped afresh. Reasoning is joined
+ * into blocks as by `groupEvents`; an event item is kept only when `shown` holds for its event.
+ */
+export class EventGrouping {
+  private events: readonly RunEventEnvelope[] = [];
+  private items: readonly ListItem[] = [];
+  /** The index of the reasoning block the next reasoning extends, else -1. */
+  private open = -1;
+
+  constructor(private readonly shown: (envelope: RunEventEnvelope) => boolean = () => true) {}
+
+  itemsOf(events: readonly RunEventEnvelope[]): readonly ListItem[] {
+    if (!extendsEvents(this.events, events)) {
+      this.events = [];
+      this.items = [];
+      this.open = -1;
     }
+    if (events.length === this.events.length) return this.items;
+    const items = this.items.slice();
+    for (let index = this.events.length; index < events.length; index++) {
+      const envelope = events[index];
+      const event = envelope.event;
+      if (event.type === "thinking_delta") {
+        const delta = event.delta ?? "";
+        const block = items[this.open];
+        if (block?.kind === "thinking") items[this.open] = { ...block, text: block.text + delta };
+        else {
+          this.open = items.length;
+          items.push({ kind: "thinking", seq: envelope.seq, text: delta });
+        }
+      } else if (!invisibleKinds.has(event.type)) {
+        this.open = -1;
+        if (this.shown(envelope)) items.push({ kind: "event", envelope });
+      }
+    }
+    this.events = events;
+    this.items = items;
+    return items;
   }
-  return items;
 }
 
 export function wordCount(text: string): number {

@@ -3,6 +3,7 @@
 // Row heights are measured once drawn and remembered by key. A list that opens at its end (a run's
 // conversation) stays there as rows arrive or grow; one that opens at its start reads top down.
 import { useLayoutEffect, useMemo, useRef, useState, type ReactNode } from "react";
+import { RowKeys } from "./rowKeys";
 import { rowOffsets, rowSpan } from "./rowWindow";
 
 /** Lists up to this long are drawn whole. */
@@ -135,7 +136,8 @@ export function WindowedList<T>({
     below: 0,
   }));
 
-  const keys = useMemo(() => items.map(itemKey), [items, itemKey]);
+  const [rowKeys] = useState(() => new RowKeys<T>());
+  const keys = useMemo(() => rowKeys.keysOf(items, itemKey), [rowKeys, items, itemKey]);
   const offsets = useMemo(
     () => (windowed ? rowOffsets(keys.length, (index) => heights.height(keys[index])) : new Float64Array(1)),
     // `measured` counts the changes kept in `heights`.
@@ -194,6 +196,8 @@ export function WindowedList<T>({
   // Measures the drawn rows before the frame is painted, now and whenever one changes height (an
   // answer's Markdown arriving, reasoning opened); with new heights, draws again. A list at its end
   // is kept there; rows above the view that grew push the view down rather than move what is read.
+  // One observer follows the drawn rows for as long as the list is windowed.
+  const rowWatch = useRef<{ measure: () => void; grown: ResizeObserver; watched: Set<Element> } | null>(null);
   useLayoutEffect(() => {
     const list = listRef.current;
     const box = windowed && list ? scrollingBox(list) : null;
@@ -210,10 +214,23 @@ export function WindowedList<T>({
       const next = readView(box, list, stuck.current);
       setView((current) => (sameView(current, next) ? current : next));
     };
-    measure();
     const grown = new ResizeObserver(measure);
-    for (const row of list.children) grown.observe(row);
-    return () => grown.disconnect();
+    rowWatch.current = { measure, grown, watched: new Set() };
+    return () => {
+      grown.disconnect();
+      rowWatch.current = null;
+    };
+  }, [windowed, heights]);
+
+  useLayoutEffect(() => {
+    const watch = rowWatch.current;
+    const list = listRef.current;
+    if (!watch || !list) return;
+    watch.measure();
+    const drawnRows = new Set(list.children);
+    for (const row of watch.watched) if (!drawnRows.has(row)) watch.grown.unobserve(row);
+    for (const row of drawnRows) if (!watch.watched.has(row)) watch.grown.observe(row);
+    watch.watched = drawnRows;
   });
 
   const drawn: ReactNode[] = [];

@@ -476,4 +476,35 @@ describe("long runs", () => {
     expect(notified).toBe(2);
     expect(t.controller.getSnapshot().events).toHaveLength(501);
   });
+
+  it("tells listeners of a message after a pause before the next frame, and of later ones in that frame at the frame", async () => {
+    const t = setup();
+    await t.controller.start("go");
+    const frames: FrameRequestCallback[] = [];
+    const frame = vi.spyOn(globalThis, "requestAnimationFrame").mockImplementation((callback) => {
+      frames.push(callback);
+      return frames.length;
+    });
+    try {
+      const told: number[] = [];
+      t.controller.subscribe(() => told.push(t.controller.getSnapshot().events.length));
+      t.streams[0].emit(env("r1", 0, { type: "text", text: "first" }));
+      await Promise.resolve();
+      expect(told).toEqual([1]);
+      t.streams[0].emit(env("r1", 1, { type: "text", text: "second" }));
+      t.streams[0].emit(env("r1", 2, { type: "text_delta" }));
+      await Promise.resolve();
+      expect(told).toEqual([1]);
+      frames.shift()!(0);
+      expect(told).toEqual([1, 3]);
+      // A frame with nothing new ends the wait: the next message is told at once again.
+      frames.shift()!(16);
+      expect(frames).toHaveLength(0);
+      t.streams[0].emit(env("r1", 3, { type: "text", text: "fourth" }));
+      await Promise.resolve();
+      expect(told).toEqual([1, 3, 4]);
+    } finally {
+      frame.mockRestore();
+    }
+  });
 });

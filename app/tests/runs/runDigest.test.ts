@@ -3,6 +3,7 @@ import type { RunEvent, RunEventEnvelope } from "../../src/agent/runs";
 import {
   contextDigest,
   costDigest,
+  EventGrouping,
   fileSnapshotAt,
   groupEvents,
   ratingsByTarget,
@@ -56,6 +57,59 @@ describe("groupEvents", () => {
       { kind: "thinking", seq: 6, text: "Second" },
     ]);
     expect(wordCount("  First   thought \n")).toBe(2);
+  });
+});
+
+describe("EventGrouping", () => {
+  const thinking = (seq: number, delta: string) => env(seq, { type: "thinking_delta", delta });
+  const call = (seq: number) => env(seq, { type: "tool_call", name: "read", args: {} });
+  const hidden = (seq: number) => env(seq, { type: "tool_call", name: "hidden", args: {} });
+  const shown = (envelope: RunEventEnvelope) =>
+    envelope.event.type !== "tool_call" || envelope.event.name !== "hidden";
+  const run = [
+    thinking(0, "First "),
+    env(1, { type: "text_delta" }),
+    thinking(2, "thought"),
+    call(3),
+    thinking(4, "Second"),
+    hidden(5),
+    thinking(6, "Third"),
+    call(7),
+  ];
+  /** What grouping the whole list at once gives. */
+  const whole = (events: RunEventEnvelope[]) =>
+    groupEvents(events).filter((item) => item.kind === "thinking" || shown(item.envelope));
+
+  it("groups appended events only, keeping the earlier items, and matches grouping the whole list", () => {
+    const grouping = new EventGrouping(shown);
+    for (let count = 1; count <= run.length; count++) {
+      const before = grouping.itemsOf(run.slice(0, count - 1));
+      const after = grouping.itemsOf(run.slice(0, count));
+      expect(after).toEqual(whole(run.slice(0, count)));
+      // Every item but a reasoning block that the new event extended is the very same object.
+      const extended = run[count - 1].event.type === "thinking_delta" && after.length === before.length;
+      const kept = extended ? before.length - 1 : before.length;
+      for (let index = 0; index < kept; index++) expect(after[index]).toBe(before[index]);
+    }
+    // The same events again give the same list.
+    expect(grouping.itemsOf([...run])).toBe(grouping.itemsOf(run));
+  });
+
+  it("keeps an item made earlier as it was when a reasoning block grows", () => {
+    const grouping = new EventGrouping();
+    const first = grouping.itemsOf(run.slice(0, 1));
+    grouping.itemsOf(run.slice(0, 3));
+    expect(first).toEqual([{ kind: "thinking", seq: 0, text: "First " }]);
+  });
+
+  it.each([
+    ["an event put before the last one", [...run.slice(0, 3), thinking(1.5, " late "), ...run.slice(3)]],
+    ["another list", [call(10), thinking(11, "Other")]],
+    ["a shorter list (scrubbed back)", run.slice(0, 3)],
+  ])("groups afresh after %s", (_name, next) => {
+    const grouping = new EventGrouping(shown);
+    grouping.itemsOf(run);
+    expect(grouping.itemsOf(next)).toEqual(whole(next));
   });
 });
 

@@ -10,6 +10,7 @@ export function fixedRows({ row, box }: { row: number; box: number }): void {
     "ResizeObserver",
     class {
       observe() {}
+      unobserve() {}
       disconnect() {}
     },
   );
