@@ -1,7 +1,7 @@
 // What the agent panel derives from a run's events: file texts at a point, the context the model
 // sees, the cost so far, ratings, and the grouping of reasoning into blocks.
 import type { ContextPiece, EventOf, RunEventEnvelope } from "../agent/runs";
-import { extendsEvents } from "./eventFold";
+import { EventFold } from "./eventFold";
 
 /** The file texts at a scrub point: newest text up to it, or the text before the first later change. */
 export function fileSnapshotAt(events: readonly RunEventEnvelope[], point: number): Record<string, string> {
@@ -147,9 +147,43 @@ export type ListItem =
 
 const invisibleKinds = new Set(["text_delta", "usage", "run_state"]);
 
+/** Reasoning joined into blocks, and the index of the block the next reasoning extends (else -1). */
+interface Grouped {
+  readonly items: readonly ListItem[];
+  readonly open: number;
+}
+
+const ungrouped: Grouped = { items: [], open: -1 };
+
+/** `grouped` with the events of `added`: an event item is kept only when `shown` holds for its event. */
+function addGrouped(
+  grouped: Grouped,
+  added: readonly RunEventEnvelope[],
+  shown: (envelope: RunEventEnvelope) => boolean,
+): Grouped {
+  const items = grouped.items.slice();
+  let open = grouped.open;
+  for (const envelope of added) {
+    const event = envelope.event;
+    if (event.type === "thinking_delta") {
+      const delta = event.delta ?? "";
+      const block = items[open];
+      if (block?.kind === "thinking") items[open] = { ...block, text: block.text + delta };
+      else {
+        open = items.length;
+        items.push({ kind: "thinking", seq: envelope.seq, text: delta });
+      }
+    } else if (!invisibleKinds.has(event.type)) {
+      open = -1;
+      if (shown(envelope)) items.push({ kind: "event", envelope });
+    }
+  }
+  return { items, open };
+}
+
 /** Joins each stretch of reasoning into one item; events that are never shown do not break a stretch. */
 export function groupEvents(events: readonly RunEventEnvelope[]): ListItem[] {
-  return [...new EventGrouping().itemsOf(events)];
+  return [...addGrouped(ungrouped, events, () => true).items];
 }
 
 /**
@@ -160,40 +194,14 @@ export function groupEvents(events: readonly RunEventEnvelope[]): ListItem[] {
  * into blocks as by `groupEvents`; an event item is kept only when `shown` holds for its event.
  */
 export class EventGrouping {
-  private events: readonly RunEventEnvelope[] = [];
-  private items: readonly ListItem[] = [];
-  /** The index of the reasoning block the next reasoning extends, else -1. */
-  private open = -1;
+  private readonly fold: EventFold<Grouped>;
 
-  constructor(private readonly shown: (envelope: RunEventEnvelope) => boolean = () => true) {}
+  constructor(shown: (envelope: RunEventEnvelope) => boolean = () => true) {
+    this.fold = new EventFold(ungrouped, (grouped, added) => addGrouped(grouped, added, shown));
+  }
 
   itemsOf(events: readonly RunEventEnvelope[]): readonly ListItem[] {
-    if (!extendsEvents(this.events, events)) {
-      this.events = [];
-      this.items = [];
-      this.open = -1;
-    }
-    if (events.length === this.events.length) return this.items;
-    const items = this.items.slice();
-    for (let index = this.events.length; index < events.length; index++) {
-      const envelope = events[index];
-      const event = envelope.event;
-      if (event.type === "thinking_delta") {
-        const delta = event.delta ?? "";
-        const block = items[this.open];
-        if (block?.kind === "thinking") items[this.open] = { ...block, text: block.text + delta };
-        else {
-          this.open = items.length;
-          items.push({ kind: "thinking", seq: envelope.seq, text: delta });
-        }
-      } else if (!invisibleKinds.has(event.type)) {
-        this.open = -1;
-        if (this.shown(envelope)) items.push({ kind: "event", envelope });
-      }
-    }
-    this.events = events;
-    this.items = items;
-    return items;
+    return this.fold.of(events).items;
   }
 }
 
