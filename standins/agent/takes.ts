@@ -8,7 +8,7 @@ import type { ProjectFiles } from "./project-files.ts";
 export const HISTORY_LIMIT = 50;
 const REMEMBERED_REQUESTS = 200;
 /**
- * What the remembered save answers may hold in all, as JSON text: each carries its whole take twice,
+ * What the remembered save answers may hold in all, in bytes: each carries its whole take twice,
  * so at the largest takes a few of them are all that fit. The newest is always kept.
  */
 const REMEMBERED_ANSWER_BYTES = 64 * 1024 * 1024;
@@ -77,9 +77,24 @@ function summaryOf(before: number | undefined, after: unknown): string {
   return lines.join("\n");
 }
 
+/**
+ * The UTF-8 bytes of `parts` one after another. Each part is written where it goes: a large answer
+ * joined into one text first was copied whole again to measure it and again to encode it.
+ */
+function joinedBytes(parts: readonly string[]): Buffer {
+  const lengths = parts.map((part) => Buffer.byteLength(part));
+  const bytes = Buffer.allocUnsafe(lengths.reduce((sum, length) => sum + length, 0));
+  let at = 0;
+  parts.forEach((part, i) => {
+    bytes.write(part, at);
+    at += lengths[i];
+  });
+  return bytes;
+}
+
 export class TakeStore {
-  /** The JSON text of each remembered save's answer, by take and request id. */
-  private readonly answers = new Map<string, string>();
+  /** The JSON bytes of each remembered save's answer, by take and request id. */
+  private readonly answers = new Map<string, Buffer>();
   private answerBytes = 0;
   private readonly history = new Map<string, HistoryEntry[]>();
   /**
@@ -89,9 +104,10 @@ export class TakeStore {
   private readonly writtenTracks = new Map<string, number>();
   /**
    * The last read answer of each take with its revision: the editor reads the take every three
-   * seconds, and an unchanged take is answered without parsing and writing it out again.
+   * seconds, and an unchanged take is answered without parsing and writing it out again. A save
+   * leaves its text, made into bytes by the first read after it rather than during the save.
    */
-  private readonly readAnswers = new Map<string, { revision: string; text: string }>();
+  private readonly readAnswers = new Map<string, { revision: string; answer: Buffer | string }>();
   /** Test setting: the next save is followed at once by another editor's write. */
   supersedeNextSave = false;
 
@@ -110,36 +126,41 @@ export class TakeStore {
     };
   }
 
-  /** `read`'s answer as JSON text. */
-  async readText(root: string, path: string): Promise<string> {
-    const bytes = await this.files.read(root, path);
-    if (bytes === null) return "{}";
-    const revision = revisionOf(bytes);
+  /** `read`'s answer as JSON bytes. */
+  async readJson(root: string, path: string): Promise<Buffer> {
+    const file = await this.files.read(root, path);
+    if (file === null) return Buffer.from("{}");
+    const revision = revisionOf(file);
     const key = `${root}\n${path}`;
     const kept = this.readAnswers.get(key);
-    if (kept?.revision === revision) return kept.text;
-    const text = JSON.stringify({
-      revision,
-      document: parseTake(bytes.toString("utf8")),
-    });
-    keepRecent(this.readAnswers, key, { revision, text }, REMEMBERED_READS);
-    return text;
+    if (kept?.revision === revision) {
+      if (typeof kept.answer === "string") kept.answer = Buffer.from(kept.answer);
+      return kept.answer;
+    }
+    const bytes = Buffer.from(
+      JSON.stringify({
+        revision,
+        document: parseTake(file.toString("utf8")),
+      }),
+    );
+    keepRecent(this.readAnswers, key, { revision, answer: bytes }, REMEMBERED_READS);
+    return bytes;
   }
 
-  /** `save`'s answer as JSON text; a repeated request gets the text of its first answer. */
-  async saveText(root: string, request: SaveRequest): Promise<string> {
+  /** `save`'s answer as JSON bytes; a repeated request gets the bytes of its first answer. */
+  async saveJson(root: string, request: SaveRequest): Promise<Buffer> {
     const key = `${root}\n${request.path}\n${request.requestId}`;
     const earlier = this.answers.get(key);
     if (earlier !== undefined) return earlier;
-    const text = await this.save(root, request);
-    this.remember(key, text);
-    return text;
+    const bytes = await this.save(root, request);
+    this.remember(key, bytes);
+    return bytes;
   }
 
-  /** Keeps `text` as the newest answer, dropping the oldest past the count or the bytes allowed. */
-  private remember(key: string, text: string) {
-    this.answers.set(key, text);
-    this.answerBytes += text.length;
+  /** Keeps `bytes` as the newest answer, dropping the oldest past the count or the bytes allowed. */
+  private remember(key: string, bytes: Buffer) {
+    this.answers.set(key, bytes);
+    this.answerBytes += bytes.length;
     for (const [oldest, kept] of this.answers) {
       if (this.answers.size <= 1) break;
       if (this.answers.size <= REMEMBERED_REQUESTS && this.answerBytes <= this.answerLimit) break;
@@ -148,8 +169,8 @@ export class TakeStore {
     }
   }
 
-  /** The answer's JSON text, `SaveAnswer` with its members in order. */
-  private async save(root: string, request: SaveRequest): Promise<string> {
+  /** The answer's JSON bytes, `SaveAnswer` with its members in order. */
+  private async save(root: string, request: SaveRequest): Promise<Buffer> {
     const current = await this.files.read(root, request.path);
     const base = current === null ? undefined : revisionOf(current);
     if (request.revision !== base) {
@@ -178,11 +199,11 @@ export class TakeStore {
     // Written in parts, as JSON.stringify would write the whole, so the take's text serves twice.
     const json = JSON.stringify(request.document);
     const members = JSON.stringify({ revision, appliedRevision }).slice(0, -1);
-    const answer = `${members},"document":${json},"event":${JSON.stringify(event)}}`;
+    const answer = joinedBytes([members, ',"document":', json, ',"event":', JSON.stringify(event), "}"]);
     if (revision === appliedRevision) {
       // The next read answers the take as saved, without parsing the new file and writing it out.
-      const text = `{"revision":${JSON.stringify(revision)},"document":${json}}`;
-      keepRecent(this.readAnswers, `${root}\n${request.path}`, { revision, text }, REMEMBERED_READS);
+      const read = `{"revision":${JSON.stringify(revision)},"document":${json}}`;
+      keepRecent(this.readAnswers, `${root}\n${request.path}`, { revision, answer: read }, REMEMBERED_READS);
     }
     const replaced =
       base === undefined || current === null

@@ -218,13 +218,13 @@ describe("the save answers a take store remembers", () => {
     const root = await tempDir();
     const document = { ...take(), tracks: [{ id: "t", note: 'a "b"', keys: [{ frame: 0.5 }] }] };
     const store = new TakeStore(new ProjectFiles());
-    const answer = await store.saveText(root, { actor: "a", requestId: "r", path: PATH, document });
+    const answer = String(await store.saveJson(root, { actor: "a", requestId: "r", path: PATH, document }));
     const code = await readFile(join(root, PATH), "utf8");
     const revision = revisionOf(code);
     const event = { type: "fragment_update", filePath: PATH, code };
     assert.equal(answer, JSON.stringify({ revision, appliedRevision: revision, document, event }));
     const fresh = new TakeStore(new ProjectFiles());
-    assert.equal(await store.readText(root, PATH), await fresh.readText(root, PATH));
+    assert.equal(String(await store.readJson(root, PATH)), String(await fresh.readJson(root, PATH)));
   });
 
   const track = (count: number) => ({
@@ -244,20 +244,22 @@ describe("the save answers a take store remembers", () => {
     // Room for two answers of a 40-key take, not three; the 400-key take's answer alone is more.
     const one = JSON.stringify(request("x", undefined, 40)).length * 2;
     const store = new TakeStore(new ProjectFiles(), one * 2.5);
-    const first = await store.saveText(root, request("a", undefined, 40));
-    const second = await store.saveText(root, request("b", JSON.parse(first).revision, 40));
-    assert.equal(await store.saveText(root, request("a", undefined, 40)), first);
-    const third = await store.saveText(root, request("c", JSON.parse(second).revision, 40));
+    const save = async (...args: Parameters<typeof request>) =>
+      String(await store.saveJson(root, request(...args)));
+    const first = await save("a", undefined, 40);
+    const second = await save("b", JSON.parse(first).revision, 40);
+    assert.equal(await save("a", undefined, 40), first);
+    const third = await save("c", JSON.parse(second).revision, 40);
     for (const [id, answer] of [
       ["b", second],
       ["c", third],
     ])
-      assert.equal(await store.saveText(root, request(id, undefined, 40)), answer);
+      assert.equal(await save(id, undefined, 40), answer);
     // "a" was dropped: its request is a new save on a base that is no longer the take's.
-    await assert.rejects(store.saveText(root, request("a", undefined, 40)), /changed since it was read/);
-    const large = await store.saveText(root, request("d", JSON.parse(third).revision, 400));
-    assert.equal(await store.saveText(root, request("d", undefined, 400)), large);
-    await assert.rejects(store.saveText(root, request("c", undefined, 40)), /changed since it was read/);
+    await assert.rejects(save("a", undefined, 40), /changed since it was read/);
+    const large = await save("d", JSON.parse(third).revision, 400);
+    assert.equal(await save("d", undefined, 400), large);
+    await assert.rejects(save("c", undefined, 40), /changed since it was read/);
   });
 
   // The file is written again by someone else after the save has read it: the same bytes (a
@@ -280,9 +282,9 @@ describe("the save answers a take store remembers", () => {
           return bytes;
         }
       })();
-      const saving = new TakeStore(files).saveText(root, request("b", revisionOf(written), 2));
+      const saving = new TakeStore(files).saveJson(root, request("b", revisionOf(written), 2));
       if (refused) await assert.rejects(saving, /changed on disk/);
-      else assert.equal(JSON.parse(await saving).document.tracks[0].keys.length, 2);
+      else assert.equal(JSON.parse(String(await saving)).document.tracks[0].keys.length, 2);
     });
   }
 });

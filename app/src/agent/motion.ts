@@ -258,13 +258,13 @@ function saveAnswer(snapshot: TakeSnapshot): TakeSnapshot {
 }
 
 /**
- * A save's body. The editor already holds the take's JSON text, and writing a large take out
- * again for each save costs more than the rest of the request.
+ * A save's body, as the texts it is made of in order. The editor already holds the take's JSON
+ * text, and writing a large take out again for each save costs more than the rest of the request.
  */
-export function takeApplyBody(request: TakeApply, documentText?: string): string {
-  if (documentText === undefined) return JSON.stringify(request);
+export function takeApplyBody(request: TakeApply, documentText?: string): string[] {
+  if (documentText === undefined) return [JSON.stringify(request)];
   const { document: _document, ...head } = request;
-  return `${JSON.stringify(head).slice(0, -1)},"document":${documentText}}`;
+  return [`${JSON.stringify(head).slice(0, -1)},"document":`, documentText, "}"];
 }
 
 export const motionEndpoints = {
@@ -274,9 +274,11 @@ export const motionEndpoints = {
     agentJson<unknown>(authoring(id, "/motion"), send("PUT", { path, revision, document })),
   /** `documentText`, when given, is the take's JSON text, written into the body as it is. */
   apply: async (id: string, request: TakeApply, documentText?: string) => {
+    // Handed to the browser as a blob of its parts: a large string body was joined, then copied
+    // and encoded again on the page's thread as the request started.
     const text = await agentText(authoring(id, "/operations"), {
       method: "POST",
-      body: takeApplyBody(request, documentText),
+      body: new Blob(takeApplyBody(request, documentText), { type: "application/json" }),
     });
     const { document } = request;
     const sent = typeof document === "object" && document !== null ? document : undefined;

@@ -1,6 +1,6 @@
 import { beforeAll, describe, expect, it, vi } from "vitest";
 import { installFakeBridge } from "../support/fakeBridge";
-import { expectRequest, json, stubFetch } from "../support/fakeFetch";
+import { blobText, expectRequest, json, stubFetch } from "../support/fakeFetch";
 import { api, setAgentConnection } from "../../src/agent";
 import { approvalTimeoutMessage } from "../../src/agent/runs";
 
@@ -12,14 +12,6 @@ beforeAll(() => {
 });
 
 type Call = () => Promise<unknown>;
-
-/** The test page's blobs are read the old way. */
-function blobText(blob: Blob): Promise<string> {
-  const reader = new FileReader();
-  const read = new Promise<string>((resolve) => (reader.onload = () => resolve(reader.result as string)));
-  reader.readAsText(blob);
-  return read;
-}
 
 describe("endpoint requests", () => {
   it.each<[string, Call, string, unknown]>([

@@ -1,6 +1,6 @@
 import { beforeAll, describe, expect, it } from "vitest";
 import { installFakeBridge } from "../support/fakeBridge";
-import { expectRequest, json, stubFetch } from "../support/fakeFetch";
+import { blobText, expectRequest, json, stubFetch } from "../support/fakeFetch";
 import { api, setAgentConnection } from "../../src/agent";
 import {
   leadingRevision,
@@ -33,19 +33,6 @@ describe("motion requests", () => {
       () => api.motion.save("p1", "t.motion.json", "r1", take),
       "PUT /projects/p1/authoring/motion",
       { path: "t.motion.json", revision: "r1", document: take },
-    ],
-    [
-      "apply",
-      () =>
-        api.motion.apply("p1", {
-          version: 1,
-          actor: "desktop-a",
-          requestId: "q",
-          path: "t.motion.json",
-          document: take,
-        }),
-      "POST /projects/p1/authoring/operations",
-      { version: 1, actor: "desktop-a", requestId: "q", path: "t.motion.json", document: take },
     ],
     [
       "bind",
@@ -362,15 +349,22 @@ describe("motion requests", () => {
     };
     const document = { ...take, tracks: [{ id: "track-1", note: 'say "hi"\n' }] };
     const text = JSON.stringify({ ...request, document });
-    expect(takeApplyBody({ ...request, document }, JSON.stringify(document))).toBe(text);
-    expect(takeApplyBody({ ...request, document })).toBe(text);
+    expect(takeApplyBody({ ...request, document }, JSON.stringify(document)).join("")).toBe(text);
+    expect(takeApplyBody({ ...request, document }).join("")).toBe(text);
   });
 
-  it("sends a save with the take's text", async () => {
+  it.each([
+    ["with the take's text", JSON.stringify(take)],
+    ["without it", undefined],
+  ])("sends a save %s as a JSON blob", async (_case, documentText) => {
     const calls = stubFetch(() => json({}));
     const request = { version: 1 as const, actor: "desktop-a", requestId: "q", path: "t.motion.json" };
-    await api.motion.apply("p1", { ...request, document: take }, JSON.stringify(take));
-    expectRequest(calls, "POST /projects/p1/authoring/operations", { ...request, document: take });
+    await api.motion.apply("p1", { ...request, document: take }, documentText);
+    expect(calls[0].init.method).toBe("POST");
+    expect(calls[0].url).toBe("http://127.0.0.1:6100/projects/p1/authoring/operations");
+    expect(calls[0].headers.get("content-type")).toBe("application/json");
+    expect(calls[0].init.body).toBeInstanceOf(Blob);
+    expect(await blobText(calls[0].init.body as Blob)).toBe(JSON.stringify({ ...request, document: take }));
   });
 
   it("names both query keys beside the resource", () => {

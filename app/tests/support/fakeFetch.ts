@@ -25,6 +25,14 @@ export function json(body: unknown, init: ResponseInit = {}): Response {
   });
 }
 
+/** The test page's blobs are read the old way. */
+export function blobText(blob: Blob): Promise<string> {
+  const reader = new FileReader();
+  const read = new Promise<string>((resolve) => (reader.onload = () => resolve(reader.result as string)));
+  reader.readAsText(blob);
+  return read;
+}
+
 /** The one request a call made: "METHOD /path" on the test agent's port, and its JSON body (or none). */
 export function expectRequest(calls: FetchCall[], request: string, body: unknown, port = 6100): void {
   const [method, path] = request.split(" ");

@@ -25,7 +25,7 @@ export function motionRoutes(router: Router, ctx: AgentContext): void {
   const takes = new TakeStore(files);
 
   router.get("/projects/:id/authoring/motion", async ({ params, query, res }) => {
-    sendJsonText(res, 200, await takes.readText(projects.dir(params.id), text(query.get("path"), "path")));
+    sendJsonText(res, 200, await takes.readJson(projects.dir(params.id), text(query.get("path"), "path")));
     return handled;
   });
 
@@ -34,7 +34,7 @@ export function motionRoutes(router: Router, ctx: AgentContext): void {
     if (body.version !== 1) throw badRequest("version must be 1");
     if (typeof body.document !== "object" || body.document === null)
       throw badRequest("document must be a record");
-    const answer = await takes.saveText(projects.dir(params.id), {
+    const answer = await takes.saveJson(projects.dir(params.id), {
       actor: text(body.actor, "actor"),
       requestId: text(body.requestId, "requestId"),
       path: text(body.path, "path"),
