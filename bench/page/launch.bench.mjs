@@ -73,7 +73,8 @@ async function designedRevealMs() {
 
 /**
  * Runs in the page before its scripts: marks (from navigation start) when the gate first shows,
- * when its exit starts, when it has gone, and when the project rows are in the DOM.
+ * when its animations start (with its first frame on screen), when its exit starts, when it has
+ * gone, and when the project rows are in the DOM.
  */
 function watchLaunch() {
   const marks = {};
@@ -83,6 +84,13 @@ function watchLaunch() {
     const now = performance.now();
     const gate = gateOf();
     if (gate && marks.gateShown === undefined) marks.gateShown = now;
+    if (gate && marks.gateStart === undefined) {
+      const starts = gate
+        .getAnimations({ subtree: true })
+        .map((animation) => animation.startTime)
+        .filter((start) => typeof start === "number");
+      if (starts.length > 0) marks.gateStart = Math.min(...starts);
+    }
     if (gate && marks.exitStart === undefined) {
       const opacity = gate.style.opacity;
       if (gate.getAnimations().length > 0 || (opacity !== "" && Number(opacity) < 1)) marks.exitStart = now;
@@ -132,6 +140,9 @@ try {
         await page.evaluate(() => ({
           ...window.__launchMarks,
           scriptsRun: performance.getEntriesByType("navigation")[0].domContentLoadedEventEnd,
+          firstPaint: performance
+            .getEntriesByType("paint")
+            .find(({ name }) => name === "first-contentful-paint")?.startTime,
         })),
       );
     } finally {
@@ -147,30 +158,18 @@ try {
     marks.map((m) => m.shownFrame),
     targetMs,
   );
-  reportNote(
-    "page load → project rows in the DOM",
-    marks.map((m) => m.rows),
-  );
-  reportNote(
-    "page load → scripts run (DOMContentLoaded)",
-    marks.map((m) => m.scriptsRun),
-  );
-  reportNote(
-    "page load → gate drawn",
-    marks.map((m) => m.gateShown),
-  );
-  reportNote(
-    "reveal as seen (gate drawn → exit starts)",
-    marks.map((m) => m.exitStart - m.gateShown),
-  );
-  reportNote(
-    "exit as seen (exit starts → gate gone)",
-    marks.map((m) => m.gateGone - m.exitStart),
-  );
-  reportNote(
-    "beyond reveal and exit (load → shown, less both as designed)",
-    marks.map((m) => m.shownFrame - revealMs - exitMs),
-  );
+  const notes = [
+    ["page load → project rows in the DOM", (m) => m.rows],
+    ["page load → scripts run (DOMContentLoaded)", (m) => m.scriptsRun],
+    ["page load → gate drawn", (m) => m.gateShown],
+    // The reveal runs from here: the first frame the browser puts on screen.
+    ["page load → gate's animations start", (m) => m.gateStart],
+    ["page load → first contentful paint", (m) => m.firstPaint],
+    ["reveal as seen (gate drawn → exit starts)", (m) => m.exitStart - m.gateShown],
+    ["exit as seen (exit starts → gate gone)", (m) => m.gateGone - m.exitStart],
+    ["beyond reveal and exit (load → shown, less both as designed)", (m) => m.shownFrame - revealMs - exitMs],
+  ];
+  for (const [name, figure] of notes) reportNote(name, marks.map(figure));
 } finally {
   await world.close();
 }
