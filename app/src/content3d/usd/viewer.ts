@@ -16,6 +16,7 @@ import {
   type ColorRepresentation,
 } from "three";
 import { OrbitControls } from "three/examples/jsm/controls/OrbitControls.js";
+import { arrivalFrames } from "./arrivalFrames";
 import { finiteBox } from "./finiteBox";
 import { fitCameraToBox } from "./fitCameraToBox";
 import { framePacing } from "./framePacing";
@@ -159,6 +160,7 @@ export function createViewer(container: HTMLElement, options: UsdViewerOptions =
     if (disposed || contextLost) return;
     if (controls.update()) requestRender();
     const drawn = pacing.started();
+    arrivals.drawn();
     renderer.render(scene, camera);
     if (gl && !drawing) {
       drawing = gl.fenceSync(gl.SYNC_GPU_COMMANDS_COMPLETE, 0);
@@ -194,6 +196,7 @@ export function createViewer(container: HTMLElement, options: UsdViewerOptions =
     nextFrame();
   };
   controls.addEventListener("change", requestRender);
+  const arrivals = arrivalFrames(requestRender);
 
   const resize = () => {
     const { width, height } = contentSize(container);
@@ -262,7 +265,8 @@ export function createViewer(container: HTMLElement, options: UsdViewerOptions =
         ...loadOptions,
         signal: controller.signal,
         onProgress: (progress) => {
-          if (progress.stage === "geometry" || progress.stage === "textures") requestRender();
+          if (progress.stage === "geometry") arrivals.arrived();
+          if (progress.stage === "textures") requestRender();
           loadOptions.onProgress?.(progress);
         },
         onMeta: (root, meta) => {
@@ -384,6 +388,7 @@ export function createViewer(container: HTMLElement, options: UsdViewerOptions =
     canvas.removeEventListener("webglcontextrestored", onContextRestored);
     controls.removeEventListener("change", requestRender);
     controls.dispose();
+    arrivals.dispose();
     roomRequest?.abort();
     environment?.dispose();
     placeholder.dispose();
