@@ -32,11 +32,13 @@ export function numberOf(value: unknown): number | undefined {
   return typeof value === "number" && Number.isFinite(value) ? value : undefined;
 }
 
+// Indexed loops over lists and reports that can hold tens of thousands of items: they are read once,
+// before the code is warm, where `for…of` goes through an iterator per item.
 export function listOf<T>(value: unknown, read: (item: unknown) => T | undefined): T[] {
   if (!Array.isArray(value)) return [];
   const items: T[] = [];
-  for (const item of value) {
-    const accepted = read(item);
+  for (let i = 0; i < value.length; i++) {
+    const accepted = read(value[i]);
     if (accepted !== undefined) items.push(accepted);
   }
   return items;

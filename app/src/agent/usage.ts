@@ -149,20 +149,20 @@ function readByModel(value: unknown): ModelUsage[] {
 
 const optionalEntryTexts = ["model", "projectId", "runId"] as const;
 
+/** 1 for a text, 0 when absent, NaN (no count matches it) for anything else. */
+const optionalTextCount = (value: unknown): number =>
+  value === undefined ? 0 : typeof value === "string" ? 1 : NaN;
+
 /**
  * A crypto entry as the agent writes it: every member present and of its type, the optional texts
- * absent or texts, nothing more. Kept as parsed, as a well-formed run is.
+ * absent or texts, nothing more. Kept as parsed, as a well-formed run is; its members are looked at
+ * by name, as a run's are.
  */
 function isWellFormedCryptoEntry(entry: Members): entry is Members & CryptoUsageEntry {
   const amount = entry.amount;
   const usd = entry.usd;
-  let members = 7;
-  for (const name of optionalEntryTexts) {
-    const value = entry[name];
-    if (value === undefined) continue;
-    if (typeof value !== "string") return false;
-    members++;
-  }
+  const members =
+    7 + optionalTextCount(entry.model) + optionalTextCount(entry.projectId) + optionalTextCount(entry.runId);
   return (
     typeof entry.at === "string" &&
     typeof entry.kind === "string" &&

@@ -16,8 +16,10 @@ export function projectName(names: ProjectNames, projectId: string | undefined):
 /** Runs per model id; a run without a model counts under "unknown". */
 export function runCounts(runs: readonly UsageRun[]): Map<string, number> {
   const counts = new Map<string, number>();
-  for (const run of runs) {
-    const model = run.model === "" ? unknownModel : run.model;
+  // Indexed: tens of thousands of runs are counted once, in the section's first paint, before the
+  // code is warm.
+  for (let i = 0; i < runs.length; i++) {
+    const model = runs[i].model === "" ? unknownModel : runs[i].model;
     counts.set(model, (counts.get(model) ?? 0) + 1);
   }
   return counts;
@@ -32,7 +34,8 @@ export interface CryptoTotals {
 /** What model requests used; balance fillings are not spending on AI. */
 export function cryptoTotals(entries: readonly CryptoUsageEntry[]): CryptoTotals {
   const totals: CryptoTotals = { usd: 0, btc: 0, usdc: 0 };
-  for (const entry of entries) {
+  for (let i = 0; i < entries.length; i++) {
+    const entry = entries[i];
     if (entry.kind !== "inference") continue;
     totals.usd += entry.usd ?? 0;
     if (entry.asset === "BTC") totals.btc += Number(entry.amount);

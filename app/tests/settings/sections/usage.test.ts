@@ -193,6 +193,7 @@ describe("reading the agent's crypto entries", () => {
       { ...full, kind: 1, where: null, usd: "0.01", model: 3, runId: ["r1"] },
       { ...full, kind: "", where: "", usd: null, model: undefined, runId: undefined },
     ],
+    ["only an optional text of the wrong type", { ...full, projectId: 7 }, { ...full, projectId: undefined }],
     ["a member more, left behind", { ...full, note: "x" }, full],
     [
       "an optional text inherited, as absent",
