@@ -15,11 +15,13 @@ const colours = { red: RED, blue: BLUE, outline: OUTLINE };
 
 /** Checks picking, the outline and "Focus selection" of `colour`'s box in `canvas`. */
 async function pickAndFocus(page, workspace, canvas, { colour, name, prim, shot }) {
-  const before = await canvasColours(page, canvas, colours);
-  assert.ok(
-    before.share.red > 0.002 && before.share.blue > 0.002,
-    `both boxes drawn: ${JSON.stringify(before.share)}`,
-  );
+  // The scene's frame may still be on its way when the hint shows: a frame drawn while the
+  // geometry arrived can hold the canvas until then.
+  let before;
+  await eventually(async () => {
+    before = await canvasColours(page, canvas, colours);
+    return before.share.red > 0.002 && before.share.blue > 0.002;
+  }, "both boxes drawn");
   assert.equal(before.share.outline, 0);
   await clickColour(page, canvas, colour);
   await workspace.getByText(prim, { exact: true }).waitFor();
