@@ -18,17 +18,25 @@ let pending: (() => void)[] = [];
 let decodes = 0;
 const release = () => pending.splice(0).forEach((resolve) => resolve());
 
-/** Decodes every file as 5 seconds of silence, once the test lets it. */
+/**
+ * Decodes every file as 5 seconds of silence, once the test lets it. A closed context refuses: a
+ * decode that an earlier test's panel asked for on its way out must not count in the next test.
+ */
 class FakeAudioContext {
   currentTime = 0;
   destination = {};
   sampleRate = 48000;
+  private closed = false;
   decodeAudioData = () =>
-    new Promise<AudioBuffer>((resolve) => {
-      decodes += 1;
-      pending.push(() => resolve(constantBuffer(48000, 5, 0)));
-    });
-  close = async () => {};
+    this.closed
+      ? Promise.reject(new Error("the context is closed"))
+      : new Promise<AudioBuffer>((resolve) => {
+          decodes += 1;
+          pending.push(() => resolve(constantBuffer(48000, 5, 0)));
+        });
+  close = async () => {
+    this.closed = true;
+  };
   resume = async () => {};
 }
 
