@@ -3,8 +3,8 @@
 // Playhead at 60 Hz for 3 s (p95 seek to the pose message reaching the preview under 8 ms, no frame
 // over 33 ms); 10 s of playback (at most 1 % of frames missing the display's refresh); a key
 // drag's move reaching the DOM (under 4 ms). 100,000 keys: Save to "Saved" (under 1 s) and an
-// unchanged poll's main-thread time (under 5 ms). BENCH_PROFILE=1 prints where scrubbing and
-// playback spend the main thread (build the page without minifying for readable names).
+// unchanged poll's main-thread time (under 5 ms). BENCH_PROFILE=1 prints where scrubbing, playback
+// and each save spend the main thread (build the page without minifying for readable names).
 import { summary } from "../support/figures.mjs";
 import { startTrace, taskTimeAfterRequests } from "../support/pageTrace.mjs";
 import {
@@ -38,6 +38,28 @@ async function openEditor(projectId, trackCount) {
   );
   const readAt = await opened.page.evaluate(() => window.__takeReads[0]);
   return { ...opened, shown, readAt };
+}
+
+/**
+ * Where a save's time went, from the page's resource timing of its request: the page's work before
+ * the request, the request itself, and the page's work after it until "Saved" was drawn. The agent
+ * is another origin, so the browser does not split the request further.
+ */
+async function saveSplit(page, { start, frame }) {
+  const entry = await page.evaluate(
+    (from) =>
+      performance
+        .getEntriesByType("resource")
+        .find((timing) => timing.name.includes("/authoring/operations") && timing.startTime >= from)
+        ?.toJSON(),
+    start,
+  );
+  if (entry === undefined) return "no save request in the page's resource timing";
+  const ms = (value) => `${value.toFixed(0)} ms`;
+  return (
+    `split: before the request ${ms(entry.startTime - start)}, the request (upload, save, answer) ` +
+    `${ms(entry.responseEnd - entry.startTime)}, after the answer ${ms(start + frame - entry.responseEnd)}`
+  );
 }
 
 function previewFrameOf(page) {
@@ -153,27 +175,33 @@ function previewFrameOf(page) {
   await saveTake(agent, projectId, largeTake(200, 500, 15_000));
   const { page, close } = await openEditor(projectId, 200);
   const saves = [];
+  const splits = [];
   for (let round = 0; round < 3; round++) {
     // Setting up the edit redraws 100,000 keys, which takes a while on a loaded machine.
     const field = page.getByRole("spinbutton", { name: "Take length" });
     await field.fill(String(15_000 + round + 1), { timeout: 180_000 });
     await field.press("Enter", { timeout: 180_000 });
     await page.getByRole("button", { name: "Save take" }).waitFor({ timeout: 180_000 });
-    const saved = await page.evaluate(async () => {
-      const start = performance.now();
-      [...document.querySelectorAll("button")].find((button) => button.textContent === "Save take").click();
-      // A save that has not shown "Saved" after a minute counts as a minute.
-      return window
-        .__benchUntil(
-          () => [...document.querySelectorAll("button")].some((button) => button.textContent === "Saved"),
-          start,
-        )
-        .catch(() => ({ frame: 60_000 }));
-    });
+    const saved = await profiled(page, `save ${round + 1}`, () =>
+      page.evaluate(async () => {
+        const start = performance.now();
+        [...document.querySelectorAll("button")].find((button) => button.textContent === "Save take").click();
+        // A save that has not shown "Saved" after a minute counts as a minute.
+        const done = await window
+          .__benchUntil(
+            () => [...document.querySelectorAll("button")].some((button) => button.textContent === "Saved"),
+            start,
+          )
+          .catch(() => ({ frame: 60_000 }));
+        return { ...done, start };
+      }),
+    );
     saves.push(saved.frame);
     if (saved.frame === 60_000) break;
+    splits.push(await saveSplit(page, saved));
   }
   reportTimes("100,000 keys: Save to Saved", saves, 1000);
+  for (const split of splits) console.log(`  ${split}`);
   // Unchanged polls: the page thread's task time from each poll's request to 200 ms after, from a
   // trace. Gaps between zero-delay messages, measured on the page, counted the measuring itself
   // and the page's waits as well: 150-170 ms of 200 where the poll's own tasks took 10-20.

@@ -94,6 +94,8 @@ export function installMotionHooks() {
     return;
   }
   window.__takeReads = [];
+  // Each save's request is timed by the browser; the page's polls would fill the default buffer.
+  performance.setResourceTimingBufferSize(10_000);
   const nativeFetch = window.fetch;
   window.fetch = async (...args) => {
     const answer = await nativeFetch(...args);

@@ -52,18 +52,56 @@ export const revisionOf = (bytes: Buffer | string) =>
  * of its data, and every save sends the file's new text to the editor.
  */
 export function takeText(document: unknown): string {
-  if (typeof document !== "object" || document === null || Array.isArray(document))
-    return `${JSON.stringify(document)}\n`;
-  const members = Object.entries(document)
-    .filter(([, value]) => value !== undefined && typeof value !== "function")
-    .map(([name, value]) => `  ${JSON.stringify(name)}: ${memberText(value)}`);
-  return members.length === 0 ? "{}\n" : `{\n${members.join(",\n")}\n}\n`;
+  return takeParts(document).file.join("");
 }
 
-function memberText(value: unknown): string {
-  if (!Array.isArray(value) || value.length === 0) return JSON.stringify(value);
-  return `[\n${value.map((item) => `    ${JSON.stringify(item) ?? "null"}`).join(",\n")}\n  ]`;
+/**
+ * The take file's text and the take's JSON text (as JSON.stringify writes it), as parts made from
+ * one writing of each list item: a save writes the file and answers with both. Kept in parts and
+ * written straight into bytes: joining a large take's texts into one cost more than writing them.
+ */
+export function takeParts(document: unknown): { file: string[]; json: string[] } {
+  if (typeof document !== "object" || document === null || Array.isArray(document)) {
+    const json = JSON.stringify(document);
+    return { file: [json, "\n"], json: [json] };
+  }
+  const file: string[] = [];
+  const json: string[] = [];
+  for (const [name, value] of Object.entries(document)) {
+    if (value === undefined || typeof value === "function") continue;
+    const key = JSON.stringify(name);
+    file.push(file.length === 0 ? "{\n  " : ",\n  ", key, ": ");
+    json.push(json.length === 0 ? "{" : ",", key, ":");
+    if (!Array.isArray(value) || value.length === 0) {
+      const text = JSON.stringify(value);
+      file.push(text);
+      json.push(text);
+      continue;
+    }
+    file.push("[");
+    json.push("[");
+    value.forEach((item: unknown, i) => {
+      const text = JSON.stringify(item) ?? "null";
+      file.push(i === 0 ? "\n    " : ",\n    ", text);
+      json.push(i === 0 ? "" : ",", text);
+    });
+    file.push("\n  ]");
+    json.push("]");
+  }
+  file.push(file.length === 0 ? "{}\n" : "\n}\n");
+  json.push(json.length === 0 ? "{}" : "}");
+  return { file, json };
 }
+
+/**
+ * `parts` joined, as the parts of a JSON text holding the joined text. Each part is escaped on its
+ * own: the parts come from JSON, which holds no lone surrogate, so no escape spans two parts.
+ */
+const quotedParts = (parts: readonly string[]) => [
+  '"',
+  ...parts.map((part) => JSON.stringify(part).slice(1, -1)),
+  '"',
+];
 
 const trackCount = (value: unknown) =>
   typeof value === "object" && value !== null && Array.isArray((value as { tracks?: unknown }).tracks)
@@ -107,7 +145,7 @@ export class TakeStore {
    * seconds, and an unchanged take is answered without parsing and writing it out again. A save
    * leaves its text, made into bytes by the first read after it rather than during the save.
    */
-  private readonly readAnswers = new Map<string, { revision: string; answer: Buffer | string }>();
+  private readonly readAnswers = new Map<string, { revision: string; answer: Buffer | string[] }>();
   /** Test setting: the next save is followed at once by another editor's write. */
   supersedeNextSave = false;
 
@@ -134,7 +172,7 @@ export class TakeStore {
     const key = `${root}\n${path}`;
     const kept = this.readAnswers.get(key);
     if (kept?.revision === revision) {
-      if (typeof kept.answer === "string") kept.answer = Buffer.from(kept.answer);
+      if (!Buffer.isBuffer(kept.answer)) kept.answer = joinedBytes(kept.answer);
       return kept.answer;
     }
     const bytes = Buffer.from(
@@ -179,30 +217,37 @@ export class TakeStore {
         "stale_revision",
       );
     }
-    const code = takeText(request.document);
+    const { file, json } = takeParts(request.document);
     // Encoded once for the write and the hash; the file is checked unchanged by its bytes, as a
     // large take's text decoded and compared costs more than the rest of the write.
-    const bytes = Buffer.from(code);
+    const bytes = joinedBytes(file);
     await this.files.write(root, request.path, bytes, current ?? undefined);
     const appliedRevision = revisionOf(bytes);
     let revision = appliedRevision;
     if (this.supersedeNextSave) {
       this.supersedeNextSave = false;
       // Another editor writes the same take again, a byte apart.
-      const other = `${code}\n`;
+      const other = joinedBytes([...file, "\n"]);
       await this.files.write(root, request.path, other, bytes);
       revision = revisionOf(other);
     }
     // No text from before the save in the event: the editor never reads it, and at the largest
     // takes it doubled an answer the page has to read whole before it can show the take as saved.
-    const event: SaveAnswer["event"] = { type: "fragment_update", filePath: request.path, code };
-    // Written in parts, as JSON.stringify would write the whole, so the take's text serves twice.
-    const json = JSON.stringify(request.document);
+    // Written in parts, as JSON.stringify would write `SaveAnswer`, so the take's texts serve twice.
+    const event = `{"type":"fragment_update","filePath":${JSON.stringify(request.path)},"code":`;
     const members = JSON.stringify({ revision, appliedRevision }).slice(0, -1);
-    const answer = joinedBytes([members, ',"document":', json, ',"event":', JSON.stringify(event), "}"]);
+    const answer = joinedBytes([
+      members,
+      ',"document":',
+      ...json,
+      ',"event":',
+      event,
+      ...quotedParts(file),
+      "}}",
+    ]);
     if (revision === appliedRevision) {
       // The next read answers the take as saved, without parsing the new file and writing it out.
-      const read = `{"revision":${JSON.stringify(revision)},"document":${json}}`;
+      const read = [`{"revision":${JSON.stringify(revision)},"document":`, ...json, "}"];
       keepRecent(this.readAnswers, `${root}\n${request.path}`, { revision, answer: read }, REMEMBERED_READS);
     }
     const replaced =

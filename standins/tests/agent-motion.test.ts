@@ -6,7 +6,7 @@ import { join } from "node:path";
 import { after, describe, test } from "node:test";
 import { elementSignature, openingTagAt } from "../agent/element-signature.ts";
 import { ProjectFiles } from "../agent/project-files.ts";
-import { HISTORY_LIMIT, revisionOf, takeText, TakeStore } from "../agent/takes.ts";
+import { HISTORY_LIMIT, revisionOf, takeParts, takeText, TakeStore } from "../agent/takes.ts";
 import {
   agentForFile,
   createProject,
@@ -64,6 +64,8 @@ describe("the take file's text", () => {
       assert.deepEqual(JSON.parse(text), JSON.parse(JSON.stringify(document)));
       assert.ok(text.endsWith("\n"));
       assert.equal(text.split("\n").length - 1, lines);
+      // The save's answer carries the take's JSON made from the same writing of each item.
+      assert.equal(takeParts(document).json.join(""), JSON.stringify(document));
     });
   }
 });
@@ -216,7 +218,13 @@ describe("the save answers a take store remembers", () => {
   after(removeTempDirs);
   test("are JSON in the answer's order, and the read after a save answers as a fresh read would", async () => {
     const root = await tempDir();
-    const document = { ...take(), tracks: [{ id: "t", note: 'a "b"', keys: [{ frame: 0.5 }] }] };
+    // Text the answer escapes twice (in the take, and in the file's text), some of it beyond ASCII.
+    const note = 'a "b"\\c\n\u2028 é 🎬';
+    const document = {
+      ...take(),
+      [note]: 1,
+      tracks: [{ id: "t", note, keys: [{ frame: 0.5 }] }, { id: "u" }],
+    };
     const store = new TakeStore(new ProjectFiles());
     const answer = String(await store.saveJson(root, { actor: "a", requestId: "r", path: PATH, document }));
     const code = await readFile(join(root, PATH), "utf8");

@@ -257,14 +257,21 @@ function saveAnswer(snapshot: TakeSnapshot): TakeSnapshot {
   return snapshot;
 }
 
+/** A take written out: its JSON text, and the same text as the UTF-8 pieces a save's body holds. */
+export interface TakeJson {
+  text: string;
+  pieces: readonly Uint8Array<ArrayBuffer>[];
+}
+
 /**
- * A save's body, as the texts it is made of in order. The editor already holds the take's JSON
- * text, and writing a large take out again for each save costs more than the rest of the request.
+ * A save's body, as the parts it is made of in order. The editor already holds the take written
+ * out, and writing a large take out and encoding it again for each save costs more than the rest
+ * of the request.
  */
-export function takeApplyBody(request: TakeApply, documentText?: string): string[] {
-  if (documentText === undefined) return [JSON.stringify(request)];
+export function takeApplyBody(request: TakeApply, document?: TakeJson): BlobPart[] {
+  if (document === undefined) return [JSON.stringify(request)];
   const { document: _document, ...head } = request;
-  return [`${JSON.stringify(head).slice(0, -1)},"document":`, documentText, "}"];
+  return [`${JSON.stringify(head).slice(0, -1)},"document":`, ...document.pieces, "}"];
 }
 
 export const motionEndpoints = {
@@ -272,14 +279,15 @@ export const motionEndpoints = {
   read: readTake,
   save: (id: string, path: string, revision: TakeRevision | undefined, document: unknown) =>
     agentJson<unknown>(authoring(id, "/motion"), send("PUT", { path, revision, document })),
-  /** `documentText`, when given, is the take's JSON text, written into the body as it is. */
-  apply: async (id: string, request: TakeApply, documentText?: string) => {
+  /** `written`, when given, is the take written out, put into the body as it is. */
+  apply: async (id: string, request: TakeApply, written?: TakeJson) => {
     // Handed to the browser as a blob of its parts: a large string body was joined, then copied
     // and encoded again on the page's thread as the request started.
     const text = await agentText(authoring(id, "/operations"), {
       method: "POST",
-      body: new Blob(takeApplyBody(request, documentText), { type: "application/json" }),
+      body: new Blob(takeApplyBody(request, written), { type: "application/json" }),
     });
+    const documentText = written?.text;
     const { document } = request;
     const sent = typeof document === "object" && document !== null ? document : undefined;
     if (documentText === undefined || sent === undefined)

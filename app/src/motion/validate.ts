@@ -353,18 +353,22 @@ export function checkedDocument(value: unknown, copyTracks: boolean): MotionDocu
 }
 
 /**
- * The validated copy of a take made from `copy`, an earlier validated copy, by an edit that kept
- * its length: the tracks it shares with `copy` are kept as they are (still checked for unique ids
- * and bindings and the key limit), every other part is checked and copied. Tracks in `fresh` were
- * built by the edit alone, in canonical form from normal values, and are shared with nothing: they
- * are checked fully but kept as they stand rather than copied.
+ * The validated copy of a take made from `copy`, an earlier validated copy, by an edit: the tracks
+ * it shares with `copy` are kept as they are (still checked for unique ids and bindings and the key
+ * limit), every other part is checked and copied. A new length bounds only the key frames, so a
+ * shared track whose last key is within it is kept as well. Tracks in `fresh` were built by the
+ * edit alone, in canonical form from normal values, and are shared with nothing: they are checked
+ * fully but kept as they stand rather than copied.
  */
 export function revalidatedEdit(
   edited: MotionDocument,
   copy: MotionDocument,
   fresh?: ReadonlySet<MotionTrack>,
 ): MotionDocument {
-  const trusted = edited.durationFrames === copy.durationFrames ? new Set<unknown>(copy.tracks) : undefined;
+  const within = (track: MotionTrack) => track.keys[track.keys.length - 1].frame < edited.durationFrames;
+  const trusted = new Set<unknown>(
+    edited.durationFrames === copy.durationFrames ? copy.tracks : copy.tracks.filter(within),
+  );
   return checkedWith(edited, true, trusted, fresh);
 }
 

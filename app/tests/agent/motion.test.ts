@@ -9,6 +9,7 @@ import {
   readTakeSnapshot,
   sameBytes,
   takeApplyBody,
+  type TakeJson,
   type TakeRevision,
 } from "../../src/agent/motion";
 
@@ -19,6 +20,8 @@ beforeAll(() => {
 
 type Call = () => Promise<unknown>;
 const take = { version: 1, fps: { numerator: 30, denominator: 1 }, durationFrames: 10, tracks: [] };
+/** A take's text as the editor hands it over: whole, and as the bytes of the body. */
+const asWritten = (text: string): TakeJson => ({ text, pieces: [new TextEncoder().encode(text)] });
 
 describe("motion requests", () => {
   it.each<[string, Call, string, unknown]>([
@@ -117,7 +120,11 @@ describe("motion requests", () => {
     async function saveThenRead(answerText: string) {
       stubFetch(() => json({ revision: "r2", appliedRevision: "r2" }));
       const request = { version: 1 as const, actor: "desktop-a", requestId: "q", path: "t.motion.json" };
-      const answer = await api.motion.apply("p1", { ...request, revision: "r1", document: sent }, sentText);
+      const answer = await api.motion.apply(
+        "p1",
+        { ...request, revision: "r1", document: sent },
+        asWritten(sentText),
+      );
       // The editor keeps the object it sent as the saved snapshot's document.
       const saved = { ...answer, document: sent };
       stubFetch(() => raw(answerText));
@@ -172,7 +179,7 @@ describe("motion requests", () => {
     const cutAfterStart = (start: string) => new Response(`${start}{"note":"${"x".repeat(600)}`);
     const saveAnswering = async (answer: unknown) => {
       stubFetch(() => json(answer));
-      return api.motion.apply("p1", { ...request, revision: "r1", document: take }, sentText);
+      return api.motion.apply("p1", { ...request, revision: "r1", document: take }, asWritten(sentText));
     };
 
     it("answers the snapshot it was given from the revision alone", async () => {
@@ -323,7 +330,11 @@ describe("motion requests", () => {
       ["no answer", "", 204, {}, false],
     ])("holding %s", async (_case, answerText, status, expected, keepsSent) => {
       stubFetch(() => raw(answerText, status));
-      const answer = await api.motion.apply("p1", { ...request, revision: "r1", document: sent }, sentText);
+      const answer = await api.motion.apply(
+        "p1",
+        { ...request, revision: "r1", document: sent },
+        asWritten(sentText),
+      );
       expect(answer).toEqual(expected);
       expect(answer.document === sent).toBe(keepsSent);
     });
@@ -331,7 +342,7 @@ describe("motion requests", () => {
     it("fails with the agent's message", async () => {
       stubFetch(() => json({ error: "The take changed since it was read." }, { status: 409 }));
       await expect(
-        api.motion.apply("p1", { ...request, revision: "r1", document: sent }, sentText),
+        api.motion.apply("p1", { ...request, revision: "r1", document: sent }, asWritten(sentText)),
       ).rejects.toThrow("The take changed since it was read.");
     });
   });
@@ -339,7 +350,7 @@ describe("motion requests", () => {
   it.each([
     ["a first save", undefined],
     ["a save on a revision", "r1"],
-  ])("writes %s with the take's own text as JSON would, members in order", (_case, revision) => {
+  ])("writes %s with the take's own text as JSON would, members in order", async (_case, revision) => {
     const request = {
       version: 1 as const,
       actor: "desktop-a",
@@ -349,8 +360,9 @@ describe("motion requests", () => {
     };
     const document = { ...take, tracks: [{ id: "track-1", note: 'say "hi"\n' }] };
     const text = JSON.stringify({ ...request, document });
-    expect(takeApplyBody({ ...request, document }, JSON.stringify(document)).join("")).toBe(text);
-    expect(takeApplyBody({ ...request, document }).join("")).toBe(text);
+    const body = (written?: TakeJson) => blobText(new Blob(takeApplyBody({ ...request, document }, written)));
+    expect(await body(asWritten(JSON.stringify(document)))).toBe(text);
+    expect(await body()).toBe(text);
   });
 
   it.each([
@@ -359,7 +371,11 @@ describe("motion requests", () => {
   ])("sends a save %s as a JSON blob", async (_case, documentText) => {
     const calls = stubFetch(() => json({}));
     const request = { version: 1 as const, actor: "desktop-a", requestId: "q", path: "t.motion.json" };
-    await api.motion.apply("p1", { ...request, document: take }, documentText);
+    await api.motion.apply(
+      "p1",
+      { ...request, document: take },
+      documentText === undefined ? undefined : asWritten(documentText),
+    );
     expect(calls[0].init.method).toBe("POST");
     expect(calls[0].url).toBe("http://127.0.0.1:6100/projects/p1/authoring/operations");
     expect(calls[0].headers.get("content-type")).toBe("application/json");

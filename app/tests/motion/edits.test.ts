@@ -242,7 +242,8 @@ describe("applyMotionEdit", () => {
       ["a new key", { type: "key", target: "box", property: "opacity", key: key(4, 0.5) }, ["a", "c"]],
       ["a moved key", { type: "move-key", track: "c", from: 5, to: 6 }, ["a", "b"]],
       ["a removed key", { type: "remove-key", track: "a", frame: 10 }, ["b", "c"]],
-      ["a longer take", { type: "duration", frames: 40 }, []],
+      ["a longer take", { type: "duration", frames: 40 }, ["a", "b", "c"]],
+      ["a shorter take that still holds every key", { type: "duration", frames: 21 }, ["a", "b", "c"]],
     ])("copies only what %s changes, never the edit's own objects", (_, edit, kept) => {
       const before = take();
       const text = JSON.stringify(before);

@@ -6,6 +6,7 @@ import { applyMotionEdit } from "../edits";
 import { emptyMotionDocument, type MotionDocument } from "../document";
 import { sameData } from "../sameData";
 import { isNormalisedDocument, validateMotionDocument } from "../validate";
+import { takeJsonText } from "./takeJson";
 
 export const undoLimit = 30;
 /** The take and its history are read again this often, in milliseconds. */
@@ -338,14 +339,14 @@ export async function saveBeforeAgentRun(inputs: BeforeRunInputs): Promise<void>
 }
 
 /**
- * The JSON text of a value, made once while the value is one of the last two asked for: the
+ * The JSON text of a take, made once while the take is one of the last two asked for: the
  * working and the saved take, which after a save are often the same object.
  */
 export function recentJsonTexts(): (value: unknown) => string {
   let recent: { value: unknown; text: string }[] = [];
   return (value) => {
     const hit = recent.find((entry) => entry.value === value);
-    const entry = hit ?? { value, text: JSON.stringify(value) };
+    const entry = hit ?? { value, text: takeJsonText(value) };
     recent = [...recent.filter((other) => other !== entry).slice(-1), entry];
     return entry.text;
   };

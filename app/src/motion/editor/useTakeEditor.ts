@@ -17,6 +17,7 @@ import { useCloseGuardState } from "../../shell/closeGuard";
 import { confirmAction } from "../../shell/dialogs";
 import { useLeaveGuard } from "../../workspace/useLeaveGuard";
 import { saveBeforeExport } from "./saveBeforeExport";
+import { takeJson } from "./takeJson";
 import {
   isBusy,
   isChangedElsewhere,
@@ -125,7 +126,7 @@ export function useTakeEditor(inputs: TakeEditorInputs): TakeEditor {
       const answer = await api.motion.apply(
         projectId,
         takeApply({ actor, path, revision, document }, pending.current.requestId),
-        text,
+        takeJson(document, text),
       );
       const outcome = settleSave(answer, document);
       client.setQueryData(motionKeys.document(projectId, path), outcome.snapshot);
