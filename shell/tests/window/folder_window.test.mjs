@@ -180,15 +180,16 @@ await runWindowTest(
           );
         const portsBefore = readyPorts().length;
         // Pressed after the script has answered: the window it runs in closes for the restart, at
-        // times before an answer sent after the press could reach the driver.
-        assert.ok(
-          await inPage(
-            `const done = arguments[arguments.length - 1];
+        // times before an answer sent after the press could reach the driver. Under load even the
+        // answer sent before the press can be lost with the window; the relaunch below shows
+        // whether the press happened, so only a button that was not there fails here.
+        const pressed = await inPage(
+          `const done = arguments[arguments.length - 1];
           const button = [...document.querySelectorAll("button")].find((b) => b.textContent.trim() === "Save and restart");
           if (button) setTimeout(() => button.click(), 0);
           done(Boolean(button));`,
-          ),
-        );
+        ).catch(() => "answer lost with the closing window");
+        assert.notEqual(pressed, false, "the Save and restart button");
 
         const next = await until(
           "the relaunched instance",
