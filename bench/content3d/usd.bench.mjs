@@ -2,7 +2,7 @@
 // still preview, opened from the Assets tab on the built page with the stand-in agent in Chromium
 // (software WebGL): from the row's click to the first geometry drawn (target 3 s), to everything
 // drawn with its textures (6 s), the page's longest task meanwhile (100 ms), the file list and the
-// downloads, and the worker's stages;
+// downloads, the worker's stages, and the time to the first geometry split into its shares;
 // then the workspace on it through the agent's USD runtime to its first 64 objects (1.5 s) and the
 // next 64 (150 ms).
 // The scene is made once by the module's fixture tool and kept under .cache/content3d/.
@@ -19,6 +19,7 @@ import {
   createProject,
   machineNote,
   pageDir,
+  reportNote,
   reportTimes,
   requireBuiltPage,
   startPageServer,
@@ -52,6 +53,26 @@ console.log(
     `(ready in ${((performance.now() - started) / 1000).toFixed(1)} s)`,
 );
 const base = "public/models/big";
+
+/**
+ * The time to the first geometry split into its shares (ms), from what the page saw and the
+ * worker's own clock: the file list, the downloads, the worker's start (viewer made, worker up, first
+ * layer in), the layers read and parsed (parse from the worker's sum, the rest its reads of the
+ * downloaded files), composition and the first geometry read, and the first draw after it.
+ */
+function firstGeometrySplit({ downloads, stages, stats, firstGeometryMessage, geometry }) {
+  const layers = stages.compose - stages.layers;
+  const parse = Math.round(stats?.parseMs ?? 0);
+  return {
+    list: downloads.list,
+    downloads: downloads.last - downloads.list,
+    "worker start": stages.layers - downloads.last,
+    "layer reads": layers - parse,
+    parse,
+    "compose and read": firstGeometryMessage - stages.compose,
+    "first draw": Math.round(geometry) - firstGeometryMessage,
+  };
+}
 // The agent with its USD runtime, which the workspace reads the scene through.
 const server = await startPageServer(pageDir);
 const projectsDir = await mkdtemp(path.join(tmpdir(), "quillmoor-bench-projects-"));
@@ -67,6 +88,7 @@ try {
   console.log(`graphics: ${graphics}`);
   console.log(machineNote());
   const figures = { geometry: [], all: [], longest: [] };
+  const shares = {};
   for (let run = 0; run < runs; run++) {
     const { page, close } = await openAssetsPage(world, id, [], graphics);
     // The list draws only the rows in view: the search brings the scene's row up.
@@ -154,12 +176,17 @@ try {
     if (outcome.all !== null) figures.all.push(outcome.all);
     figures.longest.push(outcome.longest);
     const w = outcome.stats ?? {};
+    const split = firstGeometrySplit(outcome);
+    for (const [share, value] of Object.entries(split)) (shares[share] ??= []).push(value);
     console.log(
       `  run ${run + 1}: first geometry drawn ${outcome.geometry.toFixed(0)} ms, all ${outcome.all?.toFixed(0) ?? "not within 600 s"} ms, longest task ${outcome.longest.toFixed(0)} ms\n` +
         `    page saw (ms from the click): file list ${outcome.downloads.list}, ${outcome.downloads.files} downloads from ${outcome.downloads.first} to ${outcome.downloads.last}, worker stages ${JSON.stringify(outcome.stages)}, first geometry message ${outcome.firstGeometryMessage}, worker done ${outcome.done}, textures ${outcome.textures}, uploads ${outcome.uploads}\n` +
         `    frames drawn ${outcome.frames.length} (ms from the click: ${outcome.frames.slice(0, 40).join(", ")}${outcome.frames.length > 40 ? ", …" : ""})\n` +
         `    page tasks of 250 ms or more (start+length): ${outcome.longTasks.join(", ") || "none"}\n` +
-        `    worker's own clock (ms): start ${w.initMs?.toFixed(0)}, fetch ${w.fetchMs?.toFixed(0)}, parse ${w.parseMs?.toFixed(0)}, compose ${w.composeMs?.toFixed(0)}, scene handed over ${w.totalMs?.toFixed(0)}`,
+        `    worker's own clock (ms): start ${w.initMs?.toFixed(0)}, fetch ${w.fetchMs?.toFixed(0)}, parse ${w.parseMs?.toFixed(0)}, compose ${w.composeMs?.toFixed(0)}, scene handed over ${w.totalMs?.toFixed(0)}\n` +
+        `    first geometry split (ms): ${Object.entries(split)
+          .map(([share, value]) => `${share} ${value}`)
+          .join(", ")}`,
     );
   }
   // The workspace: "Open scene" on the same row until its first 64 objects are listed, then
@@ -209,6 +236,10 @@ try {
   if (figures.all.length) reportTimes("everything drawn with its textures", figures.all, targets.all);
   if (figures.longest.length) reportTimes("longest page task", figures.longest, targets.longest);
   if (!figures.geometry.length) console.log("no run drew the scene");
+  else {
+    console.log("first geometry split:");
+    for (const [share, values] of Object.entries(shares)) reportNote(share, values);
+  }
   if (workspace.open.length) {
     reportTimes("workspace to its first 64 objects", workspace.open, targets.workspace);
     reportTimes("workspace's next 64 objects", workspace.next, targets.nextPage);

@@ -244,6 +244,7 @@ export function createViewer(container: HTMLElement, options: UsdViewerOptions =
     loading?.abort();
     const controller = new AbortController();
     loading = controller;
+    arrivals.loading();
     const callerSignal = loadOptions.signal;
     if (callerSignal?.aborted) controller.abort(callerSignal.reason);
     callerSignal?.addEventListener("abort", () => controller.abort(callerSignal.reason), { once: true });

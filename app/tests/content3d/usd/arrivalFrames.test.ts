@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import { arrivalFrames } from "../../../src/content3d/usd/arrivalFrames";
 
-type Step = ["arrive" | "draw" | "dispose", number];
+type Step = ["load" | "arrive" | "draw" | "dispose", number];
 
 /** Plays arrivals and frames at the given times (ms) on a fake clock; answers when frames were asked for. */
 function asked(steps: Step[], until: number, delayMs = 1000) {
@@ -25,7 +25,8 @@ function asked(steps: Step[], until: number, delayMs = 1000) {
   };
   for (const [kind, at] of steps) {
     runUntil(at);
-    if (kind === "arrive") frames.arrived();
+    if (kind === "load") frames.loading();
+    else if (kind === "arrive") frames.arrived();
     else if (kind === "draw") frames.drawn();
     else frames.dispose();
   }
@@ -66,6 +67,28 @@ describe("arrivalFrames", () => {
         ["arrive", 500],
       ],
       [1500],
+    ],
+    [
+      "a load's first arrival: a frame at once, the ones after it within the delay",
+      [
+        ["load", 0],
+        ["arrive", 100],
+        ["arrive", 200],
+        ["arrive", 900],
+      ],
+      [100, 1200],
+    ],
+    [
+      "a new load's first arrival: a frame at once, in place of the one still waiting",
+      [
+        ["load", 0],
+        ["arrive", 0],
+        ["draw", 10],
+        ["arrive", 500],
+        ["load", 600],
+        ["arrive", 700],
+      ],
+      [0, 700],
     ],
     ["no arrival: no frame", [["draw", 0]], []],
     [
