@@ -115,6 +115,13 @@ function summaryOf(before: number | undefined, after: unknown): string {
   return lines.join("\n");
 }
 
+/** A read's answer, `{revision, document}`, as parts around the take's JSON parts. */
+const readAnswerParts = (revision: string, json: readonly string[]) => [
+  `{"revision":${JSON.stringify(revision)},"document":`,
+  ...json,
+  "}",
+];
+
 /**
  * The UTF-8 bytes of `parts` one after another. Each part is written where it goes: a large answer
  * joined into one text first was copied whole again to measure it and again to encode it.
@@ -175,12 +182,7 @@ export class TakeStore {
       if (!Buffer.isBuffer(kept.answer)) kept.answer = joinedBytes(kept.answer);
       return kept.answer;
     }
-    const bytes = Buffer.from(
-      JSON.stringify({
-        revision,
-        document: parseTake(file.toString("utf8")),
-      }),
-    );
+    const bytes = joinedBytes(readAnswerParts(revision, takeParts(parseTake(file.toString("utf8"))).json));
     keepRecent(this.readAnswers, key, { revision, answer: bytes }, REMEMBERED_READS);
     return bytes;
   }
@@ -247,7 +249,7 @@ export class TakeStore {
     ]);
     if (revision === appliedRevision) {
       // The next read answers the take as saved, without parsing the new file and writing it out.
-      const read = [`{"revision":${JSON.stringify(revision)},"document":`, ...json, "}"];
+      const read = readAnswerParts(revision, json);
       keepRecent(this.readAnswers, `${root}\n${request.path}`, { revision, answer: read }, REMEMBERED_READS);
     }
     const replaced =
