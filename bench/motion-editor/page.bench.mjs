@@ -21,6 +21,18 @@ const p95 = (values) =>
 const DISPLAY_FRAME_MS = 1000 / 60;
 const share = (values, over) => values.filter((value) => value > over).length / Math.max(1, values.length);
 
+/**
+ * Each seek's own pose in the preview: every seek to a new frame posts one, so after dropping the
+ * poses that came before the first seek and those repeating the pose before them (sent again on
+ * the editor's beat), the poses follow the seeks in order, counted back from the last. The first
+ * arrival after a seek may be an earlier seek's pose still being read.
+ */
+function ownPoses(seeks, poses) {
+  const fresh = poses.filter((pose) => pose.arrival >= seeks[0] && !pose.repeat);
+  const offset = seeks.length - fresh.length;
+  return seeks.map((_, i) => fresh[i - offset]);
+}
+
 const world = await startMotionWorld();
 const { agent } = world;
 
@@ -105,22 +117,35 @@ function previewFrameOf(page) {
         return { seeks, frames };
       }),
     );
-    const { arrivals, reads } = await preview.evaluate(() => ({
-      arrivals: window.__poseArrivals,
-      reads: window.__poseReads,
-    }));
-    const latencies = scrub.seeks
-      .map((at) => arrivals.find((arrival) => arrival >= at))
-      .map((arrival, i) => (arrival === undefined ? Infinity : arrival - scrub.seeks[i]));
+    const poses = await preview.evaluate(() =>
+      window.__poseArrivals.map((arrival, i) => ({
+        arrival,
+        read: window.__poseReads[i],
+        taken: window.__poseTaken[i],
+        repeat: window.__poseRepeats[i],
+      })),
+    );
+    const own = ownPoses(scrub.seeks, poses);
+    const latencies = scrub.seeks.map((at, i) => (own[i] === undefined ? Infinity : own[i].arrival - at));
     console.log(
       `scrubbing at 60 Hz for 3 s: p95 seek to pose posted ${p95(latencies).toFixed(1)} ms (target under 8 ms), ` +
         `longest frame ${Math.max(...scrub.frames.slice(1)).toFixed(1)} ms (target none over 33 ms), ${latencies.length} seeks`,
     );
     // Chromium makes a frame's first read of a message from another origin slow on purpose once the
     // message is over 16 KB (its deserialisation time is masked): a pose of 200 tracks is about 20 KB.
+    const reads = poses.map((pose) => pose.read);
     console.log(
       `  of which the preview's read of each pose message: median ${summary(reads).median.toFixed(1)} ms, ` +
         `p95 ${p95(reads).toFixed(1)} ms`,
+    );
+    // The page samples and posts the pose first thing in the seek (under a millisecond); the rest
+    // before the read is the message's way to the preview and its wait behind the preview's own
+    // work, mostly its reads of the poses before.
+    const waits = scrub.seeks.flatMap((at, i) => (own[i] === undefined ? [] : [own[i].taken - at]));
+    const resent = poses.filter((pose) => pose.repeat && pose.arrival >= scrub.seeks[0]).length;
+    console.log(
+      `  and before the read, the seek to the preview's thread taking its pose up: median ` +
+        `${summary(waits).median.toFixed(1)} ms, p95 ${p95(waits).toFixed(1)} ms; ${resent} poses sent again meanwhile`,
     );
 
     // Playback: 10 s of animation frames, from the start so that the take does not end first.

@@ -77,19 +77,30 @@ export async function saveTake(agent, projectId, document) {
 
 /**
  * Runs in every frame before its scripts: the page notes when each take read arrives and the time
- * each pointer move reached the DOM; the preview frame notes when each pose message arrives, and
- * how much of that was its own read of the message.
+ * each pointer move reached the DOM; the preview frame notes when each pose message arrives, when
+ * its thread took it up, how much of that was its own read of the message, and which poses repeat
+ * the one before.
  */
 export function installMotionHooks() {
   if (window !== window.top) {
     window.__poseArrivals = [];
     // How long the first read of each pose message took: the frame deserialises a message there.
     window.__poseReads = [];
+    // When the frame's thread took up each pose message (page clock as `timeOrigin` + time).
+    window.__poseTaken = [];
+    // Whether each pose repeats the one before it: the editor sends its last pose again each second.
+    window.__poseRepeats = [];
+    let lastPose = "";
     window.addEventListener("message", (event) => {
       const start = performance.now();
       if (event.data?.op !== "motion-frame") return;
       window.__poseArrivals.push(performance.timeOrigin + performance.now());
       window.__poseReads.push(performance.now() - start);
+      window.__poseTaken.push(performance.timeOrigin + event.timeStamp);
+      const { samples } = event.data;
+      const pose = JSON.stringify([0, samples.length >> 1, samples.length - 1].map((i) => samples[i]?.value));
+      window.__poseRepeats.push(pose === lastPose);
+      lastPose = pose;
     });
     return;
   }
