@@ -6,7 +6,7 @@
 // unchanged poll's main-thread time (under 5 ms). BENCH_PROFILE=1 prints where scrubbing, playback
 // and each save spend the main thread (build the page without minifying for readable names).
 import { summary } from "../support/figures.mjs";
-import { startTrace, taskTimeAfterRequests } from "../support/pageTrace.mjs";
+import { printLongestTasks, requestsTo, startTrace, taskTimeAfterRequests } from "../support/pageTrace.mjs";
 import {
   installMotionHooks,
   largeTake,
@@ -232,7 +232,19 @@ function previewFrameOf(page) {
   // and the page's waits as well: 150-170 ms of 200 where the poll's own tasks took 10-20.
   const trace = await startTrace(page);
   await page.waitForTimeout(10_000);
-  const polls = taskTimeAfterRequests(await trace.stop(), "/authoring/motion?", 200);
+  const events = await trace.stop();
+  const polls = taskTimeAfterRequests(events, "/authoring/motion?", 200);
+  if (process.env.BENCH_PROFILE)
+    for (const [index, request] of requestsTo(events, "/authoring/motion?").entries()) {
+      console.log(`    poll ${index + 1}'s longest tasks:`);
+      printLongestTasks(events, {
+        count: 2,
+        origin: request.ts,
+        from: request.ts,
+        to: request.ts + 200_000,
+        thread: request,
+      });
+    }
   // The first poll follows the last save: a page that reads its answer anew shows there, not later.
   console.log(`  each poll in turn: ${polls.map((ms) => ms.toFixed(1)).join(", ")} ms`);
   const { median } = summary(polls);

@@ -23,9 +23,7 @@ export async function startTrace(page) {
   });
   return {
     stop: async () => {
-      const done = new Promise((resolve) =>
-        session.once("Tracing.tracingComplete", resolve),
-      );
+      const done = new Promise((resolve) => session.once("Tracing.tracingComplete", resolve));
       await session.send("Tracing.end");
       await done;
       return events;
@@ -36,33 +34,31 @@ export async function startTrace(page) {
 /**
  * Prints the page thread's `count` longest tasks, each with the named events inside it that took
  * the most time (nested events counted within their parents), and when it ran from `origin` (µs).
+ * `from` and `to` (µs) bound the tasks looked at; `thread` (an event's `pid` and `tid`) names the
+ * thread when it is not the busiest renderer's.
  */
-export function printLongestTasks(events, { count = 3, origin, file } = {}) {
+export function printLongestTasks(
+  events,
+  { count = 3, origin, file, from = -Infinity, to = Infinity, thread } = {},
+) {
   if (file) writeFileSync(file, JSON.stringify({ traceEvents: events }));
   // The page's thread: of the renderers' main threads, the one with the most task time.
   const busy = new Map();
   for (const e of events)
     if (e.ph === "X" && e.name === "ThreadControllerImpl::RunTask")
-      busy.set(
-        `${e.pid}:${e.tid}`,
-        (busy.get(`${e.pid}:${e.tid}`) ?? 0) + e.dur,
-      );
-  const main = events
-    .filter(
-      (e) => e.name === "thread_name" && e.args?.name === "CrRendererMain",
-    )
-    .sort(
-      (a, b) =>
-        (busy.get(`${b.pid}:${b.tid}`) ?? 0) -
-        (busy.get(`${a.pid}:${a.tid}`) ?? 0),
-    )[0];
+      busy.set(`${e.pid}:${e.tid}`, (busy.get(`${e.pid}:${e.tid}`) ?? 0) + e.dur);
+  const main =
+    thread ??
+    events
+      .filter((e) => e.name === "thread_name" && e.args?.name === "CrRendererMain")
+      .sort((a, b) => (busy.get(`${b.pid}:${b.tid}`) ?? 0) - (busy.get(`${a.pid}:${a.tid}`) ?? 0))[0];
   if (!main) return console.log("      no page thread in the trace");
   const onMain = events
     .filter((e) => e.pid === main.pid && e.tid === main.tid && e.ph === "X")
     .sort((a, b) => a.ts - b.ts);
   const start = origin ?? onMain[0]?.ts ?? 0;
   const tasks = onMain
-    .filter((e) => e.name === "ThreadControllerImpl::RunTask")
+    .filter((e) => e.name === "ThreadControllerImpl::RunTask" && e.ts + e.dur >= from && e.ts <= to)
     .sort((a, b) => b.dur - a.dur)
     .slice(0, count);
   for (const task of tasks) {
@@ -71,28 +67,17 @@ export function printLongestTasks(events, { count = 3, origin, file } = {}) {
     );
     const inside = new Map();
     for (const e of onMain) {
-      if (
-        e === task ||
-        e.ts < task.ts ||
-        e.ts + (e.dur ?? 0) > task.ts + task.dur
-      )
-        continue;
+      if (e === task || e.ts < task.ts || e.ts + (e.dur ?? 0) > task.ts + task.dur) continue;
       const label =
         e.name === "FunctionCall"
-          ? `FunctionCall ${e.args?.data?.functionName || ""} ${String(
-              e.args?.data?.url ?? "",
-            )
+          ? `FunctionCall ${e.args?.data?.functionName || ""} ${String(e.args?.data?.url ?? "")
               .split("/")
               .pop()}`
           : e.name;
       inside.set(label, (inside.get(label) ?? 0) + (e.dur ?? 0));
     }
-    for (const [label, dur] of [...inside]
-      .sort((a, b) => b[1] - a[1])
-      .slice(0, 12))
-      console.log(
-        `        ${(dur / 1000).toFixed(0).padStart(6)} ms  ${label}`,
-      );
+    for (const [label, dur] of [...inside].sort((a, b) => b[1] - a[1]).slice(0, 12))
+      console.log(`        ${(dur / 1000).toFixed(0).padStart(6)} ms  ${label}`);
   }
 }
 
@@ -125,10 +110,7 @@ const phaseOf = new Map([
  * count, so two builds compare even under load.
  */
 export function printPhases(events, from, to) {
-  const mark = (name) =>
-    events.find(
-      (e) => e.name === "TimeStamp" && e.args?.data?.message === name,
-    );
+  const mark = (name) => events.find((e) => e.name === "TimeStamp" && e.args?.data?.message === name);
   const start = mark(from);
   const end = mark(to);
   if (!start || !end) return console.log(`      no marks ${from}, ${to}`);
@@ -150,8 +132,7 @@ export function printPhases(events, from, to) {
     spent.set(event.phase, (spent.get(event.phase) ?? 0) + self);
   };
   for (const e of onThread) {
-    while (open.length && open.at(-1).ts + open.at(-1).dur <= e.ts)
-      close(open.pop());
+    while (open.length && open.at(-1).ts + open.at(-1).dur <= e.ts) close(open.pop());
     const parent = open.at(-1);
     if (parent) parent.inner += e.tdur;
     open.push({
@@ -171,15 +152,20 @@ export function printPhases(events, from, to) {
     console.log(`        ${(us / 1000).toFixed(1).padStart(7)} ms  ${phase}`);
 }
 
-/**
- * For each request whose address holds `addressPart`, the time the thread that sent it spent in
- * tasks that began within `spanMs` of the request (ms), in order.
- */
-export function taskTimeAfterRequests(events, addressPart, spanMs) {
-  const sent = events.filter(
+/** The trace's events of requests sent to an address holding `addressPart`, in order. */
+export function requestsTo(events, addressPart) {
+  return events.filter(
     (e) => e.name === "ResourceSendRequest" && String(e.args?.data?.url ?? "").includes(addressPart),
   );
-  return sent.map((request) =>
+}
+
+/**
+ * For each request whose address holds `addressPart`, the time the thread that sent it spent in
+ * tasks that began within `spanMs` of the request (ms), in order. Thread time where the trace has
+ * it: on a loaded machine, the time the thread waited for a core is not the page's work.
+ */
+export function taskTimeAfterRequests(events, addressPart, spanMs) {
+  return requestsTo(events, addressPart).map((request) =>
     events
       .filter(
         (e) =>
@@ -190,6 +176,6 @@ export function taskTimeAfterRequests(events, addressPart, spanMs) {
           e.ts + e.dur >= request.ts &&
           e.ts <= request.ts + spanMs * 1000,
       )
-      .reduce((sum, task) => sum + task.dur / 1000, 0),
+      .reduce((sum, task) => sum + (task.tdur ?? task.dur) / 1000, 0),
   );
 }

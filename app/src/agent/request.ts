@@ -1,7 +1,6 @@
 // The two requests every agent endpoint is built on: a JSON call and a (budgeted) download.
 import { agentConnection, agentHeaders, agentUrl, type SidecarInfo } from "./connection";
 import { agentApiError, errorMessage, previewBudgetError, readErrorBody } from "./errors";
-import { joinedBytes } from "./bytes";
 
 export interface ApiHooks {
   /**
@@ -79,36 +78,20 @@ export async function agentText(path: string, init?: RequestInit): Promise<strin
 /**
  * A call to the agent whose answer its opening bytes may settle: `settled` is asked once, with the
  * first `headLength` bytes (all of them when the answer is shorter). When it answers true the rest
- * is never read (a large answer's body, taken in on the page's thread, held it for a long while)
- * and the call answers undefined; otherwise it answers the whole answer's bytes.
+ * is never read into the page and the call answers undefined; otherwise it answers the whole
+ * answer's bytes. The browser gathers the body away from the page's thread (as a blob): a large
+ * answer taken in as it streamed, even one whose reading stopped after its first piece, held the
+ * page's thread for up to a few hundred milliseconds.
  */
 export async function agentBytesUnlessSettled(
   path: string,
   headLength: number,
   settled: (head: Uint8Array) => boolean,
 ): Promise<Uint8Array | undefined> {
-  const response = await agentCall(path);
-  const chunks: Uint8Array[] = [];
-  let total = 0;
-  let asked = false;
-  const reader = response.body?.getReader();
-  try {
-    for (;;) {
-      const next = reader ? await reader.read() : { done: true as const, value: undefined };
-      if (!next.done) {
-        chunks.push(next.value);
-        total += next.value.byteLength;
-      }
-      if (!asked && (next.done || total >= headLength)) {
-        asked = true;
-        if (settled(joinedBytes(chunks, Math.min(total, headLength)))) return undefined;
-      }
-      if (next.done) return joinedBytes(chunks, total);
-    }
-  } finally {
-    reader?.cancel().catch(() => {});
-    reader?.releaseLock();
-  }
+  const body = await (await agentCall(path)).blob();
+  const head = new Uint8Array(await body.slice(0, headLength).arrayBuffer());
+  if (settled(head)) return undefined;
+  return head.length === body.size ? head : new Uint8Array(await body.arrayBuffer());
 }
 
 /** Fails, cancelling the body, when the answer declares more than `maxBytes`; answers the declared

@@ -1,4 +1,4 @@
-import { beforeAll, describe, expect, it } from "vitest";
+import { beforeAll, describe, expect, it, vi } from "vitest";
 import { installFakeBridge } from "../support/fakeBridge";
 import { blobText, expectRequest, json, stubFetch } from "../support/fakeFetch";
 import { api, setAgentConnection } from "../../src/agent";
@@ -195,39 +195,31 @@ describe("motion requests", () => {
       }
     });
 
-    it("reads no further than the opening of an unchanged answer, and all of a changed one", async () => {
+    it("reads no further than the opening of an unchanged answer into the page, and all of a changed one", async () => {
       stubFetch(() => json({ revision: "r1", document: take }));
       const read = await api.motion.read("p1", "t.motion.json");
-      const streamed = (revision: string) => {
-        const encoder = new TextEncoder();
-        const parts = [
-          `{"revision":"${revision}","document":${JSON.stringify({ ...take, name: "x".repeat(600) })}`,
-          `,"note":"rest"}`,
-        ];
-        const seen = { pulls: 0, cancelled: false };
-        const body = new ReadableStream<Uint8Array>(
-          {
-            pull(controller) {
-              const part = parts[seen.pulls++];
-              if (part === undefined) controller.close();
-              else controller.enqueue(encoder.encode(part));
-            },
-            cancel() {
-              seen.cancelled = true;
-            },
-          },
-          // Nothing pulled before it is asked for.
-          { highWaterMark: 0 },
-        );
-        stubFetch(() => new Response(body, { headers: { "content-type": "application/json" } }));
-        return seen;
-      };
-      const unchanged = streamed("r1");
-      expect(await api.motion.read("p1", "t.motion.json", read)).toBe(read);
-      expect(unchanged).toEqual({ pulls: 1, cancelled: true });
-      const changed = streamed("r2");
-      expect(await api.motion.read("p1", "t.motion.json", read)).toMatchObject({ revision: "r2" });
-      expect(changed.pulls).toBe(3);
+      const answering = (revision: string) =>
+        stubFetch(() => json({ revision, document: { ...take, name: "x".repeat(600) }, note: "rest" }));
+      // The answer's bytes the page takes in from the body the browser gathered.
+      const taken: number[] = [];
+      // The blob type answers make, which need not be the page's global one here.
+      const answerBlob = Object.getPrototypeOf(await new Response("").blob()) as Blob;
+      const arrayBuffer = answerBlob.arrayBuffer;
+      const spy = vi.spyOn(answerBlob, "arrayBuffer").mockImplementation(function (this: Blob) {
+        taken.push(this.size);
+        return arrayBuffer.call(this);
+      });
+      try {
+        answering("r1");
+        expect(await api.motion.read("p1", "t.motion.json", read)).toBe(read);
+        expect(Math.max(...taken)).toBeLessThanOrEqual(512);
+        taken.length = 0;
+        answering("r2");
+        expect(await api.motion.read("p1", "t.motion.json", read)).toMatchObject({ revision: "r2" });
+        expect(Math.max(...taken)).toBeGreaterThan(600);
+      } finally {
+        spy.mockRestore();
+      }
     });
 
     it("compares the answer with the snapshot held when it arrives, a save's answered meanwhile", async () => {
