@@ -13,7 +13,34 @@ export function send(method: "POST" | "PUT" | "PATCH" | "DELETE", body?: unknown
  * taken in once, where a string body is copied again on the page's thread as the request starts.
  */
 export function sendAsBlob(method: "PUT" | "PATCH", body: unknown): RequestInit {
-  return { method, body: new Blob([JSON.stringify(body)], { type: "application/json" }) };
+  return { method, body: new Blob(jsonParts(body), { type: "application/json" }) };
+}
+
+/**
+ * `value`'s JSON text as `JSON.stringify` writes it, in parts: each member of a plain record is
+ * written on its own. A large text written inside a record made a text the browser took several
+ * times longer to encode and copy than the same text written by itself.
+ */
+export function jsonParts(value: unknown, parts: string[] = []): string[] {
+  const record = value as { toJSON?: unknown } | null;
+  const plain =
+    typeof value === "object" &&
+    record !== null &&
+    Object.getPrototypeOf(record) === Object.prototype &&
+    record.toJSON === undefined;
+  if (!plain) {
+    parts.push(JSON.stringify(value));
+    return parts;
+  }
+  let separator = "{";
+  for (const [name, member] of Object.entries(record)) {
+    if (member === undefined || typeof member === "function" || typeof member === "symbol") continue;
+    parts.push(`${separator}${JSON.stringify(name)}:`);
+    jsonParts(member, parts);
+    separator = ",";
+  }
+  parts.push(separator === "{" ? "{}" : "}");
+  return parts;
 }
 
 /** Copies the named members of `source` in the given order, leaving out those that are undefined. */

@@ -1,5 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { jsonBodyBytes } from "../../src/agent/jsonBody";
+import { jsonParts } from "../../src/agent/endpoint";
 
 const utf8 = (text: string) => new TextEncoder().encode(text);
 const read = (bytes: Uint8Array) => new TextDecoder().decode(bytes);
@@ -50,5 +51,25 @@ describe("jsonBodyBytes", () => {
     const body = jsonBodyBytes({ path: "p" }, "content", [bytes]);
     expect(body.buffer).not.toBe(bytes.buffer);
     expect(read(bytes)).toBe('"x"');
+  });
+});
+
+describe("jsonParts", () => {
+  const text = 'a "quoted" line\nand \\ another\t\u0001 ünïcode 🙂';
+  const cases: [string, unknown][] = [
+    ["a conditional write", { path: "src/a.js", content: text, expected: { content: text.slice(3) } }],
+    ["absent, function and symbol members", { a: undefined, b: () => 1, c: Symbol("c"), d: 1 }],
+    ["only absent members", { a: undefined }],
+    ["empty records, nested", { a: {}, b: { c: {} } }],
+    ["lists, with holes written as null", { list: [1, undefined, "x", { y: undefined }] }],
+    ["numbers that are not finite", { a: NaN, b: Infinity, c: -0 }],
+    ["a member that writes itself", { at: new Date(0), custom: { toJSON: () => "mine" } }],
+    ["a record without a prototype", { inner: Object.assign(Object.create(null) as object, { a: 1 }) }],
+    ["texts, numbers, null and booleans at the top", "x"],
+    ["null", null],
+    ["a list", [1, 2]],
+  ];
+  it.each(cases)("writes %s as JSON.stringify does", (_name, value) => {
+    expect(jsonParts(value).join("")).toBe(JSON.stringify(value));
   });
 });
