@@ -227,7 +227,7 @@ std::string flatten_launch(const std::string& program, const std::vector<std::st
   text.push_back('\0');
   for (const auto* list : {&argv, &envp}) {
     for (const auto& item : *list) {
-      text += item;
+      text += item.c_str();  // a text ends at its first NUL, as when handed to the exec directly
       text.push_back('\0');
     }
   }
@@ -378,6 +378,7 @@ class PosixChildProcess final : public fw::ChildProcessFacility {
                                      std::vector<std::string>& env_text, SupervisorPipes& pipes);
 
   const fw::PathResolver* paths_ = nullptr;
+  std::mutex spare_mutex_;
   std::unique_ptr<SpareSupervisor> spare_;
 };
 
@@ -385,7 +386,12 @@ fw::Result<pid_t> PosixChildProcess::start_supervisor(const std::string& program
                                                       std::vector<std::string>& argv_text,
                                                       std::vector<std::string>& env_text,
                                                       SupervisorPipes& pipes) {
-  if (auto spare = std::move(spare_)) {
+  std::unique_ptr<SpareSupervisor> spare;
+  {
+    std::lock_guard lock(spare_mutex_);
+    spare = std::move(spare_);
+  }
+  if (spare) {
     pid_t pid = 0;
     if (spare->launch(flatten_launch(program, argv_text, env_text),
                       static_cast<std::uint32_t>(argv_text.size()),
