@@ -131,6 +131,49 @@ TEST(AgentLaunch, AMissingResourceFolderStopsSetUp) {
   }));
 }
 
+// Every process whose parent is this one, zombies included.
+std::vector<pid_t> children_of_this_process() {
+  std::vector<pid_t> children;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    auto name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    auto text = read_file(entry.path() / "stat");  // empty once the process is gone
+    auto close_paren = text.rfind(')');
+    if (text.empty() || close_paren == std::string::npos) continue;
+    std::istringstream fields(text.substr(close_paren + 2));
+    std::string state;
+    long parent = 0;
+    fields >> state >> parent;
+    if (parent == ::getpid()) children.push_back(static_cast<pid_t>(std::stol(name)));
+  }
+  return children;
+}
+
+TEST(AgentLaunch, AShellThatEndsBeforeTheLaunchLeavesNoProcessBehind) {
+  // The agent's supervisor is forked before the window exists and waits for the launch; when
+  // set-up stops before the agent starts, it must end with the shell's process.
+  TempDir dir;
+  auto list = dir.path / "children";
+  pid_t shell_process = ::fork();
+  if (shell_process == 0) {
+    {
+      Shell shell("exec sleep 600");
+      ::unsetenv(fw::kResourceDirOverride);
+      std::filesystem::remove(shell.dir() / "resources");
+      if (!shell.start() && shell.wait_exit() != 0) {
+        std::ofstream out(list);
+        for (pid_t pid : children_of_this_process()) out << pid << "\n";
+      }
+    }
+    ::_exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(shell_process, &status, 0), shell_process);
+  ASSERT_TRUE(std::filesystem::exists(list));
+  for (pid_t pid : read_pids(list))
+    EXPECT_TRUE(wait_until([&] { return process_gone(pid); })) << pid;
+}
+
 TEST(DeepLinks, AreLoggedWithoutTheirQueryAndBringTheWindowForward) {
   Shell shell("exec sleep 600");
   ASSERT_TRUE(shell.start());

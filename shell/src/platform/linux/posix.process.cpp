@@ -3,6 +3,9 @@
 #include <fcntl.h>
 #include <fmt/format.h>
 #include <signal.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -10,6 +13,8 @@
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <set>
@@ -172,10 +177,182 @@ void watch_supervisor(int status_read, pid_t supervisor_pid,
   }
 }
 
+// The pipes between the shell and one supervisor.
+struct SupervisorPipes {
+  Pipe in, out, err, status, control;
+
+  std::array<Pipe*, 5> all() { return {&in, &out, &err, &status, &control}; }
+
+  void close_all() {
+    for (Pipe* pipe : all()) {
+      close_fd(pipe->read);
+      close_fd(pipe->write);
+    }
+  }
+
+  // In the shell once the supervisor is forked: the ends that are the supervisor's.
+  void close_supervisor_ends() {
+    close_fd(in.read);
+    close_fd(out.write);
+    close_fd(err.write);
+    close_fd(status.write);
+    close_fd(control.read);
+  }
+};
+
+fw::Result<SupervisorPipes> make_supervisor_pipes() {
+  SupervisorPipes pipes;
+  for (Pipe* pipe : pipes.all()) {
+    auto made = make_pipe();
+    if (!made) {
+      pipes.close_all();
+      return fw::make_error(made.error());
+    }
+    *pipe = made.value();
+  }
+  return pipes;
+}
+
+// What a forked supervisor is told to start, flattened for the trip through a socket: the numbers
+// of arguments and of environment entries, then every text NUL-terminated, program first.
+struct LaunchHeader {
+  std::uint32_t argc;
+  std::uint32_t envc;
+  std::uint32_t bytes;
+};
+
+std::string flatten_launch(const std::string& program, const std::vector<std::string>& argv,
+                           const std::vector<std::string>& envp) {
+  std::string text = program;
+  text.push_back('\0');
+  for (const auto* list : {&argv, &envp}) {
+    for (const auto& item : *list) {
+      text += item.c_str();  // a text ends at its first NUL, as when handed to the exec directly
+      text.push_back('\0');
+    }
+  }
+  return text;
+}
+
+bool read_all(int fd, char* bytes, std::size_t size) {
+  std::size_t filled = 0;
+  while (filled < size) {
+    ssize_t got = ::read(fd, bytes + filled, size - filled);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return false;
+    filled += static_cast<std::size_t>(got);
+  }
+  return true;
+}
+
+bool send_all(int fd, const char* bytes, std::size_t size) {
+  std::size_t sent = 0;
+  while (sent < size) {
+    ssize_t put = ::send(fd, bytes + sent, size - sent, MSG_NOSIGNAL);
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) return false;
+    sent += static_cast<std::size_t>(put);
+  }
+  return true;
+}
+
+// In the forked process: waits for what to start, then supervises it. Ends quietly when the
+// shell closes the socket without a launch.
+[[noreturn]] void await_launch(int request, SupervisorPipes& pipes) {
+  // Keep only our descriptors (the shell's lock and sockets among the rest), at fixed numbers.
+  int sources[] = {pipes.in.read,      pipes.out.write,    pipes.err.write,
+                   pipes.status.write, pipes.control.read, request};
+  constexpr int kFirst = 3, kCount = 6;
+  int parked[kCount];
+  for (int i = 0; i < kCount; ++i) parked[i] = ::fcntl(sources[i], F_DUPFD_CLOEXEC, 64);
+  for (int i = 0; i < kCount; ++i) ::dup3(parked[i], kFirst + i, O_CLOEXEC);
+  ::syscall(SYS_close_range, kFirst + kCount, ~0U, 0);
+  ::prctl(PR_SET_NAME, "qm-supervisor", 0, 0, 0);
+  const int request_fd = kFirst + kCount - 1;
+
+  LaunchHeader header{};
+  if (!read_all(request_fd, reinterpret_cast<char*>(&header), sizeof header)) ::_exit(0);
+  char* text = static_cast<char*>(std::malloc(header.bytes + 1u));
+  if (text == nullptr || !read_all(request_fd, text, header.bytes)) ::_exit(0);
+  text[header.bytes] = '\0';
+  auto** argv = static_cast<char**>(std::calloc(header.argc + 1u, sizeof(char*)));
+  auto** envp = static_cast<char**>(std::calloc(header.envc + 1u, sizeof(char*)));
+  if (argv == nullptr || envp == nullptr) ::_exit(0);
+  char* end = text + header.bytes;
+  char* at = text;
+  auto next = [&]() -> char* {
+    if (at >= end) ::_exit(0);  // fewer texts than announced
+    char* item = at;
+    at += std::strlen(at) + 1;
+    return item;
+  };
+  const char* program = next();
+  for (std::uint32_t i = 0; i < header.argc; ++i) argv[i] = next();
+  for (std::uint32_t i = 0; i < header.envc; ++i) envp[i] = next();
+  supervisor::run({program, argv, envp, kFirst, kFirst + 1, kFirst + 2, kFirst + 3, kFirst + 4});
+}
+
+// A supervisor forked ahead of its launch, while the shell is still small: forking once the web
+// view exists copies the page tables of a much larger process, and afterwards every page the shell
+// writes is copied again for as long as the supervisor shares it.
+class SpareSupervisor {
+ public:
+  static std::unique_ptr<SpareSupervisor> fork_one() {
+    auto pipes = make_supervisor_pipes();
+    if (!pipes) return nullptr;
+    int request[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, request) != 0) {
+      pipes->close_all();
+      return nullptr;
+    }
+    pid_t pid = ::fork();
+    if (pid == 0) await_launch(request[1], *pipes);
+    ::close(request[1]);
+    if (pid < 0) {
+      ::close(request[0]);
+      pipes->close_all();
+      return nullptr;
+    }
+    pipes->close_supervisor_ends();
+    return std::unique_ptr<SpareSupervisor>(new SpareSupervisor(pid, request[0], *pipes));
+  }
+
+  // Never launched: closing the socket ends it, and it is reaped here.
+  ~SpareSupervisor() {
+    close_fd(request_);
+    pipes_.close_all();
+    if (pid_ > 0) ::waitpid(pid_, nullptr, 0);
+  }
+
+  // Sends the launch; on success the supervisor and its pipes are the caller's.
+  bool launch(const std::string& launch_text, std::uint32_t argc, std::uint32_t envc, pid_t& pid,
+              SupervisorPipes& pipes) {
+    LaunchHeader header{argc, envc, static_cast<std::uint32_t>(launch_text.size())};
+    bool sent = send_all(request_, reinterpret_cast<const char*>(&header), sizeof header) &&
+                send_all(request_, launch_text.data(), launch_text.size());
+    close_fd(request_);
+    if (!sent) return false;
+    pid = std::exchange(pid_, 0);
+    pipes = pipes_;
+    pipes_ = {};
+    return true;
+  }
+
+ private:
+  SpareSupervisor(pid_t pid, int request, SupervisorPipes pipes)
+      : pid_(pid), request_(request), pipes_(pipes) {}
+
+  pid_t pid_;
+  int request_;
+  SupervisorPipes pipes_;
+};
+
 class PosixChildProcess final : public fw::ChildProcessFacility {
  protected:
   fw::Result<void> initialize_impl(const fw::AppHandle& app) override {
     paths_ = &app.path();
+    // The first launch (the agent's) finds its supervisor ready; without one it forks its own.
+    spare_ = SpareSupervisor::fork_one();
     return ChildProcessFacility::initialize_impl(app);
   }
 
@@ -195,11 +372,56 @@ class PosixChildProcess final : public fw::ChildProcessFacility {
   }
 
  private:
+  // The spare supervisor when there is one and it takes the launch, else a newly forked one.
+  fw::Result<pid_t> start_supervisor(const std::string& program,
+                                     std::vector<std::string>& argv_text,
+                                     std::vector<std::string>& env_text, SupervisorPipes& pipes);
+
   const fw::PathResolver* paths_ = nullptr;
+  std::mutex spare_mutex_;
+  std::unique_ptr<SpareSupervisor> spare_;
 };
 
+fw::Result<pid_t> PosixChildProcess::start_supervisor(const std::string& program,
+                                                      std::vector<std::string>& argv_text,
+                                                      std::vector<std::string>& env_text,
+                                                      SupervisorPipes& pipes) {
+  std::unique_ptr<SpareSupervisor> spare;
+  {
+    std::lock_guard lock(spare_mutex_);
+    spare = std::move(spare_);
+  }
+  if (spare) {
+    pid_t pid = 0;
+    if (spare->launch(flatten_launch(program, argv_text, env_text),
+                      static_cast<std::uint32_t>(argv_text.size()),
+                      static_cast<std::uint32_t>(env_text.size()), pid, pipes))
+      return pid;
+  }
+  std::vector<char*> argv, envp;
+  for (auto& text : argv_text) argv.push_back(text.data());
+  argv.push_back(nullptr);
+  for (auto& text : env_text) envp.push_back(text.data());
+  envp.push_back(nullptr);
+
+  auto made = make_supervisor_pipes();
+  if (!made) return fw::make_error(made.error());
+  pipes = made.value();
+  supervisor::Launch launch{program.c_str(),    argv.data(),       envp.data(),
+                            pipes.in.read,      pipes.out.write,   pipes.err.write,
+                            pipes.status.write, pipes.control.read};
+  pid_t pid = ::fork();
+  if (pid < 0) {
+    int error = errno;
+    pipes.close_all();
+    return fw::make_error(os_error_text(error));
+  }
+  if (pid == 0) supervisor::run(launch);
+  pipes.close_supervisor_ends();
+  return pid;
+}
+
 fw::Result<fw::SpawnedChild> PosixChildProcess::spawn_impl(const fw::Command& command) {
-  // Everything the forked supervisor needs is prepared before the fork.
   std::string program = command.program.string();
   std::vector<std::string> argv_text{program};
   argv_text.insert(argv_text.end(), command.args.begin(), command.args.end());
@@ -215,52 +437,17 @@ fw::Result<fw::SpawnedChild> PosixChildProcess::spawn_impl(const fw::Command& co
     env_text.emplace_back(text);
   }
   for (const auto& [key, value] : command.env) env_text.push_back(key + "=" + value);
-  std::vector<char*> argv, envp;
-  for (auto& text : argv_text) argv.push_back(text.data());
-  argv.push_back(nullptr);
-  for (auto& text : env_text) envp.push_back(text.data());
-  envp.push_back(nullptr);
 
-  auto in = make_pipe(), out = make_pipe(), err = make_pipe(), status = make_pipe(),
-       control = make_pipe();
-  std::array<Pipe*, 5> pipes{in ? &*in : nullptr, out ? &*out : nullptr, err ? &*err : nullptr,
-                             status ? &*status : nullptr, control ? &*control : nullptr};
-  auto close_all = [&] {
-    for (Pipe* pipe : pipes) {
-      if (pipe != nullptr) {
-        close_fd(pipe->read);
-        close_fd(pipe->write);
-      }
-    }
-  };
-  for (auto* result : {&in, &out, &err, &status, &control}) {
-    if (!*result) {
-      close_all();
-      return fw::make_error(result->error());
-    }
-  }
-
-  supervisor::Launch launch{program.c_str(), argv.data(), envp.data(),   in->read,
-                            out->write,      err->write,  status->write, control->read};
-  pid_t supervisor_pid = ::fork();
-  if (supervisor_pid < 0) {
-    int error = errno;
-    close_all();
-    return fw::make_error(os_error_text(error));
-  }
-  if (supervisor_pid == 0) supervisor::run(launch);
-
-  close_fd(in->read);
-  close_fd(out->write);
-  close_fd(err->write);
-  close_fd(status->write);
-  close_fd(control->read);
+  SupervisorPipes pipes;
+  auto started = start_supervisor(program, argv_text, env_text, pipes);
+  if (!started) return fw::make_error(started.error());
+  pid_t supervisor_pid = started.value();
 
   auto state = std::make_shared<SupervisorState>();
   supervisor::StatusRecord first{};
-  if (!read_record(status->read, first) || first.kind != 'S') {
+  if (!read_record(pipes.status.read, first) || first.kind != 'S') {
     int error = first.kind == 'E' ? first.value : 0;
-    close_all();
+    pipes.close_all();
     {
       std::lock_guard lock(state->mutex);
       ::waitpid(supervisor_pid, nullptr, 0);
@@ -274,14 +461,14 @@ fw::Result<fw::SpawnedChild> PosixChildProcess::spawn_impl(const fw::Command& co
   events->add_producer();  // standard output
   events->add_producer();  // standard error
   events->add_producer();  // termination
-  std::thread(read_lines, out->read, fw::CommandEvent::Kind::Stdout, events).detach();
-  std::thread(read_lines, err->read, fw::CommandEvent::Kind::Stderr, events).detach();
-  std::thread(watch_supervisor, status->read, supervisor_pid, events, state).detach();
+  std::thread(read_lines, pipes.out.read, fw::CommandEvent::Kind::Stdout, events).detach();
+  std::thread(read_lines, pipes.err.read, fw::CommandEvent::Kind::Stderr, events).detach();
+  std::thread(watch_supervisor, pipes.status.read, supervisor_pid, events, state).detach();
 
   fw::SpawnedChild spawned;
   spawned.events = events;
-  spawned.handle =
-      std::make_unique<PosixChild>(first.value, supervisor_pid, in->write, control->write, state);
+  spawned.handle = std::make_unique<PosixChild>(first.value, supervisor_pid, pipes.in.write,
+                                                pipes.control.write, state);
   return spawned;
 }
 
