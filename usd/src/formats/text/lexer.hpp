@@ -12,7 +12,7 @@ struct Token {
   TokenKind kind = TokenKind::End;
   std::string_view text;  // identifier, number, punctuation, or raw path text
   std::string value;      // unescaped string or asset path
-  size_t line = 1, column = 1;
+  size_t offset = 0;      // where the token starts; messages turn it into a line and column
   bool is(char punct) const {
     return kind == TokenKind::Punct && text.size() == 1 && text[0] == punct;
   }
@@ -27,6 +27,11 @@ class Lexer {
   Lexer(std::string_view text, std::string_view location);
   const Token& peek();
   Token next();
+  // Takes the next token when it is the punctuation p; answers whether it did.
+  bool accept(char p);
+  // Takes the next token into t when it is a number, without building any other kind; answers
+  // whether it did, having taken nothing otherwise.
+  bool nextNumber(Token& t);
   // Position for messages: "<location>:<line>:<column>: ".
   [[noreturn]] void fail(const Token& at, const std::string& what) const;
   [[noreturn]] void failHere(const std::string& what) const;
@@ -35,14 +40,16 @@ class Lexer {
  private:
   Token scan();
   void skipSpace();
+  // The end of the number token starting at i, or i when none starts there.
+  size_t numberEnd(size_t i) const;
   Token scanString(char quote);
   Token scanAsset();
   char at(size_t i) const { return i < text_.size() ? text_[i] : '\0'; }
-  void advance(size_t n);
+  [[noreturn]] void failAt(size_t offset, const std::string& what) const;
 
   std::string_view text_;
   std::string_view location_;
-  size_t pos_ = 0, line_ = 1, column_ = 1;
+  size_t pos_ = 0;
   Token lookahead_;
   bool hasLookahead_ = false;
 };
