@@ -9,11 +9,10 @@ namespace usd {
 namespace {
 
 // ASCII classes as the C locale has them; bytes of other characters start identifiers.
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
 bool identStart(char c) {
   return c == '_' || ((c | 0x20) >= 'a' && (c | 0x20) <= 'z') || (c & 0x80);
 }
-bool identChar(char c) { return identStart(c) || isDigit(c) || c == ':'; }
+bool identChar(char c) { return identStart(c) || isAsciiDigit(c) || c == ':'; }
 
 }  // namespace
 
@@ -52,7 +51,7 @@ void Lexer::fail(const Token& at, const std::string& what) const { failAt(at.off
 
 void Lexer::failHere(const std::string& what) const { failAt(pos_, what); }
 
-void Lexer::skipSpace() {
+void Lexer::skipSpaceAndComments() {
   while (pos_ < text_.size()) {
     char c = text_[pos_];
     if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v') {
@@ -84,60 +83,21 @@ Token Lexer::next() {
   return scan();
 }
 
-bool Lexer::accept(char p) {
-  // These never start a token of another kind, so the next byte alone decides.
-  bool alone = p == '(' || p == ')' || p == '[' || p == ']' || p == '{' || p == '}' || p == ',' ||
-               p == ':' || p == '=' || p == ';';
-  if (alone && !hasLookahead_) {
-    skipSpace();
-    if (pos_ >= text_.size() || text_[pos_] != p) return false;
-    ++pos_;
-    return true;
-  }
+bool Lexer::acceptToken(char p) {
   if (!peek().is(p)) return false;
   hasLookahead_ = false;
   return true;
 }
 
-bool Lexer::nextNumber(Token& t) {
-  if (hasLookahead_) {
-    if (lookahead_.kind != TokenKind::Number) return false;
-    hasLookahead_ = false;
-    t = std::move(lookahead_);
-    return true;
-  }
-  skipSpace();
-  size_t end = numberEnd(pos_);
-  if (end == pos_) return false;
-  t.kind = TokenKind::Number;
-  t.text = text_.substr(pos_, end - pos_);
-  t.offset = pos_;
-  pos_ = end;
+bool Lexer::takeNumberLookahead(Token& t) {
+  if (lookahead_.kind != TokenKind::Number) return false;
+  hasLookahead_ = false;
+  t = std::move(lookahead_);
   return true;
 }
 
-size_t Lexer::numberEnd(size_t start) const {
-  char c = at(start);
-  bool sign = (c == '-' || c == '+');
-  char d = sign ? at(start + 1) : c;
-  if (isDigit(d) || (d == '.' && isDigit(at(start + (sign ? 2 : 1))))) {
-    size_t i = start + (sign ? 1 : 0);
-    while (isDigit(at(i))) ++i;
-    if (at(i) == '.') {
-      ++i;
-      while (isDigit(at(i))) ++i;
-    }
-    if (at(i) == 'e' || at(i) == 'E') {
-      size_t j = i + 1;
-      if (at(j) == '-' || at(j) == '+') ++j;
-      if (isDigit(at(j))) {
-        while (isDigit(at(j))) ++j;
-        i = j;
-      }
-    }
-    return i;
-  }
-  if (sign && start < text_.size() &&
+size_t Lexer::signedWordEnd(size_t start) const {
+  if (start < text_.size() &&
       (text_.substr(start + 1, 3) == "inf" || text_.substr(start + 1, 3) == "nan") &&
       !identChar(at(start + 4)))
     return start + 4;
