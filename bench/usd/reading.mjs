@@ -1,20 +1,17 @@
 // Timing one layer read by the USD module's two builds, shared by the USD benchmarks.
+// USD_NATIVE_DIR (build/usd) and USD_WASM_DIR (build/usd-wasm) pick the builds to measure.
 import { execFileSync } from "node:child_process";
 import { readFileSync } from "node:fs";
 import path from "node:path";
 
 export const root = path.resolve(import.meta.dirname, "../..");
-export const tool = path.join(root, "build/usd/usd-fixtures");
-const wasmDir = path.join(root, "build/usd-wasm");
+export const tool = path.join(process.env.USD_NATIVE_DIR ?? path.join(root, "build/usd"), "usd-fixtures");
+const wasmDir = process.env.USD_WASM_DIR ?? path.join(root, "build/usd-wasm");
 
 /** The WebAssembly build, instantiated as the page's worker does. */
 export async function loadWasmModule() {
   const api = await import(path.join(wasmDir, "usd_wasm.js"));
-  await api.initUsdModule(
-    await WebAssembly.compile(
-      readFileSync(path.join(wasmDir, "usd_wasm.wasm")),
-    ),
-  );
+  await api.initUsdModule(await WebAssembly.compile(readFileSync(path.join(wasmDir, "usd_wasm.wasm"))));
   return api;
 }
 

@@ -247,7 +247,38 @@ INSTANTIATE_TEST_SUITE_P(
                 "local:///t.usda:4:2: attribute /A.c is declared again with another "
                 "type"},
         BadText{"ValueAsMetadata", "#usda 1.0\ndef \"A\" (typeName = \"Mesh\") {}",
-                "local:///t.usda:2:10: 'typeName' is not a metadata name"}),
+                "local:///t.usda:2:10: 'typeName' is not a metadata name"},
+        // Positions: columns count characters, not bytes; every line break starts a line.
+        BadText{"ColumnsCountCharacters",
+                "#usda 1.0\ndef \"A\" (doc = \"\xC3\xA9\xC3\xA9\xE4\xB8\xAD\xF0\x9F\x98\x80\") { "
+                "vec3 x }",
+                "local:///t.usda:2:26: unknown value type 'vec3'"},
+        BadText{"LineContinuation", "#usda 1.0\ndef \"A\" {\\\n  float3 x = (1, 2 3) }",
+                "local:///t.usda:3:20: expected ',', found '3'"},
+        BadText{"AfterComments",
+                "#usda 1.0\n# one \xC3\xA9\ndef \"A\" { # two\n  int[] a = [1, 2, x] }",
+                "local:///t.usda:4:20: expected an integer, found 'x'"},
+        BadText{"AfterTripleStringLines",
+                "#usda 1.0\n(\n doc = \"\"\"a\n\xC3\xA9"
+                "b\nc\"\"\" ) def \"A\" { int i = 1.5 }",
+                "local:///t.usda:5:26: expected an integer, found '1.5'"},
+        BadText{"CarriageReturns", "#usda 1.0\r\ndef \"A\" {\r\n  int i = (1)\r\n}",
+                "local:///t.usda:3:11: expected an integer, found '('"},
+        BadText{"BadHexEscape", "#usda 1.0\ndef \"A\" { string s = \"ab\\xz\" }",
+                "local:///t.usda:2:25: invalid \\x escape"},
+        // Array elements that are not numbers.
+        BadText{"StringInVectorArray",
+                "#usda 1.0\ndef \"A\" { float3[] p = [(1, 2, 3), (4, 5, \"x\")] }",
+                "local:///t.usda:2:43: expected a number, found a string"},
+        BadText{"WordInDoubleArray",
+                "#usda 1.0\ndef \"A\" { double[] d = [-inf, +nan, 1e5, .5, -.5e-3, 1, infx] }",
+                "local:///t.usda:2:57: expected a number, found 'infx'"},
+        BadText{"WordInBoolArray", "#usda 1.0\ndef \"A\" { bool[] b = [true, 0, 2, false, maybe] }",
+                "local:///t.usda:2:42: expected a number, found 'maybe'"},
+        BadText{"ArrayAtEndOfFile", "#usda 1.0\ndef \"A\" { float[] f = [1, 2,",
+                "local:///t.usda:2:29: expected a number, found the end of the file"},
+        BadText{"ShortQuaternion", "#usda 1.0\ndef \"A\" { quatf q = (1, 2, 3) }",
+                "local:///t.usda:2:29: expected ',', found ')'"}),
     [](const auto& info) { return info.param.name; });
 
 TEST(TextReader, GuardsTheStackAgainstDeepNesting) {

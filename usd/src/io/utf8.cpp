@@ -1,6 +1,7 @@
 #include "io/utf8.hpp"
 
 #include <cstdint>
+#include <cstring>
 
 namespace usd {
 namespace {
@@ -35,6 +36,11 @@ size_t sequenceLength(const uint8_t* p, size_t n, size_t i) {
 bool isValidUtf8(std::string_view s) {
   const auto* p = reinterpret_cast<const uint8_t*>(s.data());
   for (size_t i = 0; i < s.size();) {
+    // Runs of ASCII, eight bytes at a time.
+    uint64_t word;
+    while (i + 8 <= s.size() && (std::memcpy(&word, p + i, 8), !(word & 0x8080808080808080ull)))
+      i += 8;
+    if (i == s.size()) break;
     size_t len = sequenceLength(p, s.size(), i);
     if (!len) return false;
     i += len;

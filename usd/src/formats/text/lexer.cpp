@@ -1,5 +1,6 @@
 #include "formats/text/lexer.hpp"
 
+#include <algorithm>
 #include <cctype>
 
 #include "io/errors.hpp"
@@ -7,12 +8,11 @@
 namespace usd {
 namespace {
 
+// ASCII classes as the C locale has them; bytes of other characters start identifiers.
 bool identStart(char c) {
-  return c == '_' || std::isalpha(static_cast<unsigned char>(c)) || (c & 0x80);
+  return c == '_' || ((c | 0x20) >= 'a' && (c | 0x20) <= 'z') || (c & 0x80);
 }
-bool identChar(char c) {
-  return identStart(c) || std::isdigit(static_cast<unsigned char>(c)) || c == ':';
-}
+bool identChar(char c) { return identStart(c) || isAsciiDigit(c) || c == ':'; }
 
 }  // namespace
 
@@ -33,37 +33,34 @@ std::string describeToken(const Token& t) {
 
 Lexer::Lexer(std::string_view text, std::string_view location) : text_(text), location_(location) {}
 
-void Lexer::fail(const Token& at, const std::string& what) const {
-  throw ReadError(std::string(location_) + ":" + std::to_string(at.line) + ":" +
-                  std::to_string(at.column) + ": " + what);
+// Lines and columns are counted only for a message: every line break starts a line, and a
+// column counts characters, not bytes.
+void Lexer::failAt(size_t offset, const std::string& what) const {
+  offset = std::min(offset, text_.size());
+  size_t line = 1, lineStart = 0;
+  for (size_t i = 0; i < offset; ++i)
+    if (text_[i] == '\n') ++line, lineStart = i + 1;
+  size_t column = 1;
+  for (size_t i = lineStart; i < offset; ++i)
+    if ((text_[i] & 0xc0) != 0x80) ++column;
+  throw ReadError(std::string(location_) + ":" + std::to_string(line) + ":" +
+                  std::to_string(column) + ": " + what);
 }
 
-void Lexer::failHere(const std::string& what) const {
-  throw ReadError(std::string(location_) + ":" + std::to_string(line_) + ":" +
-                  std::to_string(column_) + ": " + what);
-}
+void Lexer::fail(const Token& at, const std::string& what) const { failAt(at.offset, what); }
 
-void Lexer::advance(size_t n) {
-  for (size_t i = 0; i < n && pos_ < text_.size(); ++i) {
-    if (text_[pos_] == '\n') {
-      ++line_;
-      column_ = 1;
-    } else if ((text_[pos_] & 0xc0) != 0x80) {
-      ++column_;
-    }
-    ++pos_;
-  }
-}
+void Lexer::failHere(const std::string& what) const { failAt(pos_, what); }
 
-void Lexer::skipSpace() {
+void Lexer::skipSpaceAndComments() {
   while (pos_ < text_.size()) {
     char c = text_[pos_];
     if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v') {
-      advance(1);
+      ++pos_;
     } else if (c == '#') {
-      while (pos_ < text_.size() && text_[pos_] != '\n') advance(1);
+      size_t end = text_.find('\n', pos_);
+      pos_ = end == std::string_view::npos ? text_.size() : end;
     } else if (c == '\\' && at(pos_ + 1) == '\n') {
-      advance(2);  // line continuation
+      pos_ += 2;  // line continuation
     } else {
       break;
     }
@@ -86,11 +83,31 @@ Token Lexer::next() {
   return scan();
 }
 
+bool Lexer::acceptToken(char p) {
+  if (!peek().is(p)) return false;
+  hasLookahead_ = false;
+  return true;
+}
+
+bool Lexer::takeNumberLookahead(Token& t) {
+  if (lookahead_.kind != TokenKind::Number) return false;
+  hasLookahead_ = false;
+  t = std::move(lookahead_);
+  return true;
+}
+
+size_t Lexer::signedWordEnd(size_t start) const {
+  if (start < text_.size() &&
+      (text_.substr(start + 1, 3) == "inf" || text_.substr(start + 1, 3) == "nan") &&
+      !identChar(at(start + 4)))
+    return start + 4;
+  return start;
+}
+
 Token Lexer::scan() {
   skipSpace();
   Token t;
-  t.line = line_;
-  t.column = column_;
+  t.offset = pos_;
   if (pos_ >= text_.size()) return t;
   char c = text_[pos_];
   size_t start = pos_;
@@ -102,37 +119,13 @@ Token Lexer::scan() {
       failHere("unterminated path: missing '>'");
     t.kind = TokenKind::PathRef;
     t.text = text_.substr(pos_ + 1, end - pos_ - 1);
-    advance(end + 1 - pos_);
+    pos_ = end + 1;
     return t;
   }
-  bool sign = (c == '-' || c == '+');
-  char d = sign ? at(pos_ + 1) : c;
-  if (std::isdigit(static_cast<unsigned char>(d)) ||
-      (d == '.' && std::isdigit(static_cast<unsigned char>(at(pos_ + (sign ? 2 : 1)))))) {
-    size_t i = pos_ + (sign ? 1 : 0);
-    while (std::isdigit(static_cast<unsigned char>(at(i)))) ++i;
-    if (at(i) == '.') {
-      ++i;
-      while (std::isdigit(static_cast<unsigned char>(at(i)))) ++i;
-    }
-    if (at(i) == 'e' || at(i) == 'E') {
-      size_t j = i + 1;
-      if (at(j) == '-' || at(j) == '+') ++j;
-      if (std::isdigit(static_cast<unsigned char>(at(j)))) {
-        while (std::isdigit(static_cast<unsigned char>(at(j)))) ++j;
-        i = j;
-      }
-    }
+  if (size_t end = numberEnd(start); end != start) {
     t.kind = TokenKind::Number;
-    t.text = text_.substr(start, i - start);
-    advance(i - start);
-    return t;
-  }
-  if (sign && (text_.substr(pos_ + 1, 3) == "inf" || text_.substr(pos_ + 1, 3) == "nan") &&
-      !identChar(at(pos_ + 4))) {
-    t.kind = TokenKind::Number;
-    t.text = text_.substr(start, 4);
-    advance(4);
+    t.text = text_.substr(start, end - start);
+    pos_ = end;
     return t;
   }
   if (identStart(c)) {
@@ -140,33 +133,32 @@ Token Lexer::scan() {
     while (i < text_.size() && identChar(text_[i])) ++i;
     t.kind = TokenKind::Identifier;
     t.text = text_.substr(start, i - start);
-    advance(i - start);
+    pos_ = i;
     return t;
   }
   t.kind = TokenKind::Punct;
   t.text = text_.substr(start, 1);
-  advance(1);
+  ++pos_;
   return t;
 }
 
 Token Lexer::scanString(char quote) {
   Token t;
   t.kind = TokenKind::String;
-  t.line = line_;
-  t.column = column_;
+  t.offset = pos_;
   bool triple = at(pos_ + 1) == quote && at(pos_ + 2) == quote;
-  advance(triple ? 3 : 1);
+  pos_ += triple ? 3 : 1;
   std::string out;
   while (true) {
     if (pos_ >= text_.size()) fail(t, "unterminated string");
     char c = text_[pos_];
     if (c == quote) {
       if (!triple) {
-        advance(1);
+        pos_ += 1;
         break;
       }
       if (at(pos_ + 1) == quote && at(pos_ + 2) == quote) {
-        advance(3);
+        pos_ += 3;
         break;
       }
     }
@@ -235,11 +227,11 @@ Token Lexer::scanString(char quote) {
             out += e;  // unknown escapes keep the character
           }
       }
-      advance(used);
+      pos_ += used;
       continue;
     }
     out += c;
-    advance(1);
+    pos_ += 1;
   }
   t.value = std::move(out);
   return t;
@@ -248,25 +240,24 @@ Token Lexer::scanString(char quote) {
 Token Lexer::scanAsset() {
   Token t;
   t.kind = TokenKind::Asset;
-  t.line = line_;
-  t.column = column_;
+  t.offset = pos_;
   if (text_.substr(pos_, 3) == "@@@") {
-    advance(3);
+    pos_ += 3;
     std::string out;
     while (true) {
       if (pos_ >= text_.size()) fail(t, "unterminated asset path");
       if (text_.substr(pos_, 4) == "\\@@@") {
         out += "@@@";
-        advance(4);
+        pos_ += 4;
         continue;
       }
       if (text_.substr(pos_, 3) == "@@@") {
-        advance(3);
+        pos_ += 3;
         break;
       }
       if (text_[pos_] == '\n') fail(t, "unterminated asset path");
       out += text_[pos_];
-      advance(1);
+      pos_ += 1;
     }
     t.value = std::move(out);
     return t;
@@ -274,7 +265,7 @@ Token Lexer::scanAsset() {
   size_t end = text_.find_first_of("@\n", pos_ + 1);
   if (end == std::string_view::npos || text_[end] != '@') fail(t, "unterminated asset path");
   t.value = std::string(text_.substr(pos_ + 1, end - pos_ - 1));
-  advance(end + 1 - pos_);
+  pos_ = end + 1;
   return t;
 }
 

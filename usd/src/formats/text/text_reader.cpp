@@ -96,13 +96,15 @@ class TextReader {
   };
 
   void expect(char p) {
+    if (lex_.accept(p)) return;
     Token t = lex_.next();
-    if (!t.is(p)) lex_.fail(t, std::string("expected '") + p + "', found " + describeToken(t));
+    lex_.fail(t, std::string("expected '") + p + "', found " + describeToken(t));
   }
-  bool accept(char p) {
-    if (!lex_.peek().is(p)) return false;
-    lex_.next();
-    return true;
+  bool accept(char p) { return lex_.accept(p); }
+  // The next token, read without building one when it is a number, as array elements mostly are.
+  const Token& nextElementToken() {
+    if (!lex_.nextNumber(element_)) element_ = lex_.next();
+    return element_;
   }
   bool acceptWord(std::string_view w) {
     if (!lex_.peek().isWord(w)) return false;
@@ -829,7 +831,7 @@ class TextReader {
   void parseElement(Numbers& n) {
     switch (n.shape) {
       case Shape::Scalar:
-        appendNumber(lex_, n, lex_.next());
+        appendNumber(lex_, n, nextElementToken());
         return;
       case Shape::Vec2:
       case Shape::Vec3:
@@ -866,7 +868,7 @@ class TextReader {
     Nest nest(*this);
     expect('(');
     for (unsigned i = 0; i < count; ++i) {
-      appendNumber(lex_, n, lex_.next());
+      appendNumber(lex_, n, nextElementToken());
       if (i + 1 < count) expect(',');
     }
     accept(',');
@@ -874,6 +876,7 @@ class TextReader {
   }
 
   Lexer lex_;
+  Token element_;  // reused by nextElementToken
   Layer layer_;
   size_t depth_ = 0;
 };
