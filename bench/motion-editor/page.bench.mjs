@@ -1,12 +1,18 @@
 // The motion editor in Chromium, on the built page with the stand-in agent and the project's preview.
 // 200 tracks × 50 keys: the take's first read to the editor shown (under 500 ms); scrubbing the
-// Playhead at 60 Hz for 3 s (p95 seek to the pose message reaching the preview under 8 ms, no frame
-// over 33 ms); 10 s of playback (at most 1 % of frames missing the display's refresh); a key
+// Playhead at 60 Hz for 3 s (p95 seek to the commit that posts the pose, `motion-frame`, under 8 ms,
+// and the same to the pose's read in the preview; no frame over 33 ms); 10 s of playback (at most 1 % of frames missing the display's refresh); a key
 // drag's move reaching the DOM (under 4 ms). 100,000 keys: Save to "Saved" (under 1 s) and an
 // unchanged poll's main-thread time (under 5 ms). BENCH_PROFILE=1 prints where scrubbing, playback
 // and each save spend the main thread (build the page without minifying for readable names).
 import { summary } from "../support/figures.mjs";
-import { printLongestTasks, requestsTo, startTrace, taskTimeAfterRequests } from "../support/pageTrace.mjs";
+import {
+  postedAfterMarks,
+  printLongestTasks,
+  requestsTo,
+  startTrace,
+  taskTimeAfterRequests,
+} from "../support/pageTrace.mjs";
 import {
   installMotionHooks,
   largeTake,
@@ -96,7 +102,8 @@ function previewFrameOf(page) {
     const preview = previewFrameOf(page);
     await preview.locator("#motion-layer[data-boxes]").waitFor({ state: "attached", timeout: 30_000 });
 
-    // Scrubbing: one seek per animation frame for 3 s.
+    // Scrubbing: one seek per animation frame for 3 s, each marked in a trace of the page.
+    const scrubTrace = await startTrace(page);
     const scrub = await profiled(page, "scrubbing", () =>
       page.evaluate(async () => {
         const playhead = document.querySelector('input[aria-label="Playhead"]');
@@ -111,6 +118,7 @@ function previewFrameOf(page) {
           frames.push(now - last);
           last = now;
           seeks.push(performance.timeOrigin + performance.now());
+          console.timeStamp("bench seek");
           setter.call(playhead, String((i * 7) % 1500));
           playhead.dispatchEvent(new Event("input", { bubbles: true }));
         }
@@ -125,11 +133,18 @@ function previewFrameOf(page) {
         repeat: window.__poseRepeats[i],
       })),
     );
+    // The page's part: from each seek to the end of the last message it posted to the preview
+    // before the next seek, the commit with the pose among them.
+    const posted = postedAfterMarks(await scrubTrace.stop(), "bench seek");
+    console.log(
+      `scrubbing at 60 Hz for 3 s, the page: p95 seek to the pose posted ${p95(posted).toFixed(1)} ms ` +
+        `(target under 8 ms), median ${summary(posted).median.toFixed(1)} ms; longest frame ` +
+        `${Math.max(...scrub.frames.slice(1)).toFixed(1)} ms (target none over 33 ms), ${posted.length} seeks`,
+    );
     const own = ownPoses(scrub.seeks, poses);
     const latencies = scrub.seeks.map((at, i) => (own[i] === undefined ? Infinity : own[i].arrival - at));
     console.log(
-      `scrubbing at 60 Hz for 3 s: p95 seek to pose posted ${p95(latencies).toFixed(1)} ms (target under 8 ms), ` +
-        `longest frame ${Math.max(...scrub.frames.slice(1)).toFixed(1)} ms (target none over 33 ms), ${latencies.length} seeks`,
+      `  and to the preview: p95 seek to the pose read there ${p95(latencies).toFixed(1)} ms, ${latencies.length} seeks`,
     );
     // Chromium makes a frame's first read of a message from another origin slow on purpose once the
     // message is over 16 KB (its deserialisation time is masked): a pose of 200 tracks is about 20 KB.

@@ -179,3 +179,24 @@ export function taskTimeAfterRequests(events, addressPart, spanMs) {
       .reduce((sum, task) => sum + (task.tdur ?? task.dur) / 1000, 0),
   );
 }
+
+/**
+ * For each `console.timeStamp(mark)` in the trace, the time from it to the end of the last
+ * `postMessage` to a window that its thread made before the next mark (ms), in order; Infinity
+ * where it made none.
+ */
+export function postedAfterMarks(events, mark) {
+  const marks = events
+    .filter((e) => e.name === "TimeStamp" && e.args?.data?.message === mark)
+    .sort((a, b) => a.ts - b.ts);
+  if (marks.length === 0) return [];
+  const { pid, tid } = marks[0];
+  const posts = events.filter(
+    (e) => e.ph === "X" && e.name === "DOMWindow::DoPostMessage" && e.pid === pid && e.tid === tid,
+  );
+  return marks.map((at, i) => {
+    const next = marks[i + 1]?.ts ?? Infinity;
+    const ends = posts.filter((post) => post.ts >= at.ts && post.ts < next).map((post) => post.ts + post.dur);
+    return ends.length === 0 ? Infinity : (Math.max(...ends) - at.ts) / 1000;
+  });
+}
