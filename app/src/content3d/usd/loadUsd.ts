@@ -48,12 +48,12 @@ const limitKeys = [
 
 type TextureMessage = Extract<UsdWorkerMessage, { type: "texture" }>;
 
-const buildFailed = (error: unknown) =>
-  new UsdLoadError(
-    "worker",
-    `could not build the scene: ${error instanceof Error ? error.message : String(error)}`,
-    { cause: error },
-  );
+const reasonOf = (error: unknown) => (error instanceof Error ? error.message : String(error));
+
+const workerFailed = (what: string, error: unknown) =>
+  new UsdLoadError("worker", `${what}: ${reasonOf(error)}`, { cause: error });
+
+const buildFailed = (error: unknown) => workerFailed("could not build the scene", error);
 
 const abortedError = (signal: AbortSignal) =>
   new UsdLoadError("aborted", "the load was aborted", { cause: signal.reason });
@@ -102,11 +102,7 @@ export async function loadUsd(url: string, options: UsdLoadOptions = {}): Promis
   try {
     worker = startUsdWorker(options.workerUrl);
   } catch (error) {
-    throw new UsdLoadError(
-      "worker",
-      `could not start the worker: ${error instanceof Error ? error.message : String(error)}`,
-      { cause: error },
-    );
+    throw workerFailed("could not start the worker", error);
   }
 
   return new Promise<UsdLoadResult>((resolveLoad, rejectLoad) => {
@@ -226,7 +222,7 @@ export async function loadUsd(url: string, options: UsdLoadOptions = {}): Promis
           sources.keep(message.bitmap);
           copy = pageBitmap(message.bitmap).then(
             (bitmap) => ({ bitmap }),
-            (error: unknown) => ({ error: error instanceof Error ? error.message : String(error) }),
+            (error: unknown) => ({ error: reasonOf(error) }),
           );
         }
         textureQueue = textureQueue
@@ -263,6 +259,11 @@ export async function loadUsd(url: string, options: UsdLoadOptions = {}): Promis
     for (const key of limitKeys)
       if (options[key] !== undefined) Object.assign(request, { [key]: options[key] });
     if (root.files) request.files = root.files;
-    worker.postMessage(request);
+    try {
+      worker.postMessage(request);
+    } catch (error) {
+      // A request the browser cannot hand over (a file it cannot copy) ends the load and its worker.
+      finish(workerFailed("could not hand the request to the worker", error));
+    }
   });
 }
