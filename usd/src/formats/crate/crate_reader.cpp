@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <optional>
 #include <type_traits>
 
@@ -142,6 +143,55 @@ bool keptAsStored(Scalar scalar) {
       return false;  // bool, uchar and half widen
   }
 }
+
+// Stored scalars the model keeps as they are, read in place: a vector fills from them in one pass,
+// without being cleared first, whatever the alignment of the bytes.
+template <class Out>
+class StoredScalars {
+ public:
+  using iterator_category = std::random_access_iterator_tag;
+  using value_type = Out;
+  using difference_type = std::ptrdiff_t;
+  using pointer = const Out*;
+  using reference = Out;
+
+  StoredScalars() = default;
+  explicit StoredScalars(const char* at) : at_(at) {}
+
+  Out operator*() const {
+    Out v;
+    std::memcpy(&v, at_, sizeof v);
+    return v;
+  }
+  Out operator[](difference_type n) const { return *(*this + n); }
+  StoredScalars& operator+=(difference_type n) {
+    at_ += n * static_cast<difference_type>(sizeof(Out));
+    return *this;
+  }
+  StoredScalars& operator-=(difference_type n) { return *this += -n; }
+  StoredScalars& operator++() { return *this += 1; }
+  StoredScalars& operator--() { return *this -= 1; }
+  StoredScalars operator++(int) {
+    StoredScalars old = *this;
+    ++*this;
+    return old;
+  }
+  StoredScalars operator--(int) {
+    StoredScalars old = *this;
+    --*this;
+    return old;
+  }
+  friend StoredScalars operator+(StoredScalars i, difference_type n) { return i += n; }
+  friend StoredScalars operator+(difference_type n, StoredScalars i) { return i += n; }
+  friend StoredScalars operator-(StoredScalars i, difference_type n) { return i -= n; }
+  friend difference_type operator-(const StoredScalars& a, const StoredScalars& b) {
+    return (a.at_ - b.at_) / static_cast<difference_type>(sizeof(Out));
+  }
+  friend auto operator<=>(const StoredScalars&, const StoredScalars&) = default;
+
+ private:
+  const char* at_ = nullptr;
+};
 
 // The section table entry of one structural section.
 struct Section {
@@ -669,13 +719,14 @@ class CrateReader {
   void readStored(ByteReader& r, std::vector<Out>& out, size_t scalars, Scalar scalar,
                   unsigned stored) {
     std::string_view raw = r.readBytes(uint64_t{scalars} * stored);
+    if (keptAsStored<Out>(scalar)) {
+      out.insert(out.end(), StoredScalars<Out>(raw.data()),
+                 StoredScalars<Out>(raw.data() + raw.size()));
+      return;
+    }
     size_t first = out.size();
     out.resize(first + scalars);
     Out* dst = out.data() + first;
-    if (keptAsStored<Out>(scalar)) {
-      std::memcpy(dst, raw.data(), raw.size());
-      return;
-    }
     for (size_t i = 0; i < scalars; ++i)
       dst[i] = storedScalar<Out>(raw.data() + i * stored, scalar);
   }
