@@ -476,6 +476,38 @@ TEST(Crate, KeepsNoTimeSamplesOrReferencesInsideDictionaries) {
   EXPECT_EQ(entries[0].key, "x");
 }
 
+// Specs met in path order, out of it and again: each is made once, keeps the kind it was made
+// with, and the layer holds them in path order.
+TEST(Crate, LayerMakesEachSpecOnceInWhateverOrderItIsMet) {
+  struct Step {
+    const char* path;
+    SpecType type;
+    bool created;
+  };
+  const Step steps[] = {
+      {"/", SpecType::PseudoRoot, true},   {"/B", SpecType::Prim, true},
+      {"/B.x", SpecType::Attribute, true}, {"/A", SpecType::Prim, true},
+      {"/B", SpecType::Attribute, false},  {"/C", SpecType::Prim, true},
+      {"/C", SpecType::Prim, false},       {"/A/Child", SpecType::Prim, true},
+      {"/", SpecType::Prim, false},
+  };
+  Layer layer;
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.path);
+    bool created = !step.created;
+    layer.specAt(*Path::parse(step.path), step.type, created);
+    EXPECT_EQ(created, step.created);
+  }
+  std::vector<std::pair<std::string, SpecType>> held;
+  for (const auto& [path, spec] : layer.specs) held.emplace_back(path.text(), spec.type);
+  EXPECT_EQ(held, (std::vector<std::pair<std::string, SpecType>>{{"/", SpecType::PseudoRoot},
+                                                                 {"/A", SpecType::Prim},
+                                                                 {"/A/Child", SpecType::Prim},
+                                                                 {"/B", SpecType::Prim},
+                                                                 {"/B.x", SpecType::Attribute},
+                                                                 {"/C", SpecType::Prim}}));
+}
+
 // Sizes at which reading in time that grows with the square of the input would take seconds.
 constexpr size_t kMany = 100000;
 
