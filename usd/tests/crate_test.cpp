@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <map>
 
 #include "crate_writer.hpp"
+#include "formats/crate/compression.hpp"
 #include "formats/crate/crate_format.hpp"
 #include "formats/crate/crate_reader.hpp"
 #include "formats/text/text_reader.hpp"
@@ -130,6 +132,62 @@ TEST(Crate, IntegerCodingMatchesHandCheckedBytes) {
       "\xd4\xfe",         // -300
       10);
   EXPECT_EQ(coded, expected);
+}
+
+// A compressed integer stream as sections and arrays hold it: its compressed size, then the data.
+std::string compressedInts(std::string_view coded) {
+  std::string packed = tools::fastCompress(coded);
+  uint64_t size = packed.size();
+  return std::string(reinterpret_cast<const char*>(&size), 8) + packed;
+}
+
+// Deltas of every width the coding has, at lengths around and well past the four values one code
+// byte holds; each read back as signed and as unsigned, whole and cut short.
+template <class Int>
+void checkIntegerCodingReadsBack() {
+  using Unsigned = std::make_unsigned_t<Int>;
+  constexpr Int kWide = sizeof(Int) == 4 ? Int{100000} : Int{1} << 40;
+  const std::vector<std::pair<const char*, std::vector<Int>>> deltaCycles = {
+      {"common only", {3}},
+      {"one byte", {5, -3, 7}},
+      {"two bytes", {300, -300, 3}},
+      {"full width", {kWide, -kWide, 3}},
+      {"mixed", {3, -100, kWide, 1000, 3, -kWide, 7}},
+      {"wrapping", {std::numeric_limits<Int>::max(), std::numeric_limits<Int>::min(), 1}},
+  };
+  for (const auto& [name, cycle] : deltaCycles) {
+    for (size_t count : {0, 1, 3, 4, 5, 8, 9, 15, 16, 17, 40, 41}) {
+      SCOPED_TRACE(std::string(name) + ", " + std::to_string(count) + " values");
+      std::vector<Int> values;
+      Unsigned sum = 0;
+      for (size_t i = 0; i < count; ++i)
+        values.push_back(static_cast<Int>(sum += static_cast<Unsigned>(cycle[i % cycle.size()])));
+      std::string coded = tools::encodeInts(values);
+      std::string stream = compressedInts(coded);
+      ByteReader signedReader(stream, "ints");
+      EXPECT_EQ(crate::readCompressedInts<Int>(signedReader, count), values);
+      ByteReader unsignedReader(stream, "ints");
+      std::vector<Unsigned> bits(values.begin(), values.end());
+      EXPECT_EQ((crate::readCompressedInts<Int, Unsigned>(unsignedReader, count)), bits);
+      for (size_t cut = sizeof(Int) + (count * 2 + 7) / 8; cut < coded.size(); ++cut) {
+        std::string shorter = compressedInts(coded.substr(0, cut));
+        ByteReader r(shorter, "ints");
+        try {
+          crate::readCompressedInts<Int>(r, count);
+          ADD_FAILURE() << "a coding cut at " << cut << " bytes was read";
+        } catch (const ReadError& e) {
+          EXPECT_NE(std::string(e.what()).find("integer coding is shorter than its codes"),
+                    std::string::npos)
+              << e.what();
+        }
+      }
+    }
+  }
+}
+
+TEST(Crate, IntegerCodingReadsBackEveryWidthAndFailsWhenCut) {
+  checkIntegerCodingReadsBack<int32_t>();
+  checkIntegerCodingReadsBack<int64_t>();
 }
 
 // A whole binary layer assembled by hand: LZ4 blocks of literals only, integers coded in full.
@@ -416,6 +474,38 @@ TEST(Crate, KeepsNoTimeSamplesOrReferencesInsideDictionaries) {
       read.spec(Path::root())->field("customLayerData")->get<Dictionary>()->entries;
   ASSERT_EQ(entries.size(), 1u);
   EXPECT_EQ(entries[0].key, "x");
+}
+
+// Specs met in path order, out of it and again: each is made once, keeps the kind it was made
+// with, and the layer holds them in path order.
+TEST(Crate, LayerMakesEachSpecOnceInWhateverOrderItIsMet) {
+  struct Step {
+    const char* path;
+    SpecType type;
+    bool created;
+  };
+  const Step steps[] = {
+      {"/", SpecType::PseudoRoot, true},   {"/B", SpecType::Prim, true},
+      {"/B.x", SpecType::Attribute, true}, {"/A", SpecType::Prim, true},
+      {"/B", SpecType::Attribute, false},  {"/C", SpecType::Prim, true},
+      {"/C", SpecType::Prim, false},       {"/A/Child", SpecType::Prim, true},
+      {"/", SpecType::Prim, false},
+  };
+  Layer layer;
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.path);
+    bool created = !step.created;
+    layer.specAt(*Path::parse(step.path), step.type, created);
+    EXPECT_EQ(created, step.created);
+  }
+  std::vector<std::pair<std::string, SpecType>> held;
+  for (const auto& [path, spec] : layer.specs) held.emplace_back(path.text(), spec.type);
+  EXPECT_EQ(held, (std::vector<std::pair<std::string, SpecType>>{{"/", SpecType::PseudoRoot},
+                                                                 {"/A", SpecType::Prim},
+                                                                 {"/A/Child", SpecType::Prim},
+                                                                 {"/B", SpecType::Prim},
+                                                                 {"/B.x", SpecType::Attribute},
+                                                                 {"/C", SpecType::Prim}}));
 }
 
 // Sizes at which reading in time that grows with the square of the input would take seconds.

@@ -82,9 +82,11 @@ Spec& Layer::specAt(const Path& path, SpecType type) {
 }
 
 Spec& Layer::specAt(const Path& path, SpecType type, bool& created) {
-  auto [it, inserted] = specs.try_emplace(path);
-  if (inserted) it->second.type = type;
-  created = inserted;
+  // Readers mostly meet specs in path order: then the end is the place, found with one comparison.
+  size_t before = specs.size();
+  auto it = specs.try_emplace(specs.end(), path);
+  created = specs.size() != before;
+  if (created) it->second.type = type;
   return it->second;
 }
 

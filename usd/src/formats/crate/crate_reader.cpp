@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <optional>
 #include <type_traits>
 
@@ -121,6 +122,77 @@ Out storedScalar(const char* p, Scalar scalar) {
   return Out{};
 }
 
+// Whether the model keeps a scalar kind in exactly its stored bytes.
+template <class Out>
+bool keptAsStored(Scalar scalar) {
+  switch (scalar) {
+    case Scalar::Int:
+      return std::is_same_v<Out, int32_t>;
+    case Scalar::UInt:
+      return std::is_same_v<Out, uint32_t>;
+    case Scalar::Int64:
+      return std::is_same_v<Out, int64_t>;
+    case Scalar::UInt64:
+      return std::is_same_v<Out, uint64_t>;
+    case Scalar::Float:
+      return std::is_same_v<Out, float>;
+    case Scalar::Double:
+    case Scalar::TimeCode:
+      return std::is_same_v<Out, double>;
+    default:
+      return false;  // bool, uchar and half widen
+  }
+}
+
+// Stored scalars the model keeps as they are, read in place: a vector fills from them in one pass,
+// without being cleared first, whatever the alignment of the bytes.
+template <class Out>
+class StoredScalars {
+ public:
+  using iterator_category = std::random_access_iterator_tag;
+  using value_type = Out;
+  using difference_type = std::ptrdiff_t;
+  using pointer = const Out*;
+  using reference = Out;
+
+  StoredScalars() = default;
+  explicit StoredScalars(const char* at) : at_(at) {}
+
+  Out operator*() const {
+    Out v;
+    std::memcpy(&v, at_, sizeof v);
+    return v;
+  }
+  Out operator[](difference_type n) const { return *(*this + n); }
+  StoredScalars& operator+=(difference_type n) {
+    at_ += n * static_cast<difference_type>(sizeof(Out));
+    return *this;
+  }
+  StoredScalars& operator-=(difference_type n) { return *this += -n; }
+  StoredScalars& operator++() { return *this += 1; }
+  StoredScalars& operator--() { return *this -= 1; }
+  StoredScalars operator++(int) {
+    StoredScalars old = *this;
+    ++*this;
+    return old;
+  }
+  StoredScalars operator--(int) {
+    StoredScalars old = *this;
+    --*this;
+    return old;
+  }
+  friend StoredScalars operator+(StoredScalars i, difference_type n) { return i += n; }
+  friend StoredScalars operator+(difference_type n, StoredScalars i) { return i += n; }
+  friend StoredScalars operator-(StoredScalars i, difference_type n) { return i -= n; }
+  friend difference_type operator-(const StoredScalars& a, const StoredScalars& b) {
+    return (a.at_ - b.at_) / static_cast<difference_type>(sizeof(Out));
+  }
+  friend auto operator<=>(const StoredScalars&, const StoredScalars&) = default;
+
+ private:
+  const char* at_ = nullptr;
+};
+
 // The section table entry of one structural section.
 struct Section {
   uint64_t start = 0, size = 0;
@@ -189,13 +261,14 @@ class CrateReader {
     if (count > size) fail("more tokens than bytes to hold them");
     if (size > crate::maxExpansion(compressedSize))
       fail("tokens claim more bytes than their data can hold");
-    std::string data = crate::decompress(r, compressedSize, size);
+    crate::Decompressed decompressed = crate::decompress(r, compressedSize, size);
+    std::string_view data = decompressed.view();
     if (data.size() != size) fail("tokens are shorter than declared");
     tokens_.reserve(static_cast<size_t>(count));
     size_t pos = 0;
     for (uint64_t i = 0; i < count; ++i) {
       size_t end = data.find('\0', pos);
-      if (end == std::string::npos) fail("unterminated token");
+      if (end == std::string_view::npos) fail("unterminated token");
       std::string_view token(data.data() + pos, end - pos);
       if (!isValidUtf8(token)) fail("token " + std::to_string(i) + " is not valid UTF-8");
       tokens_.emplace_back(token);
@@ -234,7 +307,7 @@ class CrateReader {
     uint64_t repsSize = r.read<uint64_t>();
     if (repsSize > r.remaining()) fail("field values run past their section");
     if (count > crate::maxExpansion(repsSize) / 8) fail("more fields than their data can hold");
-    std::string reps = crate::decompress(r, repsSize, count * 8);
+    crate::Decompressed reps = crate::decompress(r, repsSize, count * 8);
     if (reps.size() != count * 8) fail("field values are shorter than declared");
     fields_.resize(static_cast<size_t>(count));
     for (size_t i = 0; i < fields_.size(); ++i) {
@@ -608,41 +681,31 @@ class CrateReader {
       return;
     }
     if (per != 1) fail("compressed arrays hold scalars only");
-    out.reserve(static_cast<size_t>(count));
     if constexpr (std::is_integral_v<Out>) {
-      if (t.stored == 8) {
-        auto v = crate::readCompressedInts<int64_t>(r, count);
-        charge(count * sizeof(Out));
-        out.assign(v.begin(), v.end());
-      } else if (t.stored == 4) {
-        auto v = crate::readCompressedInts<int32_t>(r, count);
-        charge(count * sizeof(Out));
-        for (int32_t x : v)
-          out.push_back(static_cast<Out>(t.scalar == Scalar::UInt ? static_cast<uint32_t>(x) : x));
-      } else {
-        fail("compressed array of an unexpected kind");
-      }
+      // Integers of 4 and 8 bytes are coded as signed ones; unsigned kinds keep their bits.
+      if (t.stored != sizeof(Out)) fail("compressed array of an unexpected kind");
+      out = crate::readCompressedInts<std::make_signed_t<Out>, Out>(r, count);
+      charge(count * sizeof(Out));
     } else {
       if (!version_.atLeast(0, 6, 0)) fail("compressed floating-point array in an older file");
       char code = static_cast<char>(r.read<int8_t>());
       if (code == 'i') {
-        auto v = crate::readCompressedInts<int32_t>(r, count);
+        out = crate::readCompressedInts<int32_t, Out>(r, count);
         charge(count * sizeof(Out));
-        for (int32_t x : v)
-          out.push_back(
-              static_cast<Out>(t.scalar == Scalar::Half ? roundToHalf(static_cast<float>(x)) : x));
+        if (t.scalar == Scalar::Half)
+          for (Out& x : out) x = static_cast<Out>(roundToHalf(static_cast<float>(x)));
       } else if (code == 't') {
         uint32_t tableSize = r.read<uint32_t>();
         if (tableSize > r.remaining() / t.stored)
           fail("a lookup table claims more entries than the file holds");
         std::vector<Out> table;
         readStored(r, table, tableSize, t.scalar, t.stored);
-        auto indexes = crate::readCompressedInts<int32_t>(r, count);
+        auto indexes = crate::readCompressedInts<int32_t, uint32_t>(r, count);
         charge(count * sizeof(Out));
-        out.reserve(static_cast<size_t>(count));
-        for (int32_t x : indexes) {
-          if (static_cast<uint32_t>(x) >= table.size()) fail("lookup table index out of range");
-          out.push_back(table[static_cast<uint32_t>(x)]);
+        out.resize(indexes.size());
+        for (size_t i = 0; i < indexes.size(); ++i) {
+          if (indexes[i] >= table.size()) fail("lookup table index out of range");
+          out[i] = table[indexes[i]];
         }
       } else {
         fail("unknown array coding");
@@ -650,13 +713,22 @@ class CrateReader {
     }
   }
 
+  // Appends `scalars` stored scalars: copied whole where the model keeps them as stored, else
+  // converted one by one.
   template <class Out>
   void readStored(ByteReader& r, std::vector<Out>& out, size_t scalars, Scalar scalar,
                   unsigned stored) {
     std::string_view raw = r.readBytes(uint64_t{scalars} * stored);
-    out.reserve(out.size() + scalars);
+    if (keptAsStored<Out>(scalar)) {
+      out.insert(out.end(), StoredScalars<Out>(raw.data()),
+                 StoredScalars<Out>(raw.data() + raw.size()));
+      return;
+    }
+    size_t first = out.size();
+    out.resize(first + scalars);
+    Out* dst = out.data() + first;
     for (size_t i = 0; i < scalars; ++i)
-      out.push_back(storedScalar<Out>(raw.data() + i * stored, scalar));
+      dst[i] = storedScalar<Out>(raw.data() + i * stored, scalar);
   }
 
   // Reads the dictionary at the reader's position, and the reader past it.
