@@ -40,7 +40,6 @@ export interface CodeWorkspace {
   store: FileEditStore;
   /** The editor sessions, made by the editor's chunk when it first loads. */
   sessions: EditorSessionsSlot;
-  edits: FileEditState;
   /** Buffers exist or a save runs. */
   unsaved: boolean;
   /** Awaited before every run and comparison. */
@@ -57,6 +56,15 @@ export interface CodeWorkspace {
   /** Opens a source location text ("file:line:col-line:col"); an invalid text does nothing. */
   jumpTo: (location: string) => void;
   setSelection: Dispatch<SetStateAction<CodeSelection | null>>;
+}
+
+/** The store's edits, read by the views that show them. */
+export function useFileEdits(store: FileEditStore): FileEditState {
+  return useSyncExternalStore(store.subscribe, store.snapshot);
+}
+
+function holdsUnsaved(edits: FileEditState): boolean {
+  return edits.files.size > 0 || edits.saving.length > 0;
 }
 
 /** A file change from elsewhere: the new text becomes the file's saved text and the list is read again. */
@@ -80,7 +88,9 @@ export function useCodeWorkspace({
   const client = useQueryClient();
   const [store] = useState(() => new FileEditStore(projectFileWriter(projectId, client)));
   const [sessions] = useState<EditorSessionsSlot>(() => ({}));
-  const edits = useSyncExternalStore(store.subscribe, store.snapshot);
+  // The page follows only whether anything is unsaved: the views of the edits read them themselves,
+  // so typing and saving draw the code pane, not the whole page.
+  const unsaved = useSyncExternalStore(store.subscribe, () => holdsUnsaved(store.snapshot()));
   const [current, setCurrent] = useState<string | null>(null);
   const [pendingJump, setPendingJump] = useState<SourceRange | null>(null);
 
@@ -125,8 +135,7 @@ export function useCodeWorkspace({
     projectId,
     store,
     sessions,
-    edits,
-    unsaved: edits.files.size > 0 || edits.saving.length > 0,
+    unsaved,
     beforeStart,
     registerMotionStep: motionStep.register,
     onFragment,
