@@ -1,6 +1,9 @@
 // The project page's code pane: opening a 5,000-line file (target under 150 ms), switching
 // between open files (under 50 ms), and saving 200 KB with Ctrl+S until the pane shows it saved
 // (under 50 ms on loopback). The files are put in the project's folder on the agent's disk.
+// BENCH_PROFILE=1 prints where the page thread spends a switch and a save (build the page without
+// minifying for readable names); BENCH_PROFILE=phases only its time by kind of work, which sampling
+// does not inflate.
 import {
   createProject,
   launchGateGone,
@@ -11,6 +14,7 @@ import {
   requireBuiltPage,
   startWorld,
 } from "./measure.mjs";
+import { printWindows, startTrace } from "../support/pageTrace.mjs";
 
 const openTargetMs = 150;
 const switchTargetMs = 50;
@@ -61,10 +65,14 @@ const world = await startWorld(async (agent) => {
   return { projectId, files };
 });
 
-/** Clicks `path` in the Files list; answers the time until `marker` shows in the editor. */
-function openFile(page, path, marker = firstLine(path)) {
+/**
+ * Clicks `path` in the Files list; answers the time until `marker` shows in the editor. `mark`
+ * names the trace marks at the click and after the next frame.
+ */
+function openFile(page, path, { marker = firstLine(path), mark = "open" } = {}) {
   return page.evaluate(
-    ({ path, marker }) => {
+    async ({ path, marker, mark }) => {
+      console.timeStamp(`${mark} from`);
       const start = performance.now();
       const button = [...document.querySelectorAll('ul[aria-label="Files"] button')].find(
         (element) => element.title === path,
@@ -74,14 +82,16 @@ function openFile(page, path, marker = firstLine(path)) {
       const shown = () =>
         document.querySelector('[data-testid="code-path"]')?.textContent === path &&
         document.querySelector('[data-testid="code-text"] .cm-content')?.textContent.includes(marker);
-      return window.__benchUntil(shown, start);
+      const timing = await window.__benchUntil(shown, start);
+      console.timeStamp(`${mark} to`);
+      return timing;
     },
-    { path, marker },
+    { path, marker, mark },
   );
 }
 
 /** Types a character into the open file, then times Ctrl+S until the pane shows it saved. */
-async function saveOnce(page, path) {
+async function saveOnce(page, path, mark) {
   await page.locator(".cm-line").first().click();
   await page.keyboard.press("End");
   await page.keyboard.type("x");
@@ -89,19 +99,25 @@ async function saveOnce(page, path) {
     .getByTestId("code-path")
     .filter({ hasText: `${path} (unsaved)` })
     .waitFor();
-  await page.evaluate((path) => {
-    const saved = () =>
-      document.querySelector('[data-testid="code-path"]')?.textContent === path &&
-      ![...document.querySelectorAll("button")].some((button) => button.textContent === "Saving…");
-    window.__benchSave = new Promise((resolve) => {
-      const onKey = (event) => {
-        if (!event.ctrlKey || event.key.toLowerCase() !== "s") return;
-        window.removeEventListener("keydown", onKey, true);
-        resolve(window.__benchUntil(saved, performance.now()));
-      };
-      window.addEventListener("keydown", onKey, true);
-    });
-  }, path);
+  await page.evaluate(
+    ({ path, mark }) => {
+      const saved = () =>
+        document.querySelector('[data-testid="code-path"]')?.textContent === path &&
+        ![...document.querySelectorAll("button")].some((button) => button.textContent === "Saving…");
+      window.__benchSave = new Promise((resolve) => {
+        const onKey = async (event) => {
+          if (!event.ctrlKey || event.key.toLowerCase() !== "s") return;
+          window.removeEventListener("keydown", onKey, true);
+          console.timeStamp(`${mark} from`);
+          const timing = await window.__benchUntil(saved, performance.now());
+          console.timeStamp(`${mark} to`);
+          resolve(timing);
+        };
+        window.addEventListener("keydown", onKey, true);
+      });
+    },
+    { path, mark },
+  );
   await page.keyboard.press("Control+s");
   const timing = await page.evaluate(() => window.__benchSave);
   const request = await page.evaluate(() => {
@@ -110,6 +126,21 @@ async function saveOnce(page, path) {
     return last ? last.responseEnd - last.startTime : NaN;
   });
   return { ...timing, request };
+}
+
+/**
+ * Runs `step`; with BENCH_PROFILE set, under a trace that prints, for the windows of `step`'s marks
+ * `${name} ${i} from` to `${name} ${i} to`, the page thread's time by kind of work and the
+ * JavaScript functions it spent it in.
+ */
+async function profiled(page, name, step) {
+  if (!process.env.BENCH_PROFILE) return step();
+  const tracer = await startTrace(page, { samples: process.env.BENCH_PROFILE !== "phases" });
+  const result = await step();
+  const events = await tracer.stop();
+  console.log(`  ${name}, from each start to its next frame:`);
+  printWindows(events, name, process.env.BENCH_PROFILE === "phases" ? 0 : 30);
+  return result;
 }
 
 try {
@@ -121,20 +152,26 @@ try {
     await page.waitForTimeout(500);
 
     // The first file also loads the editor's code.
-    const first = await openFile(page, "src/main.js", "THREE");
+    const first = await openFile(page, "src/main.js", { marker: "THREE" });
     const opens = [];
     for (const path of longPaths) {
       opens.push(await openFile(page, path));
       await page.waitForTimeout(200);
     }
-    const switchTimes = [];
-    for (let run = 0; run < switches; run++) {
-      switchTimes.push(await openFile(page, longPaths[run % 2 === 0 ? 0 : 1]));
-      await page.waitForTimeout(100);
-    }
+    const switchTimes = await profiled(page, "switches", async () => {
+      const times = [];
+      for (let run = 0; run < switches; run++) {
+        times.push(await openFile(page, longPaths[run % 2 === 0 ? 0 : 1], { mark: `switches ${run}` }));
+        await page.waitForTimeout(100);
+      }
+      return times;
+    });
     await openFile(page, dataPath);
-    const saveTimes = [];
-    for (let run = 0; run < saves; run++) saveTimes.push(await saveOnce(page, dataPath));
+    const saveTimes = await profiled(page, "saves", async () => {
+      const times = [];
+      for (let run = 0; run < saves; run++) times.push(await saveOnce(page, dataPath, `saves ${run}`));
+      return times;
+    });
 
     console.log(
       `first file opened (the editor's code loads): ${first.dom.toFixed(1)} ms in the DOM, ` +

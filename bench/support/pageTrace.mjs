@@ -12,14 +12,19 @@ const categories = [
   "toplevel",
 ];
 
-/** Starts tracing the page; `stop()` answers the trace's events. */
-export async function startTrace(page) {
+/**
+ * Starts tracing the page; `stop()` answers the trace's events. With `samples`, the trace also holds
+ * the JavaScript profiler's samples (see `printSampledFunctions`).
+ */
+export async function startTrace(page, { samples = false } = {}) {
   const session = await page.context().newCDPSession(page);
   const events = [];
   session.on("Tracing.dataCollected", ({ value }) => events.push(...value));
   await session.send("Tracing.start", {
     transferMode: "ReportEvents",
-    traceConfig: { includedCategories: categories },
+    traceConfig: {
+      includedCategories: samples ? [...categories, "disabled-by-default-v8.cpu_profiler"] : categories,
+    },
   });
   return {
     stop: async () => {
@@ -110,10 +115,26 @@ const phaseOf = new Map([
  * count, so two builds compare even under load.
  */
 export function printPhases(events, from, to) {
-  const mark = (name) => events.find((e) => e.name === "TimeStamp" && e.args?.data?.message === name);
-  const start = mark(from);
-  const end = mark(to);
+  const start = timeStamp(events, from);
+  const end = timeStamp(events, to);
   if (!start || !end) return console.log(`      no marks ${from}, ${to}`);
+  printSpent(phasesBetween(events, start, end), `over ${((end.ts - start.ts) / 1000).toFixed(0)} ms`);
+}
+
+/** The `console.timeStamp(message)` event of the trace. */
+function timeStamp(events, message) {
+  return events.find((e) => e.name === "TimeStamp" && e.args?.data?.message === message);
+}
+
+function printSpent(spent, span) {
+  const total = [...spent.values()].reduce((sum, us) => sum + us, 0);
+  console.log(`      page thread ${(total / 1000).toFixed(1)} ms of CPU ${span}:`);
+  for (const [phase, us] of [...spent].sort((a, b) => b[1] - a[1]))
+    console.log(`        ${(us / 1000).toFixed(1).padStart(7)} ms  ${phase}`);
+}
+
+/** The thread time (µs) of the thread of mark `start` until mark `end`, by kind of work. */
+function phasesBetween(events, start, end) {
   const onThread = events
     .filter(
       (e) =>
@@ -144,12 +165,80 @@ export function printPhases(events, from, to) {
     });
   }
   while (open.length) close(open.pop());
-  const total = [...spent.values()].reduce((sum, us) => sum + us, 0);
-  console.log(
-    `      page thread ${(total / 1000).toFixed(1)} ms of CPU over ${((end.ts - start.ts) / 1000).toFixed(0)} ms:`,
-  );
-  for (const [phase, us] of [...spent].sort((a, b) => b[1] - a[1]))
-    console.log(`        ${(us / 1000).toFixed(1).padStart(7)} ms  ${phase}`);
+  return spent;
+}
+
+/**
+ * Each pair of `console.timeStamp` marks `${name} ${i} from` and `${name} ${i} to` (i from 0) is a
+ * window. Prints the page thread's CPU time in all the windows together, by kind of work, and,
+ * from a trace started with `samples`, the JavaScript functions sampled most in them, by their own
+ * time and with their callees.
+ */
+export function printWindows(events, name, count = 20) {
+  const windows = [];
+  for (let i = 0; ; i++) {
+    const start = timeStamp(events, `${name} ${i} from`);
+    const end = timeStamp(events, `${name} ${i} to`);
+    if (!start || !end) break;
+    windows.push([start, end]);
+  }
+  if (windows.length === 0) return console.log(`      no marks ${name} 0 from, ${name} 0 to`);
+  const spent = new Map();
+  for (const [start, end] of windows)
+    for (const [phase, us] of phasesBetween(events, start, end)) spent.set(phase, (spent.get(phase) ?? 0) + us);
+  printSpent(spent, `in ${windows.length} windows`);
+  if (count === 0) return;
+  const inWindow = (ts) => windows.some(([start, end]) => ts >= start.ts && ts <= end.ts);
+  const { pid, tid } = windows[0][0];
+  const self = new Map();
+  const inclusive = new Map();
+  for (const { stack, ms } of sampledStacks(events, pid, tid)) {
+    if (!inWindow(stack.ts)) continue;
+    self.set(stack.frames[0], (self.get(stack.frames[0]) ?? 0) + ms);
+    for (const frame of new Set(stack.frames)) inclusive.set(frame, (inclusive.get(frame) ?? 0) + ms);
+  }
+  for (const [title, spentBy] of [
+    ["own time", self],
+    ["with callees", inclusive],
+  ]) {
+    console.log(`      sampled functions, ${title}:`);
+    for (const [frame, ms] of [...spentBy].sort((a, b) => b[1] - a[1]).slice(0, count))
+      console.log(`        ${ms.toFixed(1).padStart(7)} ms  ${frame}`);
+  }
+}
+
+/** The profiler's samples of one thread in the trace: each stack (innermost first) and its time (ms). */
+function sampledStacks(events, pid, tid) {
+  // A profile starts on the thread it samples; its chunks come from the profiler's own thread.
+  const profiles = new Map();
+  for (const e of events) {
+    if (e.pid !== pid) continue;
+    if (e.name === "Profile" && e.tid === tid)
+      profiles.set(e.id, { time: e.args.data.startTime, nodes: new Map(), samples: [] });
+    if (e.name !== "ProfileChunk") continue;
+    const profile = profiles.get(e.id);
+    const data = e.args?.data ?? {};
+    if (!profile) continue;
+    for (const node of data.cpuProfile?.nodes ?? []) {
+      const { functionName, url, lineNumber } = node.callFrame;
+      const frame = `${functionName || "(anonymous)"} ${String(url ?? "").split("/").pop()}:${(lineNumber ?? 0) + 1}`;
+      profile.nodes.set(node.id, { frame, parent: node.parent });
+    }
+    const ids = data.cpuProfile?.samples ?? [];
+    ids.forEach((id, i) => {
+      profile.time += data.timeDeltas?.[i] ?? 0;
+      profile.samples.push({ id, ts: profile.time });
+    });
+  }
+  const stacks = [];
+  for (const profile of profiles.values())
+    profile.samples.forEach(({ id, ts }, i) => {
+      const frames = [];
+      for (let at = profile.nodes.get(id); at; at = profile.nodes.get(at.parent)) frames.push(at.frame);
+      const next = profile.samples[i + 1]?.ts ?? ts;
+      stacks.push({ stack: { frames, ts }, ms: (next - ts) / 1000 });
+    });
+  return stacks;
 }
 
 /** The trace's events of requests sent to an address holding `addressPart`, in order. */

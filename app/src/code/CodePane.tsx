@@ -8,7 +8,7 @@ import { postToPreview } from "../preview/bridge";
 import { fileKeys } from "../agent/files";
 import { confirmAction } from "../shell/dialogs";
 import { savedFileQuery } from "./codeQueries";
-import type { CodeWorkspace } from "./codeWorkspace";
+import { useCodeFocus, useFileEdits, type CodeWorkspace } from "./codeWorkspace";
 import { editorText } from "./lineEndings";
 import { sourceRangeToSelection } from "./sourceLocation";
 
@@ -57,7 +57,8 @@ export function postHighlight(frame: HTMLIFrameElement | null | undefined, file:
 
 export function CodeFileList({ code, replay }: { code: CodeWorkspace; replay: ReplaySnapshot }) {
   const files = useProjectFiles(code.projectId).data ?? [];
-  const shown = shownFile(code.current, files);
+  const edits = useFileEdits(code.store);
+  const shown = shownFile(useCodeFocus(code).current, files);
   return (
     <ul className="py-1 font-mono text-xs" aria-label="Files">
       {files.map((path) => (
@@ -70,7 +71,7 @@ export function CodeFileList({ code, replay }: { code: CodeWorkspace; replay: Re
             onClick={() => code.choose(path)}
           >
             {path}
-            {replayText(replay, path) !== undefined ? " ◆" : code.edits.files.has(path) ? " •" : ""}
+            {replayText(replay, path) !== undefined ? " ◆" : edits.files.has(path) ? " •" : ""}
           </button>
         </li>
       ))}
@@ -98,10 +99,12 @@ function useEditorText(text: string | undefined): string | undefined {
 }
 
 export function CodePane({ code, replay, onError, previewFrame, view }: CodePaneProps) {
-  const { projectId, store, edits } = code;
+  const { projectId, store } = code;
+  const edits = useFileEdits(store);
   const client = useQueryClient();
   const files = useProjectFiles(projectId).data ?? [];
-  const path = shownFile(code.current, files);
+  const { current, pendingJump } = useCodeFocus(code);
+  const path = shownFile(current, files);
   const saved = useQuery({ ...savedFileQuery(projectId, path ?? ""), enabled: path !== null });
   const savedText = saved.data?.content;
 
@@ -176,7 +179,7 @@ export function CodePane({ code, replay, onError, previewFrame, view }: CodePane
     });
   };
 
-  const { pendingJump, clearPendingJump } = code;
+  const { clearPendingJump } = code;
   const applyJump = useCallback(
     (view: EditorView | null) => {
       if (!pendingJump || pendingJump.file !== path || replaying) return;

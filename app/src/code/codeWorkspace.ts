@@ -40,7 +40,6 @@ export interface CodeWorkspace {
   store: FileEditStore;
   /** The editor sessions, made by the editor's chunk when it first loads. */
   sessions: EditorSessionsSlot;
-  edits: FileEditState;
   /** Buffers exist or a save runs. */
   unsaved: boolean;
   /** Awaited before every run and comparison. */
@@ -49,14 +48,52 @@ export interface CodeWorkspace {
   registerMotionStep: (step: BeforeRunStep | null) => void;
   /** The run controller's callback for each text file the agent changes. */
   onFragment: (path: string, text: string) => void;
-  /** The file chosen by the user or by a jump. */
-  current: string | null;
+  /** The file chosen and the jump waiting to be shown, read with `useCodeFocus`. */
+  focus: CodeFocusStore;
   choose: (path: string) => void;
-  pendingJump: SourceRange | null;
   clearPendingJump: () => void;
   /** Opens a source location text ("file:line:col-line:col"); an invalid text does nothing. */
   jumpTo: (location: string) => void;
   setSelection: Dispatch<SetStateAction<CodeSelection | null>>;
+}
+
+export interface CodeFocus {
+  /** The file chosen by the user or by a jump. */
+  current: string | null;
+  pendingJump: SourceRange | null;
+}
+
+/** The code views' focus, kept outside React so that a switch draws them and not the whole page. */
+export class CodeFocusStore {
+  private state: CodeFocus = { current: null, pendingJump: null };
+  private readonly listeners = new Set<() => void>();
+
+  snapshot = (): CodeFocus => this.state;
+
+  subscribe = (listener: () => void): (() => void) => {
+    this.listeners.add(listener);
+    return () => this.listeners.delete(listener);
+  };
+
+  update(change: Partial<CodeFocus>) {
+    const next = { ...this.state, ...change };
+    if (next.current === this.state.current && next.pendingJump === this.state.pendingJump) return;
+    this.state = next;
+    for (const listener of [...this.listeners]) listener();
+  }
+}
+
+export function useCodeFocus(code: CodeWorkspace): CodeFocus {
+  return useSyncExternalStore(code.focus.subscribe, code.focus.snapshot);
+}
+
+/** The store's edits, read by the views that show them. */
+export function useFileEdits(store: FileEditStore): FileEditState {
+  return useSyncExternalStore(store.subscribe, store.snapshot);
+}
+
+function holdsUnsaved(edits: FileEditState): boolean {
+  return edits.files.size > 0 || edits.saving.length > 0;
 }
 
 /** A file change from elsewhere: the new text becomes the file's saved text and the list is read again. */
@@ -80,9 +117,10 @@ export function useCodeWorkspace({
   const client = useQueryClient();
   const [store] = useState(() => new FileEditStore(projectFileWriter(projectId, client)));
   const [sessions] = useState<EditorSessionsSlot>(() => ({}));
-  const edits = useSyncExternalStore(store.subscribe, store.snapshot);
-  const [current, setCurrent] = useState<string | null>(null);
-  const [pendingJump, setPendingJump] = useState<SourceRange | null>(null);
+  // The page follows only whether anything is unsaved: the views of the edits read them themselves,
+  // so typing and saving draw the code pane, not the whole page.
+  const unsaved = useSyncExternalStore(store.subscribe, () => holdsUnsaved(store.snapshot()));
+  const [focus] = useState(() => new CodeFocusStore());
 
   const [motionStep] = useState(() => new MotionStepSlot());
   const beforeStart = useMemo(() => beforeRunStep(store, motionStep.read), [store, motionStep]);
@@ -105,34 +143,34 @@ export function useCodeWorkspace({
 
   const choose = useCallback(
     (path: string) => {
-      setCurrent(path);
+      focus.update({ current: path });
       setSelection(null);
     },
-    [setSelection],
+    [focus, setSelection],
   );
 
-  const jumpTo = useCallback((location: string) => {
-    const range = parseSourceLocation(location);
-    if (!range) return;
-    setPendingJump(range);
-    setCurrent(range.file);
-    later.current.onJump?.();
-  }, []);
+  const jumpTo = useCallback(
+    (location: string) => {
+      const range = parseSourceLocation(location);
+      if (!range) return;
+      focus.update({ current: range.file, pendingJump: range });
+      later.current.onJump?.();
+    },
+    [focus],
+  );
 
-  const clearPendingJump = useCallback(() => setPendingJump(null), []);
+  const clearPendingJump = useCallback(() => focus.update({ pendingJump: null }), [focus]);
 
   return {
     projectId,
     store,
     sessions,
-    edits,
-    unsaved: edits.files.size > 0 || edits.saving.length > 0,
+    unsaved,
     beforeStart,
     registerMotionStep: motionStep.register,
     onFragment,
-    current,
+    focus,
     choose,
-    pendingJump,
     clearPendingJump,
     jumpTo,
     setSelection,

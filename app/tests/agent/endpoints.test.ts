@@ -94,6 +94,12 @@ describe("endpoint requests", () => {
       "PATCH /projects/p1/file",
       { path: "a.ts", content: "x", expected: { content: "old" } },
     ],
+    [
+      "conditional write of a large file",
+      () => api.projects.writeFile("p1", "a.ts", `"ü"\n`.repeat(40_000), { content: "🙂\n".repeat(40_000) }),
+      "PATCH /projects/p1/file",
+      { path: "a.ts", content: `"ü"\n`.repeat(40_000), expected: { content: "🙂\n".repeat(40_000) } },
+    ],
   ])("%s: the JSON body goes as a blob", async (_case, call, request, body) => {
     const calls = stubFetch(() => json({}));
     await call();

@@ -205,12 +205,14 @@ describe("the code pane", () => {
     act(() => page.code.jumpTo("src/util.js:2:1-3:2"));
     const view = await editorShowing(disk["src/util.js"]);
     await waitFor(() => expect(view.state.selection.main).toMatchObject({ anchor: 2, head: 5 }));
-    expect(page.code.pendingJump).toBeNull();
+    expect(page.code.focus.snapshot().pendingJump).toBeNull();
 
     act(() => page.code.jumpTo("src/util.js:9:1-9:2"));
-    await waitFor(() => expect(page.code.pendingJump).toMatchObject({ file: "src/util.js" }));
+    await waitFor(() =>
+      expect(page.code.focus.snapshot().pendingJump).toMatchObject({ file: "src/util.js" }),
+    );
     act(() => page.code.jumpTo("../outside.js:1:1-1:2"));
-    expect(page.code.pendingJump).toMatchObject({ from: { line: 9 } });
+    expect(page.code.focus.snapshot().pendingJump).toMatchObject({ from: { line: 9 } });
   });
 
   it("shows a replay read-only, without selections", async () => {
