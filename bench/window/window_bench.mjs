@@ -13,7 +13,8 @@ import {
 } from "../../shell/tests/window/webdriver.mjs";
 
 const [shell, minimal] = process.argv.slice(2);
-const runs = 5;
+// Alternated runs of each window; WINDOW_BENCH_RUNS sets how many (the window's start is noisy).
+const runs = Number(process.env.WINDOW_BENCH_RUNS) || 5;
 
 const median = (values) =>
   [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
@@ -107,12 +108,23 @@ for (let run = 0; run < runs; run += 1) {
 }
 const paintShell = median(results.shell.map((r) => r.firstPaint));
 const paintMinimal = median(results.minimal.map((r) => r.firstPaint));
+const best = (values) => Math.min(...values);
 const pssShell = median(results.shell.map((r) => r.pss));
 const pssMinimal = median(results.minimal.map((r) => r.pss));
 const trips = results.shell[0].roundTrips;
 console.log(
   `start to first paint (median of ${runs}, through WebDriver): shell ${paintShell} ms, ` +
     `minimal window ${paintMinimal} ms, ratio ${(paintShell / paintMinimal).toFixed(2)}`,
+);
+console.log(
+  `start to first paint, best of ${runs}: shell ${Math.round(best(results.shell.map((r) => r.firstPaint)))} ms, ` +
+    `minimal window ${Math.round(best(results.minimal.map((r) => r.firstPaint)))} ms; each run (shell/minimal): ` +
+    results.shell
+      .map(
+        (r, i) =>
+          `${Math.round(r.firstPaint)}/${Math.round(results.minimal[i].firstPaint)}`,
+      )
+      .join(" "),
 );
 console.log(
   `PSS after load (program and web processes): shell ${pssShell.toFixed(1)} MiB, ` +
