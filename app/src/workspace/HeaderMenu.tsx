@@ -1,7 +1,7 @@
 // A header button that toggles a panel popping in under it; a press outside or Escape closes it.
 // The panel and its state exist only while open.
 import { X } from "lucide-react";
-import { useRef, useState, type ReactNode } from "react";
+import { Fragment, useRef, useState, type ReactNode } from "react";
 import { Reveal } from "../ui/motionPresets";
 import { useDismiss } from "../ui/useDismiss";
 
@@ -24,6 +24,9 @@ export function HeaderMenu({
   children: (close: () => void) => ReactNode;
 }) {
   const [open, setOpen] = useState(false);
+  // Each opening is a panel of its own: one opened again while the last is still leaving would
+  // otherwise take the leaving panel's state back.
+  const [openings, setOpenings] = useState(0);
   const menu = useRef<HTMLDivElement>(null);
   const close = () => setOpen(false);
   useDismiss(menu, open, close);
@@ -35,7 +38,10 @@ export function HeaderMenu({
         title={title}
         disabled={disabled}
         aria-expanded={open}
-        onClick={() => setOpen((value) => !value)}
+        onClick={() => {
+          if (!open) setOpenings(openings + 1);
+          setOpen(!open);
+        }}
         className={`flex items-center rounded px-2 py-1 text-xs hover:bg-neutral-800 disabled:opacity-50 ${tone}`}
       >
         {icon}
@@ -45,7 +51,7 @@ export function HeaderMenu({
         kind="pop"
         className={`absolute top-full left-0 z-30 mt-1 rounded border border-neutral-700 bg-neutral-900 p-2 text-xs shadow-lg ${panelClassName}`}
       >
-        {open ? children(close) : null}
+        {open ? <Fragment key={openings}>{children(close)}</Fragment> : null}
       </Reveal>
     </div>
   );
