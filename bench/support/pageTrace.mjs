@@ -121,9 +121,16 @@ export function printPhases(events, from, to) {
   printSpent(phasesBetween(events, start, end), `over ${((end.ts - start.ts) / 1000).toFixed(0)} ms`);
 }
 
-/** The `console.timeStamp(message)` event of the trace. */
+/** The trace's `console.timeStamp(message)` events, in order. */
+function timeStamps(events, message) {
+  return events
+    .filter((e) => e.name === "TimeStamp" && e.args?.data?.message === message)
+    .sort((a, b) => a.ts - b.ts);
+}
+
+/** The first `console.timeStamp(message)` event of the trace. */
 function timeStamp(events, message) {
-  return events.find((e) => e.name === "TimeStamp" && e.args?.data?.message === message);
+  return timeStamps(events, message)[0];
 }
 
 function printSpent(spent, span) {
@@ -275,9 +282,7 @@ export function taskTimeAfterRequests(events, addressPart, spanMs) {
  * where it made none.
  */
 export function postedAfterMarks(events, mark) {
-  const marks = events
-    .filter((e) => e.name === "TimeStamp" && e.args?.data?.message === mark)
-    .sort((a, b) => a.ts - b.ts);
+  const marks = timeStamps(events, mark);
   if (marks.length === 0) return [];
   const { pid, tid } = marks[0];
   const posts = events.filter(
