@@ -11,6 +11,7 @@ import { savedFileQuery } from "./codeQueries";
 import { useCodeFocus, useFileEdits, type CodeWorkspace } from "./codeWorkspace";
 import { editorText } from "./lineEndings";
 import { sourceRangeToSelection } from "./sourceLocation";
+import { messageOf } from "../ui/errorMessage";
 
 export { useCodeFragment } from "./codeWorkspace";
 
@@ -40,10 +41,6 @@ export function shownFile(current: string | null, files: readonly string[]): str
 /** "⌘S" on a Mac, else "Ctrl+S". */
 export function shortcutLabel(key: string, userAgent = navigator.userAgent): string {
   return /Mac|iPhone|iPad/i.test(userAgent) ? `⌘${key}` : `Ctrl+${key}`;
-}
-
-function messageOf(error: unknown): string {
-  return error instanceof Error ? error.message : String(error);
 }
 
 export function useProjectFiles(projectId: string) {

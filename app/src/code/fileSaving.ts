@@ -5,12 +5,9 @@ import { api } from "../agent";
 import { fileKeys } from "../agent/files";
 import { putSavedText } from "./codeQueries";
 import type { FileEditStore, WriteFile } from "./fileEditStore";
+import { messageOf } from "../ui/errorMessage";
 
 type WriteProjectFile = typeof api.projects.writeFile;
-
-function messageOf(error: unknown): string {
-  return error instanceof Error ? error.message : String(error);
-}
 
 /** Writes a file only when it still holds `base`; the written text becomes its saved text. */
 export function projectFileWriter(

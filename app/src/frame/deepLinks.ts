@@ -4,6 +4,7 @@ import { findSkill } from "../catalogs/skills";
 import { exchangeAuthCode } from "../hosted/signIn";
 import { invoke, listen } from "../shell/bridge";
 import { isDesktopApp } from "../shell/desktop";
+import { messageOf } from "../ui/errorMessage";
 
 const skillLink = /^quillmoor:\/\/skills\/([a-z0-9-]+)\/?$/;
 const forkLink = /^quillmoor:\/\/fork\/([a-z0-9]{8})\/?$/;
@@ -44,7 +45,7 @@ export async function handleLink(link: string, onSkill: (skillId: string) => voi
     await handleForkLink(link);
   } catch (error) {
     // The link itself is left out: a callback's query carries the authorisation code.
-    console.error("A link could not be handled:", error instanceof Error ? error.message : String(error));
+    console.error("A link could not be handled:", messageOf(error));
   }
 }
 

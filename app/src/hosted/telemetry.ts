@@ -8,6 +8,7 @@ import { accessToken } from "./hostedClient";
 import { hostedSettings } from "./hostedSettings";
 import { readStoredList, writeStoredList } from "./storedList";
 import { jsonBody, webApiJson } from "./webApiRequest";
+import { messageOf } from "../ui/errorMessage";
 
 export const telemetrySwitchKey = "quillmoor.telemetry";
 export const deliveredRunsKey = "quillmoor.telemetry.sent";
@@ -82,7 +83,7 @@ export const telemetryClient = {
       await webApiJson("/api/telemetry", jsonBody("POST", { ...members, appVersion }));
       return true;
     } catch (error) {
-      return isPermanentRefusal(error instanceof Error ? error.message : String(error));
+      return isPermanentRefusal(messageOf(error));
     }
   },
   /** One batch of error reports; the answer is not looked at and failures lose the batch. */

@@ -8,6 +8,7 @@ import { compareImages, type ImageComparison } from "./imageDiff";
 import { checkJsonBytes, checkJsonText, isJsonSpace, type JsonSpan } from "./jsonCheck";
 import { compareScenes, describeSceneDiff } from "./sceneDiff";
 import { emulatedDevices } from "./xrDevices";
+import { messageOf } from "../ui/errorMessage";
 
 const fixtureFolder = "tests/xr/";
 const fixtureEnding = ".xrrec.json";
@@ -69,8 +70,6 @@ export function savedStatus(path: string, fixture: XrFixture): string {
   const scene = fixture.scene !== null ? `, ${fixture.scene.length} scene objects` : "";
   return `saved ${path} (${fixture.frames ?? "?"} frames${image}${scene})`;
 }
-
-const messageOf = (error: unknown) => (error instanceof Error ? error.message : String(error));
 
 export interface FixtureSaving {
   status: string;

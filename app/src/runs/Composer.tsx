@@ -13,10 +13,7 @@ import { SelectionNote } from "./SelectionNote";
 import { DictationButton, TalkButton, TalkStatus, useTalkMode, useTalkWindowEvents } from "./talk";
 import { useHeadsetVoiceBridge } from "../preview/headset/useHeadsetVoiceBridge";
 import type { AgentRun } from "./useAgentRun";
-
-function errorText(error: unknown): string {
-  return error instanceof Error ? error.message : String(error);
-}
+import { messageOf } from "../ui/errorMessage";
 
 export function Composer({
   run,
@@ -75,7 +72,7 @@ export function Composer({
       if (composerValue.current === text) setComposerText("");
       onSent();
     } catch (error) {
-      setSendError(errorText(error));
+      setSendError(messageOf(error));
     } finally {
       setSending(false);
     }
@@ -150,7 +147,7 @@ export function Composer({
           <IconButton
             title="Cancel run"
             disabled={!run.running}
-            onClick={() => void run.cancel()?.catch((error: unknown) => setSendError(errorText(error)))}
+            onClick={() => void run.cancel()?.catch((error: unknown) => setSendError(messageOf(error)))}
           >
             <Square size={15} />
           </IconButton>

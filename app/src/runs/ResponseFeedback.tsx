@@ -13,6 +13,7 @@ import {
 } from "../agent/runs";
 import type { FeedbackEnvelope } from "./runDigest";
 import { ReadAloudButton } from "./talk";
+import { messageOf } from "../ui/errorMessage";
 
 export const feedbackNotes = new Map<FeedbackDelivery, string>([
   ["sent", "Thanks — sent to Quillmoor."],
@@ -57,7 +58,7 @@ export function ResponseFeedback({
       const delivery = await webApi.feedback(answer.payload);
       if (record.rating !== "none") setNote(feedbackNotes.get(delivery) ?? feedbackNotes.get("failed")!);
     } catch (error) {
-      setNote(`Could not save: ${error instanceof Error ? error.message : String(error)}`);
+      setNote(`Could not save: ${messageOf(error)}`);
     }
   }
 

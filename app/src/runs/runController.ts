@@ -25,6 +25,7 @@ import { errorReporter } from "../hosted/errorReporter";
 import { telemetryClient } from "../hosted/telemetry";
 import { acceptEnvelope, insertInOrder, isStaleFragment, seenRecord, type SeenRecord } from "./eventLog";
 import type { PreparedRun } from "./runOptions";
+import { messageOf } from "../ui/errorMessage";
 
 export const openFailedMessage =
   "The conversation could not be opened. Retry when the connection is available.";
@@ -101,10 +102,6 @@ const initialSnapshot: RunSnapshot = {
 
 export function isAccountConfigurationError(error: unknown): boolean {
   return error instanceof AgentApiError && error.status === 400 && error.code === "run_account_configuration";
-}
-
-function messageOf(error: unknown): string {
-  return error instanceof Error ? error.message : String(error);
 }
 
 /** The approval an event asks for; none when it names no tool call to answer. */

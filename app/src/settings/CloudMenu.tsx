@@ -9,11 +9,11 @@ import { useTeam } from "../hosted/queries";
 import { useSession } from "../hosted/useSession";
 import { confirmAction } from "../shell/dialogs";
 import { useDismiss } from "../ui/useDismiss";
-import { messageOf } from "./ai/accountActions";
 import { cloudMenuItems, placeLabel, restoreQuestion, type MenuItem } from "./cloud/cloudMenuItems";
 import { cloudProviderLabel } from "./cloud/providers";
 import { cloudCredentials, cloudSettingsKeys } from "./cloudCredentials";
 import { SectionLink } from "./purchases/SectionLink";
+import { messageOf } from "../ui/errorMessage";
 
 async function perform(projectId: string, item: MenuItem): Promise<void> {
   if (item.action === "leave") return api.cloud.leave(projectId);

@@ -14,6 +14,7 @@ import { useUiDesigner, type UiDesignState } from "../preview/design/useUiDesign
 import { accountApi } from "../settings/hosted/hostedAccount";
 import { confirmAction } from "../shell/dialogs";
 import type { WorkspaceView } from "./workspace";
+import { messageOf } from "../ui/errorMessage";
 
 export const closeAnimationQuestion = "Close animation? Save your take first to keep your edits.";
 
@@ -75,10 +76,6 @@ export interface PreviewStateOptions {
   code: CodeWorkspace;
   running: boolean;
   setSelection: (selection: CodeSelection | null) => void;
-}
-
-function messageOf(error: unknown): string {
-  return error instanceof Error ? error.message : String(error);
 }
 
 const closedMode: LiveMode = { open: false, opening: false, error: null };

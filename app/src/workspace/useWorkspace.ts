@@ -15,6 +15,7 @@ import { isInstalling, templateKind } from "./projectKind";
 import { useLeaveGuard } from "./useLeaveGuard";
 import { usePreviewState } from "./usePreviewState";
 import type { CompareRequest, Workspace, WorkspaceView } from "./workspace";
+import { messageOf } from "../ui/errorMessage";
 
 export interface WorkspaceState {
   workspace: Workspace;
@@ -95,7 +96,7 @@ export function useWorkspace(id: string): WorkspaceState {
     try {
       await run.start(prompt);
     } catch (error) {
-      setPageError(error instanceof Error ? error.message : String(error));
+      setPageError(messageOf(error));
     }
   };
 

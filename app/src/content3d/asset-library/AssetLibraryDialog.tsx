@@ -20,6 +20,7 @@ import {
 } from "./libraryChoices";
 import { safeImageUrl, safeSourceUrl } from "./safeAddresses";
 import { usdKeys } from "../../agent/usd";
+import { messageOf } from "../../ui/errorMessage";
 
 const LibraryModelPreview = lazy(() => import("../audition/LibraryModelPreview"));
 
@@ -31,7 +32,6 @@ export interface AssetLibraryDialogProps {
 
 const LICENCE_URL = "https://creativecommons.org/licenses/by/4.0/";
 const button = "rounded border border-neutral-700 px-2 py-1 disabled:opacity-50";
-const errorText = (error: unknown) => (error instanceof Error ? error.message : String(error));
 
 export default function AssetLibraryDialog({ projectId, onClose, onImported }: AssetLibraryDialogProps) {
   const dialog = useRef<HTMLDialogElement>(null);
@@ -124,7 +124,7 @@ export default function AssetLibraryDialog({ projectId, onClose, onImported }: A
     } catch (error) {
       importingRef.current = null;
       setImporting(null);
-      setImportError(errorText(controller.signal.aborted ? (controller.signal.reason ?? error) : error));
+      setImportError(messageOf(controller.signal.aborted ? (controller.signal.reason ?? error) : error));
     }
   };
 
@@ -198,7 +198,7 @@ export default function AssetLibraryDialog({ projectId, onClose, onImported }: A
         <p role="status">Loading asset library…</p>
       ) : search.isError ? (
         <div role="alert" className="flex items-center gap-2">
-          <span>{errorText(search.error)}</span>
+          <span>{messageOf(search.error)}</span>
           <button type="button" className={button} onClick={() => void search.refetch()}>
             Search again
           </button>
@@ -274,7 +274,7 @@ export default function AssetLibraryDialog({ projectId, onClose, onImported }: A
               <p role="status">Reading package details…</p>
             ) : detail.isError ? (
               <div role="alert" className="flex items-center gap-2">
-                <span>{errorText(detail.error)}</span>
+                <span>{messageOf(detail.error)}</span>
                 <button type="button" className={button} onClick={() => void detail.refetch()}>
                   Retry
                 </button>
@@ -369,7 +369,7 @@ export default function AssetLibraryDialog({ projectId, onClose, onImported }: A
                   <p role="status">{variant?.reason ?? detail.data.reason}</p>
                 )}
                 {usdChosen && (runtime.data?.reason || runtime.isError) && (
-                  <p role="status">{runtime.isError ? errorText(runtime.error) : runtime.data?.reason}</p>
+                  <p role="status">{runtime.isError ? messageOf(runtime.error) : runtime.data?.reason}</p>
                 )}
                 <div className="flex gap-2">
                   <button

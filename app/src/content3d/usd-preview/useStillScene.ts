@@ -6,6 +6,7 @@ import type { UsdLoadResult } from "../usd/loadUsd";
 import type { UsdWarning } from "../usd/types";
 import type { UsdViewer } from "../usd/viewer";
 import { downloadSceneFiles } from "./downloadSceneFiles";
+import { messageOf } from "../../ui/errorMessage";
 
 export const DOWNLOAD_SHARE = 0.3;
 
@@ -73,7 +74,7 @@ export function useStillScene(
       } catch (error) {
         if (signal.aborted) return;
         viewer?.clear();
-        update({ problem: error instanceof Error ? error.message : String(error), ready: false });
+        update({ problem: messageOf(error), ready: false });
       }
     })();
     return () => {

@@ -1,5 +1,6 @@
 // The USD module, compiled once per URL for every load of the page.
 import { UsdLoadError } from "./loadError";
+import { messageOf } from "../../ui/errorMessage";
 
 const compiled = new Map<string, Promise<WebAssembly.Module>>();
 
@@ -20,7 +21,7 @@ export function compileUsdModule(url: string | URL = defaultWasmUrl()): Promise<
   if (!module) {
     module = compile(key).catch((error: unknown) => {
       compiled.delete(key);
-      const text = error instanceof Error ? error.message : String(error);
+      const text = messageOf(error);
       throw new UsdLoadError("worker", `could not load the WASM module from ${key}: ${text}`, {
         cause: error,
       });

@@ -6,6 +6,7 @@ import { fetchWithRetry, type FetchFn, type RetryOptions } from "./workerFetch";
 import type { HubSibling } from "./hub";
 import type { UsdModuleApi, UsdSceneHandle } from "./usdModuleApi";
 import type { UsdLoadStats, UsdProgress, UsdSceneMeta, UsdWarning } from "./types";
+import { messageOf } from "../../ui/errorMessage";
 
 export const maxComposeRounds = 17;
 
@@ -179,7 +180,7 @@ export async function loadLayers(input: LoadLayersInput): Promise<{
       return loader.addLayer(path, bytes);
     } catch (error) {
       if (isTrap(error)) throw error;
-      const message = error instanceof Error ? error.message : String(error);
+      const message = messageOf(error);
       warnings.push({ code: "layer-unreadable", message, path });
       loader.markUnavailable(path);
       return [];

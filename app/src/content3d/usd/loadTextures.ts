@@ -3,6 +3,7 @@ import { taskQueue } from "./taskQueue";
 import { fetchWithRetry, type FetchFn, type RetryOptions } from "./workerFetch";
 import type { TextureRequest } from "./textureRequests";
 import type { UsdSceneHandle } from "./usdModuleApi";
+import { messageOf } from "../../ui/errorMessage";
 
 export type PackagedResult = Uint8Array | undefined | { error: unknown };
 
@@ -41,8 +42,6 @@ export interface LoadTexturesInput {
   onTexture: (outcome: TextureOutcome, loaded: number, bytes: number) => void;
 }
 
-const textOf = (error: unknown) => (error instanceof Error ? error.message : String(error));
-
 export async function loadTextures(input: LoadTexturesInput): Promise<void> {
   const { requests, packaged, maxTextureBytes } = input;
   const queue = taskQueue(Math.min(input.maxConcurrentFetches, 4));
@@ -74,7 +73,7 @@ export async function loadTextures(input: LoadTexturesInput): Promise<void> {
           const decoded = await input.decode(await readBytes(path), size);
           outcome = { path, ...decoded };
         } catch (error) {
-          outcome = { path, error: textOf(error) };
+          outcome = { path, error: messageOf(error) };
         }
         input.onTexture(outcome, ++loaded, bytesRead);
       }),

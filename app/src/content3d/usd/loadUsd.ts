@@ -15,6 +15,7 @@ import type {
   UsdWorkerMessage,
   UsdWorkerRequest,
 } from "./types";
+import { messageOf } from "../../ui/errorMessage";
 
 export interface UsdLoadOptions extends UsdLoadLimits {
   files?: UsdFiles;
@@ -48,10 +49,8 @@ const limitKeys = [
 
 type TextureMessage = Extract<UsdWorkerMessage, { type: "texture" }>;
 
-const reasonOf = (error: unknown) => (error instanceof Error ? error.message : String(error));
-
 const workerFailed = (what: string, error: unknown) =>
-  new UsdLoadError("worker", `${what}: ${reasonOf(error)}`, { cause: error });
+  new UsdLoadError("worker", `${what}: ${messageOf(error)}`, { cause: error });
 
 const buildFailed = (error: unknown) => workerFailed("could not build the scene", error);
 
@@ -222,7 +221,7 @@ export async function loadUsd(url: string, options: UsdLoadOptions = {}): Promis
           sources.keep(message.bitmap);
           copy = pageBitmap(message.bitmap).then(
             (bitmap) => ({ bitmap }),
-            (error: unknown) => ({ error: reasonOf(error) }),
+            (error: unknown) => ({ error: messageOf(error) }),
           );
         }
         textureQueue = textureQueue

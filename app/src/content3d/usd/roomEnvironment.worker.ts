@@ -3,6 +3,7 @@
 import { DataUtils, PMREMGenerator, WebGLRenderer, type WebGLCubeRenderTarget } from "three";
 import { RoomEnvironment } from "three/examples/jsm/environments/RoomEnvironment.js";
 import type { RoomAnswer, RoomLevel, RoomRequest } from "./roomEnvironment";
+import { messageOf } from "../../ui/errorMessage";
 
 /**
  * Every level of every face, read back as half floats. The renderer mirrors a cube texture it did
@@ -42,7 +43,7 @@ self.onmessage = ({ data }: MessageEvent<RoomRequest>) => {
     const answer: RoomAnswer = { faces };
     self.postMessage(answer, { transfer: faces.flat().map((level) => level.data.buffer) });
   } catch (error) {
-    self.postMessage({ error: error instanceof Error ? error.message : String(error) } satisfies RoomAnswer);
+    self.postMessage({ error: messageOf(error) } satisfies RoomAnswer);
   } finally {
     renderer?.dispose();
     renderer?.forceContextLoss();

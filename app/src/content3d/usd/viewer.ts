@@ -23,6 +23,7 @@ import { framePacing } from "./framePacing";
 import { UsdLoadError } from "./loadError";
 import { loadUsd, type UsdLoadOptions, type UsdLoadResult } from "./loadUsd";
 import { prefilterRoomHere, prefilterRoomInWorker, roomPlaceholder } from "./roomEnvironment";
+import { messageOf } from "../../ui/errorMessage";
 
 export interface UsdViewerOptions {
   background?: ColorRepresentation;
@@ -72,7 +73,7 @@ export function createViewer(container: HTMLElement, options: UsdViewerOptions =
     renderer = new WebGLRenderer({ canvas, antialias: true, alpha: true });
   } catch (error) {
     canvas.remove();
-    const text = error instanceof Error ? error.message : String(error);
+    const text = messageOf(error);
     throw new UsdLoadError("webgl", `WebGL is not available: ${text}`, { cause: error });
   }
   // Reading a new program's compile status makes the page wait until the graphics process has done

@@ -8,6 +8,7 @@ import { api } from "../../agent";
 import { projectKeys } from "../../agent/projects";
 import { accountApi } from "../../hosted/accountApi";
 import { forkLinkListeners } from "../deepLinks";
+import { messageOf } from "../../ui/errorMessage";
 
 type ForkState =
   | { appId: string; phase: "asking" }
@@ -46,7 +47,7 @@ export function ForkDialog({ asked }: { asked?: string } = {}) {
       void navigate({ to: "/projects/$id", params: { id: project.id } });
     } catch (error) {
       if (generation.current !== mine) return;
-      setState({ appId, phase: "failed", error: error instanceof Error ? error.message : String(error) });
+      setState({ appId, phase: "failed", error: messageOf(error) });
     }
   };
 

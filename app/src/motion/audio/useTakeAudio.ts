@@ -8,8 +8,7 @@ import { AudioPlayback, type LoopRange } from "./AudioPlayback";
 import type { DecodedAudioCache, HeldAudio } from "./decodedAudioCache";
 import { decodedTally } from "./limits";
 import { waveformPeaks, type WaveformInfo } from "./waveformPeaks";
-
-const messageOf = (error: unknown) => (error instanceof Error ? error.message : String(error));
+import { messageOf } from "../../ui/errorMessage";
 
 function sourceKey(clips: readonly AudioClip[]): string {
   return JSON.stringify([...new Set(clips.map(({ source }) => source))].sort());

@@ -5,7 +5,6 @@ import { ErrorLine } from "../ErrorLine";
 import { FieldRow } from "../FieldRow";
 import { inputFingerprint, keptCheckCounts, type KeptCheck } from "../keptCheck";
 import { isBoneProperty, isMorphProperty, propertyLabel } from "../properties";
-import { messageOf } from "../editor/takeState";
 import { buttonClass, fieldClass, noteClass, sectionClass } from "../editor/styles";
 import { applyBulkCopy, bulkCopySummary, type BulkCopySummary } from "./bulkCopy";
 import {
@@ -16,6 +15,7 @@ import {
   sourceObject,
   type ReportedObject,
 } from "./destinations";
+import { messageOf } from "../../ui/errorMessage";
 
 export interface BulkCopyPanelProps {
   document: MotionDocument;

@@ -14,9 +14,9 @@ import { AudioClipEditor } from "../audio/AudioClipEditor";
 import { DecodedAudioCache, type HeldAudio } from "../audio/decodedAudioCache";
 import { clipAtPlayhead, takeChangedMessage } from "../audio/newClip";
 import { useTakeAudio } from "../audio/useTakeAudio";
-import { messageOf } from "./takeState";
 import type { Playhead } from "./takeStore";
 import { buttonClass, fieldClass, noteClass, sectionClass } from "./styles";
+import { messageOf } from "../../ui/errorMessage";
 
 export interface AudioPanelProps {
   projectId: string;

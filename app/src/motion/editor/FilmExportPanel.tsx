@@ -23,9 +23,9 @@ import {
   spatialRequest,
   type FilmFormat,
 } from "../film/filmFormats";
-import { messageOf } from "./takeState";
 import { buttonClass, fieldClass, noteClass, sectionClass } from "./styles";
 import { TimelineExportPanel, type TimelineExportPanelProps } from "./TimelineExportPanel";
+import { messageOf } from "../../ui/errorMessage";
 
 export interface FilmExportPanelProps {
   projectId: string;

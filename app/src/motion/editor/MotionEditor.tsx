@@ -7,7 +7,8 @@ import { motionKeys, type TakeSnapshot } from "../../agent/motion";
 import { confirmAction } from "../../shell/dialogs";
 import { MotionTakeEditor } from "./MotionTakeEditor";
 import { buttonClass, fieldClass } from "./styles";
-import { initialEditorState, messageOf, pollTake, takePollInterval } from "./takeState";
+import { initialEditorState, pollTake, takePollInterval } from "./takeState";
+import { messageOf } from "../../ui/errorMessage";
 
 export interface MotionEditorProps {
   projectId: string;

@@ -4,7 +4,8 @@ import { memo } from "react";
 import { api } from "../../agent";
 import { motionKeys, type TakeHistoryEntry } from "../../agent/motion";
 import { buttonClass, noteClass, sectionClass } from "./styles";
-import { messageOf, takePollInterval } from "./takeState";
+import { takePollInterval } from "./takeState";
+import { messageOf } from "../../ui/errorMessage";
 
 export function actorLabel(actor: string): string {
   return actor.startsWith("desktop-") ? "Desktop session" : actor;

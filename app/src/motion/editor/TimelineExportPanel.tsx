@@ -1,6 +1,5 @@
 // The take as an editable timeline for other tools: the agent writes the files from the saved take.
 import { useState } from "react";
-import { messageOf } from "./takeState";
 import {
   initialTimelineName,
   isValidTimelineName,
@@ -12,6 +11,7 @@ import {
   type UsdLayout,
 } from "../film/timelineExport";
 import { buttonClass, fieldClass, noteClass, sectionClass } from "./styles";
+import { messageOf } from "../../ui/errorMessage";
 
 export interface TimelineExportPanelProps {
   source: string;

@@ -7,6 +7,7 @@ import { emptyMotionDocument, type MotionDocument } from "../document";
 import { sameData } from "../sameData";
 import { isNormalisedDocument, validateMotionDocument } from "../validate";
 import { takeJsonText } from "./takeJson";
+import { messageOf } from "../../ui/errorMessage";
 
 export const undoLimit = 30;
 /** The take and its history are read again this often, in milliseconds. */
@@ -53,10 +54,6 @@ export type MotionEditorAction =
 export const playbackRangeError = "Playback range must fit within the take.";
 export const supersededSaveError =
   "Your save succeeded, but another editor has since changed the take. Load the latest version before continuing.";
-
-export function messageOf(error: unknown): string {
-  return error instanceof Error ? error.message : String(error);
-}
 
 /** The take's content as the editor works on it: checked and normalised; an absent file is an empty take. */
 export function snapshotDocument(snapshot: TakeSnapshot): MotionDocument {

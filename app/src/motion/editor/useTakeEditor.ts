@@ -21,7 +21,6 @@ import { takeJson } from "./takeJson";
 import {
   isBusy,
   isChangedElsewhere,
-  messageOf,
   pendingSaveFor,
   playbackFrame,
   playheadAt,
@@ -36,6 +35,7 @@ import {
   type SaveOutcome,
 } from "./takeState";
 import { createTakeStore, type Playhead, type TakeStore, type TakeView } from "./takeStore";
+import { messageOf } from "../../ui/errorMessage";
 
 export const animationLeaveMessage = "Leave this project and discard your unsaved animation edits?";
 export const loadLatestQuestion = "Discard your unsaved edits and load the latest saved take?";

@@ -1,9 +1,8 @@
+import { messageOf } from "../../ui/errorMessage";
 // The desktop's end of a headset editing session. A generation number settles races between a
 // connect still under way and a newer connect or the panel going away; each live session has its
 // own ended flag, so answers that arrive after it ended are dropped; and one push at a time is in
 // flight, however slowly the agent answers.
-
-import { messageOf } from "../editor/takeState";
 
 export interface StartedSession {
   id: string;

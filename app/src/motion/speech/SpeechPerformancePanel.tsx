@@ -6,10 +6,10 @@ import type { MotionDocument } from "../document";
 import { ErrorLine } from "../ErrorLine";
 import { FieldRow } from "../FieldRow";
 import { inputFingerprint, keptCheckCounts, type KeptCheck } from "../keptCheck";
-import { messageOf } from "../editor/takeState";
 import { buttonClass, fieldClass, noteClass, sectionClass } from "../editor/styles";
 import { bakePerformance, type BakeSummary } from "./bake";
 import { parseMouthCues, shapeLabel, type MouthCue, type MouthShape } from "./mouthCues";
+import { messageOf } from "../../ui/errorMessage";
 
 export interface SpeechPerformancePanelProps {
   document: MotionDocument;

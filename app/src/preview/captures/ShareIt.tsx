@@ -3,6 +3,7 @@ import { useState } from "react";
 import type { Project } from "../../agent";
 import { openExternal } from "../../shell/opener";
 import { postOnLinkedInUrl, postOnXUrl, shareCaption } from "./captureTexts";
+import { messageOf } from "../../ui/errorMessage";
 
 const buttonClass = "rounded border border-neutral-700 px-2 py-0.5";
 
@@ -13,7 +14,7 @@ export function ShareIt({ project }: { project: Project }) {
   const copy = () => {
     navigator.clipboard.writeText(caption).then(
       () => setCopied(true),
-      (error: unknown) => setCopyError(error instanceof Error ? error.message : String(error)),
+      (error: unknown) => setCopyError(messageOf(error)),
     );
   };
   return (

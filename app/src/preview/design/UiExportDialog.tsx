@@ -4,6 +4,7 @@ import { useEffect, useRef, useState } from "react";
 import { api } from "../../agent";
 import { uiKeys } from "../../agent/ui";
 import { uiExportTargets, type UiExportTarget } from "./exportTargets";
+import { messageOf } from "../../ui/errorMessage";
 
 const copiedMs = 1500;
 
@@ -86,7 +87,7 @@ export function UiExportDialog({
           <p className="text-neutral-400">Writing it…</p>
         ) : exported.isError ? (
           <p role="alert" className="text-red-400">
-            {exported.error instanceof Error ? exported.error.message : String(exported.error)}
+            {messageOf(exported.error)}
           </p>
         ) : (
           <>

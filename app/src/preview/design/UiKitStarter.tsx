@@ -5,10 +5,7 @@ import { api } from "../../agent";
 import { uiKeys } from "../../agent/ui";
 import { addPanelPrompt, addPanelPromptWithKit } from "./kit";
 import type { UiDesignState } from "./useUiDesigner";
-
-function messageOf(error: unknown): string {
-  return error instanceof Error ? error.message : String(error);
-}
+import { messageOf } from "../../ui/errorMessage";
 
 export function UiKitStarter({ design, onAsk }: { design: UiDesignState; onAsk?: (prompt: string) => void }) {
   const client = useQueryClient();

@@ -6,6 +6,7 @@ import type { PreviewMessage } from "../bridge";
 import { readUiMeasure, type CheckDevice, type UiMeasure } from "./comfort";
 import { interfaceOf, interfacesOf, readUiNodes, type UiNode, type UiSelection } from "./parts";
 import { readUiRect, type UiRect } from "./records";
+import { messageOf } from "../../ui/errorMessage";
 
 export interface UndoStep {
   file: string;
@@ -66,10 +67,6 @@ interface Drag {
   last: Record<string, UiValue> | null;
   final: Record<string, UiValue> | null;
   inFlight: boolean;
-}
-
-function messageOf(error: unknown): string {
-  return error instanceof Error ? error.message : String(error);
 }
 
 function hasValues(values: Record<string, UiValue> | null | undefined): values is Record<string, UiValue> {

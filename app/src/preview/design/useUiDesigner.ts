@@ -7,6 +7,7 @@ import { uiKeys } from "../../agent/ui";
 import { parseSourceLocation } from "../../code/sourceLocation";
 import { postToPreview, usePreviewMessages, type PreviewFrameRef } from "../bridge";
 import { UiDesignerStore, type DesignerApi, type DesignSnapshot } from "./designerStore";
+import { messageOf } from "../../ui/errorMessage";
 
 export interface UiDesignerOptions {
   enabled: boolean;
@@ -66,9 +67,8 @@ export function codeSelectionOf(element: UiElement): CodeSelection | null {
   return { path: range.file, fromLine: range.from.line, toLine: range.to.line, text: element.code };
 }
 
-function messageOf(error: unknown): string | null {
-  if (error === null || error === undefined) return null;
-  return error instanceof Error ? error.message : String(error);
+function problemOf(error: unknown): string | null {
+  return error === null || error === undefined ? null : messageOf(error);
 }
 
 export function useUiDesigner({
@@ -149,7 +149,7 @@ export function useUiDesigner({
     onFragment,
     element: {
       loading: selected !== null && elementQuery.isFetching && element === undefined,
-      error: messageOf(elementQuery.error),
+      error: problemOf(elementQuery.error),
       data: element,
     },
     theme,

@@ -1,8 +1,7 @@
 // Speaks texts chunk by chunk; the next chunk's audio downloads while the current one plays.
 import { playAudio, speak, type PlayingAudio } from "../../settings/voice";
 import { chunkSpeech } from "./speechText";
-
-const messageOf = (error: unknown): string => (error instanceof Error ? error.message : String(error));
+import { messageOf } from "../../ui/errorMessage";
 
 export class SpeechQueue {
   playing = false;

@@ -18,6 +18,7 @@ import { SpeechQueue } from "./speechQueue";
 import { speechText } from "./speechText";
 import { eventKey, newSpokenLines } from "./spokenLine";
 import { quietVad, talkTiming, vadStep, type VadState } from "./vad";
+import { messageOf } from "../../ui/errorMessage";
 
 export type TalkState = "off" | "listening" | "hearing" | "sending" | "speaking";
 
@@ -47,8 +48,6 @@ interface TalkSession {
 
 /** At least two letters or digits, of any script. */
 const worthSending = (text: string): boolean => (text.match(/[\p{L}\p{N}]/gu)?.length ?? 0) >= 2;
-
-const messageOf = (error: unknown): string => (error instanceof Error ? error.message : String(error));
 
 export function useTalkMode(
   events: RunEventEnvelope[],

@@ -6,9 +6,9 @@ import { accountStore, aiProviders, providerOf, useAccounts } from "../accounts"
 import { ollamaEndpoint } from "../accounts/providers";
 import { ModelPicker, priceUnit } from "../models";
 import { RoutstrSetup } from "../routstr";
-import { messageOf } from "./accountActions";
 import { useProviderModels } from "./queries";
 import { buttonClass, fieldClass, noteClass } from "./ui";
+import { messageOf } from "../../ui/errorMessage";
 
 const hiddenKinds = new Set(["oauth", "session", "cli"]);
 export const formProviders = Object.keys(aiProviders).filter((id) => !hiddenKinds.has(aiProviders[id].auth));

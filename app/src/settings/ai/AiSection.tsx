@@ -11,11 +11,11 @@ import {
   type EngineBadge,
 } from "../engines";
 import { ThinkingSelect } from "../run-options";
-import { messageOf } from "./accountActions";
 import { AccountsPanel } from "./AccountsPanel";
 import { EngineCard } from "./EngineCard";
 import { refreshModelLists, useEngines } from "./queries";
 import { buttonClass } from "./ui";
+import { messageOf } from "../../ui/errorMessage";
 
 const intro =
   "Choose what powers the agent by default. You need only one of these, and you sign in right here. Each project can use a different one: pick it above the prompt in the project.";

@@ -2,8 +2,9 @@
 import { useState } from "react";
 import { aiProviders, useAccounts } from "../accounts";
 import { EnginePanel, panelIdentity, type AgentEngine } from "../engines";
-import { messageOf, takeAccountOf } from "./accountActions";
+import { takeAccountOf } from "./accountActions";
 import { buttonClass, noteClass } from "./ui";
+import { messageOf } from "../../ui/errorMessage";
 
 const provider = "claude-subscription";
 

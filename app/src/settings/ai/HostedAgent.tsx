@@ -3,9 +3,9 @@ import { useState } from "react";
 import { accountStore, aiProviders, useAccounts } from "../accounts";
 import { useSession } from "../../hosted/useSession";
 import { priceNumber } from "../models";
-import { messageOf } from "./accountActions";
 import { useHostedAgent } from "./queries";
 import { buttonClass, noteClass } from "./ui";
+import { messageOf } from "../../ui/errorMessage";
 
 export function HostedModelInfo({ modelId }: { modelId: string }) {
   const hosted = useHostedAgent();

@@ -8,5 +8,3 @@ export async function takeAccountOf(provider: string, modelId?: string): Promise
   await accountStore.setActive(account.id);
   await accountStore.setEngine("pi");
 }
-
-export const messageOf = (error: unknown): string => (error instanceof Error ? error.message : String(error));

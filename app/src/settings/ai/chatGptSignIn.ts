@@ -3,6 +3,7 @@
 // finish, open a page nor report for the flow that replaced it. The loop outlives the section.
 import { useSyncExternalStore } from "react";
 import type { AuthStatus } from "../../agent/engines";
+import { messageOf } from "../../ui/errorMessage";
 
 export type SignInMethod = "browser" | "device_code";
 export type SignInFlow = NonNullable<AuthStatus["flow"]>;
@@ -40,7 +41,6 @@ function publish(next: SignInState) {
 }
 
 const wait = (ms: number) => new Promise((resolve) => setTimeout(resolve, ms));
-const messageOf = (error: unknown) => (error instanceof Error ? error.message : String(error));
 
 /** The loop itself; `current` turns false once another sign-in replaced this one. */
 async function signInLoop(

@@ -8,6 +8,7 @@ import { agentSettingsKeys } from "../../agent/agentSettings";
 import { neutraliseBidi } from "../../ui/outsideText";
 import { WindowedList } from "../../ui/WindowedList";
 import { hasText, memoryFacts } from "./memoryItems";
+import { messageOf } from "../../ui/errorMessage";
 
 export interface MemoryListProps {
   items: readonly MemoryItem[];
@@ -48,7 +49,7 @@ function EditForm({ item, change, onDone }: { item: MemoryItem; change: Change; 
       await change((projectId) => api.memory.update(item.scope, item.id, { title, body }, projectId));
       onDone();
     } catch (failure) {
-      setError(failure instanceof Error ? failure.message : String(failure));
+      setError(messageOf(failure));
     } finally {
       setSaving(false);
     }

@@ -1,11 +1,11 @@
 // The settings section "Memory": the user's own items, a form to add one, and tidying up.
 import { useQuery, useQueryClient } from "@tanstack/react-query";
-import { messageOf } from "../ai/accountActions";
 import { useState } from "react";
 import { api } from "../../agent";
 import { agentSettingsKeys } from "../../agent/agentSettings";
 import { hasText, memoryKinds } from "./memoryItems";
 import { MemoryList } from "./MemoryList";
+import { messageOf } from "../../ui/errorMessage";
 
 const control = "rounded border border-neutral-700 bg-neutral-900 px-2 py-1 text-sm";
 

@@ -1,6 +1,6 @@
 // One request of a row or form: whether it runs, and the message of its last failure.
 import { useCallback, useState } from "react";
-import { messageOf } from "../ai/accountActions";
+import { messageOf } from "../../ui/errorMessage";
 
 export interface Action<A extends unknown[]> {
   busy: boolean;

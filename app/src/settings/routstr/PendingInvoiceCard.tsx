@@ -5,12 +5,12 @@ import { RefreshCw } from "lucide-react";
 import { useState } from "react";
 import { paymentKeys } from "../../agent/payments";
 import { useQrCode } from "../../preview/headset/useQrCode";
-import { messageOf } from "../ai/accountActions";
 import { buttonClass } from "../ai/ui";
 import { sats } from "../format";
 import { CopyButton } from "./CopyButton";
 import { checkInvoice, paidWithoutKey, type CardState } from "./followInvoice";
 import { pendingInvoice, usePendingInvoice, type PendingInvoice } from "./pendingInvoice";
+import { messageOf } from "../../ui/errorMessage";
 
 const pollMs = 3_000;
 

@@ -4,7 +4,6 @@ import { useState } from "react";
 import { api, type WithdrawResult } from "../../agent";
 import { paymentKeys } from "../../agent/payments";
 import { accountStore } from "../accounts";
-import { messageOf } from "../ai/accountActions";
 import { buttonClass, fieldClass } from "../ai/ui";
 import { sats } from "../format";
 import { hostName } from "./amounts";
@@ -12,6 +11,7 @@ import { ConfidentialMode } from "./ConfidentialMode";
 import { CopyButton } from "./CopyButton";
 import { pendingInvoice, usePendingInvoice } from "./pendingInvoice";
 import { SatsInvoiceField, useInvoiceRequest } from "./SatsInvoiceField";
+import { messageOf } from "../../ui/errorMessage";
 
 export const keyMissing = "The key of this balance is not in the keychain any more.";
 

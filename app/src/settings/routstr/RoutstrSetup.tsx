@@ -4,7 +4,6 @@ import { RefreshCw } from "lucide-react";
 import { useState } from "react";
 import { api } from "../../agent";
 import { paymentKeys } from "../../agent/payments";
-import { messageOf } from "../ai/accountActions";
 import { useProviderModels } from "../ai/queries";
 import { buttonClass, fieldClass } from "../ai/ui";
 import { count } from "../format";
@@ -13,6 +12,7 @@ import { routstrModel, hostName } from "./amounts";
 import { anotherNode, lookedUp, nodeInUse, nodeName } from "./nodeChoice";
 import { pendingInvoice, usePendingInvoice } from "./pendingInvoice";
 import { SatsInvoiceField, useInvoiceRequest } from "./SatsInvoiceField";
+import { messageOf } from "../../ui/errorMessage";
 
 const thirtyMinutes = 1_800_000;
 

@@ -1,8 +1,8 @@
 // The amount in sats and "Get an invoice", shared by the setup and the balance panel.
 import { useState } from "react";
-import { messageOf } from "../ai/accountActions";
 import { buttonClass, fieldClass } from "../ai/ui";
 import { digitsOnly, satsAmount, startingSats } from "./amounts";
+import { messageOf } from "../../ui/errorMessage";
 
 export interface InvoiceRequest {
   amount: string;

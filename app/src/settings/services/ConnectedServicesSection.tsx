@@ -2,7 +2,6 @@
 // disconnecting them, and searching for a service to connect.
 import { useQueryClient } from "@tanstack/react-query";
 import { X } from "lucide-react";
-import { messageOf } from "../ai/accountActions";
 import { useState, type FormEvent } from "react";
 import type { ConnectedAccount } from "../../hosted/connectedServices";
 import { hostedKeys, useConnectedAccounts } from "../../hosted/queries";
@@ -10,6 +9,7 @@ import { useSession } from "../../hosted/useSession";
 import { connectApi, type ConnectableApp } from "../../hosted/webApi";
 import { ServiceIcon } from "./ServiceIcon";
 import { useServiceSearch } from "./useServiceSearch";
+import { messageOf } from "../../ui/errorMessage";
 
 const control = "rounded border border-neutral-700 bg-neutral-900 px-2 py-1 text-sm disabled:opacity-50";
 

@@ -4,9 +4,9 @@ import { useQuery } from "@tanstack/react-query";
 import { useState } from "react";
 import { api } from "../../agent";
 import { paymentKeys, type VendorEntry } from "../../agent/payments";
-import { messageOf } from "../ai/accountActions";
 import { money } from "../format";
 import { StateBadge, type useVendorChange } from "./VendorList";
+import { messageOf } from "../../ui/errorMessage";
 
 const minimumTerm = 2;
 

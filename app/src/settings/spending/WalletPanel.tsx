@@ -4,9 +4,9 @@ import { RefreshCw } from "lucide-react";
 import { useState } from "react";
 import { api } from "../../agent";
 import { paymentKeys } from "../../agent/payments";
-import { messageOf } from "../ai/accountActions";
 import { shortened, usdc } from "../format";
 import { CopyButton } from "../routstr/CopyButton";
+import { messageOf } from "../../ui/errorMessage";
 
 export function WalletPanel({
   walletKey,

@@ -9,6 +9,7 @@ import { isHttpUrl, systemOneKindIds, systemOneKinds, systemOneModes, type Syste
 import { systemOneStore, type SystemOneProvider } from "./systemOneStore";
 import { testResultLines } from "./testResult";
 import { useSystemOne } from "./useSystemOne";
+import { messageOf } from "../../ui/errorMessage";
 
 const control = "rounded border border-neutral-700 bg-neutral-900 px-2 py-1 text-sm";
 const iconButton = "rounded p-1 text-neutral-400 hover:text-neutral-100 disabled:opacity-30";
@@ -29,7 +30,7 @@ async function testLines(provider: SystemOneProvider): Promise<string[]> {
   try {
     return testResultLines(await api.systemOneTest(spec));
   } catch (error) {
-    return [error instanceof Error ? error.message : String(error)];
+    return [messageOf(error)];
   }
 }
 

@@ -3,6 +3,7 @@
 import { useQueryClient } from "@tanstack/react-query";
 import { useState } from "react";
 import { hostedKeys } from "../../hosted/queries";
+import { messageOf } from "../../ui/errorMessage";
 
 export function useTeamAction() {
   const client = useQueryClient();
@@ -16,7 +17,7 @@ export function useTeamAction() {
       await client.invalidateQueries({ queryKey: hostedKeys.team });
       return true;
     } catch (failure) {
-      setError(failure instanceof Error ? failure.message : String(failure));
+      setError(messageOf(failure));
       return false;
     } finally {
       setRunning(false);

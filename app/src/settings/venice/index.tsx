@@ -6,10 +6,10 @@ import { useState } from "react";
 import { api } from "../../agent";
 import { paymentKeys } from "../../agent/payments";
 import { accountStore } from "../accounts/accountStore";
-import { messageOf } from "../ai/accountActions";
 import { money, shortened, usdc } from "../format";
 import { CopyButton } from "../routstr/CopyButton";
 import { amountText, checkTopUp, defaultMinimumTopUpUsd, largestTopUpUsd } from "./topUp";
+import { messageOf } from "../../ui/errorMessage";
 
 async function keyOf(accountId: string, missing: string): Promise<string> {
   const key = await accountStore.walletKey(accountId);

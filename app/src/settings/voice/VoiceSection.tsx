@@ -10,6 +10,7 @@ import { playAudio, type PlayingAudio } from "./playAudio";
 import { useVoiceList } from "./useVoiceList";
 import { speak, type VoiceRecord } from "./voiceCalls";
 import { usesElevenLabs, useVoiceSettings, voiceLanguages, voiceSettings } from "./voiceSettings";
+import { messageOf } from "../../ui/errorMessage";
 
 const control = "rounded border border-neutral-700 bg-neutral-900 px-2 py-1 text-sm";
 const button = `${control} disabled:opacity-40`;
@@ -18,8 +19,6 @@ const note = "text-xs text-neutral-400";
 
 export const sampleSentence = "This is how the agent will sound when it answers you.";
 const elevenLabsKeyPage = "https://elevenlabs.io/app/settings/api-keys";
-
-const errorText = (error: unknown): string => (error instanceof Error ? error.message : String(error));
 
 export const voiceLabel = (voice: VoiceRecord): string =>
   [voice.name, voice.accent, voice.gender]
@@ -48,7 +47,7 @@ function useSample(setStatus: (text: string | null) => void) {
       await current.done;
       if (sample.current === current) setPlaying(false);
     } catch (error) {
-      setStatus(errorText(error));
+      setStatus(messageOf(error));
     }
   }
   return { playing, play };
@@ -111,7 +110,7 @@ function KeyControls({
 }
 
 const reportTo = (onChanged: (status: string | null) => void) => (error: unknown) =>
-  onChanged(errorText(error));
+  onChanged(messageOf(error));
 
 export function VoiceSection() {
   const settings = useVoiceSettings();
@@ -256,7 +255,7 @@ export function VoiceSection() {
         Read the agent’s answers aloud when you talk with it
       </label>
 
-      {voices.isError && <p className="text-sm text-rose-400">{errorText(voices.error)}</p>}
+      {voices.isError && <p className="text-sm text-rose-400">{messageOf(voices.error)}</p>}
       <p role="status" className="text-sm text-neutral-300">
         {status}
       </p>

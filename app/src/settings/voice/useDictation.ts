@@ -5,6 +5,7 @@ import { VoiceError, voiceCredentials } from "./credentials";
 import { microphoneErrorText, openMicrophone, type Microphone } from "./microphone";
 import { startRecording, type Recording } from "./recorder";
 import { transcribe } from "./voiceCalls";
+import { messageOf } from "../../ui/errorMessage";
 
 export type DictationState = "idle" | "listening" | "transcribing";
 
@@ -106,7 +107,7 @@ export function useDictation(onText: (text: string) => void): Dictation {
         analytics.capture({ name: "voice_used", kind: "dictation" });
       }
     } catch (failure) {
-      setError(failure instanceof Error ? failure.message : String(failure));
+      setError(messageOf(failure));
     } finally {
       setState("idle");
     }
