@@ -1,8 +1,5 @@
 // Talking to a plug-in's MCP server: placeholders filled from its values and secrets, the server
 // reached over HTTP or started as a program (never through a shell) and ended after use.
-import { Client } from "@modelcontextprotocol/sdk/client/index.js";
-import { StdioClientTransport, getDefaultEnvironment } from "@modelcontextprotocol/sdk/client/stdio.js";
-import { StreamableHTTPClientTransport } from "@modelcontextprotocol/sdk/client/streamableHttp.js";
 import type { Manifest } from "./page-rules.ts";
 
 const PLACEHOLDER = /\$\{([A-Z][A-Z0-9_]{0,63})\}/g;
@@ -27,13 +24,19 @@ const fillEach = (record: unknown, values: ReadonlyMap<string, string>): Record<
     ]),
   );
 
-function transportFor(mcp: Record<string, unknown>, values: ReadonlyMap<string, string>) {
+// The client library loads on the first connection, not with the agent: it takes a noticeable part
+// of the agent's start and most agents never reach a plug-in's server.
+async function transportFor(mcp: Record<string, unknown>, values: ReadonlyMap<string, string>) {
   if (mcp.type === "http") {
+    const { StreamableHTTPClientTransport } =
+      await import("@modelcontextprotocol/sdk/client/streamableHttp.js");
     const url = new URL(fillPlaceholders(String(mcp.url), values));
     return new StreamableHTTPClientTransport(url, {
       requestInit: { headers: fillEach(mcp.headers, values) },
     });
   }
+  const { StdioClientTransport, getDefaultEnvironment } =
+    await import("@modelcontextprotocol/sdk/client/stdio.js");
   return new StdioClientTransport({
     command: fillPlaceholders(String(mcp.command), values),
     args: ((mcp.args ?? []) as string[]).map((arg) => fillPlaceholders(arg, values)),
@@ -48,8 +51,9 @@ export async function listServerTools(
   values: ReadonlyMap<string, string>,
 ): Promise<string[]> {
   if (!manifest.mcp) throw new Error("the plugin has no MCP server");
+  const { Client } = await import("@modelcontextprotocol/sdk/client/index.js");
   const client = new Client({ name: "quillmoor-agent", version: "1.0.0" });
-  const transport = transportFor(manifest.mcp, values);
+  const transport = await transportFor(manifest.mcp, values);
   try {
     await client.connect(transport, { timeout: CALL_TIMEOUT_MS });
     const { tools } = await client.listTools(undefined, { timeout: CALL_TIMEOUT_MS });

@@ -1,7 +1,6 @@
 // Checks a downloaded variant before it is written into a project: a GLB must pass the glTF
 // validator without errors, a USD file must read as a USD layer (text, binary, or a zip of stored
 // and aligned layers), and every other kind must start with its format's own bytes.
-import validator from "gltf-validator";
 import { HttpError } from "../../lib/http.ts";
 
 const startsWith = (bytes: Buffer, text: string) =>
@@ -17,6 +16,8 @@ const MAGIC: Record<string, (bytes: Buffer) => boolean> = {
 
 async function glbIsValid(bytes: Buffer): Promise<boolean> {
   try {
+    // Loaded on the first check, not with the agent.
+    const { default: validator } = await import("gltf-validator");
     const report = await validator.validateBytes(new Uint8Array(bytes), {
       maxIssues: 1,
     });

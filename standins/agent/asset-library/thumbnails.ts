@@ -1,7 +1,6 @@
 // Asset thumbnails on their own TLS listener: the page takes images only from https, data and blob
 // addresses, as it does from the real catalogues. The certificate is made fresh at each start.
 import { createServer, type Server } from "node:https";
-import { generate } from "selfsigned";
 import { closeServer, listenLoopback } from "../../lib/http.ts";
 
 export interface ThumbnailServer {
@@ -23,6 +22,8 @@ function svgFor(index: number): string {
 }
 
 export async function startThumbnailServer(): Promise<ThumbnailServer> {
+  // Loaded here, not with the agent: most agents never start this listener.
+  const { generate } = await import("selfsigned");
   const pems = await generate([{ name: "commonName", value: "127.0.0.1" }], {
     keyType: "ec",
     algorithm: "sha256",
