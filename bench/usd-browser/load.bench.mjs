@@ -6,6 +6,7 @@
 // whatever the figures.   USD_LOAD_RUNS (3); USD_LOAD_OURS_ONLY=1 leaves out three.js and the Hub chain;
 // USD_LOAD_LONG_MS (1000): page tasks at least this long are listed. USD_LOAD_PROFILE=1 samples the
 // page's thread; USD_LOAD_TRACE=1 traces it and lists what its three longest tasks were made of.
+// USD_PAGE_MINIFY=0 builds the page unminified, so profiles name the functions.
 // USD_BENCH_GL (composited): the browser's graphics set-up (bench/support/webGlBrowser.mjs); a frame
 // counts as drawn once its graphics commands have run.
 import {

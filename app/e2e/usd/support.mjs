@@ -51,6 +51,7 @@ export async function buildTestPage(env = {}) {
       ...config.build,
       outDir,
       emptyOutDir: true,
+      ...(process.env.USD_PAGE_MINIFY === "0" ? { minify: false } : {}),
       rolldownOptions: {
         ...config.build?.rolldownOptions,
         input: { usdTest: join(appDir, "e2e/usd/page/index.html") },
