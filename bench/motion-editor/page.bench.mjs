@@ -19,6 +19,7 @@ import {
   profiled,
   reportTimes,
   saveTake,
+  scrubPlayhead,
   startMotionWorld,
 } from "./world.mjs";
 
@@ -104,27 +105,7 @@ function previewFrameOf(page) {
 
     // Scrubbing: one seek per animation frame for 3 s, each marked in a trace of the page.
     const scrubTrace = await startTrace(page);
-    const scrub = await profiled(page, "scrubbing", () =>
-      page.evaluate(async () => {
-        const playhead = document.querySelector('input[aria-label="Playhead"]');
-        const setter = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value").set;
-        const seeks = [];
-        const frames = [];
-        let last = performance.now();
-        const end = last + 3000;
-        for (let i = 0; performance.now() < end; i++) {
-          await new Promise((resolve) => requestAnimationFrame(resolve));
-          const now = performance.now();
-          frames.push(now - last);
-          last = now;
-          seeks.push(performance.timeOrigin + performance.now());
-          console.timeStamp("bench seek");
-          setter.call(playhead, String((i * 7) % 1500));
-          playhead.dispatchEvent(new Event("input", { bubbles: true }));
-        }
-        return { seeks, frames };
-      }),
-    );
+    const scrub = await profiled(page, "scrubbing", () => scrubPlayhead(page));
     const poses = await preview.evaluate(() =>
       window.__poseArrivals.map((arrival, i) => ({
         arrival,

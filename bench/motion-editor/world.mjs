@@ -123,6 +123,34 @@ export function installMotionHooks() {
   }).observe(document, { subtree: true, attributes: true, attributeFilter: ["style"] });
 }
 
+/**
+ * Moves the Playhead one step of 7 frames (of a 1500-frame take, from frame `from`) per animation
+ * frame for 3 s, marking each frame in a trace as "bench frame" and each seek as "bench seek" just
+ * before it. Answers when each seek began (page clock as `timeOrigin` + time) and each frame's length.
+ */
+export function scrubPlayhead(page, from = 0) {
+  return page.evaluate(async (start) => {
+    const playhead = document.querySelector('input[aria-label="Playhead"]');
+    const setter = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value").set;
+    const seeks = [];
+    const frames = [];
+    let last = performance.now();
+    const end = last + 3000;
+    for (let i = 0; performance.now() < end; i++) {
+      await new Promise((resolve) => requestAnimationFrame(resolve));
+      const now = performance.now();
+      frames.push(now - last);
+      last = now;
+      seeks.push(performance.timeOrigin + performance.now());
+      console.timeStamp("bench frame");
+      console.timeStamp("bench seek");
+      setter.call(playhead, String((start + i * 7) % 1500));
+      playhead.dispatchEvent(new Event("input", { bubbles: true }));
+    }
+    return { seeks, frames };
+  }, from);
+}
+
 /** The gaps between zero-delay tasks over `windowMs`: [end, length] of each one over 0.2 ms. */
 export function busyGaps(windowMs) {
   return new Promise((resolve) => {

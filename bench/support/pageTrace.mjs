@@ -140,8 +140,11 @@ function printSpent(spent, span) {
     console.log(`        ${(us / 1000).toFixed(1).padStart(7)} ms  ${phase}`);
 }
 
-/** The thread time (µs) of the thread of mark `start` until mark `end`, by kind of work. */
-function phasesBetween(events, start, end) {
+/**
+ * The thread time (µs) of the thread of mark `start` until mark `end`, by kind of work. Any event
+ * of the thread serves as `start` and anything with a `ts` as `end`.
+ */
+export function phasesBetween(events, start, end) {
   const onThread = events
     .filter(
       (e) =>

@@ -6,7 +6,7 @@ import type { PointerEvent } from "react";
 import type { MotionTrack } from "../document";
 import { propertyLabel } from "../properties";
 import { KeyButton } from "./KeyButton";
-import { KeyCanvas } from "./KeyCanvas";
+import { KeyDiamonds } from "./KeyDiamonds";
 import { keyAtPoint } from "./keyLane";
 import { frameFraction } from "./timelineScale";
 import { useKeyDrag } from "./useKeyDrag";
@@ -103,7 +103,7 @@ export const TrackRow = memo(function TrackRow(props: TrackRowProps) {
           className="absolute inset-y-1 bg-neutral-800/70"
           style={{ left: `${left}%`, width: `${right - left}%` }}
         />
-        <KeyCanvas keys={track.keys} durationFrames={durationFrames} omit={pressed ?? undefined} />
+        <KeyDiamonds keys={track.keys} durationFrames={durationFrames} omit={pressed ?? undefined} />
         {buttonFrame !== undefined && (
           // One element for whichever key the row offers: as the playhead moves from key to key it
           // only moves, where a new element each time cost every row's layout and a layer of its own.

@@ -30,7 +30,7 @@ function mount(over: Partial<TrackRowProps> = {}) {
     ...over,
   };
   const { container } = render(<TrackRow {...props} />);
-  const lane = container.querySelector("canvas")!.parentElement!;
+  const lane = container.querySelector("svg")!.parentElement!;
   vi.spyOn(lane, "getBoundingClientRect").mockReturnValue({ left: 0, width: 1000 } as DOMRect);
   return { props, lane };
 }
@@ -97,41 +97,36 @@ describe("TrackRow", () => {
     );
   });
 
-  it("keeps the lane's picture while the playhead moves the button, and leaves out only a held key", () => {
-    // Each drawing: the frames of the diamonds, read back from their top corners.
-    const drawings: number[][] = [];
-    const context = {
-      setTransform: vi.fn(),
-      clearRect: vi.fn(),
-      beginPath: () => drawings.push([]),
-      moveTo: (x: number) => drawings.at(-1)!.push(Math.round(x / 10)),
-      lineTo: vi.fn(),
-      closePath: vi.fn(),
-      fill: vi.fn(),
-      fillStyle: "",
-    };
-    vi.spyOn(HTMLCanvasElement.prototype, "getContext").mockReturnValue(
-      context as unknown as CanvasRenderingContext2D,
-    );
-    vi.spyOn(HTMLCanvasElement.prototype, "getBoundingClientRect").mockReturnValue({
+  it("keeps the lane's shape while the playhead moves the button, and leaves out only a held key", () => {
+    // The frames of the diamonds drawn, read back from their top corners.
+    const drawn = () =>
+      [
+        ...(screen.getByTestId("row").querySelector("path")?.getAttribute("d") ?? "").matchAll(/M([\d.]+)/g),
+      ].map((match) => Math.round(Number(match[1]) / 10));
+    vi.spyOn(SVGSVGElement.prototype, "getBoundingClientRect").mockReturnValue({
       width: 1000,
       height: 24,
     } as DOMRect);
     try {
       const { props } = mount();
-      const row = (keyFrame: number) => <TrackRow {...props} keyFrame={keyFrame} />;
+      const row = (keyFrame: number) => (
+        <div data-testid="row">
+          <TrackRow {...props} keyFrame={keyFrame} />
+        </div>
+      );
       const { rerender } = render(row(40));
-      const drawn = drawings.length;
-      expect(drawings.at(-1)).toEqual([10, 40, 90]);
+      const path = screen.getByTestId("row").querySelector("path");
+      expect(drawn()).toEqual([10, 40, 90]);
       rerender(row(90));
       rerender(row(10));
-      expect(drawings.length).toBe(drawn);
+      expect(screen.getByTestId("row").querySelector("path")).toBe(path);
+      expect(drawn()).toEqual([10, 40, 90]);
 
       const button = screen.getAllByRole("button", { name: "Position keyframe 10" }).at(-1)!;
       fireEvent.pointerDown(button, { pointerId: 1, clientX: 100 });
-      expect(drawings.at(-1)).toEqual([40, 90]);
+      expect(drawn()).toEqual([40, 90]);
       fireEvent.pointerUp(button, { pointerId: 1, clientX: 100 });
-      expect(drawings.at(-1)).toEqual([10, 40, 90]);
+      expect(drawn()).toEqual([10, 40, 90]);
     } finally {
       vi.restoreAllMocks();
     }
