@@ -4,6 +4,7 @@ import type { EditorView, ViewUpdate } from "@codemirror/view";
 import { useQuery, useQueryClient } from "@tanstack/react-query";
 import {
   lazy,
+  memo,
   Suspense,
   useCallback,
   useEffect,
@@ -71,22 +72,45 @@ export function CodeFileList({ code, replay }: { code: CodeWorkspace; replay: Re
   return (
     <ul className="py-1 font-mono text-xs" aria-label="Files">
       {files.map((path) => (
-        <li key={path}>
-          <button
-            type="button"
-            aria-current={path === shown}
-            title={path}
-            className="w-full truncate px-3 py-0.5 text-left text-neutral-400 hover:bg-neutral-900 aria-[current=true]:bg-neutral-800 aria-[current=true]:text-neutral-100"
-            onClick={() => code.choose(path)}
-          >
-            {path}
-            {replayText(replay, path) !== undefined ? " ◆" : edits.files.has(path) ? " •" : ""}
-          </button>
-        </li>
+        <FileRow
+          key={path}
+          path={path}
+          shown={path === shown}
+          mark={replayText(replay, path) !== undefined ? " ◆" : edits.files.has(path) ? " •" : ""}
+          choose={code.choose}
+        />
       ))}
     </ul>
   );
 }
+
+/** One file of the list, drawn again only when its own state changes, not at every edit or save. */
+const FileRow = memo(function FileRow({
+  path,
+  shown,
+  mark,
+  choose,
+}: {
+  path: string;
+  shown: boolean;
+  mark: string;
+  choose: (path: string) => void;
+}) {
+  return (
+    <li>
+      <button
+        type="button"
+        aria-current={shown}
+        title={path}
+        className="w-full truncate px-3 py-0.5 text-left text-neutral-400 hover:bg-neutral-900 aria-[current=true]:bg-neutral-800 aria-[current=true]:text-neutral-100"
+        onClick={() => choose(path)}
+      >
+        {path}
+        {mark}
+      </button>
+    </li>
+  );
+});
 
 export interface CodePaneProps {
   code: CodeWorkspace;
