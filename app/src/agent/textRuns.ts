@@ -2,7 +2,8 @@
 // goes out again and again with small changes, twice in each body (its new text, and the text
 // expected on disk, which is what the save before sent): encoding both whole texts was most of a
 // save's time on the page's thread. Each run's blob is kept from one body to the next, so a body
-// encodes only the runs that changed.
+// encodes only the runs that changed, and those go as text: the page waits on the browser for every
+// blob made, so a save makes just one, its body, and the blobs of its new runs after it is sent.
 
 /** Texts shorter than this are written as they are. */
 export const textRunsFrom = 64 * 1024;
@@ -30,6 +31,8 @@ export class TextRuns {
   /** Each run of the body before, to the blob of its JSON escape. */
   private last = new Map<string, Blob>();
   private current = new Map<string, Blob>();
+  /** Runs written as text, each with its JSON escape and the body whose runs it joins as a blob. */
+  private unkept = new Map<string, { escaped: string; runs: Map<string, Blob> }>();
 
   /**
    * Begins the next body. Only the runs of the body before are kept: a kept run holds the whole
@@ -46,14 +49,37 @@ export class TextRuns {
       parts.push(JSON.stringify(text));
       return;
     }
-    parts.push('"');
     // A run ends after a line break, so no escape or surrogate pair is split between two runs.
-    for (const run of lineRuns(text)) {
-      const blob =
-        this.current.get(run) ?? this.last.get(run) ?? new Blob([JSON.stringify(run).slice(1, -1)]);
+    const runs = lineRuns(text);
+    const known = runs.map((run) => this.current.get(run) ?? this.last.get(run));
+    // Making a blob waits on the browser, as long as a body does: an edited text sends its new runs
+    // as text, and they are made blobs for later bodies once this one is on its way. A text not
+    // sent before goes as blobs at once, as most of its runs come again in the same body.
+    const edited = known.some((blob) => blob !== undefined);
+    parts.push('"');
+    runs.forEach((run, i) => {
+      let blob = known[i];
+      if (!blob && edited) {
+        const escaped = JSON.stringify(run).slice(1, -1);
+        parts.push(escaped);
+        this.keepLater(run, escaped);
+        return;
+      }
+      blob ??= new Blob([JSON.stringify(run).slice(1, -1)]);
       this.current.set(run, blob);
       parts.push(blob);
-    }
+    });
     parts.push('"');
+  }
+
+  private keepLater(run: string, escaped: string) {
+    if (this.unkept.size === 0) setTimeout(() => this.keep(), 0);
+    this.unkept.set(run, { escaped, runs: this.current });
+  }
+
+  private keep() {
+    for (const [run, { escaped, runs }] of this.unkept)
+      if (!runs.has(run)) runs.set(run, new Blob([escaped]));
+    this.unkept.clear();
   }
 }

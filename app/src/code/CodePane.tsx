@@ -1,8 +1,18 @@
 // The code pane: the file list, a header with the file's state and its Save and Discard commands,
 // the banner of a conflict with the saved file, and the editor wired to the page's edit store.
 import type { EditorView, ViewUpdate } from "@codemirror/view";
-import { useMutation, useQuery, useQueryClient } from "@tanstack/react-query";
-import { lazy, Suspense, useCallback, useEffect, useMemo, useRef, type KeyboardEvent } from "react";
+import { useQuery, useQueryClient } from "@tanstack/react-query";
+import {
+  lazy,
+  memo,
+  Suspense,
+  useCallback,
+  useEffect,
+  useInsertionEffect,
+  useMemo,
+  useRef,
+  type KeyboardEvent,
+} from "react";
 import { api } from "../agent";
 import { postToPreview } from "../preview/bridge";
 import { fileKeys } from "../agent/files";
@@ -59,22 +69,45 @@ export function CodeFileList({ code, replay }: { code: CodeWorkspace; replay: Re
   return (
     <ul className="py-1 font-mono text-xs" aria-label="Files">
       {files.map((path) => (
-        <li key={path}>
-          <button
-            type="button"
-            aria-current={path === shown}
-            title={path}
-            className="w-full truncate px-3 py-0.5 text-left text-neutral-400 hover:bg-neutral-900 aria-[current=true]:bg-neutral-800 aria-[current=true]:text-neutral-100"
-            onClick={() => code.choose(path)}
-          >
-            {path}
-            {replayText(replay, path) !== undefined ? " ◆" : edits.files.has(path) ? " •" : ""}
-          </button>
-        </li>
+        <FileRow
+          key={path}
+          path={path}
+          shown={path === shown}
+          mark={replayText(replay, path) !== undefined ? " ◆" : edits.files.has(path) ? " •" : ""}
+          choose={code.choose}
+        />
       ))}
     </ul>
   );
 }
+
+/** One file of the list, drawn again only when its own state changes, not at every edit or save. */
+const FileRow = memo(function FileRow({
+  path,
+  shown,
+  mark,
+  choose,
+}: {
+  path: string;
+  shown: boolean;
+  mark: string;
+  choose: (path: string) => void;
+}) {
+  return (
+    <li>
+      <button
+        type="button"
+        aria-current={shown}
+        title={path}
+        className="w-full truncate px-3 py-0.5 text-left text-neutral-400 hover:bg-neutral-900 aria-[current=true]:bg-neutral-800 aria-[current=true]:text-neutral-100"
+        onClick={() => choose(path)}
+      >
+        {path}
+        {mark}
+      </button>
+    </li>
+  );
+});
 
 export interface CodePaneProps {
   code: CodeWorkspace;
@@ -115,20 +148,6 @@ export function CodePane({ code, replay, onError, previewFrame, view }: CodePane
   const savedLines = useEditorText(savedText);
   const text = replayedLines ?? buffer?.content ?? savedLines ?? "";
 
-  const saveFile = useMutation({
-    mutationFn: ({ file, content }: { file: string; content: string }) => store.save(file, content),
-    onError: (error) => onError(messageOf(error)),
-    onSuccess: () => onError(null),
-  });
-
-  const { mutate: saveMutate } = saveFile;
-  const scrubSave = useCallback(
-    (content: string) => {
-      if (path !== null) saveMutate({ file: path, content });
-    },
-    [path, saveMutate],
-  );
-
   const editor = useRef<EditorView | null>(null);
 
   const save = async () => {
@@ -140,8 +159,8 @@ export function CodePane({ code, replay, onError, previewFrame, view }: CodePane
         if (!(await confirmAction(replaceQuestion))) return;
         store.rebase(path, fresh.content);
       }
-      const latest = store.snapshot().files.get(path);
-      if (latest) saveFile.mutate({ file: path, content: latest.content });
+      const current = store.snapshot().files.get(path);
+      if (current) saveText(path, current.content);
     } catch (error) {
       onError(messageOf(error));
     }
@@ -208,6 +227,40 @@ export function CodePane({ code, replay, onError, previewFrame, view }: CodePane
     updateSelection(view);
   };
 
+  // The latest render's values, for the callbacks handed to the editor: they stay the same from one
+  // render to the next, so a render that changes nothing in the editor does not draw it again.
+  // Written before any layout effect, so an editor created in this commit sees them too.
+  const latest = useRef({ onError, onChange, onUpdate, onCreateEditor });
+  useInsertionEffect(() => {
+    latest.current = { onError, onChange, onUpdate, onCreateEditor };
+  });
+  const editorCallbacks = useMemo(
+    () => ({
+      onChange: (next: string) => latest.current.onChange(next),
+      onUpdate: (update: ViewUpdate) => latest.current.onUpdate(update),
+      onCreateEditor: (view: EditorView) => latest.current.onCreateEditor(view),
+    }),
+    [],
+  );
+
+  // Its error goes to the page error line, its success clears that line.
+  const saveText = useCallback(
+    (file: string, content: string) => {
+      store.save(file, content).then(
+        () => latest.current.onError(null),
+        (error: unknown) => latest.current.onError(messageOf(error)),
+      );
+    },
+    [store],
+  );
+
+  const scrubSave = useCallback(
+    (content: string) => {
+      if (path !== null) saveText(path, content);
+    },
+    [path, saveText],
+  );
+
   const showEditor = path !== null && (savedText !== undefined || replaying);
 
   return (
@@ -268,9 +321,9 @@ export function CodePane({ code, replay, onError, previewFrame, view }: CodePane
               value={text}
               editable={!replaying}
               scrubbing={!replaying && !conflict}
-              onChange={onChange}
-              onUpdate={onUpdate}
-              onCreateEditor={onCreateEditor}
+              onChange={editorCallbacks.onChange}
+              onUpdate={editorCallbacks.onUpdate}
+              onCreateEditor={editorCallbacks.onCreateEditor}
               onScrub={scrubSave}
             />
           </Suspense>

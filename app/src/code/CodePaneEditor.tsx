@@ -2,7 +2,7 @@
 // the first screen stays small.
 import type { EditorView, ViewUpdate } from "@codemirror/view";
 import { dracula } from "@uiw/codemirror-theme-dracula";
-import { useMemo, useState } from "react";
+import { memo, useMemo, useState } from "react";
 import { CodeEditor } from "./CodeEditor";
 import { editorLanguage } from "./editorLanguage";
 import type { EditorSessionsSlot } from "./codeWorkspace";
@@ -26,7 +26,8 @@ export interface CodePaneEditorProps {
 
 const basicSetup = { lineNumbers: true, foldGutter: true };
 
-export default function CodePaneEditor({
+/** Drawn again only when a prop changes: the pane draws on every edit and save, the editor need not. */
+export default memo(function CodePaneEditor({
   sessions,
   path,
   value,
@@ -59,4 +60,4 @@ export default function CodePaneEditor({
       onCreateEditor={onCreateEditor}
     />
   );
-}
+});

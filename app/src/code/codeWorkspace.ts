@@ -40,8 +40,6 @@ export interface CodeWorkspace {
   store: FileEditStore;
   /** The editor sessions, made by the editor's chunk when it first loads. */
   sessions: EditorSessionsSlot;
-  /** Buffers exist or a save runs. */
-  unsaved: boolean;
   /** Awaited before every run and comparison. */
   beforeStart: BeforeRunStep;
   /** The motion editor's own before-run step, or null when it unmounts. */
@@ -96,6 +94,15 @@ function holdsUnsaved(edits: FileEditState): boolean {
   return edits.files.size > 0 || edits.saving.length > 0;
 }
 
+/**
+ * Whether buffers exist or a save runs. Read by the one view that needs it, not by the page, so a
+ * save ending (or the first edit) does not draw the whole page again.
+ */
+export function useUnsavedCode(code: CodeWorkspace): boolean {
+  const { store } = code;
+  return useSyncExternalStore(store.subscribe, () => holdsUnsaved(store.snapshot()));
+}
+
 /** A file change from elsewhere: the new text becomes the file's saved text and the list is read again. */
 export function useCodeFragment(projectId: string) {
   const client = useQueryClient();
@@ -117,9 +124,6 @@ export function useCodeWorkspace({
   const client = useQueryClient();
   const [store] = useState(() => new FileEditStore(projectFileWriter(projectId, client)));
   const [sessions] = useState<EditorSessionsSlot>(() => ({}));
-  // The page follows only whether anything is unsaved: the views of the edits read them themselves,
-  // so typing and saving draw the code pane, not the whole page.
-  const unsaved = useSyncExternalStore(store.subscribe, () => holdsUnsaved(store.snapshot()));
   const [focus] = useState(() => new CodeFocusStore());
 
   const [motionStep] = useState(() => new MotionStepSlot());
@@ -165,7 +169,6 @@ export function useCodeWorkspace({
     projectId,
     store,
     sessions,
-    unsaved,
     beforeStart,
     registerMotionStep: motionStep.register,
     onFragment,

@@ -6,6 +6,7 @@ import { Group, Panel, Separator } from "react-resizable-panels";
 import { transitions } from "../ui/motionPresets";
 import { sanitizeText } from "../ui/outsideText";
 import { CentrePane } from "./CentrePane";
+import { CodeLeaveGuard } from "./CodeLeaveGuard";
 import { LeftPane } from "./LeftPane";
 import { AnimatePanel, PreviewErrorLines } from "./LiveModeViews";
 import { PaneBoundary } from "./PaneBoundary";
@@ -54,6 +55,7 @@ export function ProjectWorkspace({ id, initialPanel }: { id: string; initialPane
       <PaneBoundary where="animate">
         <AnimatePanel workspace={workspace} />
       </PaneBoundary>
+      <CodeLeaveGuard code={workspace.code} running={workspace.run.running} />
     </motion.div>
   );
 }

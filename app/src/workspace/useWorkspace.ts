@@ -12,7 +12,6 @@ import type { PreviewTarget } from "../preview/PreviewPane";
 import { projectInCloud } from "../runs/runOptions";
 import { useAgentRun } from "../runs/useAgentRun";
 import { isInstalling, templateKind } from "./projectKind";
-import { useLeaveGuard } from "./useLeaveGuard";
 import { usePreviewState } from "./usePreviewState";
 import type { CompareRequest, Workspace, WorkspaceView } from "./workspace";
 import { messageOf } from "../ui/errorMessage";
@@ -78,7 +77,6 @@ export function useWorkspace(id: string): WorkspaceState {
     running: run.running,
     setSelection,
   });
-  useLeaveGuard(id, code.unsaved, run.running);
 
   const markFilesStale = useCallback(() => {
     void client.invalidateQueries({ queryKey: fileKeys.files(id) });

@@ -7,12 +7,18 @@ function largeText(lines: number, line = (n: number) => `const line${n} = "ünï
   return Array.from({ length: lines }, (_, n) => line(n)).join("\n");
 }
 
-async function written(runs: TextRuns, text: string): Promise<{ json: string; blobs: Blob[] }> {
+/** The JSON `runs` writes for `text`, its blobs, and its parts between the quotes. */
+async function written(
+  runs: TextRuns,
+  text: string,
+): Promise<{ json: string; blobs: Blob[]; parts: BlobPart[] }> {
   const parts: BlobPart[] = [];
   runs.write(text, parts);
   const blobs = parts.filter((part): part is Blob => part instanceof Blob);
-  return { json: await blobText(new Blob(parts)), blobs };
+  return { json: await blobText(new Blob(parts)), blobs, parts: parts.slice(1, -1) };
 }
+
+const aTurnLater = () => new Promise((resolve) => setTimeout(resolve, 0));
 
 describe("lineRuns", () => {
   it.each([
@@ -59,20 +65,49 @@ describe("TextRuns", () => {
     const saved = largeText(6_000);
     const edited = saved.replace("line10 ", "line10x ");
     const first = await written(runs, saved);
+    expect(first.parts.every((part) => part instanceof Blob)).toBe(true);
 
     runs.nextBody();
     const next = await written(runs, edited);
     const expected = await written(runs, saved);
     expect(next.json).toBe(JSON.stringify(edited));
-    expect(next.blobs[0]).not.toBe(first.blobs[0]);
-    expect(next.blobs.slice(1)).toEqual(first.blobs.slice(1));
-    expect(next.blobs.slice(1).every((blob, i) => blob === first.blobs[i + 1])).toBe(true);
-    expect(expected.blobs.every((blob, i) => blob === first.blobs[i])).toBe(true);
+    expect(next.parts.slice(1).every((part, i) => part === first.parts[i + 1])).toBe(true);
+    expect(expected.json).toBe(JSON.stringify(saved));
+    expect(expected.parts.every((part, i) => part === first.parts[i])).toBe(true);
 
     runs.nextBody();
     runs.nextBody();
     const later = await written(runs, saved);
     expect(later.json).toBe(JSON.stringify(saved));
-    expect(later.blobs.some((blob, i) => blob === first.blobs[i])).toBe(false);
+    expect(later.parts.some((part, i) => part === first.parts[i])).toBe(false);
+  });
+
+  it("sends the new run of an edited text as text, and has its blob for the bodies after", async () => {
+    const runs = new TextRuns();
+    const saved = largeText(6_000);
+    const edits = ["line10 ", "line11 "].map((line) => saved.replace(line, `${line}x`));
+    await written(runs, saved);
+
+    runs.nextBody();
+    const first = await written(runs, edits[0]);
+    expect(first.json).toBe(JSON.stringify(edits[0]));
+    expect(typeof first.parts[0]).toBe("string");
+    await aTurnLater();
+
+    runs.nextBody();
+    const again = await written(runs, edits[0]);
+    expect(again.json).toBe(JSON.stringify(edits[0]));
+    expect(again.parts.every((part) => part instanceof Blob)).toBe(true);
+    expect(again.parts.slice(1).every((part, i) => part === first.parts[i + 1])).toBe(true);
+
+    // Kept after the body moved on, the run still joins the body it was written in.
+    runs.nextBody();
+    const second = await written(runs, edits[1]);
+    runs.nextBody();
+    await aTurnLater();
+    const after = await written(runs, edits[1]);
+    expect(after.json).toBe(JSON.stringify(edits[1]));
+    expect(typeof second.parts[0]).toBe("string");
+    expect(after.parts[0]).toBeInstanceOf(Blob);
   });
 });

@@ -6,7 +6,7 @@ import { useEffect, useState } from "react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { api } from "../../src/agent";
 import { CodeFileList, CodePane, shortcutLabel, type ReplaySnapshot } from "../../src/code/CodePane";
-import { useCodeWorkspace, type CodeWorkspace } from "../../src/code/codeWorkspace";
+import { useCodeWorkspace, useUnsavedCode, type CodeWorkspace } from "../../src/code/codeWorkspace";
 import type { CodeSelection } from "../../src/agent/runs";
 import { confirmAction } from "../../src/shell/dialogs";
 import "./jsdomRanges";
@@ -40,6 +40,7 @@ afterEach(cleanup);
 
 interface Page {
   code: CodeWorkspace;
+  unsaved: boolean;
   selection: CodeSelection | null;
   error: string | null;
 }
@@ -50,8 +51,9 @@ function mountPane({ replay = null, frame }: { replay?: ReplaySnapshot; frame?: 
     const [selection, setSelection] = useState<CodeSelection | null>(null);
     const [error, setError] = useState<string | null>(null);
     const code = useCodeWorkspace({ projectId: "p1", setSelection });
+    const unsaved = useUnsavedCode(code);
     useEffect(() => {
-      Object.assign(page, { code, selection, error });
+      Object.assign(page, { code, unsaved, selection, error });
     });
     return (
       <>
@@ -239,9 +241,10 @@ describe("the code pane", () => {
     type(view, "// ");
     expect(header().textContent).toBe(`${name} (unsaved)`);
     screen.getByRole("button", { name: `${name} •` });
-    expect(page.code.unsaved).toBe(true);
+    expect(page.unsaved).toBe(true);
     fireEvent.keyDown(screen.getByTestId("code-text"), { key: "s", ctrlKey: true });
     await waitFor(() => expect(header().textContent).toBe(name));
+    expect(page.unsaved).toBe(false);
     expect(disk[name]).toBe("// let n = 1;\n");
     expect(projects.writeFile).toHaveBeenCalledWith("p1", name, "// let n = 1;\n", {
       content: "let n = 1;\n",
