@@ -1,5 +1,6 @@
-// Runs the browser suites (e2e/**/*.spec.mjs) one file after the other with node:test, against the
-// built page. Arguments narrow the run to files whose path contains them.
+// Runs the browser suites (e2e/**/*.spec.mjs) with node:test, two files at a time (each file has its
+// own browser, servers and folders), against the built page. Arguments narrow the run to files whose
+// path contains them.
 import { spawn } from "node:child_process";
 import { existsSync, readdirSync } from "node:fs";
 import { join, relative } from "node:path";
@@ -36,7 +37,7 @@ const child = spawn(
   [
     "--test",
     "--test-force-exit",
-    "--test-concurrency=1",
+    "--test-concurrency=2",
     "--test-reporter=spec",
     ...files.map((file) => relative(appDir, file)),
   ],

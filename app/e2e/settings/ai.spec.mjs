@@ -216,9 +216,10 @@ describe("the AI section", () => {
       await page
         .getByText("Finish signing in in the browser window that just opened.", { exact: false })
         .waitFor();
-      // 400 rounds of 1.5 s: each jump lets one status read go out and come back.
+      // 400 rounds of 1.5 s. A jump lets a status read go out; one not back within the short wait
+      // costs the jump, not the round (a busy machine), so the jumps go on until the loop gave up.
       const failed = page.getByText("Sign-in did not finish: timed out");
-      for (let round = 0; round < 400 && !(await failed.isVisible()); round++) {
+      for (const deadline = Date.now() + 60_000; Date.now() < deadline && !(await failed.isVisible());) {
         await page.clock.runFor(1_500);
         await page.waitForTimeout(5);
       }
