@@ -7,7 +7,7 @@
 // next 64 (150 ms).
 // The scene is made once by the module's fixture tool and kept under .cache/content3d/.
 // Reports and exits 0 whatever the figures.   USD_PREVIEW_RUNS (2); USD_PREVIEW_WORKSPACE=0 leaves
-// the workspace out; USD_PREVIEW_TRACE=1 traces the preview and lists what its longest tasks were made of;
+// the workspace out, USD_PREVIEW_STILL=0 the still preview; USD_PREVIEW_TRACE=1 traces the preview and lists what its longest tasks were made of;
 // USD_BENCH_GL (composited): the browser's graphics set-up (../support/webGlBrowser.mjs).
 import { randomBytes } from "node:crypto";
 import { existsSync } from "node:fs";
@@ -89,7 +89,8 @@ try {
   console.log(machineNote());
   const figures = { geometry: [], all: [], longest: [] };
   const shares = {};
-  for (let run = 0; run < runs; run++) {
+  const stillRuns = process.env.USD_PREVIEW_STILL === "0" ? 0 : runs;
+  for (let run = 0; run < stillRuns; run++) {
     const { page, close } = await openAssetsPage(world, id, [], graphics);
     // The list draws only the rows in view: the search brings the scene's row up.
     await page.getByLabel("Find an asset").fill(scene.root);
@@ -208,9 +209,12 @@ try {
           );
         await window.__benchUntil(() => button("body", "Open scene"), performance.now(), 30_000);
         const rows = () => document.querySelectorAll('section[aria-label="Objects"] li').length;
-        const problem = () => document.querySelector('[role="dialog"] [role="alert"]')?.textContent;
+        const problem = () => document.querySelector('dialog [role="alert"]')?.textContent;
         let start = performance.now();
         button("body", "Open scene").click();
+        // The objects are listed in the scene's edit panel.
+        await window.__benchUntil(() => button("dialog header", "Edit scene"), start, 30_000);
+        button("dialog header", "Edit scene").click();
         const opened = await window.__benchUntil(() => rows() >= 64 || problem(), start, 120_000);
         if (problem()) return { failed: problem() };
         const more = () => button('section[aria-label="Objects"]', "More objects");
@@ -235,8 +239,8 @@ try {
   if (figures.geometry.length) reportTimes("first geometry drawn", figures.geometry, targets.geometry);
   if (figures.all.length) reportTimes("everything drawn with its textures", figures.all, targets.all);
   if (figures.longest.length) reportTimes("longest page task", figures.longest, targets.longest);
-  if (!figures.geometry.length) console.log("no run drew the scene");
-  else {
+  if (stillRuns && !figures.geometry.length) console.log("no run drew the scene");
+  if (figures.geometry.length) {
     console.log("first geometry split:");
     for (const [share, values] of Object.entries(shares)) reportNote(share, values);
   }
