@@ -5,7 +5,9 @@
 // back within 5 MB of where it was after the first. The large models are made once and kept under
 // .cache/content3d/. Each run also lists when the model's files were in the page, when its large
 // pictures were uploaded and the page's longest task. Reports and exits 0 whatever the figures.   AUDITION_RUNS (3); AUDITION_PROFILE=1
-// adds one profiled open of each large model and prints where the page's thread spent its time.
+// adds one profiled open of each large model and prints where the page's thread spent its time;
+// AUDITION_TRACE=1 one traced open, its longest tasks printed and the trace kept under .cache/content3d/;
+// AUDITION_GL (readback): the browser's graphics set-up (../support/webGlBrowser.mjs).
 // Every run of a large model is followed, in the same browser, by the floor: a bare three.js page
 // drawing the same model once with a default renderer, and again with antialiasing as the audition
 // has it; the ratio of the audition to the floor is the figure that holds under a loaded machine.
@@ -24,6 +26,7 @@ import { openAssetsPage } from "./assetsPage.mjs";
 import { texturedGrids } from "./glbModels.mjs";
 import { printHeaviest, startProfile } from "../support/pageProfile.mjs";
 import { floorProbe } from "./auditionFloor.mjs";
+import { printLongestTasks, startTrace } from "../support/pageTrace.mjs";
 
 const runs = Number(process.env.AUDITION_RUNS ?? 3);
 const cycles = 20;
@@ -84,16 +87,24 @@ const world = await startWorld(async (agent) => {
   return { id, files };
 });
 
-const { page, browser } = await openAssetsPage(world, world.id, [
-  "--enable-precise-memory-info",
-]);
+const { page, browser } = await openAssetsPage(
+  world,
+  world.id,
+  ["--enable-precise-memory-info"],
+  process.env.AUDITION_GL ?? "readback",
+);
 try {
   console.log(machineNote());
   const cdp = await browser.context.newCDPSession(page);
 
-  /** Clicks the model's row and answers the time to the first draw after it, and when decoded. */
-  const open = (name) =>
-    page.evaluate(async (name) => {
+  /**
+   * Clicks the model's row and answers the time to the first draw after it, and when decoded. The
+   * page is brought to the front first: the floor's page takes it, and a page behind it gets
+   * about one animation frame a second.
+   */
+  const open = async (name) => {
+    await page.bringToFront();
+    return page.evaluate(async (name) => {
       const row = () =>
         document.querySelector(`button[title="public/models/${name}"]`);
       await window.__benchUntil(() => row(), performance.now(), 30_000);
@@ -116,11 +127,19 @@ try {
         /This model could not be previewed: [^.]*\./.exec(
           document.body.textContent,
         )?.[0];
-      await window.__benchUntil(
-        () => window.__benchDraws.length > drawsBefore || failed(),
-        start,
-        120_000,
+      // A draw changes nothing in the document, which is all that `__benchUntil` watches: the
+      // condition is checked every 50 ms as well.
+      const tick = setInterval(
+        () => document.body.toggleAttribute("data-bench-tick"),
+        50,
       );
+      await window
+        .__benchUntil(
+          () => window.__benchDraws.length > drawsBefore || failed(),
+          start,
+          120_000,
+        )
+        .finally(() => clearInterval(tick));
       if (failed()) return { failed: failed() };
       const firstDraw = window.__benchDraws[drawsBefore] - start;
       // The frame is on screen once the browser has shown the next one.
@@ -142,6 +161,7 @@ try {
         longest: window.__benchLongest,
       };
     }, name);
+  };
   const close = async () => {
     await page.getByRole("button", { name: "Close asset preview" }).click();
     await page
@@ -198,6 +218,15 @@ try {
       printHeaviest(profile, 25);
       console.log("    and with what each called:");
       printHeaviest(profile, 40, { inclusive: true });
+    }
+    if (process.env.AUDITION_TRACE === "1") {
+      const tracer = await startTrace(page);
+      const outcome = await open(name);
+      const events = await tracer.stop();
+      await close();
+      const file = path.join(cache, `${name}.trace.json`);
+      console.log(`  ${name} traced (${file}): first draw ${outcome.firstDraw.toFixed(0)} ms, shown ${outcome.shown.toFixed(0)} ms`);
+      printLongestTasks(events, { count: 4, file });
     }
     reportTimes(`${name} click to first frame`, firstFrame, target);
     reportNote(`floor (bare three.js page, default renderer)`, floors);

@@ -92,11 +92,15 @@ export async function floorProbe(browser, models) {
   await page.goto(server.origin + "/");
   await page.waitForFunction(() => window.__floorReady === true);
   return {
-    open: (name, width, height, antialias = false) =>
-      page.evaluate(
+    // In front, as the audition's page is for its own opens: a page behind another gets about one
+    // animation frame a second.
+    async open(name, width, height, antialias = false) {
+      await page.bringToFront();
+      return page.evaluate(
         ([name, width, height, antialias]) => window.__floorOpen(name, width, height, antialias),
         [name, width, height, antialias],
-      ),
+      );
+    },
     async close() {
       await page.close();
       server.close();
