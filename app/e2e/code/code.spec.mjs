@@ -47,9 +47,16 @@ async function openFile(page, path) {
   await page.locator(".cm-content").waitFor();
 }
 
-/** Types `text` at the end of the editor line that contains `lineText`. */
+/**
+ * Types `text` at the end of the editor line that contains `lineText`. The click lands at the line's
+ * start: a line element is as wide as the longest line, and a click at its middle would scroll the
+ * editor sideways to bring that point into view.
+ */
 async function typeAtEndOf(page, lineText, text) {
-  await page.locator(".cm-line", { hasText: lineText }).first().click();
+  await page
+    .locator(".cm-line", { hasText: lineText })
+    .first()
+    .click({ position: { x: 2, y: 2 } });
   await page.keyboard.press("End");
   await page.keyboard.type(text);
 }
