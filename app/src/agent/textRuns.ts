@@ -59,13 +59,15 @@ export class TextRuns {
     parts.push('"');
     runs.forEach((run, i) => {
       let blob = known[i];
-      if (!blob && edited) {
+      if (!blob) {
         const escaped = JSON.stringify(run).slice(1, -1);
-        parts.push(escaped);
-        this.keepLater(run, escaped);
-        return;
+        if (edited) {
+          parts.push(escaped);
+          this.keepLater(run, escaped);
+          return;
+        }
+        blob = new Blob([escaped]);
       }
-      blob ??= new Blob([JSON.stringify(run).slice(1, -1)]);
       this.current.set(run, blob);
       parts.push(blob);
     });
