@@ -7,7 +7,8 @@
 // next 64 (150 ms).
 // The scene is made once by the module's fixture tool and kept under .cache/content3d/.
 // Reports and exits 0 whatever the figures.   USD_PREVIEW_RUNS (2); USD_PREVIEW_WORKSPACE=0 leaves
-// the workspace out, USD_PREVIEW_STILL=0 the still preview; USD_PREVIEW_TRACE=1 traces the preview and lists what its longest tasks were made of;
+// the workspace out, USD_PREVIEW_STILL=0 the still preview; USD_PREVIEW_TRACE=1 traces the preview, lists what its longest tasks were made of
+// and keeps each run's trace under .cache/content3d/;
 // USD_BENCH_GL (composited): the browser's graphics set-up (../support/webGlBrowser.mjs).
 import { randomBytes } from "node:crypto";
 import { existsSync } from "node:fs";
@@ -167,7 +168,11 @@ try {
       },
       { row: `${base}/${scene.root}`, textures: 20 },
     );
-    if (tracer) printLongestTasks(await tracer.stop(), { count: 5 });
+    if (tracer)
+      printLongestTasks(await tracer.stop(), {
+        count: 5,
+        file: path.resolve(folder, `../usd-preview-${run + 1}.trace.json`),
+      });
     await close();
     if (outcome.failed) {
       console.log(`  run ${run + 1}: ${outcome.failed}`);
