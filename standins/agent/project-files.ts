@@ -2,7 +2,7 @@
 import { readdir, rm } from "node:fs/promises";
 import { join } from "node:path";
 import { badRequest, conflict, notFound } from "../lib/http.ts";
-import { readOptional, TEMP_PREFIX, writeFileAtomic } from "../lib/files.ts";
+import { openOptional, readOptional, TEMP_PREFIX, writeFileAtomic } from "../lib/files.ts";
 import { KeyedLock } from "./keyed-lock.ts";
 import { resolveInProject } from "./paths.ts";
 
@@ -18,6 +18,11 @@ export class ProjectFiles {
 
   async read(root: string, path: string): Promise<Buffer | null> {
     return readOptional(await resolveInProject(root, path));
+  }
+
+  /** The file opened for reading, for answers that stream it; null when there is none. */
+  async open(root: string, path: string) {
+    return openOptional(await resolveInProject(root, path));
   }
 
   async readText(root: string, path: string): Promise<string> {

@@ -1,6 +1,6 @@
 // Engines, providers, models, the setup record, usage, the hosted sign-in's loopback end, GitHub and worlds.
 import assert from "node:assert/strict";
-import { writeFile } from "node:fs/promises";
+import { mkdir, writeFile } from "node:fs/promises";
 import { join } from "node:path";
 import { describe, test } from "node:test";
 import { agentForFile, createProject, tempDir, waitFor } from "./helpers.ts";
@@ -363,6 +363,28 @@ describe("GitHub, publishing, forking and worlds", () => {
     assert.deepEqual(Buffer.from(await raw.arrayBuffer()), bytes);
     assert.equal((await agent.call("GET", `/projects/${id}/raw?path=missing.glb`)).status, 404);
     assert.equal((await agent.call("GET", `/projects/${id}/raw?path=../../etc/passwd`)).status, 400);
+    assert.equal((await agent.call("GET", `/projects/${id}/raw?path=public/images`)).status, 404);
+  });
+
+  test("raw files stream whole, an empty one and one of many read chunks alike", async () => {
+    const { id } = await createProject(agent, "Raw files");
+    const large = Buffer.alloc(5 * 1024 * 1024 + 3);
+    for (let i = 0; i < large.length; i++) large[i] = (i * 7 + (i >> 16)) & 0xff;
+    const models = join(agent.activeProjectsDir, id, "public/models");
+    await mkdir(models, { recursive: true });
+    await writeFile(join(models, "large.glb"), large);
+    await writeFile(join(models, "empty.glb"), Buffer.alloc(0));
+    for (const [name, bytes] of [
+      ["large.glb", large],
+      ["empty.glb", Buffer.alloc(0)],
+    ] as const) {
+      const raw = await fetch(`${agent.url}/projects/${id}/raw?path=public/models/${name}`, {
+        headers: { authorization: `Bearer ${agent.token}` },
+      });
+      assert.equal(raw.status, 200, name);
+      assert.equal(raw.headers.get("content-length"), String(bytes.length), name);
+      assert.ok(Buffer.from(await raw.arrayBuffer()).equals(bytes), name);
+    }
   });
 
   test("worlds: add a splat file, list it, remove it", async () => {

@@ -1,4 +1,5 @@
 // Endpoints of the agent's state, projects, files, history, worlds and GitHub.
+import { pipeline } from "node:stream/promises";
 import {
   badRequest,
   boolean,
@@ -73,10 +74,14 @@ export function projectRoutes(router: Router, ctx: AgentContext): void {
 
   router.get("/projects/:id/raw", async ({ params, query, res }) => {
     const path = query.get("path") ?? "";
-    const bytes = await files.read(projects.dir(params.id), path);
-    if (bytes === null) throw notFound(`file not found: ${path}`);
-    res.writeHead(200, { "content-type": mediaType(path), "content-length": bytes.length });
-    res.end(bytes);
+    // Streamed: a large model's first bytes go out before the rest is read.
+    const file = await files.open(projects.dir(params.id), path);
+    if (file === null) throw notFound(`file not found: ${path}`);
+    res.writeHead(200, { "content-type": mediaType(path), "content-length": file.size });
+    if (file.size === 0) {
+      await file.handle.close();
+      res.end();
+    } else await pipeline(file.handle.createReadStream({ end: file.size - 1 }), res);
     return handled;
   });
 
