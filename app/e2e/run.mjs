@@ -1,4 +1,4 @@
-// Runs the browser suites (e2e/**/*.spec.mjs) with node:test, three files at a time (each file has its
+// Runs the browser suites (e2e/**/*.spec.mjs) with node:test, two files at a time (each file has its
 // own browser, servers and folders), against the built page. Arguments narrow the run to files whose
 // path contains them.
 import { spawn } from "node:child_process";
@@ -37,7 +37,7 @@ const child = spawn(
   [
     "--test",
     "--test-force-exit",
-    "--test-concurrency=3",
+    "--test-concurrency=2",
     "--test-reporter=spec",
     ...files.map((file) => relative(appDir, file)),
   ],

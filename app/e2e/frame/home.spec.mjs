@@ -5,19 +5,22 @@ import { openApp, screenshot, shellCalls, startPageServer, startStandinAgent } f
 
 const timeout = 60_000;
 
-/** Holds back the screen module whose file name starts with `name` until `release` is called. */
-async function holdScreenModule(context, name) {
+/** Holds back the requests whose address matches `pattern` until `release` is called. */
+async function holdRequests(context, pattern) {
   let requested;
   let release;
   const seen = new Promise((resolve) => (requested = resolve));
   const released = new Promise((resolve) => (release = resolve));
-  await context.route(new RegExp(`/assets/${name}-[^/]*\\.js$`), async (route) => {
+  await context.route(pattern, async (route) => {
     requested();
     await released;
     await route.continue();
   });
   return { seen, release };
 }
+
+/** Holds back the screen module whose file name starts with `name` until `release` is called. */
+const holdScreenModule = (context, name) => holdRequests(context, new RegExp(`/assets/${name}-[^/]*\\.js$`));
 
 describe("home screen in the desktop application", () => {
   let server;
@@ -70,30 +73,45 @@ describe("home screen in the desktop application", () => {
     }
   });
 
-  /** Opens the page with the named screen module held back; the module and the page go however it ends. */
-  async function withHeldScreen(name, body) {
+  /**
+   * Opens the page with the named screen module held back, and with it the agent's health answer
+   * when `health` is set; what is held and the page go however it ends.
+   */
+  async function withHeldScreen(name, body, { health = false } = {}) {
     let held;
+    let heldHealth;
     const app = await openApp(server.origin, {
       shell: { sidecar: agent.sidecar },
-      prepare: async (context) => (held = await holdScreenModule(context, name)),
+      prepare: async (context) => {
+        held = await holdScreenModule(context, name);
+        if (health) heldHealth = await holdRequests(context, /\/health$/);
+      },
     });
     try {
-      await body(app.page, held);
+      await body(app.page, held, heldHealth);
       assert.deepEqual(app.pageErrors, []);
     } finally {
       held?.release();
+      heldHealth?.release();
       await app.close();
     }
   }
 
   it("draws the launch gate while the home screen's module is still loading", { timeout }, async () => {
-    await withHeldScreen("HomeScreen", async (page, home) => {
-      await home.seen;
-      await page.getByText("Starting the agent…").waitFor({ timeout: 20_000 });
-      home.release();
-      await page.getByText("Starting the agent…").waitFor({ state: "detached", timeout: 20_000 });
-      await page.getByRole("link", { name: "Harbour walk" }).waitFor();
-    });
+    // The gate leaves once the logo has revealed and the agent has answered: the answer is held
+    // until the gate has been seen, however long the machine takes to get there.
+    await withHeldScreen(
+      "HomeScreen",
+      async (page, home, health) => {
+        await home.seen;
+        await page.getByText("Starting the agent…").waitFor({ timeout: 20_000 });
+        health.release();
+        home.release();
+        await page.getByText("Starting the agent…").waitFor({ state: "detached", timeout: 20_000 });
+        await page.getByRole("link", { name: "Harbour walk" }).waitFor();
+      },
+      { health: true },
+    );
   });
 
   it(

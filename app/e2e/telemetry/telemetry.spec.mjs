@@ -149,9 +149,11 @@ describe("reports to the maker's web API", () => {
           () => hosted.inbox.feedback.some((rating) => rating.runId === runId),
           "the queued rating",
         );
-        assert.equal(
-          await page.evaluate(() => window.localStorage.getItem("quillmoor.feedback.unsent")),
-          null,
+        // The page forgets the rating once the answer is back, a moment after the web API has it.
+        await eventually(
+          async () =>
+            (await page.evaluate(() => window.localStorage.getItem("quillmoor.feedback.unsent"))) === null,
+          "the queued rating forgotten",
         );
         assert.deepEqual(app.pageErrors, []);
       } finally {
