@@ -127,19 +127,13 @@ try {
         /This model could not be previewed: [^.]*\./.exec(
           document.body.textContent,
         )?.[0];
-      // A draw changes nothing in the document, which is all that `__benchUntil` watches: the
-      // condition is checked every 50 ms as well.
-      const tick = setInterval(
-        () => document.body.toggleAttribute("data-bench-tick"),
+      // A draw changes nothing in the document: the condition is checked every 50 ms as well.
+      await window.__benchUntil(
+        () => window.__benchDraws.length > drawsBefore || failed(),
+        start,
+        120_000,
         50,
       );
-      await window
-        .__benchUntil(
-          () => window.__benchDraws.length > drawsBefore || failed(),
-          start,
-          120_000,
-        )
-        .finally(() => clearInterval(tick));
       if (failed()) return { failed: failed() };
       const firstDraw = window.__benchDraws[drawsBefore] - start;
       // The frame is on screen once the browser has shown the next one.

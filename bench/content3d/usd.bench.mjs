@@ -112,15 +112,7 @@ try {
         // Draws and the worker's messages change nothing in the document, which is all that
         // `__benchUntil` watches: these conditions are checked every 50 ms as well. The figures are
         // the recorded times of the draws, not the times the checks saw them.
-        const until = async (condition, timeoutMs) => {
-          const tick = () => condition() && document.body.toggleAttribute("data-bench-tick");
-          const poll = setInterval(tick, 50);
-          try {
-            return await window.__benchUntil(condition, start, timeoutMs);
-          } finally {
-            clearInterval(poll);
-          }
-        };
+        const until = (condition, timeoutMs) => window.__benchUntil(condition, start, timeoutMs, 50);
         await until(() => drawsAfter(start) || failed(), 300_000);
         if (failed()) return { failed: failed() };
         const geometry = drawsAfter(start) - start;

@@ -51,25 +51,29 @@ export function reportNote(name, values, format = ms) {
 }
 
 /**
- * Runs in the page before its scripts. `__benchUntil(condition, start, timeoutMs)` resolves once
- * `condition()` holds, checking at every DOM change, with the time it first held and the time of
- * the next frame after it (both from `start`); it fails after `timeoutMs`. `__benchArrivals` records when each run event
+ * Runs in the page before its scripts. `__benchUntil(condition, start, timeoutMs, pollMs)` resolves
+ * once `condition()` holds, checking at every DOM change (and every `pollMs` when given, for what no
+ * DOM change marks), with the time it first held and the time of the next frame after it (both from
+ * `start`); it fails after `timeoutMs`. `__benchArrivals` records when each run event
  * message reached the page, before the page's own handler saw it.
  */
 export function installTimingHooks() {
-  window.__benchUntil = (condition, start = performance.now(), timeoutMs = 60_000) =>
+  window.__benchUntil = (condition, start = performance.now(), timeoutMs = 60_000, pollMs = 0) =>
     new Promise((resolve, reject) => {
       let done = false;
-      const timer = setTimeout(() => {
+      const stop = () => {
         done = true;
         observer.disconnect();
+        clearInterval(poll);
+      };
+      const timer = setTimeout(() => {
+        stop();
         reject(new Error(`not reached within ${timeoutMs} ms: ${condition}`));
       }, timeoutMs);
       const check = () => {
         if (done || !condition()) return;
-        done = true;
+        stop();
         clearTimeout(timer);
-        observer.disconnect();
         const dom = performance.now();
         requestAnimationFrame(() =>
           setTimeout(() =>
@@ -82,6 +86,7 @@ export function installTimingHooks() {
         );
       };
       const observer = new MutationObserver(check);
+      const poll = pollMs > 0 ? setInterval(check, pollMs) : undefined;
       observer.observe(document, {
         subtree: true,
         childList: true,

@@ -1,4 +1,4 @@
-// File helpers: atomic replacement and JSON records.
+// File helpers: atomic replacement, reads of files that may be missing, and JSON records.
 import { randomBytes } from "node:crypto";
 import { mkdir, open, readFile, rename, rm, writeFile, type FileHandle } from "node:fs/promises";
 import { basename, dirname, join } from "node:path";
