@@ -23,6 +23,7 @@ import { framePacing } from "./framePacing";
 import { UsdLoadError } from "./loadError";
 import { loadUsd, type UsdLoadOptions, type UsdLoadResult } from "./loadUsd";
 import { prefilterRoomHere, prefilterRoomInWorker, roomPlaceholder } from "./roomEnvironment";
+import { textureUploads } from "./textureUploads";
 import { messageOf } from "../../ui/errorMessage";
 
 export interface UsdViewerOptions {
@@ -63,6 +64,9 @@ function contentSize(container: HTMLElement) {
   return width > 0 && height > 0 ? { width, height } : { width: 800, height: 600 };
 }
 
+/** Upload tasks that a frame owed for anything but pictures waits for at most. */
+const maxUploadsWhileOwed = 3;
+
 export function createViewer(container: HTMLElement, options: UsdViewerOptions = {}): UsdViewer {
   const canvas = document.createElement("canvas");
   canvas.style.display = "block";
@@ -100,7 +104,7 @@ export function createViewer(container: HTMLElement, options: UsdViewerOptions =
     environment?.dispose();
     environment = texture;
     scene.environment = texture;
-    requestRender();
+    texturesChanged();
   };
   const makeEnvironment = () => {
     roomRequest?.abort();
@@ -154,19 +158,28 @@ export function createViewer(container: HTMLElement, options: UsdViewerOptions =
     return true;
   };
 
+  const fence = () => {
+    if (!gl || drawing) return;
+    drawing = gl.fenceSync(gl.SYNC_GPU_COMMANDS_COMPLETE, 0);
+    gl.flush();
+  };
+
   let sceneShown = false;
+  // A frame owed for anything but pictures (geometry, the camera, a resize) waits for only a few
+  // upload tasks; it then uploads the rest itself.
+  let drawOwed = false;
+  let uploadsWhileOwed = 0;
   const pacing = framePacing();
   const draw = () => {
     framePending = false;
+    drawOwed = false;
+    uploadsWhileOwed = 0;
     if (disposed || contextLost) return;
     if (controls.update()) requestRender();
     const drawn = pacing.started();
     arrivals.drawn();
     renderer.render(scene, camera);
-    if (gl && !drawing) {
-      drawing = gl.fenceSync(gl.SYNC_GPU_COMMANDS_COMPLETE, 0);
-      gl.flush();
-    }
+    fence();
     // After the task that drew: a browser compositing in software reads the canvas back at its end.
     setTimeout(drawn);
     if (sceneShown && !roomAsked) {
@@ -188,16 +201,31 @@ export function createViewer(container: HTMLElement, options: UsdViewerOptions =
       // The last frame still drawing, or a long one still resting: the frame stays pending, and
       // what arrives meanwhile is drawn by it.
       if (!previousDrawn() || !pacing.ready()) return nextFrame();
+      // Pictures go up a few a task, each once the graphics process has taken the one before.
+      if ((!drawOwed || uploadsWhileOwed < maxUploadsWhileOwed) && uploads.uploadSome()) {
+        if (drawOwed) uploadsWhileOwed++;
+        fence();
+        return nextFrame();
+      }
       if (compilesInParallel) renderer.compileAsync(scene, camera).then(draw, draw);
       else draw();
     });
-  const requestRender = () => {
+  const scheduleFrame = () => {
     if (framePending || disposed) return;
     framePending = true;
     nextFrame();
   };
+  const requestRender = () => {
+    drawOwed = true;
+    scheduleFrame();
+  };
   controls.addEventListener("change", requestRender);
   const arrivals = arrivalFrames(requestRender);
+  const uploads = textureUploads(scene, (texture) => renderer.initTexture(texture));
+  const texturesChanged = () => {
+    uploads.changed();
+    scheduleFrame();
+  };
 
   const resize = () => {
     const { width, height } = contentSize(container);
@@ -268,7 +296,7 @@ export function createViewer(container: HTMLElement, options: UsdViewerOptions =
         signal: controller.signal,
         onProgress: (progress) => {
           if (progress.stage === "geometry") arrivals.arrived();
-          if (progress.stage === "textures") requestRender();
+          if (progress.stage === "textures") scheduleFrame();
           loadOptions.onProgress?.(progress);
         },
         onMeta: (root, meta) => {
@@ -287,7 +315,7 @@ export function createViewer(container: HTMLElement, options: UsdViewerOptions =
           }
           requestRender();
         },
-        onTextureApplied: requestRender,
+        onTextureApplied: texturesChanged,
       });
       if (controller.signal.aborted || disposed) {
         result.dispose();
@@ -301,7 +329,7 @@ export function createViewer(container: HTMLElement, options: UsdViewerOptions =
       if (!earlyFit || result.info.meshes < instances) frame(result.root);
       sceneShown = true;
       requestRender();
-      result.complete.finally(requestRender).catch(() => {});
+      result.complete.finally(texturesChanged).catch(() => {});
       return result;
     } catch (error) {
       if (shown && shown !== current?.root) scene.remove(shown);
