@@ -1,6 +1,7 @@
 // Frees what a decoded scene holds on the GPU and in memory: geometries, materials, skeletons and
 // textures, closing image bitmaps that would otherwise stay alive until collected.
 import type { Material, Mesh, Object3D, SkinnedMesh, Texture } from "three";
+import { texturesIn } from "../texturesIn";
 
 export function disposeScene(root: Object3D): void {
   const textures = new Set<Texture>();
@@ -13,9 +14,7 @@ export function disposeScene(root: Object3D): void {
     (object as SkinnedMesh).skeleton?.dispose();
   });
   for (const material of materials) {
-    for (const value of Object.values(material)) {
-      if ((value as Texture | null)?.isTexture) textures.add(value as Texture);
-    }
+    for (const texture of texturesIn(material)) textures.add(texture);
     material.dispose();
   }
   for (const texture of textures) {

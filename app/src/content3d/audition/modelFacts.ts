@@ -1,6 +1,7 @@
 // What the audition reads off a decoded model: its clips, its first 256 morph targets, its
 // triangle count and whether its textures fit the preview's memory budget.
 import type { AnimationClip, BufferGeometry, Material, Object3D, Texture } from "three";
+import { texturesIn } from "../texturesIn";
 
 export const MORPH_LIMIT = 256;
 export const TEXTURE_SIDE_LIMIT = 8192;
@@ -81,12 +82,6 @@ export function collectMorphs(root: Object3D): { morphs: MorphInfo[]; truncated:
   return { morphs, truncated };
 }
 
-function texturesOf(material: Material): Texture[] {
-  return Object.values(material).filter(
-    (value): value is Texture => typeof value === "object" && value !== null && (value as Texture).isTexture,
-  );
-}
-
 export function textureSize(texture: Texture): [number, number] {
   const image = (texture.image ?? {}) as { width?: number; height?: number };
   return [image.width ?? 0, image.height ?? 0];
@@ -99,7 +94,7 @@ export function texturesOverBudget(root: Object3D): boolean {
     const drawable = object as Drawable & { isLine?: boolean; isPoints?: boolean; isMesh?: boolean };
     if (!(drawable.isMesh || drawable.isLine || drawable.isPoints) || !drawable.material) return;
     const materials = Array.isArray(drawable.material) ? drawable.material : [drawable.material];
-    for (const material of materials) for (const texture of texturesOf(material)) seen.add(texture);
+    for (const material of materials) for (const texture of texturesIn(material)) seen.add(texture);
   });
   let pixels = 0;
   for (const texture of seen) {

@@ -2,6 +2,7 @@
 // that draws them: left to that frame, every picture of a large scene was uploaded in one task (tens
 // of milliseconds a 1024 px picture on a software renderer), and the page was held for all of them.
 import type { Material, Object3D, Scene, Texture } from "three";
+import { texturesIn } from "../texturesIn";
 
 /** How long one task may spend uploading before it hands the page back. */
 export const uploadBudgetMs = 12;
@@ -13,15 +14,10 @@ export interface TextureUploads {
   uploadSome(): boolean;
 }
 
-const isTexture = (value: unknown): value is Texture =>
-  typeof value === "object" && value !== null && (value as Texture).isTexture === true;
-
 /** Every texture the materials under `root` hold, and a scene's environment and background, once each. */
 export function sceneTextures(root: Object3D): Set<Texture> {
   const found = new Set<Texture>();
-  const take = (holder: object) => {
-    for (const value of Object.values(holder)) if (isTexture(value)) found.add(value);
-  };
+  const take = (holder: object) => texturesIn(holder).forEach((texture) => found.add(texture));
   const { environment, background } = root as Partial<Scene>;
   take({ environment, background });
   root.traverse((object) => {
@@ -45,7 +41,7 @@ export function textureUploads(
   const due = (texture: Texture) =>
     texture.version > 0 &&
     texture.image != null &&
-    !(texture as { isRenderTargetTexture?: boolean }).isRenderTargetTexture &&
+    !texture.isRenderTargetTexture &&
     offered.get(texture) !== texture.version;
   return {
     changed() {
