@@ -4,7 +4,9 @@
 // none over 33 ms); the end prints best and median over the rounds. With BENCH_PROFILE set, the
 // three longest frames of each round are broken down by thread and kind of work from a trace. Each
 // round also prints the page thread's time per seek by kind of work, which a loaded machine moves less.
-// SCRUB_TRACE=<file> writes each round's trace there in turn, to be opened in DevTools.
+// SCRUB_TRACE=<file> writes each round's trace there in turn, to be opened in DevTools. After each
+// round the same 3 s are counted with the Playhead left still, traced alike: the frames over 33 ms
+// that the machine and the browser make on their own.
 import { writeFileSync } from "node:fs";
 import { summary } from "../support/figures.mjs";
 import { phasesBetween, postedAfterMarks, startTrace } from "../support/pageTrace.mjs";
@@ -69,6 +71,7 @@ function printLongFrames(events, count) {
 
 const p95s = [];
 const longest = [];
+const overTarget = { scrubbing: 0, still: 0 };
 for (let round = 0; round < rounds; round++) {
   const trace = await startTrace(page);
   const { frames } = await scrubPlayhead(page, round * 3);
@@ -85,6 +88,16 @@ for (let round = 0; round < rounds; round++) {
   );
   printPerSeek(events);
   if (process.env.BENCH_PROFILE) printLongFrames(events, 3);
+  overTarget.scrubbing += frames.filter((ms) => ms > 33).length;
+
+  const stillTrace = await startTrace(page);
+  const still = (await scrubPlayhead(page, 0, { seek: false })).frames.slice(1);
+  await stillTrace.stop();
+  overTarget.still += still.filter((ms) => ms > 33).length;
+  console.log(
+    `  the page left still: longest frame ${Math.max(...still).toFixed(1)} ms, ` +
+      `${still.filter((ms) => ms > 33).length} over 33 ms of ${still.length}`,
+  );
 }
 const figure = (name, values, target) => {
   const { best, median } = summary(values);
@@ -94,5 +107,8 @@ const figure = (name, values, target) => {
 };
 figure("scrubbing, p95 seek to the pose posted", p95s, "under 8 ms");
 figure("scrubbing, longest frame", longest, "none over 33 ms");
+console.log(
+  `frames over 33 ms in ${rounds} rounds: scrubbing ${overTarget.scrubbing}, the page left still ${overTarget.still}`,
+);
 await close();
 await world.close();

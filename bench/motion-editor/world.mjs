@@ -127,9 +127,10 @@ export function installMotionHooks() {
  * Moves the Playhead one step of 7 frames (of a 1500-frame take, from frame `from`) per animation
  * frame for 3 s, marking each frame in a trace as "bench frame" and each seek as "bench seek" just
  * before it. Answers when each seek began (page clock as `timeOrigin` + time) and each frame's length.
+ * With `seek` false the frames are counted alike but the Playhead stays: the page's own baseline.
  */
-export function scrubPlayhead(page, from = 0) {
-  return page.evaluate(async (start) => {
+export function scrubPlayhead(page, from = 0, { seek = true } = {}) {
+  return page.evaluate(async ([start, seek]) => {
     const playhead = document.querySelector('input[aria-label="Playhead"]');
     const setter = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value").set;
     const seeks = [];
@@ -141,14 +142,15 @@ export function scrubPlayhead(page, from = 0) {
       const now = performance.now();
       frames.push(now - last);
       last = now;
-      seeks.push(performance.timeOrigin + performance.now());
       console.timeStamp("bench frame");
+      if (!seek) continue;
+      seeks.push(performance.timeOrigin + performance.now());
       console.timeStamp("bench seek");
       setter.call(playhead, String((start + i * 7) % 1500));
       playhead.dispatchEvent(new Event("input", { bubbles: true }));
     }
     return { seeks, frames };
-  }, from);
+  }, [from, seek]);
 }
 
 /** The gaps between zero-delay tasks over `windowMs`: [end, length] of each one over 0.2 ms. */
