@@ -72,6 +72,7 @@ function printLongFrames(events, count) {
 const p95s = [];
 const longest = [];
 const overTarget = { scrubbing: 0, still: 0 };
+const over33 = (frames) => frames.filter((ms) => ms > 33).length;
 for (let round = 0; round < rounds; round++) {
   const trace = await startTrace(page);
   const { frames } = await scrubPlayhead(page, round * 3);
@@ -84,19 +85,19 @@ for (let round = 0; round < rounds; round++) {
   console.log(
     `round ${round + 1}: p95 seek to the pose posted ${p95(posted).toFixed(1)} ms, median ` +
       `${summary(posted).median.toFixed(1)} ms; longest frame ${longest.at(-1).toFixed(1)} ms, ` +
-      `${frames.filter((ms) => ms > 33).length} over 33 ms of ${frames.length}`,
+      `${over33(frames)} over 33 ms of ${frames.length}`,
   );
   printPerSeek(events);
   if (process.env.BENCH_PROFILE) printLongFrames(events, 3);
-  overTarget.scrubbing += frames.filter((ms) => ms > 33).length;
+  overTarget.scrubbing += over33(frames);
 
   const stillTrace = await startTrace(page);
   const still = (await scrubPlayhead(page, 0, { seek: false })).frames.slice(1);
   await stillTrace.stop();
-  overTarget.still += still.filter((ms) => ms > 33).length;
+  overTarget.still += over33(still);
   console.log(
     `  the page left still: longest frame ${Math.max(...still).toFixed(1)} ms, ` +
-      `${still.filter((ms) => ms > 33).length} over 33 ms of ${still.length}`,
+      `${over33(still)} over 33 ms of ${still.length}`,
   );
 }
 const figure = (name, values, target) => {

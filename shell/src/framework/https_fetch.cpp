@@ -12,7 +12,7 @@ namespace quillmoor::framework {
 namespace {
 
 // The download library is loaded on the first download, not with the program: with the TLS, LDAP
-// and SSH libraries it brings, it added about 20 ms before every start, for downloads that come
+// and SSH libraries it brings, it added about 25 ms before every start, for downloads that come
 // seldom and later.
 struct Curl {
   CURLcode (*easy_setopt)(CURL*, CURLoption, ...);
