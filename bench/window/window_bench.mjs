@@ -71,10 +71,13 @@ async function measure(executable, { ipc }) {
     for (let attempt = 0; attempt < 600 && !paint; attempt += 1) {
       paint = await window.inPage(`const done = arguments[arguments.length - 1];
         const entry = performance.getEntriesByType("paint").find((e) => e.name === "first-contentful-paint");
-        done(entry ? performance.timeOrigin + entry.startTime : null);`);
+        done(entry ? { navigation: performance.timeOrigin, paint: performance.timeOrigin + entry.startTime } : null);`);
       if (!paint) await sleep(50);
     }
-    const firstPaint = paint - started;
+    const firstPaint = Math.round(paint.paint - started);
+    // Where the time goes: until the page's navigation begins (the program's start, its window,
+    // the web process's start), then the page's own load to its first paint.
+    const navigation = Math.round(paint.navigation - started);
     await sleep(3000);
     const pss = treePss(launchedBy(window.driverPid, executable));
     let roundTrips = [];
@@ -92,7 +95,7 @@ async function measure(executable, { ipc }) {
           done(times);
         })();`);
     }
-    return { firstPaint, pss, roundTrips };
+    return { firstPaint, navigation, pss, roundTrips };
   } finally {
     await window.close();
     await sleep(500);
@@ -125,6 +128,12 @@ console.log(
           `${Math.round(r.firstPaint)}/${Math.round(results.minimal[i].firstPaint)}`,
       )
       .join(" "),
+);
+const split = (result) =>
+  `${median(result.map((r) => r.navigation)).toFixed(0)} ms to the page's navigation, ` +
+  `${median(result.map((r) => r.firstPaint - r.navigation)).toFixed(0)} ms from there to first paint`;
+console.log(
+  `  shell: ${split(results.shell)}; minimal window: ${split(results.minimal)} (medians)`,
 );
 console.log(
   `PSS after load (program and web processes): shell ${pssShell.toFixed(1)} MiB, ` +
