@@ -1,14 +1,17 @@
 // The USD runtime's answers: each view of the test scenes in their text, binary and packaged
 // forms, edit layers read back through composition, and the refusals that protect files.
 import assert from "node:assert/strict";
-import { readFile, rm, writeFile } from "node:fs/promises";
+import { execFile } from "node:child_process";
+import { mkdir, readFile, rm, stat, writeFile } from "node:fs/promises";
 import { join } from "node:path";
 import { describe, test } from "node:test";
 import { createRequire } from "node:module";
+import { promisify } from "node:util";
 import { allPages, fixtures, read, root, runtime, useRuntimeProject, write } from "./project.mjs";
 
 const validator = createRequire(import.meta.url)("../../../standins/node_modules/gltf-validator");
 
+const execFileAsync = promisify(execFile);
 const forms = ["scene.usda", "scene.usdc", "scene.usdz"];
 useRuntimeProject();
 
@@ -129,6 +132,40 @@ describe("refusals", () => {
   test("a line that is not JSON answers an error and the runtime goes on", async () => {
     assert.equal((await runtime.send("{not json")).status, 400);
     assert.ok((await read("scene/scene.usda")).revision);
+  });
+});
+
+describe("revisions", () => {
+  test("a file changed behind the runtime's back is read again, at the same size and modification time", async () => {
+    const path = "stamped/scene.usda";
+    const file = join(root, path);
+    const scene = (x) =>
+      `#usda 1.0\n\ndef Xform "World"\n{\n    double3 xformOp:translate = (${x}, 0, 0)\n    uniform token[] xformOpOrder = ["xformOp:translate"]\n}\n`;
+    const translation = async () =>
+      (await allPages(path, { view: "properties", prim: "/World" })).find((p) => p.name === "xformOp:translate")
+        ?.value;
+    await mkdir(join(root, "stamped"), { recursive: true });
+    await writeFile(file, scene(1));
+    // Old enough for the file system's word on it to be trusted: unchanged, it is not read again.
+    await new Promise((done) => setTimeout(done, 1100));
+    const first = await read(path);
+    assert.equal((await read(path)).revision, first.revision);
+    // As a tool that keeps a file's modification time does: to the nanosecond.
+    const rewrite = async (x) => {
+      const { mtimeNs } = await stat(file, { bigint: true });
+      await execFileAsync("touch", ["-m", "-r", file, `${file}.times`]);
+      await writeFile(file, scene(x));
+      await execFileAsync("touch", ["-m", "-r", `${file}.times`, file]);
+      assert.equal((await stat(file, { bigint: true })).mtimeNs, mtimeNs);
+    };
+    await rewrite(2);
+    const second = await read(path);
+    assert.notEqual(second.revision, first.revision);
+    assert.deepEqual(await translation(), [2, 0, 0]);
+    // Again at once, while the file's times are too recent to vouch for it.
+    await rewrite(3);
+    assert.notEqual((await read(path)).revision, second.revision);
+    assert.deepEqual(await translation(), [3, 0, 0]);
   });
 });
 

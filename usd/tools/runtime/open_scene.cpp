@@ -93,15 +93,17 @@ std::shared_ptr<OpenScene> openScene(const ProjectFiles& files, const std::strin
   std::set<std::string> fetched;
   auto fetch = [&](const std::string& relative) -> bool {
     if (!fetched.insert(relative).second) return true;
+    std::optional<FileStamp> stamp;
     std::optional<std::string> bytes;
     try {
+      stamp = files.stamp(relative);
       bytes = files.read(relative);
     } catch (const RequestError&) {
       return false;  // a reference leaving the project reads as missing
     }
     if (!bytes) return false;
     hash = hashMix(hashMix(hash, relative), *bytes);
-    scene->files.push_back({relative, bytes->size()});
+    scene->files.push_back({relative, bytes->size(), stamp.value_or(FileStamp{})});
     if (isUsdPath(relative)) {
       auto added = loader->addLayer(locationOf(relative), Bytes::copyOf(*bytes));
       if (!added.ok()) {
@@ -159,15 +161,31 @@ std::shared_ptr<OpenScene> openScene(const ProjectFiles& files, const std::strin
   return scene;
 }
 
-// The revision the scene's files have on disk now; "" when one of them is gone.
-std::string currentRevision(const ProjectFiles& files, const OpenScene& scene) {
+// The revision the scene's files have on disk now, "" when one of them is gone, with each file's
+// stamp taken before it was read.
+std::string currentRevision(const ProjectFiles& files, const OpenScene& scene,
+                            std::vector<FileStamp>& stamps) {
   uint64_t hash = kHashSeed;
+  stamps.clear();
   for (const SceneFile& file : scene.files) {
+    stamps.push_back(files.stamp(file.path).value_or(FileStamp{}));
     auto bytes = files.read(file.path);
     if (!bytes) return "";
     hash = hashMix(hashMix(hash, file.path), *bytes);
   }
   return hashText(hash);
+}
+
+// Whether every file is as its stamp says, each stamp trusted: then nothing needs reading to tell
+// that the scene is unchanged (a large scene's files took longer to read and hash than to answer).
+bool unchangedByStamps(const ProjectFiles& files, const OpenScene& scene,
+                       const std::vector<FileStamp>& stamps) {
+  for (size_t i = 0; i < scene.files.size(); ++i) {
+    if (!stamps[i].trusted) return false;
+    auto now = files.stamp(scene.files[i].path);
+    if (!now || !now->same(stamps[i])) return false;
+  }
+  return true;
 }
 
 std::shared_ptr<const OpenScene> SceneCache::get(const std::string& root, const std::string& path) {
@@ -176,15 +194,18 @@ std::shared_ptr<const OpenScene> SceneCache::get(const std::string& root, const 
   for (auto it = entries_.begin(); it != entries_.end(); ++it) {
     if (it->root != root || it->scene->path != relative) continue;
     // A file added since (a newly present reference) shows only once a listed one changes.
-    if (currentRevision(files, *it->scene) == it->scene->revision) {
-      Entry entry = *it;
-      entries_.erase(it);
-      entries_.push_front(entry);
-      return entry.scene;
+    if (!unchangedByStamps(files, *it->scene, it->stamps)) {
+      std::vector<FileStamp> stamps;
+      if (currentRevision(files, *it->scene, stamps) != it->scene->revision) continue;
+      it->stamps = std::move(stamps);
     }
+    entries_.splice(entries_.begin(), entries_, it);
+    return entries_.front().scene;
   }
   auto fresh = openScene(files, relative);
-  entries_.push_front({root, fresh});
+  std::vector<FileStamp> stamps;
+  for (const SceneFile& file : fresh->files) stamps.push_back(file.stamp);
+  entries_.push_front({root, fresh, std::move(stamps)});
   if (entries_.size() > kCachedScenes) entries_.pop_back();
   return fresh;
 }

@@ -14,6 +14,7 @@ namespace usd::runtime {
 struct SceneFile {
   std::string path;  // project-relative
   size_t bytes = 0;
+  FileStamp stamp;  // taken before the bytes were read
 };
 
 struct OpenScene {
@@ -32,7 +33,7 @@ std::string projectPathOf(std::string_view location);
 std::shared_ptr<OpenScene> openScene(const ProjectFiles& files, const std::string& path);
 
 // The last four scenes opened, by project folder, path and revision; a scene whose files changed
-// on disk is opened again.
+// on disk is opened again. Files whose stamps are trusted and unchanged are not read again to tell.
 class SceneCache {
  public:
   std::shared_ptr<const OpenScene> get(const std::string& root, const std::string& path);
@@ -41,6 +42,7 @@ class SceneCache {
   struct Entry {
     std::string root;
     std::shared_ptr<const OpenScene> scene;
+    std::vector<FileStamp> stamps;  // one a file of the scene, as last confirmed
   };
   std::list<Entry> entries_;  // most recent first
 };

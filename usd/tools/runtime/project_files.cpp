@@ -1,7 +1,9 @@
 #include "project_files.hpp"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -50,6 +52,21 @@ std::optional<std::string> ProjectFiles::read(std::string_view relative) const {
   in.read(bytes.data(), size);
   bytes.resize(static_cast<size_t>(in.gcount()));
   return bytes;
+}
+
+std::optional<FileStamp> ProjectFiles::stamp(std::string_view relative) const {
+  struct stat info {};
+  if (::stat(onDisk(relative).c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+  const auto ns = [](const timespec& t) { return int64_t{t.tv_sec} * 1'000'000'000 + t.tv_nsec; };
+  FileStamp stamp{static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino),
+                  static_cast<uint64_t>(info.st_size), ns(info.st_mtim), ns(info.st_ctim)};
+  // File times come from a coarse clock: only times a second old are surely complete.
+  const int64_t now = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                          std::chrono::system_clock::now().time_since_epoch())
+                          .count();
+  constexpr int64_t kSettledNs = 1'000'000'000;
+  stamp.trusted = stamp.modified_ns < now - kSettledNs && stamp.changed_ns < now - kSettledNs;
+  return stamp;
 }
 
 void ProjectFiles::writeAtomically(std::string_view relative, std::string_view bytes) const {
