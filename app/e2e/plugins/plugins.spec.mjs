@@ -208,6 +208,10 @@ describe("skills", () => {
 });
 
 describe("memory", () => {
+  // A row's actions show while the row is hovered or holds the focus. The focus stays when the
+  // list is drawn again under a still pointer, which may then rest on another row.
+  const showActions = (row, title) => row.getByRole("button", { name: title, exact: true }).focus();
+
   it("adds, edits, pins, forgets and tidies the user's items", { timeout }, async () => {
     const { page, close } = await open("/settings?section=memory");
     await page.getByText("Nothing remembered yet.").waitFor();
@@ -222,12 +226,12 @@ describe("memory", () => {
     const item = page
       .getByRole("listitem")
       .filter({ has: page.getByRole("button", { name: "Metric units", exact: true }) });
-    await item.hover();
+    await showActions(item, "Metric units");
     await item.getByRole("button", { name: "Edit" }).click();
     await item.getByLabel("What to remember").fill("Use metres\nand kilograms");
     await item.getByRole("button", { name: "Save" }).click();
     await item.getByText("not used yet", { exact: false }).waitFor();
-    await item.hover();
+    await showActions(item, "Metric units");
     await item.getByRole("button", { name: "Pin", exact: true }).click();
     await item.getByRole("button", { name: "Unpin" }).waitFor();
 
@@ -236,7 +240,7 @@ describe("memory", () => {
     const twin = page
       .getByRole("listitem")
       .filter({ has: page.getByRole("button", { name: "Short answers", exact: true }) });
-    await twin.hover();
+    await showActions(twin, "Short answers");
     await twin.getByRole("button", { name: "Forget" }).click();
     await twin.waitFor({ state: "detached" });
     await screenshot(page, "memory-section");
@@ -265,7 +269,7 @@ describe("memory", () => {
       const learned = panel
         .getByRole("listitem")
         .filter({ has: page.getByRole("button", { name: "Prefer instanced meshes" }) });
-      await learned.hover();
+      await showActions(learned, "Prefer instanced meshes");
       await learned.getByRole("button", { name: "Pin", exact: true }).click();
       await learned.getByRole("button", { name: "Unpin" }).waitFor();
       await screenshot(page, "memory-project");
