@@ -85,7 +85,8 @@ std::string projectPathOf(std::string_view location) {
   return out;
 }
 
-std::shared_ptr<OpenScene> openScene(const ProjectFiles& files, const std::string& path) {
+std::shared_ptr<OpenScene> openScene(const ProjectFiles& files, const std::string& path,
+                                     std::vector<FileStamp>* stamps) {
   auto scene = std::make_shared<OpenScene>();
   scene->path = ProjectFiles::checked(path);
   auto loader = std::make_shared<Loader>();
@@ -103,7 +104,8 @@ std::shared_ptr<OpenScene> openScene(const ProjectFiles& files, const std::strin
     }
     if (!bytes) return false;
     hash = hashMix(hashMix(hash, relative), *bytes);
-    scene->files.push_back({relative, bytes->size(), stamp.value_or(FileStamp{})});
+    scene->files.push_back({relative, bytes->size()});
+    if (stamps) stamps->push_back(stamp.value_or(FileStamp{}));
     if (isUsdPath(relative)) {
       auto added = loader->addLayer(locationOf(relative), Bytes::copyOf(*bytes));
       if (!added.ok()) {
@@ -202,9 +204,8 @@ std::shared_ptr<const OpenScene> SceneCache::get(const std::string& root, const 
     entries_.splice(entries_.begin(), entries_, it);
     return entries_.front().scene;
   }
-  auto fresh = openScene(files, relative);
   std::vector<FileStamp> stamps;
-  for (const SceneFile& file : fresh->files) stamps.push_back(file.stamp);
+  auto fresh = openScene(files, relative, &stamps);
   entries_.push_front({root, fresh, std::move(stamps)});
   if (entries_.size() > kCachedScenes) entries_.pop_back();
   return fresh;

@@ -14,7 +14,6 @@ namespace usd::runtime {
 struct SceneFile {
   std::string path;  // project-relative
   size_t bytes = 0;
-  FileStamp stamp;  // taken before the bytes were read
 };
 
 struct OpenScene {
@@ -30,7 +29,9 @@ std::string projectPathOf(std::string_view location);
 
 // Reads and composes a scene from disk. Throws RequestError 404 when the file is missing, 422 when
 // it cannot be read as USD. The caller owns the stage: a drawable scene may take it over.
-std::shared_ptr<OpenScene> openScene(const ProjectFiles& files, const std::string& path);
+// `stamps`, when given, receives each file's stamp, taken before it was read, in the files' order.
+std::shared_ptr<OpenScene> openScene(const ProjectFiles& files, const std::string& path,
+                                     std::vector<FileStamp>* stamps = nullptr);
 
 // The last four scenes opened, by project folder, path and revision; a scene whose files changed
 // on disk is opened again. Files whose stamps are trusted and unchanged are not read again to tell.
