@@ -225,7 +225,9 @@ function previewFrameOf(page) {
   for (const split of splits) console.log(`  ${split}`);
   // Unchanged polls: the page thread's task time from each poll's request to 200 ms after, from a
   // trace. Gaps between zero-delay messages, measured on the page, counted the measuring itself
-  // and the page's waits as well: 150-170 ms of 200 where the poll's own tasks took 10-20.
+  // and the page's waits as well: 150-170 ms of 200 where the poll's own tasks took 10-20. The
+  // figure leaves out the notices the driver's DevTools bring for each piece of the 7 MB answer
+  // (printed beside it), which the app's window never gets.
   const trace = await startTrace(page);
   await page.waitForTimeout(10_000);
   const events = await trace.stop();
@@ -242,9 +244,11 @@ function previewFrameOf(page) {
       });
     }
   // The first poll follows the last save: a page that reads its answer anew shows there, not later.
-  console.log(`  each poll in turn: ${polls.map((ms) => ms.toFixed(1)).join(", ")} ms`);
-  const { median } = summary(polls);
-  reportTimes("100,000 keys: an unchanged poll's main-thread time", polls, 5);
+  const figures = (kind) => polls.map((poll) => poll[kind].toFixed(1)).join(", ");
+  console.log(`  each poll in turn: ${figures("own")} ms; with DevTools' notices ${figures("all")} ms`);
+  const own = polls.map((poll) => poll.own);
+  const { median } = summary(own);
+  reportTimes("100,000 keys: an unchanged poll's main-thread time", own, 5);
   if (!Number.isFinite(median)) console.log("  no poll arrived in the window");
   await close();
 }

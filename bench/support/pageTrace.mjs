@@ -259,13 +259,36 @@ export function requestsTo(events, addressPart) {
 }
 
 /**
+ * The tasks in `tasks` (in order) that run only because the measuring tools watch the page's
+ * network: with DevTools' network view on, as the browser driver keeps it, every piece of an
+ * answer's body brings the page's thread a forwarded transfer-size notice (a task posted from the
+ * background loader, then the notice's own task). A 9 MB answer brought 2 forwarded tasks and no
+ * notice without DevTools, against 165 and 163 with them.
+ */
+function devtoolsNoticeTasks(tasks) {
+  const notices = new Set();
+  let forwarded = null;
+  for (const task of tasks) {
+    const posted = task.args?.src_func;
+    if (posted === "NotifyResourceTransferSizeUpdated") {
+      notices.add(task);
+      if (forwarded !== null) notices.add(forwarded);
+      forwarded = null;
+    } else forwarded = posted === "PostTaskToMainThread" ? task : null;
+  }
+  return notices;
+}
+
+/**
  * For each request whose address holds `addressPart`, the time the thread that sent it spent in
- * tasks that began within `spanMs` of the request (ms), in order. Thread time where the trace has
- * it: on a loaded machine, the time the thread waited for a core is not the page's work.
+ * tasks that began within `spanMs` of the request (ms), in order: `all`, and `own`, less the tasks
+ * that only the watching DevTools bring (above). Thread time where the trace has it: on a loaded
+ * machine, the time the thread waited for a core is not the page's work.
  */
 export function taskTimeAfterRequests(events, addressPart, spanMs) {
-  return requestsTo(events, addressPart).map((request) =>
-    events
+  const ms = (tasks) => tasks.reduce((sum, task) => sum + (task.tdur ?? task.dur) / 1000, 0);
+  return requestsTo(events, addressPart).map((request) => {
+    const tasks = events
       .filter(
         (e) =>
           e.ph === "X" &&
@@ -275,8 +298,10 @@ export function taskTimeAfterRequests(events, addressPart, spanMs) {
           e.ts + e.dur >= request.ts &&
           e.ts <= request.ts + spanMs * 1000,
       )
-      .reduce((sum, task) => sum + (task.tdur ?? task.dur) / 1000, 0),
-  );
+      .sort((a, b) => a.ts - b.ts);
+    const notices = devtoolsNoticeTasks(tasks);
+    return { all: ms(tasks), own: ms(tasks.filter((task) => !notices.has(task))) };
+  });
 }
 
 /**
