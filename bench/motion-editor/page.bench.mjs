@@ -103,7 +103,11 @@ function previewFrameOf(page) {
     const preview = previewFrameOf(page);
     await preview.locator("#motion-layer[data-boxes]").waitFor({ state: "attached", timeout: 30_000 });
 
-    // Scrubbing: one seek per animation frame for 3 s, each marked in a trace of the page.
+    // Scrubbing: one seek per animation frame for 3 s. The frames' lengths come from a scrub of
+    // their own: recording a trace stretches the longest frames on this machine (alternated
+    // rounds: 22-26 ms untraced, 24-37 ms traced).
+    const { frames } = await scrubPlayhead(page);
+    // Then again, each seek marked in a trace of the page.
     const scrubTrace = await startTrace(page);
     const scrub = await profiled(page, "scrubbing", () => scrubPlayhead(page));
     const poses = await preview.evaluate(() =>
@@ -120,7 +124,8 @@ function previewFrameOf(page) {
     console.log(
       `scrubbing at 60 Hz for 3 s, the page: p95 seek to the pose posted ${p95(posted).toFixed(1)} ms ` +
         `(target under 8 ms), median ${summary(posted).median.toFixed(1)} ms; longest frame ` +
-        `${Math.max(...scrub.frames.slice(1)).toFixed(1)} ms (target none over 33 ms), ${posted.length} seeks`,
+        `${Math.max(...frames.slice(1)).toFixed(1)} ms (target none over 33 ms; traced ` +
+        `${Math.max(...scrub.frames.slice(1)).toFixed(1)} ms), ${posted.length} seeks`,
     );
     const own = ownPoses(scrub.seeks, poses);
     const latencies = scrub.seeks.map((at, i) => (own[i] === undefined ? Infinity : own[i].arrival - at));

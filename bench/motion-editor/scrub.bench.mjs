@@ -4,9 +4,10 @@
 // none over 33 ms); the end prints best and median over the rounds. With BENCH_PROFILE set, the
 // three longest frames of each round are broken down by thread and kind of work from a trace. Each
 // round also prints the page thread's time per seek by kind of work, which a loaded machine moves less.
-// SCRUB_TRACE=<file> writes each round's trace there in turn, to be opened in DevTools. After each
-// round the same 3 s are counted with the Playhead left still, traced alike: the frames over 33 ms
-// that the machine and the browser make on their own.
+// SCRUB_TRACE=<file> writes each round's trace there in turn, to be opened in DevTools. Each round
+// scrubs twice: untraced for the frames' lengths, then traced for the rest. After each round the
+// same 3 s are counted with the Playhead left still: the frames over 33 ms that the machine and the
+// browser make on their own.
 import { writeFileSync } from "node:fs";
 import { summary } from "../support/figures.mjs";
 import { phasesBetween, postedAfterMarks, startTrace } from "../support/pageTrace.mjs";
@@ -74,8 +75,11 @@ const longest = [];
 const overTarget = { scrubbing: 0, still: 0 };
 const over33 = (frames) => frames.filter((ms) => ms > 33).length;
 for (let round = 0; round < rounds; round++) {
-  const trace = await startTrace(page);
+  // The frames' lengths come from a scrub of their own: recording a trace stretches the longest
+  // frames on this machine (alternated rounds: 22-26 ms untraced, 24-37 ms traced).
   const { frames } = await scrubPlayhead(page, round * 3);
+  const trace = await startTrace(page);
+  const traced = await scrubPlayhead(page, round * 3);
   const events = await trace.stop();
   if (process.env.SCRUB_TRACE)
     writeFileSync(process.env.SCRUB_TRACE, JSON.stringify({ traceEvents: events }));
@@ -85,15 +89,13 @@ for (let round = 0; round < rounds; round++) {
   console.log(
     `round ${round + 1}: p95 seek to the pose posted ${p95(posted).toFixed(1)} ms, median ` +
       `${summary(posted).median.toFixed(1)} ms; longest frame ${longest.at(-1).toFixed(1)} ms, ` +
-      `${over33(frames)} over 33 ms of ${frames.length}`,
+      `${over33(frames)} over 33 ms of ${frames.length}; traced ${Math.max(...traced.frames.slice(1)).toFixed(1)} ms`,
   );
   printPerSeek(events);
   if (process.env.BENCH_PROFILE) printLongFrames(events, 3);
   overTarget.scrubbing += over33(frames);
 
-  const stillTrace = await startTrace(page);
   const still = (await scrubPlayhead(page, 0, { seek: false })).frames.slice(1);
-  await stillTrace.stop();
   overTarget.still += over33(still);
   console.log(
     `  the page left still: longest frame ${Math.max(...still).toFixed(1)} ms, ` +
