@@ -85,6 +85,16 @@ std::string projectPathOf(std::string_view location) {
   return out;
 }
 
+// A file's bytes, its stamp (taken before they were read, so a write meanwhile shows as a change)
+// added to `stamps` when it is found.
+std::optional<std::string> readStamped(const ProjectFiles& files, const std::string& path,
+                                       std::vector<FileStamp>* stamps) {
+  auto stamp = files.stamp(path);
+  auto bytes = files.read(path);
+  if (bytes && stamps) stamps->push_back(stamp.value_or(FileStamp{}));
+  return bytes;
+}
+
 std::shared_ptr<OpenScene> openScene(const ProjectFiles& files, const std::string& path,
                                      std::vector<FileStamp>* stamps) {
   auto scene = std::make_shared<OpenScene>();
@@ -94,18 +104,15 @@ std::shared_ptr<OpenScene> openScene(const ProjectFiles& files, const std::strin
   std::set<std::string> fetched;
   auto fetch = [&](const std::string& relative) -> bool {
     if (!fetched.insert(relative).second) return true;
-    std::optional<FileStamp> stamp;
     std::optional<std::string> bytes;
     try {
-      stamp = files.stamp(relative);
-      bytes = files.read(relative);
+      bytes = readStamped(files, relative, stamps);
     } catch (const RequestError&) {
       return false;  // a reference leaving the project reads as missing
     }
     if (!bytes) return false;
     hash = hashMix(hashMix(hash, relative), *bytes);
     scene->files.push_back({relative, bytes->size()});
-    if (stamps) stamps->push_back(stamp.value_or(FileStamp{}));
     if (isUsdPath(relative)) {
       auto added = loader->addLayer(locationOf(relative), Bytes::copyOf(*bytes));
       if (!added.ok()) {
@@ -170,8 +177,7 @@ std::string currentRevision(const ProjectFiles& files, const OpenScene& scene,
   uint64_t hash = kHashSeed;
   stamps.clear();
   for (const SceneFile& file : scene.files) {
-    stamps.push_back(files.stamp(file.path).value_or(FileStamp{}));
-    auto bytes = files.read(file.path);
+    auto bytes = readStamped(files, file.path, &stamps);
     if (!bytes) return "";
     hash = hashMix(hashMix(hash, file.path), *bytes);
   }
