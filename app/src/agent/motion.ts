@@ -3,7 +3,7 @@
 // editor checks it before use.
 import { escaped, send } from "./endpoint";
 import { isPlainRecord, outside, type OutsideRecord } from "./outside";
-import { agentBytesUnlessSettled, agentJson, agentText } from "./request";
+import { agentBytes, agentBytesUnlessSettled, agentJson } from "./request";
 import { readRunEvent } from "./runReaders";
 import type { RunEvent } from "./runs";
 
@@ -127,46 +127,70 @@ export function sameBytes(a: Uint8Array | undefined, b: Uint8Array): boolean {
 const sentTexts = new WeakMap<object, string>();
 
 /**
- * The members of an answer `text` that holds `sent`, a take's JSON text, exactly as its `document`:
- * everything else is parsed and `document` is left out. Undefined when the text does not hold it
- * there (or when it cannot be told apart from another member).
+ * The members of an answer whose text is `before`, then a take's JSON text, then `after`: everything
+ * else is parsed and `document` is left out. Undefined when the take does not stand there as the
+ * answer's `document` (or cannot be told apart from another member).
  */
-function membersBesideDocument(text: string, sent: string): Record<string, unknown> | undefined {
-  const at = text.indexOf(sent);
-  if (at < 0) return undefined;
+function membersAround(before: string, after: string): Record<string, unknown> | undefined {
   // A mark no answer can hold stands in for the document; it must land on `document` itself.
   const mark = `take ${crypto.randomUUID()}`;
-  const end = at + sent.length;
+  const markText = JSON.stringify(mark);
   let rest: unknown;
   try {
-    rest =
-      withLastMember(text, at, end, JSON.stringify(mark)) ??
-      JSON.parse(`${text.slice(0, at)}${JSON.stringify(mark)}${text.slice(end)}`);
+    rest = withLastMember(before, after, markText) ?? JSON.parse(`${before}${markText}${after}`);
   } catch {
     return undefined;
   }
   return isPlainRecord(rest) && outside(rest).value("document") === mark ? rest : undefined;
 }
 
+/** `membersAround` for an answer `text` that holds `sent`, a take's JSON text. */
+function membersBesideDocument(text: string, sent: string): Record<string, unknown> | undefined {
+  const at = text.indexOf(sent);
+  return at < 0 ? undefined : membersAround(text.slice(0, at), text.slice(at + sent.length));
+}
+
+/** How much of an answer's start is searched for the take it carries back. */
+const documentHeadLength = 4096;
+
+/**
+ * `membersAround` for an answer's `bytes` that hold the take as `sent`, found by its opening in the
+ * answer's first bytes and compared byte for byte with the pieces it was sent as: only the rest of
+ * the answer is decoded. Undefined when the take is not there.
+ */
+function membersBesideSentBytes(bytes: Uint8Array, sent: TakeJson): Record<string, unknown> | undefined {
+  const decoder = new TextDecoder();
+  const head = decoder.decode(bytes.subarray(0, documentHeadLength));
+  const found = head.indexOf(sent.text.slice(0, 64));
+  if (found < 0) return undefined;
+  const at = new TextEncoder().encode(head.slice(0, found)).length;
+  let end = at;
+  for (const piece of sent.pieces) {
+    if (!sameBytes(piece, bytes.subarray(end, end + piece.length))) return undefined;
+    end += piece.length;
+  }
+  return membersAround(decoder.decode(bytes.subarray(0, at)), decoder.decode(bytes.subarray(end)));
+}
+
 const lastMemberStart = /^\s*,\s*("(?:[^"\\]|\\.)*")\s*:/;
 
 /**
- * The record `text` makes with `markText` in place of its part from `at` to `end`, when that part
- * is a member's value followed by one last member (a save's file text); undefined otherwise. The
- * last member's value is parsed where it lies: copied into a text of its own, it cost as much again.
+ * The record an answer makes with `markText` between `before` and `after`, when `after` is one last
+ * member (a save's file text) closing the record; undefined otherwise. The last member's value is
+ * parsed where it lies: copied into a text of its own, it cost as much again.
  */
-function withLastMember(text: string, at: number, end: number, markText: string): unknown {
-  const last = lastMemberStart.exec(text.slice(end, end + 4096));
-  let stop = text.length;
-  while (stop > end && /\s/.test(text[stop - 1])) stop--;
-  if (last === null || text[stop - 1] !== "}") return undefined;
+function withLastMember(before: string, after: string, markText: string): unknown {
+  const last = lastMemberStart.exec(after.slice(0, 4096));
+  let stop = after.length;
+  while (stop > 0 && /\s/.test(after[stop - 1])) stop--;
+  if (last === null || after[stop - 1] !== "}") return undefined;
   let head: unknown;
   let name: unknown;
   let value: unknown;
   try {
-    head = JSON.parse(`${text.slice(0, at)}${markText}}`);
+    head = JSON.parse(`${before}${markText}}`);
     name = JSON.parse(last[1]);
-    value = JSON.parse(text.slice(end + last[0].length, stop - 1));
+    value = JSON.parse(after.slice(last[0].length, stop - 1));
   } catch {
     return undefined;
   }
@@ -283,20 +307,19 @@ export const motionEndpoints = {
   apply: async (id: string, request: TakeApply, written?: TakeJson) => {
     // Handed to the browser as a blob of its parts: a large string body was joined, then copied
     // and encoded again on the page's thread as the request started.
-    const text = await agentText(authoring(id, "/operations"), {
+    const bytes = await agentBytes(authoring(id, "/operations"), {
       method: "POST",
       body: new Blob(takeApplyBody(request, written), { type: "application/json" }),
     });
-    const documentText = written?.text;
     const { document } = request;
     const sent = typeof document === "object" && document !== null ? document : undefined;
-    if (documentText === undefined || sent === undefined)
-      return saveAnswer(readTakeSnapshot(parsedAnswer(text)));
-    sentTexts.set(sent, documentText);
     // The answer carries the take back as it was sent: the sent object stands for it, unparsed.
-    const members = membersBesideDocument(text, documentText);
+    const members = written === undefined ? undefined : membersBesideSentBytes(bytes, written);
+    if (written !== undefined && sent !== undefined) sentTexts.set(sent, written.text);
     return saveAnswer(
-      members === undefined ? readTakeSnapshot(parsedAnswer(text)) : snapshotWith(members, sent),
+      members !== undefined && sent !== undefined
+        ? snapshotWith(members, sent)
+        : readTakeSnapshot(parsedAnswer(new TextDecoder().decode(bytes))),
     );
   },
   bind: async (id: string, source: string, signature: string): Promise<BindAnswer> => {

@@ -59,20 +59,34 @@ export async function agentJson<T = unknown>(path: string, init?: RequestInit): 
 }
 
 /**
- * A JSON call to the agent whose answer is large: the browser gathers the body away from the page's
- * thread (as a blob) and the page reads it as one text; taken in as it streamed, a few megabytes
- * held the page's thread for tens of milliseconds. The parsed answer, or undefined for a 204.
+ * An answer's body as bytes. The browser gathers the body away from the page's thread (as a blob)
+ * and the page reads it once it is all there: taken in as it streamed, a few megabytes held the
+ * page's thread for tens of milliseconds, and a save's 15 MB answer for 300.
  */
+const wholeBytes = async (response: Response) => new Uint8Array(await (await response.blob()).arrayBuffer());
+
+/** An answer's body as one text, decoded as `Response.text` does; twice as quick as `Blob.text`. */
+const wholeText = async (response: Response) => new TextDecoder().decode(await wholeBytes(response));
+
+/** A JSON call to the agent whose answer is large: the parsed answer, or undefined for a 204. */
 export async function agentLargeJson<T = unknown>(path: string): Promise<T> {
   const response = await agentCall(path);
   if (response.status === 204) return undefined as T;
-  return JSON.parse(await (await response.blob()).text()) as T;
+  return JSON.parse(await wholeText(response)) as T;
 }
 
-/** A JSON call to the agent whose answer the caller parses itself: its text, or "" for a 204. */
+/**
+ * A call to the agent whose answer the caller parses itself, which may be large: its text, or ""
+ * for a 204.
+ */
 export async function agentText(path: string, init?: RequestInit): Promise<string> {
   const response = await agentCall(path, init);
-  return response.status === 204 ? "" : response.text();
+  return response.status === 204 ? "" : wholeText(response);
+}
+
+/** A call to the agent whose answer the caller reads itself, which may be large: its bytes. */
+export async function agentBytes(path: string, init?: RequestInit): Promise<Uint8Array> {
+  return wholeBytes(await agentCall(path, init));
 }
 
 /**

@@ -20,8 +20,13 @@ beforeAll(() => {
 
 type Call = () => Promise<unknown>;
 const take = { version: 1, fps: { numerator: 30, denominator: 1 }, durationFrames: 10, tracks: [] };
-/** A take's text as the editor hands it over: whole, and as the bytes of the body. */
-const asWritten = (text: string): TakeJson => ({ text, pieces: [new TextEncoder().encode(text)] });
+/** A take's text as the editor hands it over: whole, and as the bytes of the body in pieces. */
+function asWritten(text: string): TakeJson {
+  const bytes = new TextEncoder().encode(text);
+  const pieces = [];
+  for (let at = 0; at < bytes.length; at += 5) pieces.push(bytes.slice(at, at + 5));
+  return { text, pieces };
+}
 
 describe("motion requests", () => {
   it.each<[string, Call, string, unknown]>([
@@ -287,6 +292,13 @@ describe("motion requests", () => {
       [
         "the take as it was sent, then two members",
         `{"revision":"r2","document":${sentText},"event":${JSON.stringify(event)},"appliedRevision":"r2"}`,
+        200,
+        { revision: "r2", appliedRevision: "r2", document: sent, event: { ...event, binary: undefined } },
+        true,
+      ],
+      [
+        "the take as it was sent, after text written in several bytes a character",
+        `{"revision":"r2","appliedRevision":"r2","note":"é ✓","document":${sentText},"event":${JSON.stringify(event)}}`,
         200,
         { revision: "r2", appliedRevision: "r2", document: sent, event: { ...event, binary: undefined } },
         true,
