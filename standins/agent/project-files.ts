@@ -33,18 +33,21 @@ export class ProjectFiles {
 
   /**
    * Replaces a file atomically. With `expected`, the write happens only while the file still reads
-   * as that text (as `readText` gives it) or holds those bytes; otherwise 409 `file_changed`.
+   * as that text (as `readText` gives it) or holds those bytes; otherwise 409 `file_changed`. Or
+   * `expected` checks the file's bytes as the write finds them (null when there is none): the
+   * write happens only when it does not throw.
    */
   async write(
     root: string,
     path: string,
     data: string | Uint8Array,
-    expected?: string | Uint8Array,
+    expected?: string | Uint8Array | ((before: Buffer | null) => void),
   ): Promise<FileWrite> {
     const absolute = await resolveInProject(root, path);
     return this.locks.run(absolute, async () => {
       const before = await readOptional(absolute);
-      if (expected !== undefined && (before === null || !holds(before, expected))) {
+      if (typeof expected === "function") expected(before);
+      else if (expected !== undefined && (before === null || !holds(before, expected))) {
         throw conflict("the file changed on disk since it was read", "file_changed");
       }
       try {

@@ -270,7 +270,7 @@ describe("the save answers a take store remembers", () => {
     await assert.rejects(save("c", undefined, 40), /changed since it was read/);
   });
 
-  // The file is written again by someone else after the save has read it: the same bytes (a
+  // The file is written again by someone else after the editor read it: the same bytes (a
   // multi-byte note among them) are no change; other bytes are.
   for (const [name, rewrite, refused] of [
     ["the same bytes again", (text: string) => text, false],
@@ -283,15 +283,9 @@ describe("the save answers a take store remembers", () => {
       const file = join(root, PATH);
       await writeFile(file, takeText(document));
       const written = await readFile(file, "utf8");
-      const files = new (class extends ProjectFiles {
-        override async read(at: string, path: string) {
-          const bytes = await super.read(at, path);
-          await writeFile(file, rewrite(written));
-          return bytes;
-        }
-      })();
-      const saving = new TakeStore(files).saveJson(root, request("b", revisionOf(written), 2));
-      if (refused) await assert.rejects(saving, /changed on disk/);
+      await writeFile(file, rewrite(written));
+      const saving = new TakeStore(new ProjectFiles()).saveJson(root, request("b", revisionOf(written), 2));
+      if (refused) await assert.rejects(saving, /changed since it was read/);
       else assert.equal(JSON.parse(String(await saving)).document.tracks[0].keys.length, 2);
     });
   }
