@@ -23,6 +23,11 @@ import {
   startMotionWorld,
 } from "./world.mjs";
 
+// Five saves and six or seven polls. Of three, the first is often the slowest (a cold start, or
+// the first poll after a save), so one more slow one decided the median.
+const SAVE_ROUNDS = 5;
+const POLL_WINDOW_MS = 20_000;
+
 const p95 = (values) =>
   [...values].sort((a, b) => a - b)[Math.min(values.length - 1, Math.floor(values.length * 0.95))];
 const DISPLAY_FRAME_MS = 1000 / 60;
@@ -202,7 +207,7 @@ function previewFrameOf(page) {
   const { page, close } = await openEditor(projectId, 200);
   const saves = [];
   const splits = [];
-  for (let round = 0; round < 3; round++) {
+  for (let round = 0; round < SAVE_ROUNDS; round++) {
     // Setting up the edit redraws 100,000 keys, which takes a while on a loaded machine.
     const field = page.getByRole("spinbutton", { name: "Take length" });
     await field.fill(String(15_000 + round + 1), { timeout: 180_000 });
@@ -228,13 +233,13 @@ function previewFrameOf(page) {
   }
   reportTimes("100,000 keys: Save to Saved", saves, 1000);
   for (const split of splits) console.log(`  ${split}`);
-  // Unchanged polls: the page thread's task time from each poll's request to 200 ms after, from a
-  // trace. Gaps between zero-delay messages, measured on the page, counted the measuring itself
+  // Unchanged polls, one every 3 s: the page thread's task time from each poll's request to 200 ms
+  // after, from a trace. Gaps between zero-delay messages, measured on the page, counted the measuring itself
   // and the page's waits as well: 150-170 ms of 200 where the poll's own tasks took 10-20. The
   // figure leaves out the notices the driver's DevTools bring for each piece of the 7 MB answer
   // (printed beside it), which the app's window never gets.
   const trace = await startTrace(page);
-  await page.waitForTimeout(10_000);
+  await page.waitForTimeout(POLL_WINDOW_MS);
   const events = await trace.stop();
   const polls = taskTimeAfterRequests(events, "/authoring/motion?", 200);
   if (process.env.BENCH_PROFILE)

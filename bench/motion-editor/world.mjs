@@ -1,6 +1,8 @@
-// What the motion benchmarks in the page share: the built page and the stand-in agent, a project
-// opened in Animate mode, large takes put on the agent's disk, and in-page timing hooks.
-import { startPageServer, startStandinAgent } from "../../app/e2e/support/index.mjs";
+// What the motion benchmarks in the page share: the built page and the stand-in agent (in a process
+// of its own, as the app's agent is), a project opened in Animate mode, large takes put on the
+// agent's disk, and in-page timing hooks.
+import { startPageServer } from "../../app/e2e/support/index.mjs";
+import { startAgentProcess } from "../support/agentProcess.mjs";
 import {
   createProject,
   launchGateGone,
@@ -22,7 +24,7 @@ export async function startMotionWorld() {
   // are the editor's own work rather than the preview's drawing on the same thread.
   const started = await startPageServer(pageDir);
   const server = { ...started, origin: started.origin.replace("//127.0.0.1:", "//localhost:") };
-  const agent = await startStandinAgent({ pageOrigin: server.origin, speed: 20 });
+  const agent = await startAgentProcess({ pageOrigin: server.origin, speed: 20 });
   return {
     server,
     agent,

@@ -19,13 +19,16 @@ export async function startStandinAgent({
     token,
     speed,
   });
+  return { ...agent, ...agentAddress(agent.url, agent.port, token) };
+}
+
+/** What callers of a running agent use: the address the shell would hand the page, and calls. */
+export function agentAddress(url, port, token) {
   return {
-    ...agent,
-    /** The address the shell would hand the page. */
-    sidecar: { port: agent.port, token },
+    sidecar: { port, token },
     /** A JSON call to the agent, as the page would make it. */
     async call(path, init = {}) {
-      const response = await fetch(`${agent.url}${path}`, {
+      const response = await fetch(`${url}${path}`, {
         ...init,
         headers: { authorization: `Bearer ${token}`, "content-type": "application/json", ...init.headers },
       });
