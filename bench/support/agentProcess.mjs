@@ -5,7 +5,7 @@ import { fork } from "node:child_process";
 import { once } from "node:events";
 import { agentAddress } from "../../app/e2e/support/agent.mjs";
 
-/** Takes the in-process agent's options; answers its address, its calls and `close`. */
+/** Takes the in-process agent's options; answers its address, projects folder, calls and `close`. */
 export async function startAgentProcess(options = {}) {
   const child = fork(new URL("./agentChild.mjs", import.meta.url));
   const exited = once(child, "exit");
@@ -14,10 +14,11 @@ export async function startAgentProcess(options = {}) {
     once(child, "message"),
     exited.then(([code]) => Promise.reject(new Error(`the agent stopped as it started (${code})`))),
   ]);
-  const { url, port, token } = started;
+  const { url, port, token, projectsDir } = started;
   return {
     url,
     port,
+    projectsDir,
     ...agentAddress(url, port, token),
     async close() {
       child.kill();
