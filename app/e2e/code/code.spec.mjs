@@ -48,15 +48,18 @@ async function openFile(page, path) {
 }
 
 /**
- * Types `text` at the end of the editor line that contains `lineText`. The click lands at the line's
- * start: a line element is as wide as the longest line, and a click at its middle would scroll the
- * editor sideways to bring that point into view.
+ * Types `text` at the end of the editor line that contains `lineText`, reaching it by keyboard. A
+ * click on the line was at the mercy of the editor's scrolling: a line element is as wide as the
+ * longest line, and on a loaded machine the click's retries scrolled it sideways under the gutter
+ * and the files panel until they gave up.
  */
 async function typeAtEndOf(page, lineText, text) {
-  await page
-    .locator(".cm-line", { hasText: lineText })
-    .first()
-    .click({ position: { x: 2, y: 2 } });
+  const lines = await page.locator(".cm-line").allTextContents();
+  const index = lines.findIndex((line) => line.includes(lineText));
+  assert.ok(index >= 0, `no line holds ${lineText}`);
+  await page.locator(".cm-content").focus();
+  await page.keyboard.press("Control+Home");
+  for (let line = 0; line < index; line++) await page.keyboard.press("ArrowDown");
   await page.keyboard.press("End");
   await page.keyboard.type(text);
 }
