@@ -25,6 +25,21 @@ function useDraft(value: string): [string, (draft: string) => void] {
   return [state.draft, (draft) => setState({ value, draft })];
 }
 
+/**
+ * What a field sent while its value has not caught up yet. Leaving a field just committed with
+ * Enter must not send the same edit again: the part may have moved in the code meanwhile, so the
+ * repeat fails, and while it runs the designer is busy and a click on Undo does nothing.
+ */
+function useLastSent<T>(value: T) {
+  const last = useRef<{ value: T; sent: T } | null>(null);
+  return {
+    repeats: (next: T) => last.current?.value === value && last.current.sent === next,
+    note: (next: T) => {
+      last.current = { value, sent: next };
+    },
+  };
+}
+
 const inputClass = "min-w-0 rounded border border-neutral-700 bg-neutral-900 px-1 py-0.5 text-neutral-100";
 const colourDelayMs = 400;
 
@@ -40,8 +55,11 @@ export function TextField({
   disabled?: boolean;
 }) {
   const [draft, setDraft] = useDraft(value);
-  const commit = () => {
-    if (draft !== value) onCommit(draft);
+  const lastSent = useLastSent(value);
+  const commit = (leaving: boolean) => {
+    if (draft === value || (leaving && lastSent.repeats(draft))) return;
+    lastSent.note(draft);
+    onCommit(draft);
   };
   return (
     <input
@@ -51,9 +69,9 @@ export function TextField({
       maxLength={maxTextLength}
       disabled={disabled}
       onChange={(event) => setDraft(event.target.value.slice(0, maxTextLength))}
-      onBlur={commit}
+      onBlur={() => commit(true)}
       onKeyDown={(event) => {
-        if (event.key === "Enter") commit();
+        if (event.key === "Enter") commit(false);
         if (event.key === "Escape") setDraft(value);
       }}
     />
@@ -82,18 +100,25 @@ export function NumberField({
   const [draft, setDraft] = useDraft(shown);
   const scrub = useRef<{ x: number; start: number; moved: boolean; result: number } | null>(null);
 
-  const commitText = (text: string) => {
+  const lastSent = useLastSent(value);
+  const send = (next: number, leaving = false) => {
+    if (next === value || (leaving && lastSent.repeats(next))) return;
+    lastSent.note(next);
+    onCommit(next);
+  };
+
+  const commitText = (text: string, leaving: boolean) => {
     const typed = typedNumber(text);
     if (typed === undefined) return;
     const next = fieldNumber(typed, range);
-    if (next !== value) onCommit(next);
+    send(next, leaving);
     setDraft(String(next));
   };
   const stepBy = (steps: number) => {
     const from = typedNumber(draft) ?? placeholder ?? 0;
     const next = fieldNumber(from + steps * range.step, range);
     setDraft(String(next));
-    if (next !== value) onCommit(next);
+    send(next);
   };
   const startScrub = (event: ReactPointerEvent<HTMLElement>) => {
     if (locked || event.button !== 0) return;
@@ -114,7 +139,7 @@ export function NumberField({
   const endScrub = () => {
     const state = scrub.current;
     scrub.current = null;
-    if (state?.moved && state.result !== value) onCommit(state.result);
+    if (state?.moved) send(state.result);
   };
   return (
     <span className="flex min-w-0 items-center gap-1">
@@ -135,9 +160,9 @@ export function NumberField({
         value={draft}
         placeholder={placeholder === undefined ? undefined : String(placeholder)}
         onChange={(event) => setDraft(event.target.value)}
-        onBlur={() => commitText(draft)}
+        onBlur={() => commitText(draft, true)}
         onKeyDown={(event) => {
-          if (event.key === "Enter") commitText(draft);
+          if (event.key === "Enter") commitText(draft, false);
           if (event.key === "ArrowUp" || event.key === "ArrowDown") {
             event.preventDefault();
             stepBy((event.key === "ArrowUp" ? 1 : -1) * (event.shiftKey ? 10 : 1));

@@ -1,7 +1,7 @@
 import { cleanup, fireEvent, render, screen } from "@testing-library/react";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import type { UiProp } from "../../../src/agent";
-import { FieldEditor, FieldRow, NumberField } from "../../../src/preview/design/fields";
+import { FieldEditor, FieldRow, NumberField, TextField } from "../../../src/preview/design/fields";
 import { fieldNumber, listFromText, scrubbed, setByCode } from "../../../src/preview/design/fieldValues";
 import { uiKitFields } from "../../../src/preview/design/kit";
 
@@ -47,6 +47,38 @@ describe("numbers", () => {
     expect(onCommit).not.toHaveBeenCalled();
     fireEvent.keyDown(input, { key: "ArrowUp", shiftKey: true });
     expect(onCommit).toHaveBeenLastCalledWith(900);
+  });
+});
+
+describe("leaving a field just committed", () => {
+  // The designer hands a field its new value only once the preview has read the changed code.
+  it("a text field sends its edit once; Enter sends it again, and a new value starts afresh", () => {
+    const onCommit = vi.fn();
+    const { rerender } = render(<TextField label="Label" value="Go" onCommit={onCommit} />);
+    const input = screen.getByRole("textbox", { name: "Label" });
+    fireEvent.change(input, { target: { value: "Begin" } });
+    fireEvent.keyDown(input, { key: "Enter" });
+    fireEvent.blur(input);
+    expect(onCommit.mock.calls).toEqual([["Begin"]]);
+    fireEvent.keyDown(input, { key: "Enter" });
+    expect(onCommit.mock.calls).toEqual([["Begin"], ["Begin"]]);
+
+    rerender(<TextField label="Label" value="Start" onCommit={onCommit} />);
+    fireEvent.change(input, { target: { value: "Begin" } });
+    fireEvent.blur(input);
+    expect(onCommit.mock.calls).toEqual([["Begin"], ["Begin"], ["Begin"]]);
+  });
+
+  it("a number field sends a typed or stepped number once", () => {
+    const onCommit = vi.fn();
+    render(<NumberField label="Weight" value={500} range={weight} locked={false} onCommit={onCommit} />);
+    const input = screen.getByRole("textbox", { name: "Weight" });
+    fireEvent.change(input, { target: { value: "700" } });
+    fireEvent.keyDown(input, { key: "Enter" });
+    fireEvent.blur(input);
+    fireEvent.keyDown(input, { key: "ArrowUp" });
+    fireEvent.blur(input);
+    expect(onCommit.mock.calls).toEqual([[700], [750]]);
   });
 });
 
