@@ -218,10 +218,8 @@ export class TakeStore {
     // Encoded once for the write and the hash.
     const bytes = joinedBytes(file);
     // The save's base is checked on the file as the write finds it, so the take is read once.
-    let base: string | undefined;
     const { before: current } = await this.files.write(root, request.path, bytes, (before) => {
-      base = before === null ? undefined : revisionOf(before);
-      if (request.revision !== base) {
+      if (request.revision !== (before === null ? undefined : revisionOf(before))) {
         throw conflict(
           "The take changed since it was read. Load the latest version and save again.",
           "stale_revision",
@@ -256,6 +254,8 @@ export class TakeStore {
       const read = readAnswerParts(revision, json);
       keepRecent(this.readAnswers, `${root}\n${request.path}`, { revision, answer: read }, REMEMBERED_READS);
     }
+    // Past the check, the save's base is the revision it named.
+    const base = request.revision;
     const replaced =
       base === undefined || current === null
         ? undefined

@@ -314,13 +314,12 @@ export const motionEndpoints = {
     const { document } = request;
     const sent = typeof document === "object" && document !== null ? document : undefined;
     // The answer carries the take back as it was sent: the sent object stands for it, unparsed.
-    const members = written === undefined ? undefined : membersBesideSentBytes(bytes, written);
-    if (written !== undefined && sent !== undefined) sentTexts.set(sent, written.text);
-    return saveAnswer(
-      members !== undefined && sent !== undefined
-        ? snapshotWith(members, sent)
-        : readTakeSnapshot(parsedAnswer(new TextDecoder().decode(bytes))),
-    );
+    if (written !== undefined && sent !== undefined) {
+      sentTexts.set(sent, written.text);
+      const members = membersBesideSentBytes(bytes, written);
+      if (members !== undefined) return saveAnswer(snapshotWith(members, sent));
+    }
+    return saveAnswer(readTakeSnapshot(parsedAnswer(new TextDecoder().decode(bytes))));
   },
   bind: async (id: string, source: string, signature: string): Promise<BindAnswer> => {
     const answer = outside(await agentJson(authoring(id, "/bind"), send("POST", { source, signature })));

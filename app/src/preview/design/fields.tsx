@@ -26,17 +26,18 @@ function useDraft(value: string): [string, (draft: string) => void] {
 }
 
 /**
- * What a field sent while its value has not caught up yet. Leaving a field just committed with
- * Enter must not send the same edit again: the part may have moved in the code meanwhile, so the
- * repeat fails, and while it runs the designer is busy and a click on Undo does nothing.
+ * Sends a field's new value unless it is the value already, or it is left with what it last sent
+ * while its value has not caught up yet. Leaving a field just committed with Enter must not send
+ * the same edit again: the part may have moved in the code meanwhile, so the repeat fails, and
+ * while it runs the designer is busy and a click on Undo does nothing.
  */
-function useLastSent<T>(value: T) {
-  const last = useRef<{ value: T; sent: T } | null>(null);
-  return {
-    repeats: (next: T) => last.current?.value === value && last.current.sent === next,
-    note: (next: T) => {
-      last.current = { value, sent: next };
-    },
+function useCommit<T>(value: T | undefined, onCommit: (next: T) => void) {
+  const last = useRef<{ value: T | undefined; sent: T } | null>(null);
+  return (next: T, leaving = false) => {
+    const sent = last.current;
+    if (next === value || (leaving && sent !== null && sent.value === value && sent.sent === next)) return;
+    last.current = { value, sent: next };
+    onCommit(next);
   };
 }
 
@@ -55,12 +56,7 @@ export function TextField({
   disabled?: boolean;
 }) {
   const [draft, setDraft] = useDraft(value);
-  const lastSent = useLastSent(value);
-  const commit = (leaving: boolean) => {
-    if (draft === value || (leaving && lastSent.repeats(draft))) return;
-    lastSent.note(draft);
-    onCommit(draft);
-  };
+  const send = useCommit(value, onCommit);
   return (
     <input
       aria-label={label}
@@ -69,9 +65,9 @@ export function TextField({
       maxLength={maxTextLength}
       disabled={disabled}
       onChange={(event) => setDraft(event.target.value.slice(0, maxTextLength))}
-      onBlur={() => commit(true)}
+      onBlur={() => send(draft, true)}
       onKeyDown={(event) => {
-        if (event.key === "Enter") commit(false);
+        if (event.key === "Enter") send(draft);
         if (event.key === "Escape") setDraft(value);
       }}
     />
@@ -100,13 +96,7 @@ export function NumberField({
   const [draft, setDraft] = useDraft(shown);
   const scrub = useRef<{ x: number; start: number; moved: boolean; result: number } | null>(null);
 
-  const lastSent = useLastSent(value);
-  const send = (next: number, leaving = false) => {
-    if (next === value || (leaving && lastSent.repeats(next))) return;
-    lastSent.note(next);
-    onCommit(next);
-  };
-
+  const send = useCommit(value, onCommit);
   const commitText = (text: string, leaving: boolean) => {
     const typed = typedNumber(text);
     if (typed === undefined) return;
