@@ -28,8 +28,9 @@ build: deps
 	@for t in $(BUILD_TARGETS); do $(MAKE) --no-print-directory $$t || exit 1; done
 
 # Lint is a suite of the run: it fails the run like any test.
-test: build
-	@scripts/run-suites $(BUILT_OPTS) $(LANES) lint $(TEST_ORDER)
+test:
+	@start=$$(date +%s); $(MAKE) --no-print-directory build || exit; \
+	BUILD_SECONDS=$$(( $$(date +%s) - start )) scripts/run-suites $(BUILT_OPTS) $(LANES) lint $(TEST_ORDER)
 
 fuzz: build
 	@scripts/run-suites $(BUILT_OPTS) $(FUZZ_TARGETS)

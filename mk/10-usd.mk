@@ -4,7 +4,9 @@ USD_WASM_BUILD := build/usd-wasm
 USD_FUZZ_BUILD := build/usd-fuzz
 USD_WASM_OUT := app/src/content3d/usd
 USD_CMAKE_FLAGS := -G Ninja $(if $(CI),-DQUILLMOOR_WERROR=ON)
-USD_FUZZ_TIME ?= 20
+# Seconds per fuzzer: a short smoke run in make test, a longer campaign in make fuzz.
+USD_FUZZ_TIME ?= 10
+USD_FUZZ_CAMPAIGN_TIME ?= 300
 
 .PHONY: build-usd build-usd-native build-usd-wasm test-usd test-usd-fuzz fuzz-usd usd-fixtures
 BUILD_TARGETS += build-usd
@@ -34,6 +36,7 @@ test-usd: build-usd
 USD_FUZZERS := usd_fuzz_text usd_fuzz_crate usd_fuzz_package usd_fuzz_scene usd_fuzz_gltf \
   usd_fuzz_layer_text
 FUZZ_TARGETS += fuzz-usd
+fuzz-usd: USD_FUZZ_TIME = $(USD_FUZZ_CAMPAIGN_TIME)
 fuzz-usd test-usd-fuzz:
 	$(call cmake_configure,$(USD_FUZZ_BUILD),CC=clang CXX=clang++ cmake -S usd -B $(USD_FUZZ_BUILD) -G Ninja -DUSD_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo)
 	cmake --build $(USD_FUZZ_BUILD) -j4

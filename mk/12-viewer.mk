@@ -5,7 +5,9 @@ VIEWER_WASM_BUILD := build/viewer-wasm
 VIEWER_FUZZ_BUILD := build/viewer-fuzz
 VIEWER_WASM_OUT := app/src/content3d/viewer
 VIEWER_CMAKE_FLAGS := -G Ninja $(if $(CI),-DQUILLMOOR_WERROR=ON)
-VIEWER_FUZZ_TIME ?= 10
+# Seconds per fuzzer: a short smoke run in make test, a longer campaign in make fuzz.
+VIEWER_FUZZ_TIME ?= 5
+VIEWER_FUZZ_CAMPAIGN_TIME ?= 300
 
 .PHONY: build-viewer build-viewer-native build-viewer-wasm test-viewer test-viewer-fuzz fuzz-viewer
 BUILD_TARGETS += build-viewer
@@ -34,6 +36,7 @@ test-viewer: build-viewer
 # the test builders write.
 VIEWER_FUZZERS := stl pcd obj gltf threemf image
 FUZZ_TARGETS += fuzz-viewer
+fuzz-viewer: VIEWER_FUZZ_TIME = $(VIEWER_FUZZ_CAMPAIGN_TIME)
 fuzz-viewer test-viewer-fuzz:
 	CC=clang CXX=clang++ cmake -S viewer -B $(VIEWER_FUZZ_BUILD) -G Ninja -DVIEWER_FUZZ=ON \
 	  -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null

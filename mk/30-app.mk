@@ -21,8 +21,9 @@ build-app:
 	  mkdir -p $(dir $(APP_STAMP)) && echo "$$sum" > $(APP_STAMP); \
 	fi
 
+# The type check runs here, beside the other suites, rather than in front of every build of the page.
 lint-app:
-	cd app && npx eslint . --max-warnings 0 && npx prettier --check src tests
+	cd app && npx tsc -b && npx eslint . --max-warnings 0 && npx prettier --check src tests
 LINT_TARGETS += lint-app
 
 ifneq ($(APP_UNIT_TESTS),)

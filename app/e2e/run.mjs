@@ -1,10 +1,14 @@
-// Runs the browser suites (e2e/**/*.spec.mjs) with node:test, two files at a time (each file has its
-// own browser, servers and folders), against the built page. Arguments narrow the run to files whose
-// path contains them.
+// Runs the browser suites (e2e/**/*.spec.mjs) with node:test against the built page, several files
+// at a time (each file has its own browser, servers and folders; they mostly wait, so more files run
+// at once than there are cores). Arguments narrow the run to files whose path contains them.
+// QUILLMOOR_E2E_CONCURRENCY sets how many files run at once.
 import { spawn } from "node:child_process";
-import { existsSync, readdirSync } from "node:fs";
+import { existsSync, readdirSync, readFileSync, statSync } from "node:fs";
+import { availableParallelism } from "node:os";
 import { join, relative } from "node:path";
 import { fileURLToPath } from "node:url";
+import { buildHostedPage } from "./support/hosted.mjs";
+import { earlierTimes } from "./support/timesReporter.mjs";
 
 const e2eDir = fileURLToPath(new URL(".", import.meta.url));
 const appDir = join(e2eDir, "..");
@@ -23,13 +27,28 @@ if (!existsSync(join(appDir, "dist", "index.html"))) {
 }
 
 const filters = process.argv.slice(2);
-const files = specFiles(e2eDir)
-  .filter((file) => filters.length === 0 || filters.some((filter) => file.includes(filter)))
-  .sort();
+const files = specFiles(e2eDir).filter(
+  (file) => filters.length === 0 || filters.some((filter) => file.includes(filter)),
+);
+// The longest suites start first, so that none of them finishes alone at the end: by their times
+// in an earlier run when it timed them all, else by their length.
+const earlier = earlierTimes();
+const expected = files.every((file) => earlier.has(file))
+  ? (file) => earlier.get(file)
+  : (file) => statSync(file).size;
+files.sort((a, b) => expected(b) - expected(a) || a.localeCompare(b));
 if (files.length === 0) {
   console.error("no browser suites found");
   process.exit(1);
 }
+
+// The page that signs in against the hosted stand-in, built once here rather than by each suite that
+// serves it (two suites building it at once would write over each other).
+if (files.some((file) => /startHostedPageServer|hostedPage: true/.test(readFileSync(file, "utf8"))))
+  await buildHostedPage();
+
+const concurrency =
+  Number(process.env.QUILLMOOR_E2E_CONCURRENCY) || Math.min(8, Math.max(3, availableParallelism()));
 
 const child = spawn(
   process.execPath,
@@ -37,8 +56,11 @@ const child = spawn(
   [
     "--test",
     "--test-force-exit",
-    "--test-concurrency=2",
+    `--test-concurrency=${concurrency}`,
     "--test-reporter=spec",
+    "--test-reporter-destination=stdout",
+    "--test-reporter=./e2e/support/timesReporter.mjs",
+    "--test-reporter-destination=stdout",
     ...files.map((file) => relative(appDir, file)),
   ],
   { cwd: appDir, stdio: "inherit" },

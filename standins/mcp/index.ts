@@ -1,5 +1,15 @@
-export { DEFAULT_TOOLS } from "./tools.ts";
-export { startMcpHttp, type McpHttpOptions, type RunningMcpHttp } from "./http.ts";
+import type { McpHttpOptions, RunningMcpHttp } from "./http.ts";
+
+export type { McpHttpOptions, RunningMcpHttp } from "./http.ts";
+
+/**
+ * Starts the MCP server over streamable HTTP. Its module, and with it the MCP SDK, loads on the first
+ * start: the SDK takes longer to load than the rest of the stand-ins, which seldom need it.
+ */
+export async function startMcpHttp(options: McpHttpOptions = {}): Promise<RunningMcpHttp> {
+  const { startMcpHttp: start } = await import("./http.ts");
+  return start(options);
+}
 
 const STDIO_ENTRY = new URL("./stdio.ts", import.meta.url).pathname;
 

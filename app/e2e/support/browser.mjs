@@ -1,4 +1,7 @@
-// Chromium driven by playwright-core, with a fresh profile folder for every launch.
+// Chromium driven by playwright-core. A launch with the standard flags gets a fresh context (its own
+// storage, permissions and pages) in one browser that the suite's process shares, started on first
+// use; a launch with flags of its own (a fake microphone, trusted certificates, …) gets a browser of
+// its own with a fresh profile folder.
 import { mkdtemp, rm } from "node:fs/promises";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
@@ -31,29 +34,43 @@ function welcomeAnswered() {
     );
 }
 
-/**
- * Launches Chromium (with `args` after `flags`, the standard flags by default); `close` also removes
- * the profile folder. The welcome questions count as answered unless `welcome` is "ask".
- */
-export async function launchBrowser({
-  viewport = { width: 1280, height: 800 },
-  flags = chromiumFlags,
-  args = [],
-  welcome,
-} = {}) {
+// Starting Chromium costs far more than a context: the suite's tests share it. The process's exit
+// closes it.
+let shared;
+
+function sharedBrowser() {
+  if (!shared) {
+    shared = chromium.launch({ executablePath: chromiumPath, headless: true, args: chromiumFlags });
+    shared.catch(() => (shared = undefined));
+  }
+  return shared;
+}
+
+async function contextOfItsOwn(args, viewport) {
   const profile = await mkdtemp(join(tmpdir(), "quillmoor-e2e-profile-"));
   const context = await chromium.launchPersistentContext(profile, {
     executablePath: chromiumPath,
     headless: true,
-    args: [...flags, ...args],
+    args,
     viewport,
   });
+  return { context, remove: () => rm(profile, { recursive: true, force: true }) };
+}
+
+/**
+ * A fresh browser context (`args` go to Chromium after the standard flags; `close` closes the
+ * context, and the browser when it had one of its own). The welcome questions count as answered
+ * unless `welcome` is "ask".
+ */
+export async function launchBrowser({ viewport = { width: 1280, height: 800 }, args = [], welcome } = {}) {
+  const own = args.length > 0 ? await contextOfItsOwn([...chromiumFlags, ...args], viewport) : undefined;
+  const context = own?.context ?? (await (await sharedBrowser()).newContext({ viewport }));
   if (welcome !== "ask") await context.addInitScript(welcomeAnswered);
   return {
     context,
     async close() {
       await context.close();
-      await rm(profile, { recursive: true, force: true });
+      await own?.remove();
     },
   };
 }

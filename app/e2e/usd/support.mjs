@@ -5,9 +5,8 @@ import { mkdtemp, readFile, rm, stat } from "node:fs/promises";
 import { tmpdir } from "node:os";
 import { extname, join, normalize } from "node:path";
 import { fileURLToPath } from "node:url";
-import { chromium } from "playwright-core";
 import { build, loadConfigFromFile } from "vite";
-import { chromiumFlags, chromiumPath } from "../support/browser.mjs";
+import { launchBrowser } from "../support/browser.mjs";
 
 const appDir = fileURLToPath(new URL("../../", import.meta.url));
 const configCpp = fileURLToPath(new URL("../../../shell/manifest/src/config.cpp", import.meta.url));
@@ -116,21 +115,11 @@ export async function closedPort() {
 }
 
 /** Chromium with WebGL through SwiftShader. */
-export async function launchWebGlBrowser() {
-  const profile = await mkdtemp(join(tmpdir(), "usd-e2e-profile-"));
-  const context = await chromium.launchPersistentContext(profile, {
-    executablePath: chromiumPath,
-    headless: true,
-    args: [...chromiumFlags, "--enable-unsafe-swiftshader", "--use-angle=swiftshader"],
+export function launchWebGlBrowser() {
+  return launchBrowser({
+    args: ["--enable-unsafe-swiftshader", "--use-angle=swiftshader"],
     viewport: { width: 640, height: 480 },
   });
-  return {
-    context,
-    close: async () => {
-      await context.close();
-      await rm(profile, { recursive: true, force: true });
-    },
-  };
 }
 
 export { checkerPng, jpegHeader, pngHeader } from "./images.mjs";

@@ -32,7 +32,7 @@ export async function prepareUpdate(executable) {
   const site = join(work, "site");
   for (const folder of [app, release]) {
     mkdirSync(folder);
-    cpSync(join(built, "Quillmoor"), join(folder, "Quillmoor"));
+    cpSync(resolve(executable), join(folder, "Quillmoor"));
     cpSync(join(built, "quillmoor-agent"), join(folder, "quillmoor-agent"));
     cpSync(join(built, "resources"), join(folder, "resources"), {
       recursive: true,

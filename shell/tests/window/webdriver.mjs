@@ -36,6 +36,11 @@ export function privateHome(prefix) {
     QUILLMOOR_WEBDRIVER: "1",
     // No accessibility bus: its daemons would outlive the test.
     NO_AT_BRIDGE: "1",
+    // One GStreamer plug-in registry for every test: made anew in each home, the scan of the
+    // plug-ins holds the web view's first media request for many seconds on a busy machine.
+    GST_REGISTRY_1_0:
+      process.env.GST_REGISTRY_1_0 ??
+      join(tmpdir(), `quillmoor-window-tests-gstreamer-${process.getuid()}.bin`),
   };
   // The web view's helpers may still be writing their caches while they exit.
   const remove = () => {
