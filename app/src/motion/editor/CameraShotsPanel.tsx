@@ -3,6 +3,7 @@
 import { useState } from "react";
 import type { MotionDocument, MotionShot } from "../document";
 import type { MotionEdit } from "../edits";
+import { withEasing } from "../easing";
 import { EasingToggle } from "../EasingToggle";
 import { AtFrame } from "./AtFrame";
 import { CommitField, committedNumber } from "./CommitField";
@@ -146,13 +147,7 @@ export function CameraShotsPanel(props: CameraShotsPanelProps) {
                   interpolation: chosen.interpolation ?? "smooth",
                   ...(chosen.bezier && { bezier: chosen.bezier }),
                 }}
-                onChange={(next) =>
-                  send({
-                    ...chosen,
-                    interpolation: next.interpolation,
-                    ...(next.bezier && { bezier: next.bezier }),
-                  })
-                }
+                onChange={(next) => send(withEasing(chosen, next.interpolation, next.bezier))}
               />
             )}
             {cameraEdit?.id === chosen.id && (

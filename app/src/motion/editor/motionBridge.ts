@@ -2,9 +2,18 @@
 // the pose and panel state sent to it, and the commands it sends back. Every command is checked
 // against the editor's current state, so one made against an older state never changes a newer one.
 import { isPlainRecord, numberOf, outside, type OutsideRecord } from "../../agent/outside";
-import type { Interpolation, MotionDocument, MotionProperty, MotionShot, Quat, Vec3 } from "../document";
+import type {
+  BezierControls,
+  Interpolation,
+  MotionDocument,
+  MotionProperty,
+  MotionShot,
+  Quat,
+  Vec3,
+} from "../document";
+import { withEasing } from "../easing";
 import { interpolations } from "../document";
-import { keyEdit, poseEdits, type KeyEdit, type MotionEdit, type Pose } from "../edits";
+import { keyEdit, poseEdits, type MotionEdit, type Pose } from "../edits";
 import { sampleTracks, shotAt, type ShotSample, type TrackSample } from "../sampling";
 import type { MotionEditorAction } from "./takeState";
 
@@ -295,18 +304,9 @@ function isInterpolation(value: unknown): value is Interpolation {
   return (interpolations as readonly unknown[]).includes(value);
 }
 
-/** The key with the control's easing, controls kept only for a Bézier easing that has them. */
-function withEasing(edit: KeyEdit, interpolation: Interpolation, bezier: unknown): KeyEdit {
-  const { bezier: _old, ...key } = edit.key;
-  const controls = finiteVector(bezier, 4);
-  return {
-    ...edit,
-    key:
-      interpolation === "bezier" && controls
-        ? { ...key, interpolation, bezier: [...controls] as Quat }
-        : { ...key, interpolation },
-  };
-}
+/** A control's Bézier controls, when it gives four finite numbers. */
+const bezierOf = (control: OutsideRecord) =>
+  finiteVector(control.value("bezier"), 4) as BezierControls | undefined;
 
 function cameraShot(view: EditorView, control: OutsideRecord): MotionShot | undefined {
   const edit = view.cameraEdit;
@@ -335,12 +335,7 @@ function cameraEasing(control: OutsideRecord, view: EditorView): MotionCommand |
   if (!shot?.end || control.value("generation") !== view.generation || !isInterpolation(interpolation)) {
     return null;
   }
-  const { bezier: _old, ...rest } = shot;
-  const controls = finiteVector(control.value("bezier"), 4);
-  const changed: MotionShot =
-    interpolation === "bezier" && controls
-      ? { ...rest, interpolation, bezier: [...controls] as Quat }
-      : { ...rest, interpolation };
+  const changed = withEasing(shot, interpolation, bezierOf(control));
   return { type: "dispatch", action: { type: "edit", edit: { type: "shot", shot: changed } } };
 }
 
@@ -361,7 +356,8 @@ function keyControl(control: OutsideRecord, view: EditorView): MotionCommand | n
   const channel = property as MotionProperty;
   let edit = keyEdit(view.document, view.selectedTarget as string, channel, view.frame, value);
   const interpolation = control.value("interpolation");
-  if (isInterpolation(interpolation)) edit = withEasing(edit, interpolation, control.value("bezier"));
+  if (isInterpolation(interpolation))
+    edit = { ...edit, key: withEasing(edit.key, interpolation, bezierOf(control)) };
   return { type: "dispatch", action: { type: "edit", edit }, channel };
 }
 
