@@ -91,4 +91,18 @@ describe("HeadsetAuthoringPanel", () => {
     fireEvent.click(button("Connect headset"));
     await waitFor(() => expect(saves).toEqual([2]));
   });
+
+  it("hands the editor none of an answer's waiting intents once the session ended", async () => {
+    motion.startHeadset.mockResolvedValue(session);
+    motion.syncHeadset.mockResolvedValueOnce([{ action: "seek" }, { action: "key" }, { action: "save" }]);
+    motion.syncHeadset.mockResolvedValue([]);
+    motion.stopHeadset.mockResolvedValue(undefined);
+    // The first intent's handling ends the session, as a disconnect at that moment would.
+    const onIntent = vi.fn(() => button("Disconnect headset editing").click());
+    mount(onIntent);
+    fireEvent.click(button("Connect headset"));
+    await waitFor(() => expect(motion.stopHeadset).toHaveBeenCalled());
+    await act(async () => {});
+    expect(onIntent).toHaveBeenCalledOnce();
+  });
 });
