@@ -162,6 +162,11 @@ export interface MotionFrameMessage {
   path: MotionPath;
 }
 
+/** What the film camera shows at a frame, with its move applied, while the film camera preview is on. */
+export function filmShot(document: MotionDocument, frame: number, filmCamera: boolean): ShotSample | null {
+  return filmCamera ? (shotAt(document, frame) ?? null) : null;
+}
+
 export function motionFrameMessage(
   document: MotionDocument,
   frame: number,
@@ -169,7 +174,87 @@ export function motionFrameMessage(
   filmCamera: boolean,
   path: MotionPath,
 ): MotionFrameMessage {
-  return { shot: filmCamera ? (shotAt(document, frame) ?? null) : null, samples, path };
+  return { shot: filmShot(document, frame, filmCamera), samples, path };
+}
+
+// The in-headset panel.
+
+/** The shot camera being positioned, as the preview and the headset panel are told it. */
+export interface MotionCameraEdit extends CameraEditChoice {
+  shot: MotionShot;
+  frame: number;
+  /** Busy, changed elsewhere, or playing. */
+  locked: boolean;
+}
+
+export type TransformProperty = "position" | "quaternion" | "scale";
+
+export interface MotionPanelInfo {
+  generation: number;
+  property: TransformProperty;
+  interpolation: Interpolation;
+  bezier?: BezierControls;
+  keyed: boolean;
+  cameraEdit: MotionCameraEdit | null;
+  target?: string;
+  name: string;
+  shotName: string;
+  frame: number;
+  last: number;
+  playing: boolean;
+  dirty: boolean;
+  /** Busy or changed elsewhere. */
+  locked: boolean;
+}
+
+export interface PanelInputs {
+  document: MotionDocument;
+  frame: number;
+  generation: number;
+  /** The channel chosen in the inspector. */
+  channel: MotionProperty;
+  target: string | undefined;
+  /** The selected object's name, when one is selected. */
+  name: string | undefined;
+  cameraEdit: MotionCameraEdit | null;
+  playing: boolean;
+  dirty: boolean;
+  locked: boolean;
+}
+
+/** The panel keys transforms only: another chosen channel shows the position's key. */
+export function motionPanelInfo(inputs: PanelInputs): MotionPanelInfo {
+  const { document, frame, target, channel } = inputs;
+  const property: TransformProperty = transformProperties.has(channel)
+    ? (channel as TransformProperty)
+    : "position";
+  const key = document.tracks
+    .find((track) => track.target === target && track.property === property)
+    ?.keys.find((each) => each.frame === frame);
+  return {
+    generation: inputs.generation,
+    property,
+    interpolation: key?.interpolation ?? "linear",
+    ...(key?.bezier && { bezier: key.bezier }),
+    keyed: key !== undefined,
+    cameraEdit: inputs.cameraEdit,
+    target,
+    name: inputs.name ?? "Select an object with the ray",
+    shotName: coveringShot(document.shots, frame)?.name ?? "",
+    frame,
+    last: document.durationFrames - 1,
+    playing: inputs.playing,
+    dirty: inputs.dirty,
+    locked: inputs.locked,
+  };
+}
+
+/** The shot whose frames hold `frame`, as the take has it. */
+export function coveringShot(
+  shots: readonly MotionShot[] | undefined,
+  frame: number,
+): MotionShot | undefined {
+  return shots?.find((shot) => shot.startFrame <= frame && frame < shot.endFrame);
 }
 
 // Camera capture.

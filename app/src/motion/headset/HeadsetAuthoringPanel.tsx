@@ -4,13 +4,15 @@ import QRCode from "qrcode";
 import { useEffect, useRef, useState } from "react";
 import { api } from "../../agent";
 import { ErrorLine } from "../ErrorLine";
+import type { MotionPanelInfo } from "../editor/motionBridge";
 import { buttonClass, noteClass, sectionClass } from "../editor/styles";
+import type { ShotSample, TrackSample } from "../sampling";
 import { HeadsetLink, idleView, type HeadsetCalls, type HeadsetView } from "./headsetLink";
 
 export interface HeadsetAuthoringPanelProps {
   projectId: string;
   path: string;
-  state: { samples: unknown[]; shot: unknown; info: Record<string, unknown> };
+  state: { samples: TrackSample[]; shot: ShotSample | null; info: MotionPanelInfo };
   onIntent: (intent: unknown) => void;
 }
 

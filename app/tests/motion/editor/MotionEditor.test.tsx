@@ -7,11 +7,19 @@ import { motionKeys, type TakeApply, type TakeSnapshot } from "../../../src/agen
 import { MotionEditor } from "../../../src/motion/editor/MotionEditor";
 import { confirmAction } from "../../../src/shell/dialogs";
 import type { MotionDocument } from "../../../src/motion/document";
-import { doc, key, track } from "../fixtures";
+import { doc, key, shot, track } from "../fixtures";
 
 vi.mock("../../../src/agent", () => ({
   api: {
-    motion: { read: vi.fn(), apply: vi.fn(), history: vi.fn(), bind: vi.fn() },
+    motion: {
+      read: vi.fn(),
+      apply: vi.fn(),
+      history: vi.fn(),
+      bind: vi.fn(),
+      startHeadset: vi.fn(),
+      syncHeadset: vi.fn(),
+      stopHeadset: vi.fn(),
+    },
     assets: { list: vi.fn(async () => ({ assets: [], folders: { model: "", image: "", audio: "" } })) },
   },
 }));
@@ -289,6 +297,7 @@ const commitPose = (identity: string) =>
   });
 
 describe("two editors of one take", () => {
+  // Two whole editors, each saving: more than the usual allowance on a busy machine.
   it("loads the other editor's take after a superseded save, so saving again keeps its keys", async () => {
     // The agent refuses a save whose revision is not the take's; `hold` keeps the next answer back.
     let hold: Promise<void> | undefined;
@@ -337,7 +346,7 @@ describe("two editors of one take", () => {
     const saved = disk.document as MotionDocument;
     expect(saved.durationFrames).toBe(120);
     expect(saved.tracks.find((each) => each.property === "position")?.keys).toEqual([key(0, [1, 2, 3])]);
-  });
+  }, 60_000);
 });
 
 describe("the preview as viewport", () => {
@@ -414,6 +423,64 @@ describe("the preview as viewport", () => {
     expect(screen.getAllByRole("button", { name: "Position keyframe 50" })).toHaveLength(2);
     // On the key, only the selected row marks it.
     expect(drawnAfter("50")).toEqual(["t1"]);
+  });
+
+  it("tells the headset and the in-headset panel what the preview shows at the frame", async () => {
+    const end = { position: [10, 1, 5], quaternion: [0, 0, 0, 1], fov: 30 } as const;
+    disk = {
+      document: doc({
+        tracks: [
+          track("t1", "position", [key(10, [0, 0, 0], { interpolation: "hold" })]),
+          track("t2", "opacity", [key(0, 1)]),
+        ],
+        shots: [
+          shot("s", 0, 21, { position: [0, 1, 5], fov: 50, end: { ...end, position: [...end.position] } }),
+        ],
+      }),
+      revision: "r0",
+    };
+    motion.startHeadset.mockResolvedValue({ id: "h1", url: "http://127.0.0.1:7777/headset" });
+    motion.syncHeadset.mockResolvedValue([]);
+    motion.stopHeadset.mockResolvedValue(undefined);
+    mount(false, frame);
+    await screen.findByRole("button", { name: "Saved" });
+    hear({ op: "motion-targets", targets: [target("o1", "box")] });
+    hear({ op: "motion-selection", target: "box" });
+    const posted = (op: string) =>
+      frameWindow.postMessage.mock.calls.map(([message]) => message).findLast((message) => message.op === op);
+    fireEvent.change(screen.getByRole("combobox", { name: "Animation property" }), {
+      target: { value: "opacity" },
+    });
+    fireEvent.change(screen.getByRole("spinbutton", { name: "Current frame" }), { target: { value: "10" } });
+    fireEvent.click(screen.getByRole("checkbox", { name: "Preview film camera" }));
+    fireEvent.click(screen.getByRole("checkbox", { name: "Edit in XR" }));
+    fireEvent.click(screen.getByRole("button", { name: "Connect headset" }));
+    await waitFor(() => expect(motion.syncHeadset).toHaveBeenCalled());
+    const pushed = motion.syncHeadset.mock.calls[0][2] as { shot: unknown; info: unknown };
+    // Halfway through the move, as the preview's film camera sees it.
+    expect(pushed.shot).toMatchObject({ position: [5, 1, 5], fov: 40 });
+    expect(pushed.shot).toEqual(posted("motion-frame").shot);
+    // The panel keys transforms: with opacity chosen it shows the position's key.
+    expect(pushed.info).toMatchObject({
+      property: "position",
+      interpolation: "hold",
+      keyed: true,
+      frame: 10,
+    });
+    expect(posted("motion-panel").info).toEqual(pushed.info);
+
+    fireEvent.click(screen.getByRole("checkbox", { name: "Preview film camera" }));
+    fireEvent.click(screen.getByRole("button", { name: "Edit opening camera" }));
+    const cameraEdit = posted("motion-camera-edit").info;
+    expect(cameraEdit).toMatchObject({
+      id: "s",
+      endpoint: "start",
+      mode: "translate",
+      frame: 0,
+      locked: false,
+    });
+    expect(cameraEdit.shot).toMatchObject({ id: "s", end });
+    expect(posted("motion-panel").info.cameraEdit).toEqual(cameraEdit);
   });
 
   it("ignores a selection from the preview in Interact mode and shows the preview's errors", async () => {

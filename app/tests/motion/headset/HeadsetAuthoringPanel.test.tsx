@@ -10,6 +10,7 @@ const motion = vi.hoisted(() => ({
 vi.mock("../../../src/agent", () => ({ api: { motion } }));
 
 import { HeadsetAuthoringPanel } from "../../../src/motion/editor/HeadsetAuthoringPanel";
+import type { MotionPanelInfo } from "../../../src/motion/editor/motionBridge";
 
 afterEach(() => {
   cleanup();
@@ -17,7 +18,7 @@ afterEach(() => {
 });
 
 const session = { id: "s1", url: "http://127.0.0.1:7777/headset/abc", expiresAt: "2030-01-01T10:05:00Z" };
-const state = { samples: [], shot: null, info: { frame: 3 } };
+const state = { samples: [], shot: null, info: { frame: 3 } as MotionPanelInfo };
 
 function mount(onIntent = vi.fn()) {
   return render(
