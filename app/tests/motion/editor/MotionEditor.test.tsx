@@ -6,7 +6,7 @@ import { api } from "../../../src/agent";
 import { motionKeys, type TakeApply, type TakeSnapshot } from "../../../src/agent/motion";
 import { MotionEditor } from "../../../src/motion/editor/MotionEditor";
 import { confirmAction } from "../../../src/shell/dialogs";
-import type { MotionDocument } from "../../../src/motion/document";
+import type { MotionDocument, MotionShot } from "../../../src/motion/document";
 import { doc, key, shot, track } from "../fixtures";
 
 vi.mock("../../../src/agent", () => ({
@@ -426,16 +426,14 @@ describe("the preview as viewport", () => {
   });
 
   it("tells the headset and the in-headset panel what the preview shows at the frame", async () => {
-    const end = { position: [10, 1, 5], quaternion: [0, 0, 0, 1], fov: 30 } as const;
+    const end: NonNullable<MotionShot["end"]> = { position: [10, 1, 5], quaternion: [0, 0, 0, 1], fov: 30 };
     disk = {
       document: doc({
         tracks: [
           track("t1", "position", [key(10, [0, 0, 0], { interpolation: "hold" })]),
           track("t2", "opacity", [key(0, 1)]),
         ],
-        shots: [
-          shot("s", 0, 21, { position: [0, 1, 5], fov: 50, end: { ...end, position: [...end.position] } }),
-        ],
+        shots: [shot("s", 0, 21, { position: [0, 1, 5], fov: 50, end })],
       }),
       revision: "r0",
     };
