@@ -215,12 +215,27 @@ function withSentDocument(previous: TakeSnapshot | undefined, text: string): Tak
   const members = membersBesideDocument(text, sent);
   if (members === undefined) return undefined;
   const revision = revisionOf(outside(members), "revision");
-  if (previous !== undefined && revision !== undefined && revision === previous.revision) return previous;
+  if (
+    previous !== undefined &&
+    revision !== undefined &&
+    revision === previous.revision &&
+    isTakeAtRevision(previous)
+  )
+    return previous;
   return snapshotWith(members, document);
 }
 
-// Snapshots whose document is the take at their revision: a read's, and a save's that produced the
-// take's latest revision. A superseded save's answer names a revision its document is not.
+/**
+ * Whether a snapshot's document is the take at its revision: a read's is, and so is a save's that
+ * produced the take's latest revision. A superseded save's answer names another editor's revision
+ * with this editor's take, so the editor must never start from it.
+ */
+export function isTakeAtRevision(snapshot: TakeSnapshot): boolean {
+  return snapshot.appliedRevision === undefined || snapshot.appliedRevision === snapshot.revision;
+}
+
+// Snapshots known as the take at their revision, whose unchanged revision spares reading the rest
+// of the next answer.
 const takeAtRevision = new WeakSet<TakeSnapshot>();
 
 /** How much of a read answer's start is searched for its revision. */

@@ -85,6 +85,7 @@ export class FileEditStore {
     if (running) return running;
     const loop = this.runLoop(path);
     this.active.set(path, loop);
+    this.publish();
     return loop;
   }
 
@@ -97,10 +98,7 @@ export class FileEditStore {
         // A running loop keeps its buffer (nothing removes it meanwhile).
         const base = this.buffer(path)!.base;
         const written = withLineEnding(text, base);
-        const writing = this.write(path, written, base);
-        // The loop shows as saving once its first write is under way: the page's repaint waits.
-        if (!this.state.saving.includes(path)) this.publish();
-        await writing;
+        await this.write(path, written, base);
         const current = this.buffer(path)!;
         const settled = current.content === editorText(text) && !this.queued.has(path);
         this.publish(this.withBuffer(path, settled ? null : { content: current.content, base: written }));

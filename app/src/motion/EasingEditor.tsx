@@ -1,7 +1,7 @@
 import { useRef, useState } from "react";
 import type { KeyboardEvent, PointerEvent } from "react";
 import type { BezierControls, Interpolation, MotionValue } from "./document";
-import { defaultEasingHandles, easeProgress, easingPresets } from "./easing";
+import { defaultEasingHandles, easeProgress, easingPresets, withEasing } from "./easing";
 
 /** A key, or anything shaped like one, whose outgoing easing is edited. */
 export interface EasingValue {
@@ -51,15 +51,6 @@ const interpolationOptions: { value: Interpolation; label: string }[] = [
 ];
 
 const clamp = (value: number, min: number, max: number) => Math.min(max, Math.max(min, value));
-
-function withEasing<V extends EasingValue>(
-  value: V,
-  interpolation: Interpolation,
-  bezier?: BezierControls,
-): V {
-  const { bezier: _previous, ...rest } = value;
-  return (bezier === undefined ? { ...rest, interpolation } : { ...rest, interpolation, bezier }) as V;
-}
 
 function valueRange(handles: readonly number[]): { low: number; high: number } {
   const ys = [handles[1], handles[3]].filter(Number.isFinite);

@@ -14,6 +14,23 @@ export const easingPresets: readonly EasingPreset[] = [
 /** Where the curve editor starts when a key or shot has no controls yet. */
 export const defaultEasingHandles: Readonly<BezierControls> = [0.25, 0.1, 0.25, 1];
 
+/**
+ * A key or a camera move with another easing: its controls go unless the easing is Bézier and
+ * controls are given, since the take refuses controls on any other easing.
+ */
+export function withEasing<T extends { interpolation?: Interpolation; bezier?: BezierControls }>(
+  item: T,
+  interpolation: Interpolation,
+  bezier?: Readonly<BezierControls>,
+): T {
+  const { bezier: _previous, ...rest } = item;
+  return (
+    interpolation === "bezier" && bezier !== undefined
+      ? { ...rest, interpolation, bezier: [...bezier] }
+      : { ...rest, interpolation }
+  ) as T;
+}
+
 const newtonSteps = 8;
 const bisectionSteps = 40;
 

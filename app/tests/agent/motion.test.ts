@@ -3,6 +3,7 @@ import { installFakeBridge } from "../support/fakeBridge";
 import { blobText, expectRequest, json, stubFetch } from "../support/fakeFetch";
 import { api, setAgentConnection } from "../../src/agent";
 import {
+  isTakeAtRevision,
   leadingRevision,
   motionKeys,
   readTakeHistory,
@@ -239,14 +240,19 @@ describe("motion requests", () => {
       expect(await api.motion.read("p1", "t.motion.json", () => held)).toBe(saved);
     });
 
-    it("reads the whole take after a save that another editor overtook", async () => {
+    it.each([
+      ["another take", { ...take, durationFrames: 20 }],
+      ["the take as this save sent it", take],
+    ])("reads the take after a save that another editor overtook, when it is %s", async (_case, document) => {
       // The answer names the other editor's revision beside the take this save sent.
       const superseded = await saveAnswering({ revision: "r3", appliedRevision: "r2", document: take });
-      const latest = { revision: "r3", document: { ...take, durationFrames: 20 } };
+      expect(isTakeAtRevision(superseded)).toBe(false);
+      const latest = { revision: "r3", document };
       stubFetch(() => json(latest));
       const read = await api.motion.read("p1", "t.motion.json", superseded);
       expect(read).not.toBe(superseded);
       expect(read).toEqual(latest);
+      expect(isTakeAtRevision(read)).toBe(true);
     });
 
     it.each<[string, string, TakeRevision | undefined]>([

@@ -43,9 +43,14 @@ describe("FileEditStore", () => {
     const { write, calls } = controlledWrite();
     const store = new FileEditStore(write);
     store.edit("a.js", "one", "base");
+    const listener = vi.fn();
+    store.subscribe(listener);
     const loop = store.save("a.js", "one");
-    await tick();
+    // Listed as saving at once, though the write starts only after this turn.
     expect(store.snapshot().saving).toEqual(["a.js"]);
+    expect(listener).toHaveBeenCalledOnce();
+    expect(write).not.toHaveBeenCalled();
+    await tick();
     store.edit("a.js", "two", "base");
     void store.save("a.js", "two");
     store.edit("a.js", "three", "base");

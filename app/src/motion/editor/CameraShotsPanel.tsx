@@ -3,10 +3,11 @@
 import { useState } from "react";
 import type { MotionDocument, MotionShot } from "../document";
 import type { MotionEdit } from "../edits";
+import { withEasing } from "../easing";
 import { EasingToggle } from "../EasingToggle";
 import { AtFrame } from "./AtFrame";
 import { CommitField, committedNumber } from "./CommitField";
-import type { CameraEditChoice, CameraEndpoint } from "./motionBridge";
+import { coveringShot, type CameraEditChoice, type CameraEndpoint } from "./motionBridge";
 import { buttonClass, noteClass, sectionClass } from "./styles";
 import { usePlayheadValue, type Playhead } from "./takeStore";
 
@@ -30,10 +31,6 @@ export const emptyShotsText =
   "Frame your scene in the viewport, then capture a shot. For a camera move, turn off Preview film camera, frame a new view, then capture the ending view. Your view in XR stays free.";
 const cameraNote =
   "Drag the camera handles. Right-drag to orbit; scroll to dolly. The viewfinder shows the shot. In XR, squeeze the camera or viewfinder to move it. Enter camera lets you look around from its position; Return restores your editing view.";
-
-function coveringShot(shots: readonly MotionShot[], frame: number) {
-  return shots.find((shot) => shot.startFrame <= frame && frame < shot.endFrame);
-}
 
 export function CameraShotsPanel(props: CameraShotsPanelProps) {
   const { document, playhead, disabled, filmCamera, cameraEdit, onEdit } = props;
@@ -146,13 +143,7 @@ export function CameraShotsPanel(props: CameraShotsPanelProps) {
                   interpolation: chosen.interpolation ?? "smooth",
                   ...(chosen.bezier && { bezier: chosen.bezier }),
                 }}
-                onChange={(next) =>
-                  send({
-                    ...chosen,
-                    interpolation: next.interpolation,
-                    ...(next.bezier && { bezier: next.bezier }),
-                  })
-                }
+                onChange={(next) => send(withEasing(chosen, next.interpolation, next.bezier))}
               />
             )}
             {cameraEdit?.id === chosen.id && (

@@ -3,7 +3,7 @@ import { useQuery, useQueryClient } from "@tanstack/react-query";
 import { useMemo, useState } from "react";
 import type { RefObject } from "react";
 import { api } from "../../agent";
-import { motionKeys, type TakeSnapshot } from "../../agent/motion";
+import { isTakeAtRevision, motionKeys, type TakeSnapshot } from "../../agent/motion";
 import { confirmAction } from "../../shell/dialogs";
 import { MotionTakeEditor } from "./MotionTakeEditor";
 import { buttonClass, fieldClass } from "./styles";
@@ -49,9 +49,12 @@ export function MotionEditor(props: MotionEditorProps) {
   });
 
   // The take editor starts from the first answer for this take and hears later ones as the latest.
+  // A superseded save's answer, still held from an editor closed since, is not the take: the read
+  // that follows the opening is.
   const [first, setFirst] = useState<FirstAnswer | null>(null);
   const current = first !== null && first.projectId === projectId && first.path === path ? first : null;
-  if (current === null && take.data !== undefined) setFirst({ projectId, path, snapshot: take.data });
+  if (current === null && take.data !== undefined && isTakeAtRevision(take.data))
+    setFirst({ projectId, path, snapshot: take.data });
 
   const opened = useMemo(() => {
     if (current === null) return null;

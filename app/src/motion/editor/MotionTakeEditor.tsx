@@ -18,12 +18,15 @@ import { TransportBar } from "./TransportBar";
 import type { MotionEditorProps } from "./MotionEditor";
 import {
   controlCommand,
+  filmShot,
   findSelected,
   intentControl,
   isSharedIdentity,
   missingTargets,
+  motionPanelInfo,
   type CameraEditChoice,
   type EditorView,
+  type MotionCameraEdit,
   type MotionCommand,
   type MotionTarget,
 } from "./motionBridge";
@@ -163,29 +166,22 @@ export function MotionTakeEditor(props: MotionTakeEditorProps) {
     }
   };
 
-  const channelIsTransform = channel === "position" || channel === "quaternion" || channel === "scale";
-  const shotAt = (frame: number) =>
-    document.shots?.find((shot) => shot.startFrame <= frame && frame < shot.endFrame);
-  const panelInfoAt = (frame: number) => {
-    const keyAtFrame = selectedTrack?.keys.find((key) => key.frame === frame);
-    return {
-      generation: state.generation,
-      property: channelIsTransform ? channel : "position",
-      interpolation: keyAtFrame && channelIsTransform ? keyAtFrame.interpolation : "linear",
-      ...(keyAtFrame?.bezier && channelIsTransform ? { bezier: keyAtFrame.bezier } : {}),
-      keyed: channelIsTransform && keyAtFrame !== undefined,
-      cameraEdit: cameraShown,
-      target: identity,
-      name: selected?.name ?? "Select an object with the ray",
-      shotName: shotAt(frame)?.name ?? "",
+  const cameraShot = cameraShown ? document.shots?.find((shot) => shot.id === cameraShown.id) : undefined;
+  const cameraEditAt = (frame: number): MotionCameraEdit | null =>
+    cameraShown && cameraShot ? { ...cameraShown, shot: cameraShot, frame, locked: locked || playing } : null;
+  const panelInfoAt = (frame: number) =>
+    motionPanelInfo({
+      document,
       frame,
-      last,
+      generation: state.generation,
+      channel,
+      target: identity,
+      name: selected?.name,
+      cameraEdit: cameraEditAt(frame),
       playing,
       dirty: editor.unsaved,
       locked,
-    };
-  };
-  const cameraShot = cameraShown ? document.shots?.find((shot) => shot.id === cameraShown.id) : undefined;
+    });
 
   const linkAt = (frame: number): PreviewLinkInputs => ({
     frame: frameRef,
@@ -200,10 +196,7 @@ export function MotionTakeEditor(props: MotionTakeEditorProps) {
     filmCamera,
     editInXr,
     panelInfo: panelInfoAt(frame),
-    cameraEditInfo:
-      cameraShown && cameraShot
-        ? { ...cameraShown, shot: cameraShot, frame, locked: locked || playing }
-        : null,
+    cameraEditInfo: cameraEditAt(frame),
     onTargets: setTargets,
     onSelection: select,
     onCommand,
@@ -333,7 +326,7 @@ export function MotionTakeEditor(props: MotionTakeEditorProps) {
               path={path}
               state={{
                 samples: samplesAt(document, frame),
-                shot: filmCamera ? (shotAt(frame) ?? null) : null,
+                shot: filmShot(document, frame, filmCamera),
                 info: panelInfoAt(frame),
               }}
               onIntent={onIntent}

@@ -2,9 +2,18 @@
 // the pose and panel state sent to it, and the commands it sends back. Every command is checked
 // against the editor's current state, so one made against an older state never changes a newer one.
 import { isPlainRecord, numberOf, outside, type OutsideRecord } from "../../agent/outside";
-import type { Interpolation, MotionDocument, MotionProperty, MotionShot, Quat, Vec3 } from "../document";
+import type {
+  BezierControls,
+  Interpolation,
+  MotionDocument,
+  MotionProperty,
+  MotionShot,
+  Quat,
+  Vec3,
+} from "../document";
+import { withEasing } from "../easing";
 import { interpolations } from "../document";
-import { keyEdit, poseEdits, type KeyEdit, type MotionEdit, type Pose } from "../edits";
+import { keyEdit, poseEdits, type MotionEdit, type Pose } from "../edits";
 import { sampleTracks, shotAt, type ShotSample, type TrackSample } from "../sampling";
 import type { MotionEditorAction } from "./takeState";
 
@@ -153,6 +162,11 @@ export interface MotionFrameMessage {
   path: MotionPath;
 }
 
+/** What the film camera shows at a frame, with its move applied, while the film camera preview is on. */
+export function filmShot(document: MotionDocument, frame: number, filmCamera: boolean): ShotSample | null {
+  return filmCamera ? (shotAt(document, frame) ?? null) : null;
+}
+
 export function motionFrameMessage(
   document: MotionDocument,
   frame: number,
@@ -160,7 +174,87 @@ export function motionFrameMessage(
   filmCamera: boolean,
   path: MotionPath,
 ): MotionFrameMessage {
-  return { shot: filmCamera ? (shotAt(document, frame) ?? null) : null, samples, path };
+  return { shot: filmShot(document, frame, filmCamera), samples, path };
+}
+
+// The in-headset panel.
+
+/** The shot camera being positioned, as the preview and the headset panel are told it. */
+export interface MotionCameraEdit extends CameraEditChoice {
+  shot: MotionShot;
+  frame: number;
+  /** Busy, changed elsewhere, or playing. */
+  locked: boolean;
+}
+
+export type TransformProperty = "position" | "quaternion" | "scale";
+
+export interface MotionPanelInfo {
+  generation: number;
+  property: TransformProperty;
+  interpolation: Interpolation;
+  bezier?: BezierControls;
+  keyed: boolean;
+  cameraEdit: MotionCameraEdit | null;
+  target?: string;
+  name: string;
+  shotName: string;
+  frame: number;
+  last: number;
+  playing: boolean;
+  dirty: boolean;
+  /** Busy or changed elsewhere. */
+  locked: boolean;
+}
+
+export interface PanelInputs {
+  document: MotionDocument;
+  frame: number;
+  generation: number;
+  /** The channel chosen in the inspector. */
+  channel: MotionProperty;
+  target: string | undefined;
+  /** The selected object's name, when one is selected. */
+  name: string | undefined;
+  cameraEdit: MotionCameraEdit | null;
+  playing: boolean;
+  dirty: boolean;
+  locked: boolean;
+}
+
+/** The panel keys transforms only: another chosen channel shows the position's key. */
+export function motionPanelInfo(inputs: PanelInputs): MotionPanelInfo {
+  const { document, frame, target, channel } = inputs;
+  const property: TransformProperty = transformProperties.has(channel)
+    ? (channel as TransformProperty)
+    : "position";
+  const key = document.tracks
+    .find((track) => track.target === target && track.property === property)
+    ?.keys.find((each) => each.frame === frame);
+  return {
+    generation: inputs.generation,
+    property,
+    interpolation: key?.interpolation ?? "linear",
+    ...(key?.bezier && { bezier: key.bezier }),
+    keyed: key !== undefined,
+    cameraEdit: inputs.cameraEdit,
+    target,
+    name: inputs.name ?? "Select an object with the ray",
+    shotName: coveringShot(document.shots, frame)?.name ?? "",
+    frame,
+    last: document.durationFrames - 1,
+    playing: inputs.playing,
+    dirty: inputs.dirty,
+    locked: inputs.locked,
+  };
+}
+
+/** The shot whose frames hold `frame`, as the take has it. */
+export function coveringShot(
+  shots: readonly MotionShot[] | undefined,
+  frame: number,
+): MotionShot | undefined {
+  return shots?.find((shot) => shot.startFrame <= frame && frame < shot.endFrame);
 }
 
 // Camera capture.
@@ -295,18 +389,9 @@ function isInterpolation(value: unknown): value is Interpolation {
   return (interpolations as readonly unknown[]).includes(value);
 }
 
-/** The key with the control's easing, controls kept only for a Bézier easing that has them. */
-function withEasing(edit: KeyEdit, interpolation: Interpolation, bezier: unknown): KeyEdit {
-  const { bezier: _old, ...key } = edit.key;
-  const controls = finiteVector(bezier, 4);
-  return {
-    ...edit,
-    key:
-      interpolation === "bezier" && controls
-        ? { ...key, interpolation, bezier: [...controls] as Quat }
-        : { ...key, interpolation },
-  };
-}
+/** A control's Bézier controls, when it gives four finite numbers. */
+const bezierOf = (control: OutsideRecord) =>
+  finiteVector(control.value("bezier"), 4) as BezierControls | undefined;
 
 function cameraShot(view: EditorView, control: OutsideRecord): MotionShot | undefined {
   const edit = view.cameraEdit;
@@ -335,12 +420,7 @@ function cameraEasing(control: OutsideRecord, view: EditorView): MotionCommand |
   if (!shot?.end || control.value("generation") !== view.generation || !isInterpolation(interpolation)) {
     return null;
   }
-  const { bezier: _old, ...rest } = shot;
-  const controls = finiteVector(control.value("bezier"), 4);
-  const changed: MotionShot =
-    interpolation === "bezier" && controls
-      ? { ...rest, interpolation, bezier: [...controls] as Quat }
-      : { ...rest, interpolation };
+  const changed = withEasing(shot, interpolation, bezierOf(control));
   return { type: "dispatch", action: { type: "edit", edit: { type: "shot", shot: changed } } };
 }
 
@@ -361,7 +441,8 @@ function keyControl(control: OutsideRecord, view: EditorView): MotionCommand | n
   const channel = property as MotionProperty;
   let edit = keyEdit(view.document, view.selectedTarget as string, channel, view.frame, value);
   const interpolation = control.value("interpolation");
-  if (isInterpolation(interpolation)) edit = withEasing(edit, interpolation, control.value("bezier"));
+  if (isInterpolation(interpolation))
+    edit = { ...edit, key: withEasing(edit.key, interpolation, bezierOf(control)) };
   return { type: "dispatch", action: { type: "edit", edit }, channel };
 }
 

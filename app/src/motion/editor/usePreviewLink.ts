@@ -20,7 +20,9 @@ import {
   readViewportCamera,
   transformCommit,
   type EditorView,
+  type MotionCameraEdit,
   type MotionCommand,
+  type MotionPanelInfo,
   type MotionTarget,
   type PendingCapture,
 } from "./motionBridge";
@@ -42,8 +44,8 @@ export interface PreviewLinkInputs {
   showPath: boolean;
   filmCamera: boolean;
   editInXr: boolean;
-  panelInfo: Record<string, unknown>;
-  cameraEditInfo: Record<string, unknown> | null;
+  panelInfo: MotionPanelInfo;
+  cameraEditInfo: MotionCameraEdit | null;
   onTargets: (targets: MotionTarget[]) => void;
   onSelection: (selection: string | null) => void;
   onCommand: (command: MotionCommand) => void;

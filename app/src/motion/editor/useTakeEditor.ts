@@ -11,7 +11,7 @@ import {
   useSyncExternalStore,
 } from "react";
 import { api } from "../../agent";
-import { motionKeys, type TakeRevision, type TakeSnapshot } from "../../agent/motion";
+import { isTakeAtRevision, motionKeys, type TakeRevision, type TakeSnapshot } from "../../agent/motion";
 import type { RunEvent } from "../../agent/runs";
 import { useCloseGuardState } from "../../shell/closeGuard";
 import { confirmAction } from "../../shell/dialogs";
@@ -189,9 +189,21 @@ export function useTakeEditor(inputs: TakeEditorInputs): TakeEditor {
   const loadLatest = useCallback(async () => {
     if (latest === undefined) return;
     if (live.current.unsaved && !(await confirmAction(loadLatestQuestion))) return;
+    let snapshot = latest;
+    // A superseded save's answer holds this editor's take under the other editor's revision:
+    // loading it and saving again would write over the other editor's take.
+    if (!isTakeAtRevision(latest)) {
+      try {
+        snapshot = await api.motion.read(projectId, path);
+      } catch (error) {
+        dispatch({ type: "error", message: messageOf(error) });
+        return;
+      }
+      client.setQueryData(motionKeys.document(projectId, path), snapshot);
+    }
     pending.current = null;
-    dispatch({ type: "reload", snapshot: latest });
-  }, [dispatch, latest]);
+    dispatch({ type: "reload", snapshot });
+  }, [client, dispatch, latest, path, projectId]);
 
   const bind = useCallback(
     async (source: string, signature: string) => {

@@ -49,7 +49,9 @@ export function renderPreviewFrame(
         if (error !== undefined && error !== "") reject(new Error(error));
         else if (
           immersive &&
-          (fields.value("projection") !== filled.projection || fields.value("stereo") !== filled.stereo)
+          // Tools that leave a member out render its default.
+          ((fields.value("projection") ?? "flat") !== filled.projection ||
+            (fields.value("stereo") ?? "mono") !== filled.stereo)
         ) {
           reject(
             new Error(

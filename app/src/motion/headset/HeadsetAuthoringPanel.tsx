@@ -4,13 +4,15 @@ import QRCode from "qrcode";
 import { useEffect, useRef, useState } from "react";
 import { api } from "../../agent";
 import { ErrorLine } from "../ErrorLine";
+import type { MotionPanelInfo } from "../editor/motionBridge";
 import { buttonClass, noteClass, sectionClass } from "../editor/styles";
+import type { ShotSample, TrackSample } from "../sampling";
 import { HeadsetLink, idleView, type HeadsetCalls, type HeadsetView } from "./headsetLink";
 
 export interface HeadsetAuthoringPanelProps {
   projectId: string;
   path: string;
-  state: { samples: unknown[]; shot: unknown; info: Record<string, unknown> };
+  state: { samples: TrackSample[]; shot: ShotSample | null; info: MotionPanelInfo };
   onIntent: (intent: unknown) => void;
 }
 
@@ -40,16 +42,19 @@ export function HeadsetAuthoringPanel({ projectId, path, state, onIntent }: Head
     latest.current = { state, onIntent };
   });
   // The intents of one answer are taken one per render, so each is read against the editor as the
-  // one before it left it: a key then a save in one answer saves the key.
-  const intents = useRef<unknown[]>([]);
+  // one before it left it: a key then a save in one answer saves the key. Those still waiting when
+  // their session ends are dropped with it.
+  const intents = useRef<{ intent: unknown; live: () => boolean }[]>([]);
   const [intentTurn, setIntentTurn] = useState(0);
   useEffect(() => {
-    if (intents.current.length === 0) return;
-    const intent = intents.current.shift();
-    try {
-      latest.current.onIntent(intent);
-    } catch {
-      // Dropped, as the editor drops any command whose conditions fail.
+    const next = intents.current.shift();
+    if (next === undefined) return;
+    if (next.live()) {
+      try {
+        latest.current.onIntent(next.intent);
+      } catch {
+        // Dropped, as the editor drops any command whose conditions fail.
+      }
     }
     if (intents.current.length > 0) setIntentTurn((turn) => turn + 1);
   }, [intentTurn]);
@@ -59,8 +64,8 @@ export function HeadsetAuthoringPanel({ projectId, path, state, onIntent }: Head
     (link.current ??= new HeadsetLink(
       agentCalls(projectId, path),
       () => latest.current.state,
-      (intent) => {
-        intents.current.push(intent);
+      (intent, live) => {
+        intents.current.push({ intent, live });
         setIntentTurn((turn) => turn + 1);
       },
       setView,

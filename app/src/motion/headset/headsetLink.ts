@@ -45,7 +45,8 @@ export class HeadsetLink {
     private readonly calls: HeadsetCalls,
     /** The editor's state at the moment of sending. */
     private readonly currentState: () => unknown,
-    private readonly onIntent: (intent: unknown) => void,
+    /** `live` tells, whenever asked, whether the session the intent came from is still live. */
+    private readonly onIntent: (intent: unknown, live: () => boolean) => void,
     private readonly onView: (view: HeadsetView) => void,
   ) {}
 
@@ -102,7 +103,7 @@ export class HeadsetLink {
         (intents) => {
           for (const intent of intents) {
             if (live.ended) return;
-            this.deliver(intent);
+            this.deliver(intent, () => !live.ended);
           }
         },
         (error: unknown) => {
@@ -117,9 +118,9 @@ export class HeadsetLink {
   }
 
   /** An intent the editor cannot read is dropped; it never stops the ones after it nor the pushes. */
-  private deliver(intent: unknown) {
+  private deliver(intent: unknown, live: () => boolean) {
     try {
-      this.onIntent(intent);
+      this.onIntent(intent, live);
     } catch {
       // Dropped, as the editor drops any command whose conditions fail.
     }

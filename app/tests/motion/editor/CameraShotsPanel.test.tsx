@@ -1,6 +1,7 @@
 import { cleanup, fireEvent, render, screen } from "@testing-library/react";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { CameraShotsPanel, type CameraShotsPanelProps } from "../../../src/motion/editor/CameraShotsPanel";
+import { applyMotionEdit } from "../../../src/motion/edits";
 import { doc, movablePlayhead, shot } from "../fixtures";
 
 afterEach(cleanup);
@@ -101,5 +102,26 @@ describe("CameraShotsPanel", () => {
       { type: "shot", shot: still },
       { type: "remove-shot", id: "a" },
     ]);
+  });
+
+  it("takes a move out of Custom Bézier without its controls, so the take accepts it", () => {
+    const document = doc({
+      shots: [
+        shot("a", 0, 20, {
+          end: { position: [1, 1, 1], quaternion: [0, 0, 0, 1], fov: 30 },
+          interpolation: "bezier",
+          bezier: [0.1, 0.2, 0.3, 0.4],
+        }),
+      ],
+    });
+    const props = mount({ document });
+    fireEvent.click(button("Camera movement easing"));
+    fireEvent.change(screen.getByRole("combobox", { name: "Outgoing keyframe easing" }), {
+      target: { value: "smooth" },
+    });
+    const [[edit]] = vi.mocked(props.onEdit).mock.calls;
+    expect(edit).toMatchObject({ type: "shot", shot: { interpolation: "smooth" } });
+    expect(edit).not.toHaveProperty("shot.bezier");
+    expect(applyMotionEdit(document, edit).shots?.[0].interpolation).toBe("smooth");
   });
 });

@@ -1,16 +1,25 @@
 import { QueryClient, QueryClientProvider } from "@tanstack/react-query";
-import { act, cleanup, fireEvent, render, screen, waitFor } from "@testing-library/react";
+import { act, cleanup, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
 import { createRef, memo } from "react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { api } from "../../../src/agent";
 import { motionKeys, type TakeApply, type TakeSnapshot } from "../../../src/agent/motion";
 import { MotionEditor } from "../../../src/motion/editor/MotionEditor";
 import { confirmAction } from "../../../src/shell/dialogs";
-import { doc, key, track } from "../fixtures";
+import type { MotionDocument, MotionShot } from "../../../src/motion/document";
+import { doc, key, shot, track } from "../fixtures";
 
 vi.mock("../../../src/agent", () => ({
   api: {
-    motion: { read: vi.fn(), apply: vi.fn(), history: vi.fn(), bind: vi.fn() },
+    motion: {
+      read: vi.fn(),
+      apply: vi.fn(),
+      history: vi.fn(),
+      bind: vi.fn(),
+      startHeadset: vi.fn(),
+      syncHeadset: vi.fn(),
+      stopHeadset: vi.fn(),
+    },
     assets: { list: vi.fn(async () => ({ assets: [], folders: { model: "", image: "", audio: "" } })) },
   },
 }));
@@ -49,10 +58,13 @@ beforeEach(() => {
 });
 afterEach(cleanup);
 
-function mount(running = false, frame = createRef<HTMLIFrameElement>()) {
+function mount(
+  running = false,
+  frame = createRef<HTMLIFrameElement>(),
+  client = new QueryClient({ defaultOptions: { queries: { retry: false } } }),
+) {
   const onFragment = vi.fn();
   const steps: ((() => Promise<void>) | null)[] = [];
-  const client = new QueryClient({ defaultOptions: { queries: { retry: false } } });
   const props = {
     projectId: "p1",
     frame,
@@ -134,6 +146,22 @@ describe("MotionEditor", () => {
     await waitFor(() => expect(vi.mocked(confirmAction)).toHaveBeenCalled());
     expect(await screen.findByRole("button", { name: "Saved" })).toBeTruthy();
     expect(screen.getByRole("spinbutton", { name: "Take length" })).toHaveProperty("value", "110");
+  });
+
+  it("opens again from the take on disk, not from the answer of a superseded save", async () => {
+    const { client, view } = mount();
+    await screen.findByRole("button", { name: "Saved" });
+    motion.apply.mockImplementationOnce(async (_id, request) => {
+      disk = { document: doc({ durationFrames: 150 }), revision: "theirs" };
+      return { document: request.document, revision: "theirs", appliedRevision: "mine" };
+    });
+    lengthen("110");
+    fireEvent.click(screen.getByRole("button", { name: "Save take" }));
+    await screen.findByText(/another editor has since changed the take/);
+    view.unmount();
+    mount(false, undefined, client);
+    await screen.findByRole("button", { name: "Saved" });
+    expect(screen.getByRole("spinbutton", { name: "Take length" })).toHaveProperty("value", "150");
   });
 
   it("saves before an agent run, and refuses one while the take changed elsewhere with unsaved edits", async () => {
@@ -232,42 +260,96 @@ describe("the timeline's length", () => {
   });
 });
 
-describe("the preview as viewport", () => {
-  const origin = "http://127.0.0.1:9";
-  const frameWindow = { postMessage: vi.fn() };
-  const frame = {
-    current: { src: `${origin}/`, contentWindow: frameWindow } as unknown as HTMLIFrameElement,
-  };
-  const target = (id: string, identity?: string, extra: Record<string, unknown> = {}) => ({
-    id,
+const origin = "http://127.0.0.1:9";
+const frameWindow = { postMessage: vi.fn() };
+const frame = {
+  current: { src: `${origin}/`, contentWindow: frameWindow } as unknown as HTMLIFrameElement,
+};
+const target = (id: string, identity?: string, extra: Record<string, unknown> = {}) => ({
+  id,
+  target: identity,
+  name: id,
+  source: `App.jsx:${id}`,
+  position: [0, 0, 0],
+  quaternion: [0, 0, 0, 1],
+  scale: [1, 1, 1],
+  opacity: 1,
+  visible: true,
+  ...extra,
+});
+const hear = (fields: Record<string, unknown>, from = origin, source: unknown = frameWindow) =>
+  act(() => {
+    window.dispatchEvent(
+      new MessageEvent("message", {
+        data: { type: "quillmoor-xr", ...fields },
+        origin: from,
+        source: source as Window,
+      }),
+    );
+  });
+const commitPose = (identity: string) =>
+  hear({
+    op: "motion-transform-commit",
     target: identity,
-    name: id,
-    source: `App.jsx:${id}`,
-    position: [0, 0, 0],
+    position: [1, 2, 3],
     quaternion: [0, 0, 0, 1],
     scale: [1, 1, 1],
-    opacity: 1,
-    visible: true,
-    ...extra,
   });
-  const hear = (fields: Record<string, unknown>, from = origin, source: unknown = frameWindow) =>
-    act(() => {
-      window.dispatchEvent(
-        new MessageEvent("message", {
-          data: { type: "quillmoor-xr", ...fields },
-          origin: from,
-          source: source as Window,
-        }),
-      );
+
+describe("two editors of one take", () => {
+  // Two whole editors, each saving: more than the usual allowance on a busy machine.
+  it("loads the other editor's take after a superseded save, so saving again keeps its keys", async () => {
+    // The agent refuses a save whose revision is not the take's; `hold` keeps the next answer back.
+    let hold: Promise<void> | undefined;
+    motion.apply.mockImplementation(async (_id, request: TakeApply) => {
+      if (request.revision !== disk.revision) throw new Error("The take changed since it was read.");
+      const applied = `r${++revisions}`;
+      disk = { document: request.document, revision: applied };
+      const wait = hold;
+      hold = undefined;
+      await wait;
+      return { ...disk, document: request.document, appliedRevision: applied };
     });
-  const commitPose = (identity: string) =>
-    hear({
-      op: "motion-transform-commit",
-      target: identity,
-      position: [1, 2, 3],
-      quaternion: [0, 0, 0, 1],
-      scale: [1, 1, 1],
-    });
+    const a = mount(false, frame);
+    const b = mount();
+    const inA = within(a.view.container);
+    const inB = within(b.view.container);
+    await inA.findByRole("button", { name: "Saved" });
+    await inB.findByRole("button", { name: "Saved" });
+
+    // B saves; A loads B's take and keys an object on top of it before B hears its answer.
+    let answerB = () => {};
+    hold = new Promise((resolve) => (answerB = resolve));
+    fireEvent.change(inB.getByRole("spinbutton", { name: "Take length" }), { target: { value: "110" } });
+    fireEvent.blur(inB.getByRole("spinbutton", { name: "Take length" }));
+    fireEvent.click(inB.getByRole("button", { name: "Save take" }));
+    await waitFor(() => expect(motion.apply).toHaveBeenCalledOnce());
+    await act(() => a.client.refetchQueries({ queryKey: motionKeys.document("p1", "film.motion.json") }));
+    fireEvent.click(await inA.findByRole("button", { name: "Load latest" }));
+    await waitFor(() =>
+      expect(inA.getByRole("spinbutton", { name: "Take length" })).toHaveProperty("value", "110"),
+    );
+    hear({ op: "motion-targets", targets: [target("o1", "box")] });
+    hear({ op: "motion-selection", target: "box" });
+    commitPose("box");
+    fireEvent.click(inA.getByRole("button", { name: "Save take" }));
+    await inA.findByRole("button", { name: "Saved" });
+
+    answerB();
+    expect(await inB.findByText(/another editor has since changed the take/)).toBeTruthy();
+    fireEvent.click(inB.getByRole("button", { name: "Load latest" }));
+    await inB.findByRole("button", { name: "Position keyframe 0" });
+    fireEvent.change(inB.getByRole("spinbutton", { name: "Take length" }), { target: { value: "120" } });
+    fireEvent.blur(inB.getByRole("spinbutton", { name: "Take length" }));
+    fireEvent.click(inB.getByRole("button", { name: "Save take" }));
+    await inB.findByRole("button", { name: "Saved" });
+    const saved = disk.document as MotionDocument;
+    expect(saved.durationFrames).toBe(120);
+    expect(saved.tracks.find((each) => each.property === "position")?.keys).toEqual([key(0, [1, 2, 3])]);
+  }, 60_000);
+});
+
+describe("the preview as viewport", () => {
   const ops = () => frameWindow.postMessage.mock.calls.map(([message, to]) => [message.op, to]);
 
   it("posts to the frame's own origin and hears only its window and origin", async () => {
@@ -341,6 +423,62 @@ describe("the preview as viewport", () => {
     expect(screen.getAllByRole("button", { name: "Position keyframe 50" })).toHaveLength(2);
     // On the key, only the selected row marks it.
     expect(drawnAfter("50")).toEqual(["t1"]);
+  });
+
+  it("tells the headset and the in-headset panel what the preview shows at the frame", async () => {
+    const end: NonNullable<MotionShot["end"]> = { position: [10, 1, 5], quaternion: [0, 0, 0, 1], fov: 30 };
+    disk = {
+      document: doc({
+        tracks: [
+          track("t1", "position", [key(10, [0, 0, 0], { interpolation: "hold" })]),
+          track("t2", "opacity", [key(0, 1)]),
+        ],
+        shots: [shot("s", 0, 21, { position: [0, 1, 5], fov: 50, end })],
+      }),
+      revision: "r0",
+    };
+    motion.startHeadset.mockResolvedValue({ id: "h1", url: "http://127.0.0.1:7777/headset" });
+    motion.syncHeadset.mockResolvedValue([]);
+    motion.stopHeadset.mockResolvedValue(undefined);
+    mount(false, frame);
+    await screen.findByRole("button", { name: "Saved" });
+    hear({ op: "motion-targets", targets: [target("o1", "box")] });
+    hear({ op: "motion-selection", target: "box" });
+    const posted = (op: string) =>
+      frameWindow.postMessage.mock.calls.map(([message]) => message).findLast((message) => message.op === op);
+    fireEvent.change(screen.getByRole("combobox", { name: "Animation property" }), {
+      target: { value: "opacity" },
+    });
+    fireEvent.change(screen.getByRole("spinbutton", { name: "Current frame" }), { target: { value: "10" } });
+    fireEvent.click(screen.getByRole("checkbox", { name: "Preview film camera" }));
+    fireEvent.click(screen.getByRole("checkbox", { name: "Edit in XR" }));
+    fireEvent.click(screen.getByRole("button", { name: "Connect headset" }));
+    await waitFor(() => expect(motion.syncHeadset).toHaveBeenCalled());
+    const pushed = motion.syncHeadset.mock.calls[0][2] as { shot: unknown; info: unknown };
+    // Halfway through the move, as the preview's film camera sees it.
+    expect(pushed.shot).toMatchObject({ position: [5, 1, 5], fov: 40 });
+    expect(pushed.shot).toEqual(posted("motion-frame").shot);
+    // The panel keys transforms: with opacity chosen it shows the position's key.
+    expect(pushed.info).toMatchObject({
+      property: "position",
+      interpolation: "hold",
+      keyed: true,
+      frame: 10,
+    });
+    expect(posted("motion-panel").info).toEqual(pushed.info);
+
+    fireEvent.click(screen.getByRole("checkbox", { name: "Preview film camera" }));
+    fireEvent.click(screen.getByRole("button", { name: "Edit opening camera" }));
+    const cameraEdit = posted("motion-camera-edit").info;
+    expect(cameraEdit).toMatchObject({
+      id: "s",
+      endpoint: "start",
+      mode: "translate",
+      frame: 0,
+      locked: false,
+    });
+    expect(cameraEdit.shot).toMatchObject({ id: "s", end });
+    expect(posted("motion-panel").info.cameraEdit).toEqual(cameraEdit);
   });
 
   it("ignores a selection from the preview in Interact mode and shows the preview's errors", async () => {

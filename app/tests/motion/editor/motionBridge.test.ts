@@ -1,12 +1,13 @@
 import { describe, expect, it } from "vitest";
 import { outside } from "../../../src/agent/outside";
-import type { MotionDocument } from "../../../src/motion/document";
+import type { MotionDocument, MotionProperty } from "../../../src/motion/document";
 import {
   captureEdit,
   controlCommand,
   intentControl,
   isSharedIdentity,
   missingTargets,
+  motionPanelInfo,
   motionPath,
   readMotionTargets,
   transformCommit,
@@ -201,6 +202,55 @@ describe("controlCommand", () => {
       expect(result).toMatchObject({ action: { edit: { shot: { interpolation: "hold" } } } });
       expect(result?.type === "dispatch" && JSON.stringify(result.action)).not.toContain("bezier");
     });
+  });
+});
+
+describe("motionPanelInfo", () => {
+  const document = doc({
+    tracks: [
+      track("t1", "position", [key(4, [0, 0, 0], { interpolation: "bezier", bezier: [0, 0, 1, 1] })]),
+      track("t2", "scale", [key(6, [1, 1, 1], { interpolation: "hold" })]),
+    ],
+    shots: [shot("wide", 0, 5)],
+  });
+  const info = (frame: number, channel: MotionProperty, target?: string) =>
+    motionPanelInfo({
+      document,
+      frame,
+      generation: 3,
+      channel,
+      target,
+      name: target,
+      cameraEdit: null,
+      playing: false,
+      dirty: true,
+      locked: false,
+    });
+
+  it.each([
+    [
+      "the chosen transform's key",
+      info(6, "scale", "box"),
+      { property: "scale", interpolation: "hold", keyed: true },
+    ],
+    [
+      "the position's key for another channel",
+      info(4, "opacity", "box"),
+      { property: "position", interpolation: "bezier", bezier: [0, 0, 1, 1], keyed: true, shotName: "wide" },
+    ],
+    [
+      "no key at the frame",
+      info(5, "position", "box"),
+      { interpolation: "linear", keyed: false, shotName: "" },
+    ],
+    [
+      "nothing selected",
+      info(4, "position"),
+      { name: "Select an object with the ray", interpolation: "linear", keyed: false, last: 99 },
+    ],
+  ])("shows %s", (_case, panel, expected) => {
+    expect(panel).toMatchObject(expected);
+    if (!("bezier" in expected)) expect(panel).not.toHaveProperty("bezier");
   });
 });
 

@@ -2,6 +2,7 @@ import { act, cleanup, renderHook } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { outside } from "../../../src/agent/outside";
 import { sameData } from "../../../src/motion/sameData";
+import type { MotionPanelInfo } from "../../../src/motion/editor/motionBridge";
 import { lastPoseSamples } from "../../../src/motion/editor/poseSamples";
 import { targetAnswers } from "../../../src/motion/editor/targetAnswers";
 import { usePreviewLink, type PreviewLinkInputs } from "../../../src/motion/editor/usePreviewLink";
@@ -89,7 +90,7 @@ describe("the object list over the preview link", () => {
     showPath: false,
     filmCamera: false,
     editInXr: false,
-    panelInfo: { frame: 0 },
+    panelInfo: { frame: 0 } as MotionPanelInfo,
     cameraEditInfo: null,
     onTargets,
     onSelection: vi.fn(),

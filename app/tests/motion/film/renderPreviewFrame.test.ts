@@ -97,6 +97,20 @@ describe("renderPreviewFrame", () => {
     await expect(result).rejects.toThrow(message);
   });
 
+  it.each<[string, FilmRange, Record<string, unknown>]>([
+    ["a 360 film's stereo", sphere, { projection: "equirectangular-360" }],
+    [
+      "a stereo film's projection",
+      { ...flat, stereo: "left-right", container: "mp4" },
+      { stereo: "left-right" },
+    ],
+  ])("takes a left-out member of %s as its default", async (_name, range, echo) => {
+    const result = renderPreviewFrame(frame, take, 0, range, new AbortController().signal);
+    const blob = png();
+    answer({ blob, ...echo });
+    await expect(result).resolves.toBe(blob);
+  });
+
   it("lets a flat film ignore the echo", async () => {
     const result = renderPreviewFrame(frame, take, 0, flat, new AbortController().signal);
     answer({ blob: png(), projection: "something else" });

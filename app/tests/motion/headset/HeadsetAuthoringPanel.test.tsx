@@ -10,6 +10,7 @@ const motion = vi.hoisted(() => ({
 vi.mock("../../../src/agent", () => ({ api: { motion } }));
 
 import { HeadsetAuthoringPanel } from "../../../src/motion/editor/HeadsetAuthoringPanel";
+import type { MotionPanelInfo } from "../../../src/motion/editor/motionBridge";
 
 afterEach(() => {
   cleanup();
@@ -17,7 +18,7 @@ afterEach(() => {
 });
 
 const session = { id: "s1", url: "http://127.0.0.1:7777/headset/abc", expiresAt: "2030-01-01T10:05:00Z" };
-const state = { samples: [], shot: null, info: { frame: 3 } };
+const state = { samples: [], shot: null, info: { frame: 3 } as MotionPanelInfo };
 
 function mount(onIntent = vi.fn()) {
   return render(
@@ -90,5 +91,19 @@ describe("HeadsetAuthoringPanel", () => {
     render(<Editor />);
     fireEvent.click(button("Connect headset"));
     await waitFor(() => expect(saves).toEqual([2]));
+  });
+
+  it("hands the editor none of an answer's waiting intents once the session ended", async () => {
+    motion.startHeadset.mockResolvedValue(session);
+    motion.syncHeadset.mockResolvedValueOnce([{ action: "seek" }, { action: "key" }, { action: "save" }]);
+    motion.syncHeadset.mockResolvedValue([]);
+    motion.stopHeadset.mockResolvedValue(undefined);
+    // The first intent's handling ends the session, as a disconnect at that moment would.
+    const onIntent = vi.fn(() => button("Disconnect headset editing").click());
+    mount(onIntent);
+    fireEvent.click(button("Connect headset"));
+    await waitFor(() => expect(motion.stopHeadset).toHaveBeenCalled());
+    await act(async () => {});
+    expect(onIntent).toHaveBeenCalledOnce();
   });
 });
