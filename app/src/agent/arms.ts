@@ -70,7 +70,8 @@ export function readArm(raw: unknown): Arm | undefined {
 export const armEndpoints = {
   fanout: (id: string, request: FanoutRequest) =>
     agentJson<FanoutAnswer>(`/projects/${escaped(id)}/fanout`, send("POST", fanoutRequestBody(request))),
-  arms: async (id: string): Promise<Arm[]> => listOf(await agentJson(`/projects/${escaped(id)}/arms`), readArm),
+  arms: async (id: string): Promise<Arm[]> =>
+    listOf(await agentJson(`/projects/${escaped(id)}/arms`), readArm),
   adoptArm: async (id: string, arm: string): Promise<{ adopted: FileChange[] }> => ({
     adopted: outside(
       await agentJson(`/projects/${escaped(id)}/arms/${escaped(arm)}/adopt`, send("POST")),

@@ -24,7 +24,8 @@ export function readProjectFile(raw: unknown, path: string): ProjectFile {
 
 export const fileEndpoints = {
   /** The project's file paths; anything in the answer that is not a text is left out. */
-  files: async (id: string): Promise<string[]> => listOf(await agentJson(`/projects/${escaped(id)}/files`), textOf),
+  files: async (id: string): Promise<string[]> =>
+    listOf(await agentJson(`/projects/${escaped(id)}/files`), textOf),
   readFile: async (id: string, path: string): Promise<ProjectFile> =>
     readProjectFile(await agentJson(`/projects/${escaped(id)}/file?path=${escaped(path)}`), path),
   /**
