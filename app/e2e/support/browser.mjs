@@ -3,6 +3,7 @@ import { mkdtemp, rm } from "node:fs/promises";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { chromium } from "playwright-core";
+import { guardPages } from "./pageGuard.mjs";
 
 export const chromiumPath = process.env.QUILLMOOR_CHROMIUM ?? "/usr/bin/chromium";
 
@@ -48,6 +49,7 @@ export async function launchBrowser({
     args: [...flags, ...args],
     viewport,
   });
+  guardPages(context);
   if (welcome !== "ask") await context.addInitScript(welcomeAnswered);
   return {
     context,

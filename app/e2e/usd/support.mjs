@@ -8,6 +8,7 @@ import { fileURLToPath } from "node:url";
 import { chromium } from "playwright-core";
 import { build, loadConfigFromFile } from "vite";
 import { chromiumFlags, chromiumPath } from "../support/browser.mjs";
+import { guardPages } from "../support/pageGuard.mjs";
 
 const appDir = fileURLToPath(new URL("../../", import.meta.url));
 const configCpp = fileURLToPath(new URL("../../../shell/manifest/src/config.cpp", import.meta.url));
@@ -124,6 +125,7 @@ export async function launchWebGlBrowser() {
     args: [...chromiumFlags, "--enable-unsafe-swiftshader", "--use-angle=swiftshader"],
     viewport: { width: 640, height: 480 },
   });
+  guardPages(context);
   return {
     context,
     close: async () => {
