@@ -25,11 +25,15 @@ export const chromiumFlags = [
 /* global localStorage -- in the page */
 function welcomeAnswered() {
   if (window !== window.top) return;
-  if (localStorage.getItem("quillmoor.welcome") === null)
-    localStorage.setItem(
-      "quillmoor.welcome",
-      JSON.stringify({ answers: { goal: ["exploring"] }, sent: true }),
-    );
+  try {
+    if (localStorage.getItem("quillmoor.welcome") === null)
+      localStorage.setItem(
+        "quillmoor.welcome",
+        JSON.stringify({ answers: { goal: ["exploring"] }, sent: true }),
+      );
+  } catch {
+    // A document without storage of its own (an opaque origin) asks nothing either.
+  }
 }
 
 /**
