@@ -18,6 +18,8 @@ lint-standins:
 
 ifneq ($(STANDINS_TESTS),)
 TEST_TARGETS += test-standins
+# As many test files at once as there are cores, at least 2 and at most 8.
+STANDINS_TEST_JOBS := $(shell n=$$(nproc); [ $$n -lt 2 ] && n=2; [ $$n -gt 8 ] && n=8; echo $$n)
 test-standins:
-	cd standins && npx tsx --test --test-concurrency=2 $(patsubst standins/%,%,$(STANDINS_TESTS))
+	cd standins && npx tsx --test --test-concurrency=$(STANDINS_TEST_JOBS) $(patsubst standins/%,%,$(STANDINS_TESTS))
 endif

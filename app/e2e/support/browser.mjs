@@ -6,6 +6,7 @@ import { mkdtemp, rm } from "node:fs/promises";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { chromium } from "playwright-core";
+import { guardPages } from "./pageGuard.mjs";
 
 export const chromiumPath = process.env.QUILLMOOR_CHROMIUM ?? "/usr/bin/chromium";
 
@@ -27,11 +28,15 @@ export const chromiumFlags = [
 /* global localStorage -- in the page */
 function welcomeAnswered() {
   if (window !== window.top) return;
-  if (localStorage.getItem("quillmoor.welcome") === null)
-    localStorage.setItem(
-      "quillmoor.welcome",
-      JSON.stringify({ answers: { goal: ["exploring"] }, sent: true }),
-    );
+  try {
+    if (localStorage.getItem("quillmoor.welcome") === null)
+      localStorage.setItem(
+        "quillmoor.welcome",
+        JSON.stringify({ answers: { goal: ["exploring"] }, sent: true }),
+      );
+  } catch {
+    // A document without storage of its own (an opaque origin) asks nothing either.
+  }
 }
 
 // Starting Chromium costs far more than a context: the suite's tests share it. The process's exit
@@ -65,6 +70,7 @@ async function contextOfItsOwn(args, viewport) {
 export async function launchBrowser({ viewport = { width: 1280, height: 800 }, args = [], welcome } = {}) {
   const own = args.length > 0 ? await contextOfItsOwn([...chromiumFlags, ...args], viewport) : undefined;
   const context = own?.context ?? (await (await sharedBrowser()).newContext({ viewport }));
+  guardPages(context);
   if (welcome !== "ask") await context.addInitScript(welcomeAnswered);
   return {
     context,

@@ -1,6 +1,7 @@
 // Helpers shared by the browser suites.
 export { startPageServer, distDir } from "./pageServer.mjs";
 export { launchBrowser, chromiumFlags, chromiumPath } from "./browser.mjs";
+export { expectPageError } from "./pageGuard.mjs";
 export { addFakeShell, shellCalls } from "./fakeShell.mjs";
 export { openApp, openDesktopApp } from "./app.mjs";
 export { startStandinAgent } from "./agent.mjs";

@@ -2,9 +2,12 @@
 // this computer, a glTF model's facts, raw downloads, and the query keys. The agent's file changes
 // already mark the list stale.
 import { escaped, send } from "./endpoint";
+import { outside, withTexts } from "./outside";
 import { agentBlob, agentBytesWithinBudget, agentJson, agentText } from "./request";
 
 export type AssetKind = "model" | "image" | "audio" | "video" | "engine";
+
+const assetKinds: readonly AssetKind[] = ["model", "image", "audio", "video", "engine"];
 
 export interface ProjectAsset {
   path: string;
@@ -18,8 +21,8 @@ export interface ProjectAsset {
 
 export interface AssetList {
   assets: ProjectAsset[];
-  /** Where added files of each kind go. */
-  folders: { model: string; image: string; audio: string };
+  /** Where added files of each kind go; absent when the agent did not name all three. */
+  folders?: { model: string; image: string; audio: string };
 }
 
 export interface ModelInfo {
@@ -29,8 +32,41 @@ export interface ModelInfo {
   animations: { name: string; duration: number | null }[];
 }
 
+/** An asset; none without a path or with a kind the panel does not know. */
+export function readAsset(raw: unknown): ProjectAsset | undefined {
+  const asset = outside(raw);
+  const path = asset.text("path");
+  const kind = assetKinds.find((known) => known === asset.value("kind"));
+  if (path === undefined || kind === undefined) return undefined;
+  return withTexts(
+    {
+      path,
+      kind,
+      bytes: asset.number("bytes") ?? 0,
+      modified: asset.number("modified") ?? asset.text("modified") ?? 0,
+    },
+    asset,
+    ["what"],
+  );
+}
+
+export function readAssetList(raw: unknown): AssetList {
+  const list = outside(raw);
+  const folders = list.record("folders");
+  const model = folders.text("model");
+  const image = folders.text("image");
+  const audio = folders.text("audio");
+  return {
+    assets: list.list("assets", readAsset),
+    ...(model !== undefined && image !== undefined && audio !== undefined
+      ? { folders: { model, image, audio } }
+      : {}),
+  };
+}
+
 export const assetEndpoints = {
-  list: (id: string) => agentJson<AssetList>(`/projects/${escaped(id)}/assets`),
+  list: async (id: string): Promise<AssetList> =>
+    readAssetList(await agentJson(`/projects/${escaped(id)}/assets`)),
   add: (id: string, path: string) =>
     agentJson<{ path: string }>(`/projects/${escaped(id)}/assets`, send("POST", { path })),
   modelInfo: (id: string, path: string) =>

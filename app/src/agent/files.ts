@@ -1,6 +1,7 @@
 // A project's files: the list and each file's saved text, read and written.
 import { escaped, sendAsBlob } from "./endpoint";
 import { jsonBodyBytes, type TextPiece } from "./jsonBody";
+import { listOf, outside, textOf } from "./outside";
 import { agentJson } from "./request";
 
 export interface ProjectFile {
@@ -8,10 +9,25 @@ export interface ProjectFile {
   content: string;
 }
 
+export const unreadableFileMessage = "The agent's answer about the file could not be read.";
+
+/**
+ * A file's saved text. An answer without a text content fails: an empty editor in its place would
+ * let a save overwrite the file.
+ */
+export function readProjectFile(raw: unknown, path: string): ProjectFile {
+  const file = outside(raw);
+  const content = file.text("content");
+  if (content === undefined) throw new Error(unreadableFileMessage);
+  return { path: file.text("path") ?? path, content };
+}
+
 export const fileEndpoints = {
-  files: (id: string) => agentJson<string[]>(`/projects/${escaped(id)}/files`),
-  readFile: (id: string, path: string) =>
-    agentJson<ProjectFile>(`/projects/${escaped(id)}/file?path=${escaped(path)}`),
+  /** The project's file paths; anything in the answer that is not a text is left out. */
+  files: async (id: string): Promise<string[]> =>
+    listOf(await agentJson(`/projects/${escaped(id)}/files`), textOf),
+  readFile: async (id: string, path: string): Promise<ProjectFile> =>
+    readProjectFile(await agentJson(`/projects/${escaped(id)}/file?path=${escaped(path)}`), path),
   /**
    * A plain overwrite, or with `expected` a write that the agent refuses when the file has changed.
    * The body, two whole texts of the file, goes as a blob.

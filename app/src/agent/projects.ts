@@ -1,5 +1,6 @@
 // Projects: the list, one project, creating, removing and installing its packages again. Answers
 // are read member by member, so one malformed project never hides the others.
+import { readCloudState, type CloudState } from "./cloud";
 import { escaped, send } from "./endpoint";
 import type { GitHubLink } from "./github";
 import { listOf, outside, type OutsideRecord } from "./outside";
@@ -16,7 +17,7 @@ export interface Project {
   /** Absent when the agent gave no known state. */
   install?: InstallState;
   installError?: string;
-  cloud?: { provider?: string; shared?: boolean };
+  cloud?: CloudState;
   published?: { url: string; visibility: string };
   github?: GitHubLink;
 }
@@ -41,7 +42,6 @@ export function readProject(raw: unknown): Project | undefined {
   const project = outside(raw);
   const id = project.text("id");
   if (id === undefined) return undefined;
-  const cloud = project.record("cloud");
   const published = project.record("published");
   const url = published.text("url");
   const visibility = published.text("visibility");
@@ -51,7 +51,7 @@ export function readProject(raw: unknown): Project | undefined {
     template: project.text("template") ?? "",
     install: installStates.find((state) => state === project.value("install")),
     installError: project.text("installError"),
-    cloud: cloud.isRecord ? { provider: cloud.text("provider"), shared: cloud.boolean("shared") } : undefined,
+    cloud: readCloudState(project.value("cloud")),
     published: url !== undefined && visibility !== undefined ? { url, visibility } : undefined,
     github: readGithub(project.record("github")),
   };

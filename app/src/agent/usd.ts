@@ -1,6 +1,7 @@
 // USD scenes through the agent's USD runtime: its status, the files a scene needs, page-by-page
 // reads of its views, writes (edit layers and exports) and the GLB the animated preview plays.
 import { escaped, send } from "./endpoint";
+import { outside } from "./outside";
 import { agentBlob, agentJson } from "./request";
 
 export const USD_PREVIEW_BUDGET = 64 * 1024 * 1024;
@@ -95,14 +96,20 @@ const emptyReport = (): UsdPreviewReport => ({
   unsupportedCount: 0,
 });
 
-/** The report header's record; a header that does not decode or parse fails the call. */
+/**
+ * The report header's record, each member by its type (a wrong type reads as empty or 0); a header
+ * that does not decode or parse fails the call.
+ */
 export function readUsdReportHeader(value: string | null): UsdPreviewReport {
   if (value === null) return emptyReport();
-  const parsed: unknown = JSON.parse(decodeURIComponent(value));
-  if (typeof parsed !== "object" || parsed === null || Array.isArray(parsed)) {
-    throw new Error("The scene preview's report could not be read.");
-  }
-  return { ...emptyReport(), ...(parsed as Partial<UsdPreviewReport>) };
+  const report = outside(JSON.parse(decodeURIComponent(value)));
+  if (!report.isRecord) throw new Error("The scene preview's report could not be read.");
+  return {
+    warnings: report.texts("warnings"),
+    unsupported: report.texts("unsupported"),
+    warningCount: report.number("warningCount") ?? 0,
+    unsupportedCount: report.number("unsupportedCount") ?? 0,
+  };
 }
 
 const project = (id: string, rest: string) => `/projects/${escaped(id)}${rest}`;

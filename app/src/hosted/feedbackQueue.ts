@@ -61,12 +61,16 @@ function removeDelivered(entry: string): void {
 export async function flushFeedback(): Promise<FeedbackDelivery> {
   const token = await accessToken().catch(() => null);
   if (!token) return readQueue().length > 0 ? "signed_out" : "sent";
+  // What this flush delivered: storage that refuses the write keeps it in the queue, and it must not
+  // be posted again and again.
+  const delivered = new Set<string>();
   for (;;) {
-    const entry = readQueue().find((queued) => !inFlight.has(queued));
+    const entry = readQueue().find((queued) => !inFlight.has(queued) && !delivered.has(queued));
     if (entry === undefined) return "sent";
     inFlight.add(entry);
     try {
       if (!(await deliver(entry, token))) return "failed";
+      delivered.add(entry);
       removeDelivered(entry);
     } finally {
       inFlight.delete(entry);

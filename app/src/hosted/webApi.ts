@@ -4,6 +4,7 @@ import { experimentAssignment } from "./experimentAssignment";
 import { flushFeedback, queueFeedback, type FeedbackDelivery as QueueDelivery } from "./feedbackQueue";
 import { groupConnectedAccounts, projectServices, type ConnectedAccount } from "./connectedServices";
 import { accessToken } from "./hostedClient";
+import { outside } from "../agent/outside";
 import { openHosted } from "./hostedOpener";
 import { hostedSettings } from "./hostedSettings";
 import { jsonBody, pathPart, webApiJson, webApiPublicJson, type WebApiRecord } from "./webApiRequest";
@@ -144,6 +145,31 @@ export interface ModelSuggestionRecord {
   usd: number;
 }
 
+/** The leaderboard's suggestion; none when a member the line needs is absent or of another type. */
+export function readModelSuggestion(raw: unknown): ModelSuggestionRecord | undefined {
+  const suggestion = outside(raw).record("suggestion");
+  const model = suggestion.text("model");
+  const finished = suggestion.number("finished");
+  const usd = suggestion.number("usd");
+  if (model === undefined || finished === undefined || usd === undefined) return undefined;
+  return { scope: suggestion.text("scope") ?? "", model, finished, usd };
+}
+
+/**
+ * The address of a path on the maker's site, built by the URL parser under the site's own address;
+ * none when the result lies on another origin. Pasted as text, a path such as "@other.example/x"
+ * would have made the site's name a user name and sent the browser to another host.
+ */
+export function siteAddress(path: string): string | undefined {
+  try {
+    const site = new URL(`${hostedSettings.webApiBase}/`);
+    const address = new URL(path.startsWith("/") ? path.slice(1) : path, site);
+    return address.origin === site.origin ? address.href : undefined;
+  } catch {
+    return undefined;
+  }
+}
+
 /** Sort words go into the address unescaped, so only plain words are sent. */
 const sortWord = /^[a-z]+$/;
 
@@ -161,11 +187,17 @@ export const communityApi = {
   removeCollection: (id: string) => webApiJson(`/api/collections/${pathPart(id)}`, jsonBody("DELETE")),
   collect: (collectionId: string, appId: string, on: boolean) =>
     webApiJson(`/api/collections/${pathPart(collectionId)}/apps`, jsonBody("POST", { appId, on })),
-  suggestion: (template: string) =>
-    webApiPublicJson<{ suggestion?: ModelSuggestionRecord }>(
-      `/api/leaderboard?template=${encodeURIComponent(template)}`,
-    ),
-  site: (path: string): void => void openHosted(`${hostedSettings.webApiBase}${path}`).catch(() => {}),
+  suggestion: async (template: string): Promise<{ suggestion?: ModelSuggestionRecord }> => {
+    const suggestion = readModelSuggestion(
+      await webApiPublicJson(`/api/leaderboard?template=${encodeURIComponent(template)}`),
+    );
+    return suggestion === undefined ? {} : { suggestion };
+  },
+  /** Opens a path (or address) of the maker's site; one that leads anywhere else is not opened. */
+  site: (path: string): void => {
+    const address = siteAddress(path);
+    if (address !== undefined) void openHosted(address).catch(() => {});
+  },
 };
 
 export const communityKeys = {

@@ -135,7 +135,13 @@ export async function saveFixture(
   const path = fixtureFileName(clock());
   const fixture = fixtureFromRecording(answer, clock());
   const bytes = recordingBytesOf(answer);
-  const text = bytes ? fixturePieces(fixture, bytes) : fixtureText(fixture, answer.text("recordingText"));
+  let text: string | TextPiece[] | undefined;
+  try {
+    text = bytes ? fixturePieces(fixture, bytes) : fixtureText(fixture, answer.text("recordingText"));
+  } catch {
+    // The preview's objects can hold what has no JSON text: a cycle, a BigInt.
+    text = undefined;
+  }
   if (text === undefined)
     return { status: `could not save ${path}: the recording is not JSON`, saved: false };
   try {

@@ -37,7 +37,7 @@ export function armLine(arm: Arm): string {
   const checks = arm.checks === null ? "—" : arm.checks ? "✓" : "✗";
   return [
     arm.state || "no run",
-    `$${arm.costUsd.toFixed(3)}`,
+    arm.costUsd === undefined ? "$—" : `$${arm.costUsd.toFixed(3)}`,
     `checks ${checks}`,
     `${countText(arm.changes.length, "file")} changed`,
   ].join(" · ");

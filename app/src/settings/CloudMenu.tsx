@@ -3,7 +3,7 @@ import { useQuery } from "@tanstack/react-query";
 import { Cloud, Laptop, Loader2 } from "lucide-react";
 import { useRef, useState } from "react";
 import { api } from "../agent";
-import { cloudKeys, type CloudState } from "../agent/cloud";
+import { cloudKeys, withCloudStatus, type CloudState } from "../agent/cloud";
 import { appVersion } from "../hosted/appVersion";
 import { useTeam } from "../hosted/queries";
 import { useSession } from "../hosted/useSession";
@@ -87,7 +87,7 @@ export function CloudMenu(props: { projectId: string; cloud: CloudState | undefi
     queryFn: cloudCredentials.configured,
     enabled: open,
   });
-  const cloud = provider ? { ...props.cloud, ...status.data } : undefined;
+  const cloud = props.cloud && provider ? withCloudStatus(props.cloud, status.data) : undefined;
   const teamName = team.data?.team?.name ?? null;
   const items = cloudMenuItems(cloud, { signedIn: !!session, teamName, configured: configured.data ?? [] });
 

@@ -31,7 +31,8 @@ describe("endpoint requests", () => {
     ],
     [
       "read a file with awkward characters",
-      () => api.projects.readFile("p1", "a b/#x?.ts"),
+      // The empty answer holds no text, so the read fails; the request is what is checked here.
+      () => api.projects.readFile("p1", "a b/#x?.ts").catch(() => undefined),
       "GET /projects/p1/file?path=a%20b%2F%23x%3F.ts",
       undefined,
     ],

@@ -199,6 +199,27 @@ describe("the rating queue", () => {
     expect(posted(calls, "/api/feedback")).toMatchObject([{ runId: "r1" }, { runId: "r2" }]);
   });
 
+  it("posts a rating once when storage refuses to write the shorter queue", async () => {
+    session.token = null;
+    await webApi.feedback(rating("r1", 1));
+    await webApi.feedback(rating("r2", 1));
+    session.token = "token-1";
+    const refuse = () => {
+      throw new DOMException("full", "QuotaExceededError");
+    };
+    const setItem = vi.spyOn(Storage.prototype, "setItem").mockImplementation(refuse);
+    const removeItem = vi.spyOn(Storage.prototype, "removeItem").mockImplementation(refuse);
+    // A flush that went round again would meet this: it would end, not hang the test.
+    answer = () => (calls.length > 4 ? json({ error: "again" }, { status: 503 }) : json({ ok: true }));
+    try {
+      await expect(webApi.flushFeedback()).resolves.toBe("sent");
+    } finally {
+      setItem.mockRestore();
+      removeItem.mockRestore();
+    }
+    expect(posted(calls, "/api/feedback")).toMatchObject([{ runId: "r1" }, { runId: "r2" }]);
+  });
+
   it("keeps a newer rating of the answer whose older rating was in flight", async () => {
     let release!: () => void;
     answer = () => new Promise((done) => (release = () => done(json({ ok: true }))));

@@ -143,6 +143,29 @@ describe("addresses", () => {
   });
 });
 
+describe("pages of the maker's site", () => {
+  it.each<[string, string | null]>([
+    ["/leaderboard?from=app", "https://quillmoor.example/leaderboard?from=app"],
+    ["/@ada", "https://quillmoor.example/@ada"],
+    ["/apps/harbour", "https://quillmoor.example/apps/harbour"],
+    ["https://quillmoor.example/collections/c1", "https://quillmoor.example/collections/c1"],
+    // Pasted after the site's address as text, these lead to another host.
+    ["@evil.example/x", "https://quillmoor.example/@evil.example/x"],
+    [":secret@evil.example/x", "https://quillmoor.example/:secret@evil.example/x"],
+    ["//evil.example/x", "https://quillmoor.example/evil.example/x"],
+    ["///evil.example/x", null],
+    ["\\\\evil.example/x", null],
+    ["https://evil.example/apps/x", null],
+    ["javascript:alert(1)", null],
+  ])("site(%s) opens %s", (path, address) => {
+    const open = vi.fn();
+    vi.stubGlobal("open", open);
+    communityApi.site(path);
+    expect(open.mock.calls).toEqual(address === null ? [] : [[address, "_blank"]]);
+    expect(calls).toEqual([]);
+  });
+});
+
 describe("templates", () => {
   it("asks without any header and keeps only records with an id", async () => {
     answer = () => json({ templates: [{ id: "web-one", kind: "web" }, { kind: "no id" }, null] });

@@ -215,6 +215,30 @@ describe("XrToolsBar", () => {
     expect((screen.getByRole("button", { name: "Record" }) as HTMLButtonElement).disabled).toBe(false);
   });
 
+  it.each<[string, () => Record<string, unknown>]>([
+    [
+      "a recording holding a cycle",
+      () => {
+        const recording: Record<string, unknown> = { frames: [] };
+        recording.self = recording;
+        return { recording };
+      },
+    ],
+    ["a recording holding a BigInt", () => ({ recording: { frames: [{ t: 1n }] } })],
+    ["a scene holding a BigInt", () => ({ recording: { frames: [] }, scene: [{ id: 1n }] })],
+  ])("%s ends the recording with a message and writes nothing", async (_case, answer) => {
+    const { fromPreview } = setup();
+    fireEvent.click(screen.getByRole("button", { name: "Record" }));
+    fromPreview({ op: "recording", ...answer() });
+    await waitFor(() =>
+      expect(screen.getByRole("status").textContent).toMatch(
+        /^could not save tests\/xr\/.+: the recording is not JSON$/,
+      ),
+    );
+    expect(screen.getByRole("button", { name: "Record" })).toBeTruthy();
+    expect(mocks.writeFile).not.toHaveBeenCalled();
+  });
+
   it("saves a recording and reports it; a failed write also ends the recording", async () => {
     const onSaved = vi.fn();
     mocks.writeFile.mockResolvedValueOnce(undefined).mockRejectedValueOnce(new Error("disk full"));

@@ -169,10 +169,12 @@ export class UiDesignerStore {
         if (this.enabled) this.sendState();
         return;
       case "ui-tree": {
-        // An unchanged answer, the usual poll, is told by its text before anything is read.
-        const text = JSON.stringify(fields.value("nodes") ?? []);
+        // An unchanged answer, the usual poll, changes nothing. It is told by the text of the nodes as
+        // read: the preview's own value can hold what has no JSON text (a cycle, a BigInt).
+        const nodes = readUiNodes(fields, "nodes");
+        const text = JSON.stringify(nodes);
         if (this.nodes !== null && text === this.treeText) return;
-        this.nodes = readUiNodes(fields, "nodes");
+        this.nodes = nodes;
         this.treeText = text;
         return this.changed();
       }

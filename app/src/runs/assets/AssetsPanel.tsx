@@ -28,7 +28,7 @@ const AssetLibraryDialog = lazy(() => import("../../content3d/AssetLibraryDialog
 const UsdWorkspace = lazy(() => import("../../content3d/UsdWorkspace"));
 
 export function addTitle(list: AssetList | undefined): string {
-  if (!list) return "Add files from this computer";
+  if (!list?.folders) return "Add files from this computer";
   const { model, image, audio } = list.folders;
   return `Models go to ${model}, images to ${image}, sound to ${audio}`;
 }

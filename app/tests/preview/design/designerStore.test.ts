@@ -139,6 +139,30 @@ describe("syncing with the preview", () => {
     ]);
   });
 
+  it.each<[string, () => unknown]>([
+    [
+      "a node holding a cycle",
+      () => {
+        const node: Record<string, unknown> = { ...tree[0] };
+        node.self = node;
+        return [node, tree[1], tree[2]];
+      },
+    ],
+    ["a node holding a BigInt", () => [{ ...tree[0], size: 3n }, tree[1], tree[2]]],
+    ["a node whose name is a BigInt", () => [{ ...tree[0], name: 3n }, tree[1], tree[2]]],
+    ["nodes that are no list", () => ({ n1: tree[0] })],
+  ])("a tree with %s is read by type and polled on", (_case, nodes) => {
+    const { store, receive } = designer(fakeAgent());
+    store.enable();
+    expect(() => receive("ui-tree", { nodes: nodes() })).not.toThrow();
+    const first = store.snapshot().nodes;
+    expect(first?.every((node) => typeof node.id === "string" && typeof node.use === "string")).toBe(true);
+    expect(() => receive("ui-tree", { nodes: nodes() })).not.toThrow();
+    expect(store.snapshot().nodes).toBe(first);
+    receive("ui-tree", { nodes: tree });
+    expect(store.snapshot().nodes?.map((node) => node.id)).toEqual(["n1", "n2", "n3"]);
+  });
+
   it("a late measurement of another interface is kept but shown only while that one is focused", () => {
     const { store, receive } = designer(fakeAgent());
     store.enable();
