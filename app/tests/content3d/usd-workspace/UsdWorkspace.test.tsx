@@ -372,7 +372,12 @@ describe("UsdWorkspace", () => {
       screen.getByLabelText("Save as"),
     ];
     expect(controls.map(disabled)).toEqual([true, true, true, true, true, true]);
-    answer({ output: "models/scene.edits.usda", outputRevision: "r2", bytes: 10, result: {} });
+    answer({
+      output: "models/scene.edits.usda",
+      outputRevision: "r2",
+      bytes: 10,
+      result: { warnings: [], unsupported: [] },
+    });
     expect(await screen.findByText("USD scene · models/scene.edits.usda")).toBeTruthy();
     expect(disabled(screen.getByLabelText("Save as"))).toBe(false);
   });
