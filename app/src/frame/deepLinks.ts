@@ -13,6 +13,20 @@ const forkLink = /^quillmoor:\/\/fork\/([a-z0-9]{8})\/?$/;
 export const forkLinkListeners: { listeners: Set<(appCode: string) => void> } = { listeners: new Set() };
 
 let deepLinksInstalled = false;
+// A fork link that came before anything listened (the start-up links are read before the first
+// screen is drawn): kept for the first listener, so the link still asks.
+let unheardFork: string | undefined;
+
+/** Adds a fork listener, handing it a fork link that nobody has heard yet; answers the removal. */
+export function listenForForks(listener: (appCode: string) => void): () => void {
+  forkLinkListeners.listeners.add(listener);
+  const code = unheardFork;
+  unheardFork = undefined;
+  if (code !== undefined) listener(code);
+  return () => {
+    forkLinkListeners.listeners.delete(listener);
+  };
+}
 
 /** Exchanges the link's authorisation code; false when the link is no sign-in callback. */
 export async function handleAuthCallback(link: string): Promise<boolean> {
@@ -33,6 +47,7 @@ export function handleSkillLink(link: string, onSkill: (skillId: string) => void
 export async function handleForkLink(link: string): Promise<boolean> {
   const code = forkLink.exec(link)?.[1];
   if (code === undefined) return false;
+  if (forkLinkListeners.listeners.size === 0) unheardFork = code;
   for (const listener of [...forkLinkListeners.listeners]) listener(code);
   return true;
 }

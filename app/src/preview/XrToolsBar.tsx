@@ -69,6 +69,8 @@ function LoadedPreviewTools({
   const [status, setStatus] = useState<string | null>(null);
   const [room, setRoom] = useState<string | null>(null);
   const [device, setDevice] = useState<string | null>(null);
+  // A chosen fixture is being read: the bar is busy with the replay already.
+  const [reading, setReading] = useState(false);
   // The golden data of the fixture being replayed, from its choice until `replayed`.
   const replaying = useRef<FixtureGolden | null>(null);
   // Whether the frame's preview tools said at `ready` that they read a replay's recording as text,
@@ -129,7 +131,7 @@ function LoadedPreviewTools({
     return () => window.removeEventListener(voiceStateEvent, relay);
   }, [frame]);
 
-  const idle = mode === "idle";
+  const idle = mode === "idle" && !reading;
   const record = () => {
     setStatus(null);
     setMode("recording");
@@ -140,12 +142,13 @@ function LoadedPreviewTools({
     );
   };
   const replay = async (path: string) => {
-    const reading = await loadFixture(projectId, path);
-    if ("refused" in reading) {
-      setStatus(reading.refused);
+    setReading(true);
+    const fixture = await loadFixture(projectId, path).finally(() => setReading(false));
+    if ("refused" in fixture) {
+      setStatus(fixture.refused);
       return;
     }
-    const { replay: chosen } = reading;
+    const { replay: chosen } = fixture;
     // Only the golden data stays for the comparison; the recording is not held through the replay.
     replaying.current = { name: chosen.name, golden: chosen.golden, scene: chosen.scene };
     setMode("replaying");
@@ -175,12 +178,7 @@ function LoadedPreviewTools({
           Stop &amp; save
         </button>
       ) : (
-        <button
-          type="button"
-          disabled={mode === "replaying"}
-          className="disabled:opacity-40"
-          onClick={record}
-        >
+        <button type="button" disabled={!idle} className="disabled:opacity-40" onClick={record}>
           Record
         </button>
       )}

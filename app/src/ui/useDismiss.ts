@@ -1,4 +1,5 @@
 import { useEffect, useRef, type RefObject } from "react";
+import { takeEscape } from "./takeEscape";
 
 /**
  * While `open`, a press outside `ref` (and outside `ignoreRef`, such as the menu's own toggle) or the
@@ -22,7 +23,7 @@ export function useDismiss(
       close.current();
     };
     const onKeyDown = (event: KeyboardEvent) => {
-      if (event.key === "Escape") close.current();
+      if (takeEscape(event)) close.current();
     };
     document.addEventListener("pointerdown", onPointerDown, true);
     document.addEventListener("keydown", onKeyDown);

@@ -2,6 +2,7 @@ import { act, cleanup, fireEvent, render, screen, waitFor } from "@testing-libra
 import { MotionGlobalConfig } from "motion";
 import { afterAll, afterEach, beforeAll, describe, expect, it, vi } from "vitest";
 import { XrToolsBar } from "../../src/preview/XrToolsBar";
+import { messageFromFrame } from "../support/fromPreview";
 
 const mocks = vi.hoisted(() => ({ writeFile: vi.fn(), writeFilePieces: vi.fn(), rawText: vi.fn() }));
 vi.mock("../../src/agent", async (original) => ({
@@ -42,15 +43,7 @@ function setup(fixtures: string[] = [], withFrame = true, onSaved = () => {}) {
   );
   const { rerender } = render(bar(0));
   const reload = (reloadCount: number) => rerender(bar(reloadCount));
-  const fromPreview = (data: Record<string, unknown>) =>
-    act(() => {
-      window.dispatchEvent(
-        new MessageEvent("message", {
-          data: { type: "quillmoor-xr", ...data },
-          source: frameWindow as unknown as Window,
-        }),
-      );
-    });
+  const fromPreview = (data: Record<string, unknown>) => messageFromFrame(frameWindow, data);
   const sent = () =>
     frameWindow.postMessage.mock.calls.map(([message]) => message as Record<string, unknown>);
   return { fromPreview, sent, onToggleScene, reload };
@@ -156,6 +149,31 @@ describe("XrToolsBar", () => {
     await waitFor(() =>
       expect(screen.getByRole("status").textContent).toBe("✗ moved mesh#Cube 0,1,0 → 0,2,0"),
     );
+    expect((screen.getByRole("button", { name: "Record" }) as HTMLButtonElement).disabled).toBe(false);
+  });
+
+  it("is busy from the choice of a fixture: nothing records while the file is read", async () => {
+    let read: (text: string) => void = () => {};
+    mocks.rawText.mockReturnValue(new Promise((resolve) => (read = resolve)));
+    const { sent } = setup(["tests/xr/a.xrrec.json"]);
+    const choice = screen.getByRole("combobox", { name: "Replay fixture" }) as HTMLSelectElement;
+    fireEvent.change(choice, { target: { value: "tests/xr/a.xrrec.json" } });
+    const recordButton = screen.getByRole("button", { name: "Record" }) as HTMLButtonElement;
+    expect([recordButton.disabled, choice.disabled]).toEqual([true, true]);
+    fireEvent.click(recordButton);
+    await act(async () => read('{"iwer":{"frames":[{"t":0}]}}'));
+    expect(sent().map((message) => message.op)).toEqual(["replay"]);
+    expect(screen.getByRole("status").textContent).toBe("replaying a.xrrec.json");
+  });
+
+  it("is free again when the chosen fixture is refused", async () => {
+    mocks.rawText.mockRejectedValue(new Error("gone"));
+    setup(["tests/xr/a.xrrec.json"]);
+    await act(async () => {
+      fireEvent.change(screen.getByRole("combobox", { name: "Replay fixture" }), {
+        target: { value: "tests/xr/a.xrrec.json" },
+      });
+    });
     expect((screen.getByRole("button", { name: "Record" }) as HTMLButtonElement).disabled).toBe(false);
   });
 

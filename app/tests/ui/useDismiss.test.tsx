@@ -34,4 +34,21 @@ describe("useDismiss", () => {
     fireEvent.keyDown(document, { key: "Escape" });
     expect(onClose).toHaveBeenCalledTimes(2);
   });
+
+  it("takes the Escape it closes on, and leaves one another handler took", () => {
+    const onClose = vi.fn();
+    render(<Menu onClose={onClose} />);
+    const later = vi.fn((event: KeyboardEvent) => event.defaultPrevented);
+    window.addEventListener("keydown", later);
+    try {
+      fireEvent.keyDown(document.body, { key: "Escape" });
+      expect(later.mock.results.map((result) => result.value)).toEqual([true]);
+      const taken = new KeyboardEvent("keydown", { key: "Escape", bubbles: true, cancelable: true });
+      taken.preventDefault();
+      document.body.dispatchEvent(taken);
+      expect(onClose).toHaveBeenCalledTimes(1);
+    } finally {
+      window.removeEventListener("keydown", later);
+    }
+  });
 });

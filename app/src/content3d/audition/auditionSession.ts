@@ -9,14 +9,11 @@ import {
   DirectionalLight,
   HemisphereLight,
   LoadingManager,
-  LoopOnce,
   PerspectiveCamera,
   Scene,
   Vector2,
   Vector3,
   WebGLRenderer,
-  type AnimationAction,
-  type AnimationClip,
 } from "three";
 import { GLTFLoader, type GLTF } from "three/examples/jsm/loaders/GLTFLoader.js";
 import { MeshoptDecoder } from "three/examples/jsm/libs/meshopt_decoder.module.js";
@@ -26,6 +23,7 @@ import type { ModelFile } from "../loadProjectModelFiles";
 import { prefilterRoomHere } from "../usd/roomEnvironment";
 import { AdaptiveResolution, previewPixelRatio } from "./adaptiveResolution";
 import { auditionRoomTexture } from "./auditionRoom";
+import { clipPlayback } from "./clipPlayback";
 import { PageCompiledDracoLoader, PageCompiledKtx2Loader } from "./decoderLoaders";
 import { DECODER_PREFIX, decoderUrls } from "./decoders";
 import { disposeScene } from "./disposeScene";
@@ -269,10 +267,7 @@ export async function auditionSession(
     const triangles = triangleCount(model);
 
     // Live state and the frame loop.
-    let playing = false;
-    let clip: number | null = null;
-    let action: AnimationAction | null = null;
-    let time = 0;
+    const playback = clipPlayback(mixer, gltf.animations);
     let lastFrameAt: number | null = null;
     let lastSentAt = 0;
     let frames = 0;
@@ -281,17 +276,16 @@ export async function auditionSession(
     let selectedPath: string | null = null;
     const adaptive = new AdaptiveResolution();
 
-    const duration = () => (clip === null ? 0 : gltf.animations[clip].duration);
     const weights = () => morphs.map((m) => m.target.influences[m.index]);
     const state = (): LiveState => {
       const current = weights();
       return {
-        playing,
-        clip,
-        time,
-        duration: duration(),
+        playing: playback.playing,
+        clip: playback.clip,
+        time: playback.time,
+        duration: playback.duration(),
         weights: current,
-        poseChanged: clip !== null || current.some((w, i) => w !== startWeights[i]),
+        poseChanged: playback.clip !== null || current.some((w, i) => w !== startWeights[i]),
         hasSelection: !picker.selectionBox().isEmpty(),
       };
     };
@@ -303,15 +297,13 @@ export async function auditionSession(
     const render = (now: number) => {
       if (closed) return;
       const started = performance.now();
-      if (playing && clip !== null) {
-        if (lastFrameAt !== null) {
-          adaptive.sample(now - lastFrameAt);
-          time = Math.min(duration(), time + (now - lastFrameAt) / 1000);
-        }
-        if (time >= duration()) playing = false;
+      if (playback.playing) {
+        if (lastFrameAt !== null) adaptive.sample(now - lastFrameAt);
+        playback.advance(lastFrameAt === null ? 0 : (now - lastFrameAt) / 1000);
       }
+      const playing = playback.playing;
       lastFrameAt = playing ? now : null;
-      mixer.setTime(time);
+      playback.show();
       const width = canvas.clientWidth;
       const height = canvas.clientHeight;
       const ratio = previewPixelRatio(devicePixelRatio, width, height, playing ? adaptive.scale : 1);
@@ -366,63 +358,38 @@ export async function auditionSession(
     };
     frame(false);
 
-    const stopActions = () => {
-      mixer.stopAllAction();
-      action = null;
-    };
     const audition: Audition = {
       clips,
       morphs: morphs.map(({ name, mesh }) => ({ name, mesh })),
       triangles,
       morphsTruncated: truncated,
       play(index) {
-        const chosen: AnimationClip | undefined = gltf.animations[index];
-        if (!chosen) return;
-        if (index !== clip) {
-          stopActions();
-          clip = index;
-          time = 0;
-        } else if (time >= chosen.duration) {
-          time = 0;
-        }
-        if (!action) {
-          action = mixer.clipAction(chosen);
-          action.setLoop(LoopOnce, 1);
-          action.clampWhenFinished = true;
-          action.play();
-        }
-        playing = true;
+        if (!playback.play(index)) return;
         lastFrameAt = null;
         send();
         request();
       },
       pause() {
-        playing = false;
+        playback.pause();
         send();
         request();
       },
       seek(seconds) {
-        if (clip === null) return;
-        playing = false;
-        time = Math.min(duration(), Math.max(0, seconds));
+        if (!playback.seek(seconds)) return;
         send();
         request();
       },
       morph(index, weight) {
         const morph = morphs[index];
         if (!morph) return;
-        playing = false;
+        playback.pause();
         morph.target.influences[morph.index] = Math.min(1, Math.max(0, weight));
         send();
         request();
       },
       reset() {
-        playing = false;
-        stopActions();
-        clip = null;
-        time = 0;
+        playback.reset();
         morphs.forEach((m, i) => (m.target.influences[m.index] = startWeights[i]));
-        mixer.setTime(0);
         send();
         request();
       },

@@ -6,21 +6,23 @@ export interface UsdEditFooterProps {
   count: number;
   layerPath: string;
   canSave: boolean;
+  /** A write is running: the queue and the layer it goes to stay as sent. */
+  writing: boolean;
   onLayerPath: (path: string) => void;
   onUndo: () => void;
   onDiscard: () => void;
   onSave: () => void;
 }
 
-export function UsdEditFooter({ count, layerPath, canSave, ...on }: UsdEditFooterProps) {
+export function UsdEditFooter({ count, layerPath, canSave, writing, ...on }: UsdEditFooterProps) {
   return (
     <footer className="space-y-1 border-t border-neutral-800 pt-2">
       <div className="flex flex-wrap items-center gap-1">
         <span>{unsavedText(count)}</span>
-        <button type="button" className={button} onClick={on.onUndo}>
+        <button type="button" className={button} disabled={writing} onClick={on.onUndo}>
           Undo last change
         </button>
-        <button type="button" className={button} onClick={on.onDiscard}>
+        <button type="button" className={button} disabled={writing} onClick={on.onDiscard}>
           Discard changes
         </button>
         <button type="button" className={button} disabled={!canSave} onClick={on.onSave}>
@@ -34,6 +36,7 @@ export function UsdEditFooter({ count, layerPath, canSave, ...on }: UsdEditFoote
           <input
             className={`${field} min-w-0 flex-1`}
             value={layerPath}
+            disabled={writing}
             onChange={(event) => on.onLayerPath(event.target.value)}
           />
         </label>

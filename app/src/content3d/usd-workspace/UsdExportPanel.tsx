@@ -40,6 +40,7 @@ export function UsdExportPanel(props: UsdExportPanelProps) {
           <select
             className={field}
             value={content}
+            disabled={writing}
             onChange={(event) => props.onContent(event.target.value as ExportContent)}
           >
             <option value="scene">Whole scene</option>
@@ -62,6 +63,7 @@ export function UsdExportPanel(props: UsdExportPanelProps) {
         <select
           className={field}
           value={format}
+          disabled={writing}
           onChange={(event) => {
             const next = event.target.value as ExportFormat;
             props.onFormat(next);
@@ -81,6 +83,7 @@ export function UsdExportPanel(props: UsdExportPanelProps) {
         <input
           className={`${field} min-w-0 flex-1`}
           value={output}
+          disabled={writing}
           onChange={(event) => props.onOutput(event.target.value)}
         />
       </label>

@@ -2,7 +2,7 @@
 // value, and its time samples.
 import { useState } from "react";
 import type { UsdEdit } from "../../agent";
-import { timeCode } from "./placement";
+import { INVALID_TIME_CODE_MESSAGE, timeCode } from "./placement";
 import { INVALID_VALUE_MESSAGE, isEditable, parseValue, valueText } from "./propertyValue";
 import type { PropertyItem } from "./sceneReads";
 import { button, field } from "./styles";
@@ -34,14 +34,13 @@ export function UsdPropertyRow(props: UsdPropertyRowProps) {
 
   const addChange = () => {
     const parsed = parseValue(property.type, text);
-    if (parsed === null) {
-      setProblem(INVALID_VALUE_MESSAGE);
+    const at = timeCode(time);
+    if (parsed === null || at === null) {
+      setProblem(parsed === null ? INVALID_VALUE_MESSAGE : INVALID_TIME_CODE_MESSAGE);
       return;
     }
     setProblem(null);
-    const at = timeCode(time);
-    const edit: UsdEdit = { op: "set_attribute", prim, property: property.name, value: parsed.value };
-    onQueue(at === undefined ? edit : { ...edit, time: at });
+    onQueue({ op: "set_attribute", prim, property: property.name, value: parsed.value, ...at });
   };
 
   return (

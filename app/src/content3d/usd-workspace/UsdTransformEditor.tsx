@@ -2,7 +2,7 @@
 // one `transform` edit holding only the rows the user changed.
 import { useState } from "react";
 import type { UsdEdit } from "../../agent";
-import { readPlacement, timeCode, type Vector3 } from "./placement";
+import { INVALID_TIME_CODE_MESSAGE, readPlacement, timeCode, type Vector3 } from "./placement";
 import { degreesFromQuaternion, quaternionFromDegrees } from "./rotation";
 import type { PropertyItem } from "./sceneReads";
 import { button, field } from "./styles";
@@ -44,6 +44,7 @@ export function UsdTransformEditor({ prim, properties, disabled, onQueue }: UsdT
   });
   const [changed, setChanged] = useState<Set<Row>>(new Set());
   const [time, setTime] = useState("");
+  const [timeProblem, setTimeProblem] = useState(false);
 
   const edit = (row: Row, axis: number, text: string) => {
     setValues((current) => ({ ...current, [row]: current[row].map((v, i) => (i === axis ? text : v)) }));
@@ -51,8 +52,13 @@ export function UsdTransformEditor({ prim, properties, disabled, onQueue }: UsdT
   };
   const changedValues = [...changed].map((row) => [row, parsed(values[row])] as const);
   const valid = changedValues.length > 0 && changedValues.every(([, v]) => v !== null);
-  const at = timeCode(time);
-  const withTime = <T extends object>(edit: T) => (at === undefined ? edit : { ...edit, time: at });
+  const queueAtTime = (edit: Extract<UsdEdit, { op: "transform" | "visibility" }>) => {
+    const at = timeCode(time);
+    setTimeProblem(at === null);
+    if (at === null) return false;
+    onQueue({ ...edit, ...at });
+    return true;
+  };
 
   const addChange = () => {
     const transform: Extract<UsdEdit, { op: "transform" }> = { op: "transform", prim };
@@ -61,8 +67,7 @@ export function UsdTransformEditor({ prim, properties, disabled, onQueue }: UsdT
       if (row === "rotation") transform.quaternion = quaternionFromDegrees(value);
       else transform[row] = value;
     }
-    onQueue(withTime(transform));
-    setChanged(new Set());
+    if (queueAtTime(transform)) setChanged(new Set());
   };
 
   return (
@@ -98,6 +103,7 @@ export function UsdTransformEditor({ prim, properties, disabled, onQueue }: UsdT
           className={`${field} w-20`}
         />
       </label>
+      {timeProblem && <p className="text-rose-400">{INVALID_TIME_CODE_MESSAGE}</p>}
       <div className="flex gap-1">
         <button type="button" className={button} disabled={!valid} onClick={addChange}>
           Add change
@@ -107,7 +113,7 @@ export function UsdTransformEditor({ prim, properties, disabled, onQueue }: UsdT
             key={value}
             type="button"
             className={button}
-            onClick={() => onQueue(withTime({ op: "visibility", prim, value }))}
+            onClick={() => queueAtTime({ op: "visibility", prim, value })}
           >
             {label}
           </button>

@@ -241,6 +241,7 @@ export default function UsdWorkspace({ projectId, initialPath, onClose, renderPr
           count={edits.length}
           layerPath={layerPath}
           canSave={canSave}
+          writing={writing}
           onLayerPath={setLayerPath}
           onUndo={() => setEdits((queued) => queued.slice(0, -1))}
           onDiscard={() => setEdits([])}

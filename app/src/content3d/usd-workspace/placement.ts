@@ -29,9 +29,13 @@ export function readPlacement(properties: readonly PropertyItem[]): Placement {
   };
 }
 
-/** A time code field's number; empty (or not a number) means the default value. */
-export function timeCode(text: string): number | undefined {
-  if (text.trim() === "") return undefined;
+export const INVALID_TIME_CODE_MESSAGE =
+  "Enter the time code as a number, or leave it empty for the default pose.";
+
+/** A time code field's number, `time` absent when empty (the default value); null when the text
+ * is not a number, so that a typing slip never lands on the default pose. */
+export function timeCode(text: string): { time?: number } | null {
+  if (text.trim() === "") return {};
   const time = Number(text);
-  return Number.isFinite(time) ? time : undefined;
+  return Number.isFinite(time) ? { time } : null;
 }

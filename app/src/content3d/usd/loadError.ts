@@ -21,5 +21,10 @@ export class UsdLoadError extends Error {
   }
 }
 
+const resourceLimitPrefix = "resource limit exceeded: ";
+
 /** "resource limit exceeded: …" failures of the load. */
-export const resourceLimit = (text: string) => new UsdLoadError("fetch", `resource limit exceeded: ${text}`);
+export const resourceLimit = (text: string) => new UsdLoadError("fetch", `${resourceLimitPrefix}${text}`);
+
+export const isResourceLimit = (error: unknown) =>
+  error instanceof UsdLoadError && error.code === "fetch" && error.message.startsWith(resourceLimitPrefix);

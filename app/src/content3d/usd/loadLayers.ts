@@ -1,5 +1,5 @@
 // Fetches the root layer and every layer it names, composes them round by round, and takes the scene.
-import { resourceLimit, UsdLoadError } from "./loadError";
+import { isResourceLimit, resourceLimit, UsdLoadError } from "./loadError";
 import { isTrap } from "./workerErrorRecord";
 import { taskQueue } from "./taskQueue";
 import { fetchWithRetry, type FetchFn, type RetryOptions } from "./workerFetch";
@@ -29,7 +29,8 @@ interface Preload {
   url: string;
   started: boolean;
   cancelled: boolean;
-  claimed: boolean;
+  /** The layer path that claimed it: from then on it is that required layer's fetch. */
+  claimed?: string;
   charged: number;
   bytes?: Promise<Uint8Array | undefined>;
 }
@@ -78,7 +79,7 @@ export async function loadLayers(input: LoadLayersInput): Promise<{
 
   const dropPreloads = () => {
     for (const preload of preloads.values()) {
-      if (preload.claimed) continue;
+      if (preload.claimed !== undefined) continue;
       preload.cancelled = true;
       release(preload.charged);
       preload.charged = 0;
@@ -115,7 +116,6 @@ export async function loadLayers(input: LoadLayersInput): Promise<{
         url,
         started: false,
         cancelled: false,
-        claimed: false,
         charged: 0,
       };
       preloads.set(url, preload);
@@ -126,18 +126,24 @@ export async function loadLayers(input: LoadLayersInput): Promise<{
           return await fetchWithRetry(
             sibling.url,
             (bytes) => {
-              if (preload.cancelled || (compositionFinished && !preload.claimed))
-                throw new Error("preload abandoned");
-              if (!preload.claimed && charged + bytes > maxLayerBytes)
-                throw new Error("preload past the budget");
+              if (preload.claimed !== undefined) {
+                preload.charged += bytes;
+                chargeRequired(bytes, preload.claimed);
+                return;
+              }
+              if (preload.cancelled || compositionFinished) throw new Error("preload abandoned");
+              if (charged + bytes > maxLayerBytes) throw new Error("preload past the budget");
               charged += bytes;
               preload.charged += bytes;
             },
             retry,
           );
-        } catch {
+        } catch (error) {
           release(preload.charged);
           preload.charged = 0;
+          // A claimed layer past the budget fails the load as its own fetch would; anything else
+          // leaves the layer to be fetched again.
+          if (preload.claimed !== undefined && isResourceLimit(error)) throw error;
           return undefined;
         }
       }, "later");
@@ -154,7 +160,7 @@ export async function loadLayers(input: LoadLayersInput): Promise<{
       preloads.delete(preload.url);
       if (!preload.started) preload.cancelled = true;
       else {
-        preload.claimed = true;
+        preload.claimed = path;
         const bytes = await preload.bytes;
         if (bytes) {
           layerCharge.bytes = preload.charged;

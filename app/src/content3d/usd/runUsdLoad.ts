@@ -34,6 +34,20 @@ const optionsOf = (request: UsdWorkerRequest) => {
   };
 };
 
+export const emptyLoadStats = (): UsdLoadStats => ({
+  layers: 0,
+  layerBytes: 0,
+  missing: 0,
+  rounds: 0,
+  fetchMs: 0,
+  parseMs: 0,
+  composeMs: 0,
+  initMs: 0,
+  totalMs: 0,
+  wasmMemoryBytes: 0,
+  warnings: [],
+});
+
 export async function runUsdLoad(
   request: UsdWorkerRequest,
   post: PostMessage,
@@ -41,29 +55,19 @@ export async function runUsdLoad(
 ): Promise<void> {
   const started = performance.now();
   const options = optionsOf(request);
-  const stats: UsdLoadStats = {
-    layers: 0,
-    layerBytes: 0,
-    missing: 0,
-    rounds: 0,
-    fetchMs: 0,
-    parseMs: 0,
-    composeMs: 0,
-    initMs: 0,
-    totalMs: 0,
-    wasmMemoryBytes: 0,
-    warnings: [],
-  };
+  const stats = emptyLoadStats();
   try {
     const fetchFn = workerFetch(request.url, request.files);
     const pinned = pinHubRevision(request.url, fetchFn, hubOrigins);
     const siblings = pinned.then((url) => hubSiblingLayers(url, fetchFn, hubOrigins));
     await api.initUsdModule(request.wasmModule);
     stats.initMs = performance.now() - started;
+    const rootUrl = await pinned;
     const { scene, meta } = await loadLayers({
       api,
-      rootUrl: await pinned,
-      fetchFn,
+      rootUrl,
+      // The root keeps its plain fetch under the commit it was pinned to.
+      fetchFn: rootUrl === request.url ? fetchFn : workerFetch(rootUrl, request.files),
       retry,
       ...options,
       siblings,

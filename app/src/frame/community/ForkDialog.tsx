@@ -7,7 +7,7 @@ import { useEffect, useRef, useState } from "react";
 import { api } from "../../agent";
 import { projectKeys } from "../../agent/projects";
 import { accountApi } from "../../hosted/accountApi";
-import { forkLinkListeners } from "../deepLinks";
+import { listenForForks } from "../deepLinks";
 import { messageOf } from "../../ui/errorMessage";
 
 type ForkState =
@@ -24,16 +24,14 @@ export function ForkDialog({ asked }: { asked?: string } = {}) {
   const queryClient = useQueryClient();
   const navigate = useNavigate();
 
-  useEffect(() => {
-    const listener = (appId: string) => {
-      generation.current += 1;
-      setState({ appId, phase: "asking" });
-    };
-    forkLinkListeners.listeners.add(listener);
-    return () => {
-      forkLinkListeners.listeners.delete(listener);
-    };
-  }, []);
+  useEffect(
+    () =>
+      listenForForks((appId) => {
+        generation.current += 1;
+        setState({ appId, phase: "asking" });
+      }),
+    [],
+  );
 
   const fork = async (appId: string) => {
     const mine = ++generation.current;

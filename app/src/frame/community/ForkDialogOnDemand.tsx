@@ -2,19 +2,13 @@
 // part of the first screen. It keeps the latest callback, so one that arrives while the code
 // loads is the one asked.
 import { lazy, Suspense, useEffect, useState } from "react";
-import { forkLinkListeners } from "../deepLinks";
+import { listenForForks } from "../deepLinks";
 
 const ForkDialog = lazy(() => import("./ForkDialog").then((module) => ({ default: module.ForkDialog })));
 
 export function ForkDialogOnDemand() {
   const [asked, setAsked] = useState<string | null>(null);
-  useEffect(() => {
-    const listener = (appId: string) => setAsked(appId);
-    forkLinkListeners.listeners.add(listener);
-    return () => {
-      forkLinkListeners.listeners.delete(listener);
-    };
-  }, []);
+  useEffect(() => listenForForks(setAsked), []);
   if (asked === null) return null;
   return (
     <Suspense fallback={null}>

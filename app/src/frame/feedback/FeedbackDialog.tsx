@@ -5,6 +5,7 @@ import { useEffect, useState } from "react";
 import { webApi } from "../../hosted/webApi";
 import { useSession } from "../../hosted/useSession";
 import { feedbackBlockers, feedbackRecord, type FeedbackFields } from "./feedbackBlockers";
+import { takeEscape } from "../../ui/takeEscape";
 
 const CLOSE_AFTER_SENT_MS = 1800;
 const emptyFields: FeedbackFields = { building: "", blocked: null, message: "", mayReply: true, contact: "" };
@@ -19,7 +20,7 @@ export function FeedbackDialog({ open, onClose }: { open: boolean; onClose: () =
   useEffect(() => {
     if (!open) return;
     const onKey = (event: KeyboardEvent) => {
-      if (event.key === "Escape") onClose();
+      if (takeEscape(event)) onClose();
     };
     document.addEventListener("keydown", onKey);
     return () => document.removeEventListener("keydown", onKey);

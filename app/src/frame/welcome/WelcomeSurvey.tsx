@@ -8,6 +8,7 @@ import { useShownOnce } from "../shownOnce";
 import type { SurveyAnswers } from "./surveyAnswers";
 import { surveyVisibility, useSurveyOpen } from "./surveyVisibility";
 import { useWelcome } from "./useWelcome";
+import { takeEscape } from "../../ui/takeEscape";
 
 const SurveyDialog = lazy(() =>
   import("./SurveyDialog").then((module) => ({ default: module.SurveyDialog })),
@@ -31,7 +32,7 @@ export function WelcomeSurvey() {
   useEffect(() => {
     if (!visible) return;
     const onKey = (event: KeyboardEvent) => {
-      if (event.key === "Escape") surveyVisibility.hide();
+      if (takeEscape(event)) surveyVisibility.hide();
     };
     document.addEventListener("keydown", onKey);
     return () => document.removeEventListener("keydown", onKey);

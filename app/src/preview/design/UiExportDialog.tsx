@@ -5,6 +5,7 @@ import { api } from "../../agent";
 import { uiKeys } from "../../agent/ui";
 import { uiExportTargets, type UiExportTarget } from "./exportTargets";
 import { messageOf } from "../../ui/errorMessage";
+import { takeEscape } from "../../ui/takeEscape";
 
 const copiedMs = 1500;
 
@@ -32,11 +33,12 @@ export function UiExportDialog({
     retry: false,
   });
   useEffect(() => {
+    // Heard before the designer's keys, so that Escape closes the dialog and nothing else.
     const onKey = (event: KeyboardEvent) => {
-      if (event.key === "Escape") onClose();
+      if (takeEscape(event)) onClose();
     };
-    window.addEventListener("keydown", onKey);
-    return () => window.removeEventListener("keydown", onKey);
+    window.addEventListener("keydown", onKey, true);
+    return () => window.removeEventListener("keydown", onKey, true);
   }, [onClose]);
 
   const files = Array.isArray(exported.data?.files) ? exported.data.files : [];

@@ -119,9 +119,13 @@ export function useUiDesigner({
   });
   const elementSource = element?.source;
   const elementSignature = element?.signature;
+  const reportedElement = useRef(false);
   useEffect(() => {
-    if (elementSource === undefined || elementSignature === undefined) return;
-    reportSelection.current(element ? codeSelectionOf(element) : null);
+    const shown = element !== undefined;
+    // Without an element (the selection cleared, or its element not loaded) its code goes too, so
+    // that it does not ride along with the next prompt.
+    if (shown || reportedElement.current) reportSelection.current(shown ? codeSelectionOf(element) : null);
+    reportedElement.current = shown;
     // Reported once per element place, not on every reload of the same element.
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [elementSource, elementSignature]);

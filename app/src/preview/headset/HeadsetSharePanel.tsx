@@ -109,7 +109,7 @@ function Sharing({
 }) {
   const qr = useQrCode(link);
   const stop = useAction(async () => {
-    headsetVoiceSession.stop();
+    headsetVoiceSession.stop(projectId);
     await api.projects.stopLan(projectId);
     await onChanged();
   });
@@ -173,7 +173,7 @@ function TalkBox({
             Scan the code again in the headset. In VR or AR, press Talk below your view and speak; the agent
             answers there.
           </p>
-          <button type="button" className={buttonClass} onClick={() => headsetVoiceSession.stop()}>
+          <button type="button" className={buttonClass} onClick={() => headsetVoiceSession.stop(projectId)}>
             Stop talking in the headset
           </button>
         </>

@@ -51,10 +51,11 @@ export const headsetVoiceSession = {
     return session;
   },
 
-  /** Ends the session for the workspace at once; the agent is told, and its answer does not matter. */
-  stop(): void {
+  /** Ends the session for the workspace at once; the agent is told, and its answer does not matter.
+   * With a project, only that project's session ends: another project's talk goes on. */
+  stop(projectId?: string): void {
     const ended = active;
-    if (!ended) return;
+    if (!ended || (projectId !== undefined && ended.projectId !== projectId)) return;
     store(null);
     headsetVoiceFetch(sessionPath(ended), { method: "DELETE" }).catch(() => undefined);
   },

@@ -27,20 +27,21 @@ export const eventKey = (envelope: RunEventEnvelope): string =>
   `${envelope.runId}:${envelope.seq}:${envelope.ts}`;
 
 /**
- * The lines to speak for events not seen before. Every new event counts as seen, spoken or not,
- * so turning replies on later does not read out old ones.
+ * The lines to speak for events not seen before. Events are seen only while replies are spoken:
+ * those that came while they were off are spoken once they are on again.
  */
 export function newSpokenLines(
   events: readonly RunEventEnvelope[],
   seen: Set<string>,
   speakReplies: boolean,
 ): string[] {
+  if (!speakReplies) return [];
   const lines: string[] = [];
   for (const envelope of events) {
     const key = eventKey(envelope);
     if (seen.has(key)) continue;
     seen.add(key);
-    const line = speakReplies ? spokenLine(envelope.event) : null;
+    const line = spokenLine(envelope.event);
     if (line) lines.push(line);
   }
   return lines;

@@ -31,15 +31,25 @@ function firstEntry(loading: boolean, voices: VoiceRecord[] | undefined): string
   return "Not available yet";
 }
 
-/** One sample at a time; leaving the section pauses it. */
+/** One sample at a time; leaving the section pauses it, and drops one still being fetched. */
 function useSample(setStatus: (text: string | null) => void) {
   const [playing, setPlaying] = useState(false);
   const sample = useRef<PlayingAudio | null>(null);
-  useEffect(() => () => sample.current?.pause(), []);
+  const shown = useRef<AbortController | null>(null);
+  useEffect(() => {
+    const section = new AbortController();
+    shown.current = section;
+    return () => {
+      section.abort();
+      sample.current?.pause();
+    };
+  }, []);
   async function play() {
+    const left = shown.current?.signal;
     setStatus(null);
     try {
-      const audio = await speak(sampleSentence);
+      const audio = await speak(sampleSentence, left);
+      if (left?.aborted) return;
       sample.current?.pause();
       const current = playAudio(audio);
       sample.current = current;
@@ -47,7 +57,7 @@ function useSample(setStatus: (text: string | null) => void) {
       await current.done;
       if (sample.current === current) setPlaying(false);
     } catch (error) {
-      setStatus(messageOf(error));
+      if (!left?.aborted) setStatus(messageOf(error));
     }
   }
   return { playing, play };

@@ -352,6 +352,58 @@ describe("UsdWorkspace", () => {
     expect(screen.getByText("1 unsaved change")).toBeTruthy();
   });
 
+  it("keeps the queue, its layer and the export's choices as sent while a write runs", async () => {
+    const { write } = fakeRuntime();
+    let answer: (value: Awaited<ReturnType<typeof api.usd.write>>) => void = () => {};
+    write.mockImplementationOnce(() => new Promise((resolve) => (answer = resolve)));
+    open();
+    await selectBox();
+    click("Hide");
+    click("Export…");
+    click("Save changes");
+    await screen.findByText("Saving scene…");
+    const disabled = (element: HTMLElement) => (element as HTMLInputElement).disabled;
+    const controls = [
+      screen.getByRole("button", { name: "Undo last change" }),
+      screen.getByRole("button", { name: "Discard changes" }),
+      screen.getByLabelText("File"),
+      screen.getByLabelText("Include"),
+      screen.getByLabelText("Format"),
+      screen.getByLabelText("Save as"),
+    ];
+    expect(controls.map(disabled)).toEqual([true, true, true, true, true, true]);
+    answer({
+      output: "models/scene.edits.usda",
+      outputRevision: "r2",
+      bytes: 10,
+      result: { warnings: [], unsupported: [] },
+    });
+    expect(await screen.findByText("USD scene · models/scene.edits.usda")).toBeTruthy();
+    expect(disabled(screen.getByLabelText("Save as"))).toBe(false);
+  });
+
+  it("says so when a time code is not a number and queues nothing", async () => {
+    fakeRuntime();
+    open();
+    await selectBox();
+    const message = "Enter the time code as a number, or leave it empty for the default pose.";
+    fireEvent.change(screen.getByLabelText("Time code"), { target: { value: "12s" } });
+    click("Hide");
+    fireEvent.change(screen.getByLabelText("Position X"), { target: { value: "1" } });
+    fireEvent.click(placement().getByRole("button", { name: "Add change" }));
+    expect(placement().getByText(message)).toBeTruthy();
+    const row = screen.getByLabelText("Value of size").closest("li") as HTMLElement;
+    fireEvent.change(screen.getByLabelText("Time code of size"), { target: { value: "soon" } });
+    fireEvent.click(within(row).getByRole("button", { name: "Add change" }));
+    expect(within(row).getByText(message)).toBeTruthy();
+    expect(screen.queryByText(/unsaved change/)).toBeNull();
+
+    fireEvent.change(screen.getByLabelText("Time code"), { target: { value: " 12 " } });
+    fireEvent.click(placement().getByRole("button", { name: "Add change" }));
+    expect(placement().queryByText(message)).toBeNull();
+    expect(screen.getByText("1 unsaved change")).toBeTruthy();
+  });
+
   it("asks before closing with queued edits, from Close and from Escape", async () => {
     fakeRuntime();
     const { onClose } = open();

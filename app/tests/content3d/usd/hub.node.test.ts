@@ -3,7 +3,7 @@
 import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
-import { afterAll, beforeAll, beforeEach, describe, expect, it } from "vitest";
+import { afterAll, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import { fanMesh, layer, triangle } from "./support/scenes";
 import { runLoad } from "./support/runLoad";
 import { startHub, type RunningHub } from "./support/servers";
@@ -61,8 +61,18 @@ const holdBack = (kind: "models" | "datasets", repo: string, file: string) =>
 describe("pinning", () => {
   it("main is rewritten to the Hub's commit and every later URL carries it", async () => {
     const commit = hub.commitOf("datasets", "acme/props");
+    const fetched = vi.spyOn(globalThis, "fetch");
     const outcome = await load(`${hub.url}/datasets/acme/props/resolve/main/set/root.usda?download=true`);
+    const calls = fetched.mock.calls.map(([url, init]) => [String(url), init]);
+    fetched.mockRestore();
     expect(outcome.error).toBeUndefined();
+    // The pinned root is fetched plainly, as the root is; the layers it names as other files are.
+    const pinnedRoot = `${hub.url}/datasets/acme/props/resolve/${commit}/set/root.usda?download=true`;
+    expect(calls.filter(([url]) => url === pinnedRoot)).toEqual([[pinnedRoot, undefined]]);
+    expect(calls.find(([url]) => String(url).endsWith("/set/parts/a.usda"))?.[1]).toEqual({
+      credentials: "same-origin",
+      referrerPolicy: "no-referrer",
+    });
     expect(asked()).toContain(`/api/datasets/acme/props/revision/main?expand%5B%5D=sha`);
     expect(asked()).toContain(`/datasets/acme/props/resolve/${commit}/set/root.usda?download=true`);
     expect(asked()).toContain(`/datasets/acme/props/resolve/${commit}/set/parts/a.usda`);

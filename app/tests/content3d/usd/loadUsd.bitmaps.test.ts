@@ -3,7 +3,8 @@
 // source closed while its copy is a texture leaves the texture black. Each source stays open until
 // its load is disposed, and no bitmap outlives a failed copy or a finished load.
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import type { UsdSceneMeta, UsdWorkerMessage } from "../../../src/content3d/usd/types";
+import type { UsdWorkerMessage } from "../../../src/content3d/usd/types";
+import { emptyMeta as meta } from "./support/emptyMeta";
 
 vi.mock("../../../src/content3d/usd/compileUsdModule", () => ({
   compileUsdModule: async () => ({}),
@@ -22,16 +23,6 @@ interface FakeBitmap {
 const bitmap = (): FakeBitmap => {
   const made = { width: 4, height: 4, closed: false, close: () => void (made.closed = true) };
   return made;
-};
-
-const meta: UsdSceneMeta = {
-  upAxis: "Y",
-  metersPerUnit: 1,
-  bounds: [0, 0, 0, 1, 1, 0],
-  warnings: [],
-  geometryCount: 0,
-  instances: [],
-  materials: [],
 };
 
 let script: UsdWorkerMessage[] = [];

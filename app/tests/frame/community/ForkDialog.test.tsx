@@ -1,6 +1,7 @@
 import { QueryClient, QueryClientProvider } from "@tanstack/react-query";
 import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { installFakeBridge, removeBridge } from "../../support/fakeBridge";
 
 const fake = vi.hoisted(() => ({ fork: vi.fn(), navigate: vi.fn() }));
 vi.mock("../../../src/agent", async (original) => ({
@@ -12,7 +13,7 @@ vi.mock("@tanstack/react-router", () => ({ useNavigate: () => fake.navigate }));
 
 const { ForkDialog } = await import("../../../src/frame/community/ForkDialog");
 const { ForkDialogOnDemand } = await import("../../../src/frame/community/ForkDialogOnDemand");
-const { forkLinkListeners } = await import("../../../src/frame/deepLinks");
+const { forkLinkListeners, handleDeepLinks } = await import("../../../src/frame/deepLinks");
 
 beforeEach(() => vi.clearAllMocks());
 afterEach(cleanup);
@@ -74,6 +75,30 @@ describe("the fork dialog", () => {
     expect(forkLinkListeners.listeners.size).toBe(before + 1);
     cleanup();
     expect(forkLinkListeners.listeners.size).toBe(before);
+  });
+
+  // The start-up links are read before the first screen is drawn, as after a reload.
+  it("asks about a fork link the application started with once the dialog is there, and only then", async () => {
+    const bridge = installFakeBridge((cmd) =>
+      cmd === "plugin:deep-link|get_current" ? ["quillmoor://fork/k3v9x2qa"] : null,
+    );
+    try {
+      handleDeepLinks(vi.fn());
+      await vi.waitFor(() =>
+        expect(bridge.invoke).toHaveBeenCalledWith("plugin:deep-link|get_current", undefined),
+      );
+      // The link's handling runs to its end before anything listens.
+      await new Promise((resolve) => setTimeout(resolve));
+      shown(<ForkDialogOnDemand />);
+      expect(await screen.findByText("Continue from the app k3v9x2qa?")).toBeTruthy();
+      fireEvent.click(screen.getByRole("button", { name: "Cancel" }));
+      cleanup();
+      shown(<ForkDialogOnDemand />);
+      await act(async () => {});
+      expect(screen.queryByRole("dialog")).toBeNull();
+    } finally {
+      removeBridge();
+    }
   });
 
   it("loaded on the first callback, asks about the latest one that came while it loaded, then forks", async () => {

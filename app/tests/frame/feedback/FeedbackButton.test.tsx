@@ -27,4 +27,13 @@ describe("the feedback button", () => {
       ).value,
     ).toBe("The preview froze.");
   });
+
+  // Taken, so that the keys of a screen below (the designer's Escape) leave it alone.
+  it("closes on Escape and takes the key", async () => {
+    render(<FeedbackButton />);
+    fireEvent.click(screen.getByRole("button", { name: "Feedback" }));
+    await screen.findByPlaceholderText("What happened, what you expected, what is missing.");
+    expect(fireEvent.keyDown(document.body, { key: "Escape" })).toBe(false);
+    expect(screen.queryByPlaceholderText("What happened, what you expected, what is missing.")).toBeNull();
+  });
 });

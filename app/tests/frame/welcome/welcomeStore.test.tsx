@@ -116,7 +116,8 @@ describe("the survey", () => {
     expect(screen.queryByRole("dialog")).toBeNull();
     await act(async () => vi.advanceTimersByTimeAsync(1_000));
     expect(screen.getByText("Welcome. Four quick questions?")).toBeTruthy();
-    fireEvent.keyDown(document, { key: "Escape" });
+    // Taken, so that the keys of a screen below (the designer's Escape) leave it alone.
+    expect(fireEvent.keyDown(document.body, { key: "Escape" })).toBe(false);
     await act(async () => vi.advanceTimersByTimeAsync(500));
     expect(screen.queryByRole("dialog")).toBeNull();
     expect(fake.capture).not.toHaveBeenCalled();

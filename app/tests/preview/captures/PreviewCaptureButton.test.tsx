@@ -3,6 +3,7 @@ import { act, cleanup, fireEvent, render, screen } from "@testing-library/react"
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { Project } from "../../../src/agent";
 import { PreviewCaptureButton } from "../../../src/preview/PreviewCaptureButton";
+import { messageFromFrame } from "../../support/fromPreview";
 
 const mocks = vi.hoisted(() => ({ updateTools: vi.fn(), save: vi.fn(), setCover: vi.fn() }));
 vi.mock("../../../src/agent", () => ({
@@ -37,15 +38,7 @@ function setup() {
       <PreviewCaptureButton project={project} frame={frame} />
     </QueryClientProvider>,
   );
-  const fromPreview = (data: Record<string, unknown>) =>
-    act(() => {
-      window.dispatchEvent(
-        new MessageEvent("message", {
-          data: { type: "quillmoor-xr", ...data },
-          source: frameWindow as unknown as Window,
-        }),
-      );
-    });
+  const fromPreview = (data: Record<string, unknown>) => messageFromFrame(frameWindow, data);
   const asked = () =>
     frameWindow.postMessage.mock.calls.filter(([message]) => message.op === "picture").length;
   return { fromPreview, asked, srcWrites };

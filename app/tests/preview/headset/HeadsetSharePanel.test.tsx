@@ -85,6 +85,23 @@ describe("the network share", () => {
     expect(writeText).toHaveBeenCalledWith("https://127.0.0.2:4431/talk/");
   });
 
+  test("Stop sharing ends this project's talk, never another project's", async () => {
+    mocks.fetch.mockResolvedValueOnce({ id: "s-other", url: "https://127.0.0.2:4431/talk/" });
+    const other = await act(() => headsetVoiceSession.start("p2"));
+    open();
+    await qrLink();
+    fireEvent.click(screen.getByRole("button", { name: "Stop sharing" }));
+    await waitFor(() => expect(mocks.projects.stopLan).toHaveBeenCalledWith("p1"));
+    expect(headsetVoiceSession.current()).toBe(other);
+    expect(mocks.fetch.mock.calls.filter(([, init]) => init?.method === "DELETE")).toEqual([]);
+
+    mocks.fetch.mockResolvedValueOnce({ id: "s-mine", url: "https://127.0.0.2:4431/talk/" });
+    fireEvent.click(screen.getByRole("button", { name: "Talk in the headset" }));
+    await screen.findByRole("button", { name: "Stop talking in the headset" });
+    fireEvent.click(screen.getByRole("button", { name: "Stop sharing" }));
+    await waitFor(() => expect(headsetVoiceSession.current()).toBeNull());
+  });
+
   test("after the agent drops the talk, the panel offers Talk in the headset again", async () => {
     mocks.fetch.mockResolvedValueOnce({ id: "s2", url: "https://127.0.0.2:4431/talk/" });
     open();

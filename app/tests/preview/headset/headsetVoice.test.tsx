@@ -132,6 +132,16 @@ describe("the exchange", () => {
     expect(onHeard).toHaveBeenCalledWith("make it red");
   });
 
+  test("an answer that came while replies were off is spoken once they are on again", async () => {
+    mocks.speakReplies = false;
+    const { rerender } = await bridge([]);
+    rerender({ list: [answer(1, "Done.")] });
+    mocks.speakReplies = true;
+    rerender({ list: [answer(1, "Done."), answer(2, "Also this.")] });
+    await act(() => vi.advanceTimersByTimeAsync(400));
+    expect(calls("PUT").map(([, body]) => body)).toEqual([{ say: [] }, { say: ["Done.", "Also this."] }]);
+  });
+
   test("two heard texts reach onHeard in order, each awaited, before the next poll 400 ms after", async () => {
     const seen: string[] = [];
     let finish: () => void = () => undefined;
@@ -178,11 +188,13 @@ describe("the exchange", () => {
 });
 
 describe("new spoken lines", () => {
-  test("every new event counts as seen; only lines are returned, and only when replies are on", () => {
+  test("events count as seen only while replies are on; only lines are returned", () => {
     const seen = new Set(["r1:1:1001"]);
     const events = [answer(1, "Old."), answer(2, "New."), answer(3, "```\ncode\n```")];
     expect(newSpokenLines(events, seen, false)).toEqual([]);
-    expect([...seen]).toEqual(["r1:1:1001", "r1:2:1002", "r1:3:1003"]);
-    expect(newSpokenLines([...events, answer(4, "Later.")], seen, true)).toEqual(["Later."]);
+    expect([...seen]).toEqual(["r1:1:1001"]);
+    expect(newSpokenLines([...events, answer(4, "Later.")], seen, true)).toEqual(["New.", "Later."]);
+    expect([...seen]).toEqual(["r1:1:1001", "r1:2:1002", "r1:3:1003", "r1:4:1004"]);
+    expect(newSpokenLines([...events, answer(4, "Later.")], seen, true)).toEqual([]);
   });
 });
