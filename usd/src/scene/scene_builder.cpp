@@ -289,13 +289,13 @@ void SceneBuilder::visitEntry(Visit& v, std::vector<Visit>& todo) {
 
 void SceneBuilder::place(uint32_t prim, const PrimInfo& pi, const std::string& path,
                          const Mat4& world) {
-  uint32_t geometry = geometryOf(prim, pi, path);
-  if (geometry == kNoGeometry) return;
   if (scene_.instances_.size() >= maxInstances_) {
     if (!limitReached_) firstUnplaced_ = path;
     limitReached_ = true;
     return;
   }
+  uint32_t geometry = geometryOf(prim, pi, path);
+  if (geometry == kNoGeometry) return;
   SceneInstance instance;
   instance.path = path;
   instance.geometry = geometry;
