@@ -11,6 +11,7 @@
 
 #include "compose/list_op.hpp"
 #include "compose/stage.hpp"
+#include "formats/layer_file.hpp"
 #include "io/errors.hpp"
 #include "io/limits.hpp"
 #include "layer/field_table.hpp"
@@ -129,6 +130,20 @@ void reorderNames(std::vector<std::string>& names, const std::vector<std::string
   });
 }
 
+// The strongest `def` or `class`. A class's own `class` does not make the prims that inherit or
+// specialize it abstract (an implied inherit's class can be stronger than the referenced `def` it
+// reaches): opinions through those arcs decide only when no other opinion defines the prim.
+Specifier composedSpecifier(const std::vector<Opinion>& opinions) {
+  for (bool viaClass : {false, true})
+    for (const Opinion& o : opinions) {
+      if (o.viaClass != viaClass) continue;
+      for (const StackSpec& s : *o.specs)
+        if (auto* specifier = fieldAs<Specifier>(*s.spec, fields::kSpecifier))
+          if (*specifier != Specifier::Over) return *specifier;
+    }
+  return Specifier::Over;
+}
+
 }  // namespace
 
 class Composer {
@@ -150,6 +165,7 @@ class Composer {
     std::vector<uint32_t> pending;  // nodes added under nodes already walked
     std::vector<std::pair<uint32_t, std::string>> variantTasks;
     bool limitReported = false;
+    bool unreadableArc = false;
   };
 
   uint32_t stackFor(const std::string& location, const FoundLayer& found);
@@ -157,7 +173,8 @@ class Composer {
   void countNodes(size_t n);
 
   PrimIndex derive(const PrimIndex& parent, std::string_view name);
-  void expand(PrimIndex& index, const Path& prim);
+  // True when an arc of the prim names a file of a kind no reader here takes.
+  bool expand(PrimIndex& index, const Path& prim);
   void walk(Expansion& x, uint32_t from);
   void expandArcs(Expansion& x, uint32_t n);
   uint32_t addNode(Expansion& x, uint32_t parent, IndexNode node);
@@ -237,8 +254,8 @@ uint32_t Composer::addNode(Expansion& x, uint32_t parent, IndexNode node) {
   return id;
 }
 
-void Composer::expand(PrimIndex& index, const Path& prim) {
-  Expansion x{index, prim, {}, {0}, {}, false};
+bool Composer::expand(PrimIndex& index, const Path& prim) {
+  Expansion x{index, prim, {}, {0}, {}, false, false};
   size_t nextTask = 0;
   while (true) {
     while (!x.pending.empty()) {
@@ -252,6 +269,7 @@ void Composer::expand(PrimIndex& index, const Path& prim) {
     auto [node, set] = x.variantTasks[nextTask++];
     addVariant(x, node, set);
   }
+  return x.unreadableArc;
 }
 
 void Composer::walk(Expansion& x, uint32_t from) {
@@ -327,6 +345,12 @@ void Composer::addReferenceArc(Expansion& x, uint32_t n, const SourcedItem<Arc>&
       diagnostics_.add("resolve:" + authoring.anchor + "\n" + asset,
                        std::string("failed to resolve ") + arcName(arc) + " asset: " + asset +
                            " (referenced by " + authoring.anchor + ")");
+      return;
+    }
+    // Such an arc (a material kept as MaterialX) is not an error of the scene: the prim is read
+    // without it, and the scene says what that left out.
+    if (!isReadableLayerExtension(resolver::extensionOf(*resolved))) {
+      x.unreadableArc = true;
       return;
     }
     FoundLayer found = source_.find(*resolved);
@@ -483,8 +507,12 @@ std::vector<Opinion> Composer::opinionsOf(const PrimIndex& index) const {
   for (uint32_t n : strengthOrder(index)) {
     const IndexNode& node = index[n];
     if (node.inert) continue;
-    if (const auto* specs = stage_->stacks_[node.stack]->specs(node.path.text()))
-      out.push_back({node.stack, node.path, node.chain, node.offset, specs});
+    if (const auto* specs = stage_->stacks_[node.stack]->specs(node.path.text())) {
+      bool viaClass = false;
+      for (int32_t a = static_cast<int32_t>(n); a >= 0 && !viaClass; a = index[a].parent)
+        viaClass = index[a].arc == ArcType::Inherit || index[a].arc == ArcType::Specialize;
+      out.push_back({node.stack, node.path, node.chain, node.offset, specs, viaClass});
+    }
   }
   return out;
 }
@@ -501,16 +529,11 @@ std::string Composer::instanceKey(const PrimIndex& index) const {
 }
 
 void Composer::resolvePrimFields(ComposedPrim& prim) const {
-  bool haveType = false, haveActive = false, haveSpecifier = false;
+  prim.specifier = composedSpecifier(prim.opinions);
+  bool haveType = false, haveActive = false;
   for (const Opinion& o : prim.opinions)
     for (const StackSpec& s : *o.specs) {
       const Spec& spec = *s.spec;
-      if (!haveSpecifier)
-        if (auto* specifier = fieldAs<Specifier>(spec, fields::kSpecifier))
-          if (*specifier != Specifier::Over) {
-            prim.specifier = *specifier;
-            haveSpecifier = true;
-          }
       if (!haveType)
         if (const Value* v = spec.field(fields::kTypeName))
           if (const std::string* type = textOf(*v)) {
@@ -602,8 +625,9 @@ Composition Composer::run() {
     Path path = stage_->prims_[p.parent].path.child(p.name);
     PrimIndex index = derive(*p.index, p.name);
     p.index.reset();
-    expand(index, path);
+    bool unreadableArc = expand(index, path);
     ComposedPrim prim;
+    prim.unreadableArc = unreadableArc;
     prim.opinions = opinionsOf(index);
     if (prim.opinions.empty()) continue;
     prim.path = path;

@@ -1,15 +1,21 @@
 #include "compose/layer_source.hpp"
 
+#include "formats/layer_file.hpp"
 #include "load/resolver.hpp"
 
 namespace usd {
 
 FoundLayer LayerSource::find(const std::string& location) {
   FoundLayer found;
+  std::string ext = resolver::extensionOf(location);
+  if (!isReadableLayerExtension(ext)) {  // fetching it cannot help
+    found.missing = "unsupported layer extension " + ext + " (expected usda/usdc/usd/usdz)";
+    return found;
+  }
   if (auto layer = loader_.layer(location)) {
     found.layer = std::move(layer);
     found.anchor = location;
-    if (resolver::extensionOf(location) == "usdz")
+    if (ext == "usdz")
       if (auto package = loader_.package(location))
         if (const PackageEntry* root = package->rootLayer())
           found.anchor = resolver::joinPackage(location, root->name);

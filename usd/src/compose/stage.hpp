@@ -26,6 +26,7 @@ struct Opinion {
   uint32_t chain;     // how its namespace maps into the stage's (see Stage::mapToStage)
   TimeOffset offset;  // its times to stage times
   const std::vector<StackSpec>* specs;
+  bool viaClass = false;  // reached through an inherit or specialize arc
 };
 
 struct ComposedPrim {
@@ -36,6 +37,7 @@ struct ComposedPrim {
   std::string typeName;
   Specifier specifier = Specifier::Over;
   bool active = true;
+  bool unreadableArc = false;  // an arc names a file of a kind not read (such as MaterialX)
   // For an instance: the prim whose children all its instances show (the first instance).
   uint32_t prototype = kNoPrim;
 };

@@ -23,6 +23,10 @@ bool isLayerFileExtension(std::string_view extension) {
   return extension == "usd" || extension == "usda" || extension == "usdc";
 }
 
+bool isReadableLayerExtension(std::string_view extension) {
+  return isLayerFileExtension(extension) || extension == "usdz";
+}
+
 Layer readLayerFile(std::string_view extension, std::string_view bytes, std::string_view location) {
   if (extension == "usda") return readTextLayer(bytes, location);
   if (extension == "usdc") return readCrateLayer(bytes, location);

@@ -12,6 +12,8 @@ namespace usd {
 std::string fileExtension(std::string_view fileName);
 // True for the extensions of single layer files (not packages).
 bool isLayerFileExtension(std::string_view extension);
+// True for the extensions read as layers at all: single layer files and packages.
+bool isReadableLayerExtension(std::string_view extension);
 // Reads one layer file of the kind its extension names; throws ReadError.
 Layer readLayerFile(std::string_view extension, std::string_view bytes, std::string_view location);
 

@@ -53,7 +53,8 @@ void Loader::discover(const AnchoredLayer& added, std::vector<std::string>& out)
     answered.reserve(answered.size() + named.size());
     for (const std::string& asset : named) {
       auto resolved = resolver::resolve(from.anchor, asset);
-      if (!resolved) continue;
+      // A file no reader here takes (a MaterialX document, say) is not worth fetching.
+      if (!resolved || !isReadableLayerExtension(resolver::extensionOf(*resolved))) continue;
       if (resolver::isPackageRelative(*resolved) && resolver::fetchedFile(*resolved) == home) {
         if (layers_.count(*resolved) || packagedErrors_.count(*resolved)) continue;
         if (auto inner = readPackaged(*resolved)) work.push_back(std::move(*inner));
@@ -110,8 +111,7 @@ std::optional<Loader::AnchoredLayer> Loader::readPackaged(const std::string& loc
 bool Loader::has(std::string_view location) {
   if (layers_.count(location)) return true;
   if (!resolver::isPackageRelative(location)) return false;
-  std::string ext = resolver::extensionOf(location);
-  if (!isLayerFileExtension(ext) && ext != "usdz") return false;
+  if (!isReadableLayerExtension(resolver::extensionOf(location))) return false;
   auto [outer, inner] = resolver::splitInner(location);
   try {
     auto parent = package(outer);

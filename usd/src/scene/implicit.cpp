@@ -1,9 +1,11 @@
 #include "scene/implicit.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
 #include "scene/attribute_data.hpp"
+#include "scene/primvar.hpp"
 
 namespace usd {
 namespace {
@@ -38,6 +40,15 @@ Dimensions dimensionsOf(const Stage& stage, uint32_t prim, ImplicitShape shape) 
   return d;
 }
 
+// One colour for the whole shape, its own or inherited.
+std::optional<std::vector<double>> colorOf(const Stage& stage, uint32_t prim,
+                                           std::span<const uint32_t> ancestors) {
+  const std::string name = "primvars:displayColor";
+  uint32_t source = primvarSource(stage, prim, name, ancestors);
+  if (source == kNoPrim) return std::nullopt;
+  return tupleOf(stage.attribute(source, name), 3);
+}
+
 // (u, v, w) to (x, y, z): a turn of the axes, so handedness is kept.
 Vec3 toStage(int axis, double u, double v, double w) {
   if (axis == 0) return {w, u, v};
@@ -60,26 +71,36 @@ class Builder {
   void triangle(uint32_t a, uint32_t b, uint32_t c) {
     a_.indices.insert(a_.indices.end(), {a, b, c});
   }
-  // Rows of rings around the axis, each ring (w, radius, normal's w part, t) joined to the next;
-  // rings of radius 0 (poles) get one triangle per segment.
+  // Rows of rings around the axis, each ring (w, radius, normal's w part, t) joined to the next.
+  // A ring of radius 0 (a pole, a cone's apex) gets one triangle per segment and so one vertex
+  // per segment, at the segment's middle, rather than a seam vertex no triangle would use.
   struct Ring {
     double w, radius, normalRadial, normalAxial, t;
   };
   void lathe(const std::vector<Ring>& rings) {
-    uint32_t first = static_cast<uint32_t>(a_.positions.size() / 3);
-    for (const Ring& r : rings)
-      for (int j = 0; j <= kSegments; ++j) {
-        double theta = 2 * kPi * j / kSegments, c = std::cos(theta), s = std::sin(theta);
-        vertex(r.radius * c, r.radius * s, r.w, r.normalRadial * c, r.normalRadial * s,
-               r.normalAxial, double(j) / kSegments, r.t);
+    std::vector<uint32_t> starts;
+    for (const Ring& r : rings) {
+      bool pole = r.radius == 0;
+      starts.push_back(static_cast<uint32_t>(a_.positions.size() / 3));
+      for (int j = 0; j <= kSegments - pole; ++j) {
+        double s = (j + (pole ? 0.5 : 0.0)) / kSegments;
+        double theta = 2 * kPi * s, c = std::cos(theta), sn = std::sin(theta);
+        vertex(r.radius * c, r.radius * sn, r.w, r.normalRadial * c, r.normalRadial * sn,
+               r.normalAxial, s, r.t);
       }
+    }
     // Rings run from the top down.
     for (size_t i = 0; i + 1 < rings.size(); ++i)
-      for (int j = 0; j < kSegments; ++j) {
-        uint32_t a = first + static_cast<uint32_t>(i * (kSegments + 1) + j);
-        uint32_t b = a + kSegments + 1;
-        if (rings[i].radius != 0) triangle(a, b, a + 1);
-        if (rings[i + 1].radius != 0) triangle(a + 1, b, b + 1);
+      for (uint32_t j = 0; j < kSegments; ++j) {
+        uint32_t a = starts[i] + j, b = starts[i + 1] + j;
+        if (rings[i].radius != 0 && rings[i + 1].radius != 0) {
+          triangle(a, b, a + 1);
+          triangle(a + 1, b, b + 1);
+        } else if (rings[i].radius != 0) {
+          triangle(a, b, a + 1);
+        } else if (rings[i + 1].radius != 0) {
+          triangle(a, b, b + 1);
+        }
       }
   }
   // A disc across the axis at w, facing +w (up) or -w.
@@ -192,8 +213,21 @@ Box implicitBounds(const Stage& stage, uint32_t prim, ImplicitShape shape) {
   return box;
 }
 
+std::string implicitKey(const Stage& stage, uint32_t prim, ImplicitShape shape,
+                        std::span<const uint32_t> ancestors) {
+  Dimensions d = dimensionsOf(stage, prim, shape);
+  std::string key;
+  auto add = [&](double v) { key.append(reinterpret_cast<const char*>(&v), sizeof v); };
+  key += static_cast<char>(shape);
+  key += static_cast<char>(d.axis);
+  for (double v : {d.size, d.radius, d.height, d.width, d.length}) add(v);
+  if (auto color = colorOf(stage, prim, ancestors))
+    for (double c : *color) add(c);
+  return key;
+}
+
 GeometryRead readImplicit(const Stage& stage, uint32_t prim, ImplicitShape shape,
-                          uint64_t triangleBudget) {
+                          std::span<const uint32_t> ancestors, uint64_t triangleBudget) {
   Dimensions d = dimensionsOf(stage, prim, shape);
   GeometryRead out;
   out.arrays.uvSets = {"st"};
@@ -236,17 +270,21 @@ GeometryRead readImplicit(const Stage& stage, uint32_t prim, ImplicitShape shape
   }
   GeometryArrays& a = out.arrays;
   out.triangles = a.indices.size() / 3;
+  if (out.triangles == 0) {  // a shape of radius 0
+    out.arrays = {};
+    return out;
+  }
   if (out.triangles > triangleBudget) {
     out.status = GeometryRead::Status::OverBudget;
     out.arrays = {};
     return out;
   }
   out.status = GeometryRead::Status::Drawn;
-  if (auto color = tupleOf(stage.attribute(prim, "primvars:displayColor"), 3))
+  if (auto color = colorOf(stage, prim, ancestors))
     for (size_t v = 0; v < a.vertexCount(); ++v)
       for (double c : *color) a.colors.push_back(static_cast<float>(c));
   a.groups.push_back({0, static_cast<uint32_t>(a.indices.size()), ""});
-  a.maxIndex = static_cast<uint32_t>(a.vertexCount() - 1);
+  for (uint32_t i : a.indices) a.maxIndex = std::max(a.maxIndex, i);
   a.bounds = implicitBounds(stage, prim, shape);
   return out;
 }

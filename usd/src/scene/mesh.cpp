@@ -23,11 +23,17 @@ struct Topology {
   std::vector<bool> drawn;          // not a hole, and at least a triangle
   size_t pointCount = 0, corners = 0;
   uint64_t triangles = 0;
+  std::string fault;  // why the mesh cannot be drawn; the rest is then incomplete
 };
 
 Topology readTopology(const Stage& stage, uint32_t prim) {
   Topology t;
-  t.points = arrayOf<float>(stage.attribute(prim, "points"), Shape::Vec3);
+  ResolvedValue points = stage.attribute(prim, "points");
+  if (points && !numbersOf(points, Shape::Vec3)) {
+    t.fault = "points are not 3-component vectors";
+    return t;
+  }
+  t.points = arrayOf<float>(points, Shape::Vec3);
   t.pointCount = t.points.size() / 3;
   t.counts = arrayOf<int32_t>(stage.attribute(prim, "faceVertexCounts"), Shape::Scalar);
   t.indices = arrayOf<int32_t>(stage.attribute(prim, "faceVertexIndices"), Shape::Scalar);
@@ -36,22 +42,26 @@ Topology readTopology(const Stage& stage, uint32_t prim) {
   t.drawn.assign(faces, true);
   for (size_t f = 0; f < faces; ++f) {
     int32_t c = t.counts[f];
-    if (c < 0)
-      fail(stage, prim, "face " + std::to_string(f) + " has " + std::to_string(c) + " vertices");
+    if (c < 0) {
+      t.fault = "face " + std::to_string(f) + " has " + std::to_string(c) + " vertices";
+      return t;
+    }
     t.faceStart[f] = static_cast<uint32_t>(t.corners);
     t.corners += static_cast<size_t>(c);
-    if (t.corners > t.indices.size())
-      fail(stage, prim,
-           "faceVertexCounts name more vertices than the " + std::to_string(t.indices.size()) +
-               " of faceVertexIndices");
+    if (t.corners > t.indices.size()) {
+      t.fault = "faceVertexCounts name more vertices than the " + std::to_string(t.indices.size()) +
+                " of faceVertexIndices";
+      return t;
+    }
     if (c < 3) t.drawn[f] = false;
   }
   for (size_t i = 0; i < t.corners; ++i) {
     int32_t p = t.indices[i];
-    if (p < 0 || static_cast<size_t>(p) >= t.pointCount)
-      fail(stage, prim,
-           "face vertex index " + std::to_string(p) + " names no point (the mesh has " +
-               std::to_string(t.pointCount) + ")");
+    if (p < 0 || static_cast<size_t>(p) >= t.pointCount) {
+      t.fault = "face vertex index " + std::to_string(p) + " names no point (the mesh has " +
+                std::to_string(t.pointCount) + ")";
+      return t;
+    }
   }
   auto holes = arrayOf<int32_t>(stage.attribute(prim, "holeIndices"), Shape::Scalar);
   for (size_t i = 0; i < holes.size(); ++i)
@@ -59,6 +69,26 @@ Topology readTopology(const Stage& stage, uint32_t prim) {
   for (size_t f = 0; f < faces; ++f)
     if (t.drawn[f]) t.triangles += static_cast<uint64_t>(t.counts[f]) - 2;
   return t;
+}
+
+// The box of the points that drawn faces use. A point that is not finite would make the box
+// useless for framing the scene: it is counted instead.
+Box pointBounds(const Topology& t, size_t& notFinite) {
+  std::vector<bool> used(t.pointCount, false);
+  for (size_t f = 0; f < t.counts.size(); ++f)
+    if (t.drawn[f])
+      for (int32_t k = 0; k < t.counts[f]; ++k) used[t.indices[t.faceStart[f] + k]] = true;
+  Box box;
+  notFinite = 0;
+  for (size_t p = 0; p < t.pointCount; ++p) {
+    if (!used[p]) continue;
+    Vec3 v{t.points[p * 3], t.points[p * 3 + 1], t.points[p * 3 + 2]};
+    if (std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z))
+      box.add(v);
+    else
+      ++notFinite;
+  }
+  return box;
 }
 
 void addCross(float* n, const float* a, const float* b, const float* c) {
@@ -106,35 +136,19 @@ std::vector<std::string> uvSetNames(const Stage& stage, uint32_t prim) {
 
 }  // namespace
 
-Box meshBounds(const Stage& stage, uint32_t prim) {
-  // The points that drawn faces use; a face naming a missing point is left to readMesh.
-  auto points = arrayOf<float>(stage.attribute(prim, "points"), Shape::Vec3);
-  auto counts = arrayOf<int32_t>(stage.attribute(prim, "faceVertexCounts"), Shape::Scalar);
-  auto indices = arrayOf<int32_t>(stage.attribute(prim, "faceVertexIndices"), Shape::Scalar);
-  auto holes = arrayOf<int32_t>(stage.attribute(prim, "holeIndices"), Shape::Scalar);
-  std::vector<bool> hole(counts.size(), false);
-  for (size_t i = 0; i < holes.size(); ++i)
-    if (holes[i] >= 0 && static_cast<size_t>(holes[i]) < hole.size()) hole[holes[i]] = true;
-  size_t pointCount = points.size() / 3;
-  Box box;
-  for (size_t f = 0, corner = 0; f < counts.size(); ++f) {
-    int32_t c = counts[f];
-    if (c < 0 || corner + static_cast<size_t>(c) > indices.size()) break;
-    if (c >= 3 && !hole[f])
-      for (int32_t k = 0; k < c; ++k) {
-        int32_t p = indices[corner + k];
-        if (p >= 0 && static_cast<size_t>(p) < pointCount)
-          box.add(Vec3{points[p * 3], points[p * 3 + 1], points[p * 3 + 2]});
-      }
-    corner += static_cast<size_t>(c);
-  }
-  return box;
+MeshCheck checkMesh(const Stage& stage, uint32_t prim) {
+  Topology t = readTopology(stage, prim);
+  MeshCheck check;
+  check.fault = std::move(t.fault);
+  if (check.fault.empty()) check.bounds = pointBounds(t, check.notFinite);
+  return check;
 }
 
 GeometryRead readMesh(const Stage& stage, uint32_t prim, const std::vector<BoundSubset>& subsets,
-                      uint64_t triangleBudget) {
+                      std::span<const uint32_t> ancestors, uint64_t triangleBudget) {
   GeometryRead out;
   Topology t = readTopology(stage, prim);
+  if (!t.fault.empty()) fail(stage, prim, t.fault);
   out.triangles = t.triangles;
   if (t.triangles == 0) return out;
   if (t.triangles > triangleBudget) {
@@ -150,17 +164,20 @@ GeometryRead readMesh(const Stage& stage, uint32_t prim, const std::vector<Bound
   std::string scheme = "catmullClark";
   if (const std::string* s = tokenOf(stage.attribute(prim, "subdivisionScheme"))) scheme = *s;
 
-  auto normals = readPrimvar(stage, prim, "primvars:normals", Shape::Vec3, shape);
+  auto normals = readPrimvar(stage, prim, "primvars:normals", Shape::Vec3, shape,
+                             Interpolation::Constant, ancestors);
   if (!normals)
     normals = readPrimvar(stage, prim, "normals", Shape::Vec3, shape, Interpolation::Vertex);
   std::vector<Primvar> uvs;
   GeometryArrays& a = out.arrays;
   for (const std::string& name : uvSetNames(stage, prim))
-    if (auto uv = readPrimvar(stage, prim, "primvars:" + name, Shape::Vec2, shape)) {
+    if (auto uv = readPrimvar(stage, prim, "primvars:" + name, Shape::Vec2, shape,
+                              Interpolation::Constant, ancestors)) {
       a.uvSets.push_back(name);
       uvs.push_back(std::move(*uv));
     }
-  auto colors = readPrimvar(stage, prim, "primvars:displayColor", Shape::Vec3, shape);
+  auto colors = readPrimvar(stage, prim, "primvars:displayColor", Shape::Vec3, shape,
+                            Interpolation::Constant, ancestors);
   bool flat = !normals && scheme == "none";
   bool perCorner =
       flat || (normals && normals->variesPerFace()) || (colors && colors->variesPerFace());
@@ -277,7 +294,8 @@ GeometryRead readMesh(const Stage& stage, uint32_t prim, const std::vector<Bound
   }
 
   for (uint32_t i : a.indices) a.maxIndex = std::max(a.maxIndex, i);
-  a.bounds = meshBounds(stage, prim);
+  size_t notFinite = 0;
+  a.bounds = pointBounds(t, notFinite);
   return out;
 }
 

@@ -1,9 +1,42 @@
 #include "scene/primvar.hpp"
 
+#include "compose/property_names.hpp"
+
 namespace usd {
+namespace {
+
+bool isConstant(const Stage& stage, uint32_t prim, const std::string& name) {
+  const Value* v = stage.propertyField(prim, name, "interpolation");
+  const std::string* token = v ? textOf(*v) : nullptr;
+  return !token || *token == "constant";
+}
+
+}  // namespace
+
+uint32_t primvarSource(const Stage& stage, uint32_t prim, const std::string& name,
+                       std::span<const uint32_t> ancestors) {
+  if (stage.attribute(prim, name)) return prim;
+  if (!name.starts_with("primvars:")) return kNoPrim;
+  for (uint32_t a : ancestors)
+    if (stage.attribute(a, name)) return isConstant(stage, a, name) ? a : kNoPrim;
+  return kNoPrim;
+}
+
+bool holdsInheritedPrimvars(const Stage& stage, uint32_t prim) {
+  for (const std::string& property : propertyNames(stage, prim))
+    if (property.starts_with("primvars:") && !property.ends_with(":indices") &&
+        isConstant(stage, prim, property))
+      return true;
+  return false;
+}
 
 std::optional<Primvar> readPrimvar(const Stage& stage, uint32_t prim, const std::string& name,
-                                   Shape shape, const PrimvarShape& mesh, Interpolation fallback) {
+                                   Shape shape, const PrimvarShape& mesh, Interpolation fallback,
+                                   std::span<const uint32_t> ancestors) {
+  uint32_t source = primvarSource(stage, prim, name, ancestors);
+  if (source == kNoPrim) return std::nullopt;
+  if (source != prim) fallback = Interpolation::Constant;
+  prim = source;
   ResolvedValue value = stage.attribute(prim, name);
   const Numbers* numbers = numbersOf(value, shape);
   if (!numbers) return std::nullopt;

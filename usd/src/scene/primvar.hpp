@@ -4,6 +4,7 @@
 // left out rather than read past its end.
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 
 #include "compose/stage.hpp"
@@ -39,9 +40,19 @@ struct Primvar {
   }
 };
 
-// The primvar when it is authored with the given shape and fits a mesh of that shape.
+// Where a prim's primvar is read: the prim itself when it authors the primvar, else the nearest
+// of `ancestors` (nearest first) that authors it, when it does so with constant interpolation
+// (only those are inherited). kNoPrim when none holds it.
+uint32_t primvarSource(const Stage& stage, uint32_t prim, const std::string& name,
+                       std::span<const uint32_t> ancestors);
+// True when the prim authors a primvar that its descendants inherit.
+bool holdsInheritedPrimvars(const Stage& stage, uint32_t prim);
+
+// The primvar when it is authored with the given shape (on the prim, or inherited from
+// `ancestors`) and fits a mesh of that shape.
 std::optional<Primvar> readPrimvar(const Stage& stage, uint32_t prim, const std::string& name,
                                    Shape shape, const PrimvarShape& mesh,
-                                   Interpolation fallback = Interpolation::Constant);
+                                   Interpolation fallback = Interpolation::Constant,
+                                   std::span<const uint32_t> ancestors = {});
 
 }  // namespace usd

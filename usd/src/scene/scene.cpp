@@ -149,8 +149,9 @@ std::optional<std::string> Scene::read(uint32_t index, uint32_t triangleBudget) 
     throw ReadError("no geometry " + std::to_string(index) + ": the scene has " +
                     std::to_string(geometries_.size()));
   const SceneGeometry& g = geometries_[index];
-  GeometryRead r = g.implicit ? readImplicit(*stage_, g.prim, *g.implicit, triangleBudget)
-                              : readMesh(*stage_, g.prim, g.subsets, triangleBudget);
+  GeometryRead r = g.implicit
+                       ? readImplicit(*stage_, g.prim, *g.implicit, g.ancestors, triangleBudget)
+                       : readMesh(*stage_, g.prim, g.subsets, g.ancestors, triangleBudget);
   JsonWriter json;
   json.beginObject();
   if (r.status == GeometryRead::Status::Empty) return std::nullopt;

@@ -26,10 +26,12 @@ struct SceneInstance {
   bool doubleSided = false;
 };
 
+// One geometry, drawn by every prim whose arrays would come out the same; read from the first.
 struct SceneGeometry {
   uint32_t prim = 0;
   std::optional<ImplicitShape> implicit;  // none: a mesh
   std::vector<BoundSubset> subsets;
+  std::vector<uint32_t> ancestors;  // whose constant primvars it inherits, nearest first
   Box bounds;
 };
 

@@ -5,6 +5,7 @@
 
 #include "scene/attribute_data.hpp"
 #include "scene/mesh.hpp"
+#include "scene/primvar.hpp"
 #include "scene/scene.hpp"
 #include "scene/xform.hpp"
 
@@ -17,6 +18,9 @@ enum class PrimKind : uint8_t { Other, Mesh, Implicit, Instancer, Unsupported };
 // this many more.
 constexpr uint64_t kEntriesPerInstance = 16;
 constexpr uint64_t kEntries = 1'000'000;
+constexpr uint32_t kNoGeometry = UINT32_MAX;
+// Meshes reported one by one; the rest are counted in one more warning.
+constexpr size_t kMeshWarnings = 5;
 enum class Purpose : uint8_t { Default, Render, Proxy, Guide };
 
 // Geometry types the module does not draw, counted by `prim-unsupported`.
@@ -93,7 +97,13 @@ class SceneBuilder {
   std::shared_ptr<const Instancer> readInstancer(uint32_t prim, size_t depth,
                                                  const std::string& path, const Mat4& world);
   void place(uint32_t prim, const PrimInfo& pi, const std::string& path, const Mat4& world);
-  uint32_t geometryOf(uint32_t prim, const PrimInfo& pi);
+  // kNoGeometry for a mesh that cannot be drawn (reported once).
+  uint32_t geometryOf(uint32_t prim, const PrimInfo& pi, const std::string& path);
+  std::string geometryKey(uint32_t prim, const PrimInfo& pi,
+                          const std::vector<uint32_t>& ancestors);
+  // The prim's own subsets bound to materials (their bindings are the prim's, whatever geometry
+  // it shares).
+  const std::vector<BoundSubset>& subsetsOf(uint32_t prim);
   // The material bound to `first` (when given) and then the walk's current ancestors.
   uint32_t materialOf(uint32_t first);
   uint32_t materialIndex(uint32_t materialPrim);
@@ -105,20 +115,28 @@ class SceneBuilder {
   uint32_t maxInstances_;
   std::vector<PrimInfo> info_;
   std::vector<Ancestor> ancestors_;
-  std::unordered_map<uint32_t, uint32_t> geometryByPrim_, materialByPrim_;
+  std::unordered_map<std::string, uint32_t> geometryByKey_;
+  std::unordered_map<uint32_t, uint32_t> materialByPrim_;
+  std::unordered_map<uint32_t, bool> holdsPrimvars_;
+  std::unordered_map<uint32_t, std::vector<BoundSubset>> subsetsByPrim_;
   std::string firstUnplaced_;
   bool limitReached_ = false;
   uint64_t entriesVisited_ = 0;
   size_t fallbackMaterials_ = 0;
   std::string firstFallback_;
   std::vector<std::pair<std::string, std::pair<size_t, std::string>>> unsupported_;
+  std::vector<SceneWarning> meshFaults_, notFinite_;
 };
 
 Binding SceneBuilder::bindingOf(uint32_t prim, const char* relationship) {
   Binding b;
   for (const Path& target : stage_.targets(prim, relationship)) {
     uint32_t material = stage_.find(target.text());
-    if (material == kNoPrim || stage_.prim(material).typeName != "Material") continue;
+    if (material == kNoPrim) continue;
+    // A material whose definition lies in a file not read here still counts as bound: it shows
+    // as the fallback and is reported.
+    const ComposedPrim& m = stage_.prim(material);
+    if (m.typeName != "Material" && !(m.typeName.empty() && m.unreadableArc)) continue;
     b.authored = true;
     b.material = material;
     if (const Value* v = stage_.propertyField(prim, relationship, "bindMaterialAs"))
@@ -276,39 +294,90 @@ void SceneBuilder::place(uint32_t prim, const PrimInfo& pi, const std::string& p
     limitReached_ = true;
     return;
   }
+  uint32_t geometry = geometryOf(prim, pi, path);
+  if (geometry == kNoGeometry) return;
   SceneInstance instance;
   instance.path = path;
-  instance.geometry = geometryOf(prim, pi);
+  instance.geometry = geometry;
   instance.matrix = world;
   instance.material = materialOf(kNoPrim);
-  for (const BoundSubset& subset : scene_.geometries_[instance.geometry].subsets)
-    instance.subsets.emplace_back(subset.name, materialOf(subset.prim));
+  if (pi.kind == PrimKind::Mesh)
+    for (const BoundSubset& subset : subsetsOf(prim))
+      instance.subsets.emplace_back(subset.name, materialOf(subset.prim));
   instance.doubleSided = pi.doubleSided;
   scene_.bounds_.add(scene_.geometries_[instance.geometry].bounds.transformed(world));
   scene_.instances_.push_back(std::move(instance));
 }
 
-uint32_t SceneBuilder::geometryOf(uint32_t prim, const PrimInfo& pi) {
-  auto [it, added] = geometryByPrim_.emplace(prim, scene_.geometries_.size());
+// Prims draw the same arrays when they are composed from the same sites (a prototype nested in
+// another and instanced on its own, one asset referenced twice) or are implicit shapes of the same
+// size, and inherit the same primvars.
+std::string SceneBuilder::geometryKey(uint32_t prim, const PrimInfo& pi,
+                                      const std::vector<uint32_t>& ancestors) {
+  std::string key;
+  auto add = [&](const auto& v) { key.append(reinterpret_cast<const char*>(&v), sizeof v); };
+  for (uint32_t a : ancestors) add(a);
+  key += '|';
+  if (pi.kind == PrimKind::Implicit)
+    return key + "shape " + implicitKey(stage_, prim, pi.shape, ancestors);
+  for (const Opinion& o : stage_.prim(prim).opinions) {
+    add(o.stack);
+    add(o.offset.offset);
+    add(o.offset.scale);
+    key += o.path.text();
+    key += '\n';
+  }
+  return key;
+}
+
+uint32_t SceneBuilder::geometryOf(uint32_t prim, const PrimInfo& pi, const std::string& path) {
+  std::vector<uint32_t> ancestors;
+  for (size_t a = ancestors_.size() - 1; a-- > 0;) {
+    uint32_t holder = ancestors_[a].prim;
+    auto [it, added] = holdsPrimvars_.emplace(holder, false);
+    if (added) it->second = holdsInheritedPrimvars(stage_, holder);
+    if (it->second) ancestors.push_back(holder);
+  }
+  auto [it, added] =
+      geometryByKey_.emplace(geometryKey(prim, pi, ancestors), scene_.geometries_.size());
   if (!added) return it->second;
   SceneGeometry g;
   g.prim = prim;
+  g.ancestors = std::move(ancestors);
   if (pi.kind == PrimKind::Implicit) {
     g.implicit = pi.shape;
     g.bounds = implicitBounds(stage_, prim, pi.shape);
   } else {
-    g.bounds = meshBounds(stage_, prim);
-    for (uint32_t child : stage_.prim(prim).children) {
-      if (stage_.prim(child).typeName != "GeomSubset") continue;
-      const std::string* family = tokenOf(stage_.attribute(child, "familyName"));
-      const std::string* element = tokenOf(stage_.attribute(child, "elementType"));
-      const PrimInfo& ci = info(child);
-      if (family && *family == "materialBind" && (!element || *element == "face") &&
-          (ci.preview.authored || ci.all.authored))
-        g.subsets.push_back({stage_.prim(child).path.name(), child});
+    // One malformed mesh is left out; the rest of the scene is still drawn.
+    MeshCheck check = checkMesh(stage_, prim);
+    if (!check.fault.empty()) {
+      meshFaults_.push_back({"mesh-invalid", "mesh " + path + " left out: " + check.fault, path});
+      return it->second = kNoGeometry;
     }
+    if (check.notFinite)
+      notFinite_.push_back({"mesh-not-finite",
+                            "mesh " + path + ": " + std::to_string(check.notFinite) +
+                                " point(s) not finite, left out of its bounds",
+                            path});
+    g.bounds = check.bounds;
+    g.subsets = subsetsOf(prim);
   }
   scene_.geometries_.push_back(std::move(g));
+  return it->second;
+}
+
+const std::vector<BoundSubset>& SceneBuilder::subsetsOf(uint32_t prim) {
+  auto [it, added] = subsetsByPrim_.emplace(prim, std::vector<BoundSubset>());
+  if (!added) return it->second;
+  for (uint32_t child : stage_.prim(prim).children) {
+    if (stage_.prim(child).typeName != "GeomSubset") continue;
+    const std::string* family = tokenOf(stage_.attribute(child, "familyName"));
+    const std::string* element = tokenOf(stage_.attribute(child, "elementType"));
+    const PrimInfo& ci = info(child);
+    if (family && *family == "materialBind" && (!element || *element == "face") &&
+        (ci.preview.authored || ci.all.authored))
+      it->second.push_back({stage_.prim(child).path.name(), child});
+  }
   return it->second;
 }
 
@@ -369,6 +438,13 @@ void SceneBuilder::addWarnings() {
                      " material(s) have no UsdPreviewSurface or supported MDL material and show "
                      "as grey",
                  firstFallback_});
+  auto perMesh = [&](const std::vector<SceneWarning>& list, const char* rest) {
+    for (size_t i = 0; i < list.size() && i < kMeshWarnings; ++i) w.push_back(list[i]);
+    if (list.size() > kMeshWarnings)
+      w.push_back({list[0].code, std::to_string(list.size() - kMeshWarnings) + rest, ""});
+  };
+  perMesh(meshFaults_, " more meshes left out");
+  perMesh(notFinite_, " more meshes with points that are not finite");
   for (const auto& [type, seen] : unsupported_)
     w.push_back({"prim-unsupported",
                  std::to_string(seen.first) + " " + type + " prim(s) not drawn (unsupported type)",
