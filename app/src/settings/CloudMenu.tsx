@@ -1,5 +1,5 @@
 // Where a project's agent runs: the button in the project's header and its menu of cloud actions.
-import { useQuery } from "@tanstack/react-query";
+import { useQuery } from "../ui/queries";
 import { Cloud, Laptop, Loader2 } from "lucide-react";
 import { useRef, useState } from "react";
 import { api } from "../agent";

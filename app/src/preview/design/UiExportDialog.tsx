@@ -1,5 +1,5 @@
 // The selected panel written for another platform by the agent, to copy from.
-import { useQuery } from "@tanstack/react-query";
+import { useQuery } from "../../ui/queries";
 import { useEffect, useRef, useState } from "react";
 import { api } from "../../agent";
 import { uiKeys } from "../../agent/ui";

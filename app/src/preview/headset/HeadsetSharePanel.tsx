@@ -1,10 +1,11 @@
 // "Open on a headset": the preview shared on the network as a QR code (with talk from the headset),
 // and the USB headsets adb finds.
-import { useQuery, useQueryClient } from "@tanstack/react-query";
+import { useQueryClient } from "@tanstack/react-query";
+import { useQuery } from "../../ui/queries";
 import { X } from "lucide-react";
 import { useState } from "react";
 import { api, previewKeys } from "../../agent";
-import { useAction } from "../../settings/plugins/useAction";
+import { useAction } from "../../ui/useAction";
 import { Swap } from "../../ui/motionPresets";
 import { headsetVoiceSession, useHeadsetVoiceSession } from "./headsetVoiceSession";
 import { headsetLink, hostLabel } from "./shareTexts";

@@ -1,8 +1,8 @@
 // The USB headsets adb finds, polled while the panel is open, each with its Open button.
-import { useQuery } from "@tanstack/react-query";
+import { useQuery } from "../../ui/queries";
 import { useState } from "react";
 import { api, previewKeys } from "../../agent";
-import { useAction } from "../../settings/plugins/useAction";
+import { useAction } from "../../ui/useAction";
 import { usbMessage, usbRows } from "./shareTexts";
 
 export const usbPollMs = 3000;

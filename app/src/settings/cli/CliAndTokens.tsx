@@ -1,6 +1,7 @@
 // The last block of "Plugins and skills": the `quill` command and access tokens for other tools. A
 // new token lives only in this block's state: never in the query or mutation cache, storage or logs.
-import { useMutation, useQuery, useQueryClient } from "@tanstack/react-query";
+import { useMutation, useQueryClient } from "@tanstack/react-query";
+import { useQuery } from "../../ui/queries";
 import { useState, type FormEvent } from "react";
 import { api, type TokenScope } from "../../agent";
 import { agentSettingsKeys } from "../../agent/agentSettings";

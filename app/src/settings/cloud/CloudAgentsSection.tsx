@@ -1,6 +1,7 @@
 // The clouds a project can move to: the hosted cloud needs nothing, the others keep credentials
 // in the vault, entered here once.
-import { useQuery, useQueryClient } from "@tanstack/react-query";
+import { useQueryClient } from "@tanstack/react-query";
+import { useQuery } from "../../ui/queries";
 import { Cloud } from "lucide-react";
 import { useState } from "react";
 import { openExternal } from "../../shell/opener";

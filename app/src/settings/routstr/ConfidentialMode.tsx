@@ -1,5 +1,6 @@
 // The switch that pins a node's offer of end-to-end encrypted requests on a Routstr account.
-import { useQuery, useQueryClient } from "@tanstack/react-query";
+import { useQueryClient } from "@tanstack/react-query";
+import { useQuery } from "../../ui/queries";
 import { useState } from "react";
 import { api } from "../../agent";
 import { paymentKeys } from "../../agent/payments";

@@ -1,6 +1,7 @@
 // The invoice waiting to be paid: its QR code while pending, polled every 3 seconds, and what to do
 // when it ran out or was paid without a key.
-import { useQuery, useQueryClient } from "@tanstack/react-query";
+import { useQueryClient } from "@tanstack/react-query";
+import { useQuery } from "../../ui/queries";
 import { RefreshCw } from "lucide-react";
 import { useState } from "react";
 import { paymentKeys } from "../../agent/payments";

@@ -1,5 +1,6 @@
 // The add form's part for a Routstr balance: choose a node and a model, then ask for a first invoice.
-import { useQuery, useQueryClient } from "@tanstack/react-query";
+import { useQueryClient } from "@tanstack/react-query";
+import { useQuery } from "../../ui/queries";
 import { RefreshCw } from "lucide-react";
 import { useState } from "react";
 import { api } from "../../agent";

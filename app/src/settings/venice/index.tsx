@@ -1,6 +1,7 @@
 // The Venice panels under an account's row: the agent's wallet and its Venice balance, and what a
 // Venice API key can still spend. Keys are read from the vault at each call and never shown unasked.
-import { useQuery, useQueryClient } from "@tanstack/react-query";
+import { useQueryClient } from "@tanstack/react-query";
+import { useQuery } from "../../ui/queries";
 import { RefreshCw } from "lucide-react";
 import { useState } from "react";
 import { api } from "../../agent";
