@@ -43,7 +43,7 @@ export function ModelSuggestion({ projectId }: { projectId: string }) {
     retry: false,
   });
 
-  const useModel = useAction(async (accountId: string, modelId: string) => {
+  const adopt = useAction(async (accountId: string, modelId: string) => {
     await accountStore.setModel(accountId, modelId);
     await accounts.refresh();
     await client.invalidateQueries({ queryKey: accountKeys.accounts });
@@ -70,8 +70,8 @@ export function ModelSuggestion({ projectId }: { projectId: string }) {
           <button
             type="button"
             className="text-emerald-400"
-            disabled={useModel.busy}
-            onClick={() => void useModel.run(active.id, hostedModel.id)}
+            disabled={adopt.busy}
+            onClick={() => void adopt.run(active.id, hostedModel.id)}
           >
             Use it
           </button>
@@ -98,7 +98,7 @@ export function ModelSuggestion({ projectId }: { projectId: string }) {
           Dismiss
         </button>
       </span>
-      {useModel.error && <span className="ml-2 text-red-400">{useModel.error}</span>}
+      {adopt.error && <span className="ml-2 text-red-400">{adopt.error}</span>}
     </div>
   );
 }

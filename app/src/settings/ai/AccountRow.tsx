@@ -66,7 +66,7 @@ export function AccountRow({ account, active, onlyAccount, expired }: AccountRow
     await refresh();
     if (chatGpt) await client.invalidateQueries({ queryKey: engineKeys.auth("openai-codex") });
   });
-  const use = useAction(async () => {
+  const activate = useAction(async () => {
     await accountStore.setActive(account.id);
     await refresh();
   });
@@ -95,8 +95,8 @@ export function AccountRow({ account, active, onlyAccount, expired }: AccountRow
           <button
             type="button"
             className={buttonClass}
-            disabled={use.busy}
-            onClick={() => void use.run()}
+            disabled={activate.busy}
+            onClick={() => void activate.run()}
           >
             Use this
           </button>
@@ -110,7 +110,7 @@ export function AccountRow({ account, active, onlyAccount, expired }: AccountRow
           {chatGpt ? "Sign out" : "Remove"}
         </button>
       </div>
-      <ErrorText error={use.error ?? remove.error} />
+      <ErrorText error={activate.error ?? remove.error} />
       {confirming && warning && (
         <div role="alert" className="flex flex-col gap-2 rounded border border-amber-700 p-2">
           <p>{warning.text}</p>
