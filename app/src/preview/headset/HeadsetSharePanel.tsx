@@ -6,6 +6,7 @@ import { X } from "lucide-react";
 import { useState } from "react";
 import { api, previewKeys } from "../../agent";
 import { useAction } from "../../ui/useAction";
+import { useCopy } from "../../ui/useCopy";
 import { Swap } from "../../ui/motionPresets";
 import { headsetVoiceSession, useHeadsetVoiceSession } from "./headsetVoiceSession";
 import { headsetLink, hostLabel } from "./shareTexts";
@@ -109,6 +110,7 @@ function Sharing({
   onChanged: () => unknown;
 }) {
   const qr = useQrCode(link);
+  const copy = useCopy();
   const stop = useAction(async () => {
     headsetVoiceSession.stop();
     await api.projects.stopLan(projectId);
@@ -134,17 +136,14 @@ function Sharing({
         </select>
       )}
       <div className="flex gap-2">
-        <button
-          type="button"
-          className={buttonClass}
-          onClick={() => void navigator.clipboard?.writeText(link)}
-        >
+        <button type="button" className={buttonClass} onClick={() => void copy.copy(link)}>
           Copy link
         </button>
         <button type="button" className={buttonClass} onClick={() => void stop.run()}>
           Stop sharing
         </button>
       </div>
+      {copy.error && <p className="text-rose-400">{copy.error}</p>}
       {stop.error && <p className="text-rose-400">{stop.error}</p>}
       <TalkBox projectId={projectId} talking={talking} onStarted={onChanged} />
       <p className="text-neutral-500">{certificateNote}</p>
