@@ -5,6 +5,7 @@ import { useQuery } from "../../ui/queries";
 import { X } from "lucide-react";
 import { useState } from "react";
 import { api, previewKeys } from "../../agent";
+import { messageOf } from "../../ui/errorMessage";
 import { useAction } from "../../ui/useAction";
 import { useCopy } from "../../ui/useCopy";
 import { Swap } from "../../ui/motionPresets";
@@ -50,6 +51,7 @@ export function HeadsetSharePanel({ projectId, onClose }: { projectId: string; o
       </div>
       <section className="space-y-2">
         <h3 className="font-medium text-neutral-200">Same Wi-Fi</h3>
+        {share.isError && <p className="text-rose-400">{messageOf(share.error)}</p>}
         <Swap id={link === null ? "off" : "on"} as="div">
           {link === null ? (
             <StartSharing projectId={projectId} onShared={refresh} />
