@@ -20,6 +20,10 @@ async function keyOf(accountId: string, missing: string): Promise<string> {
 
 const walletKeyMissing = "The wallet's key is not in the keychain any more.";
 
+/** A top-up answer that does not say what was added is no proof that anything was. */
+export const topUpUnknownMessage =
+  "The agent did not say what was added to the Venice balance. Check the balances before sending again.";
+
 export function VeniceWallet({ accountId }: { accountId: string }) {
   const client = useQueryClient();
   const status = useQuery({
@@ -39,7 +43,9 @@ export function VeniceWallet({ accountId }: { accountId: string }) {
   const send = async () => {
     setSending(true);
     try {
+      setAdded(null);
       const { paidUsd } = await api.venice.topUp(await keyOf(accountId, walletKeyMissing), Number(amount));
+      if (paidUsd === undefined) throw new Error(topUpUnknownMessage);
       setAdded(paidUsd);
       setTopUpError(null);
     } catch (failure) {
