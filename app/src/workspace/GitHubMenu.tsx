@@ -218,11 +218,7 @@ function GitHubPanel({ project, running, onClose }: GitHubMenuProps & { onClose:
             <p>Enter this code on the GitHub page that just opened:</p>
             <p className="font-mono text-2xl text-neutral-100 select-all">{signIn.userCode}</p>
             <div className="flex gap-1">
-              <button
-                type="button"
-                className={button}
-                onClick={() => void copy.copy(signIn.userCode)}
-              >
+              <button type="button" className={button} onClick={() => void copy.copy(signIn.userCode)}>
                 Copy
               </button>
               <button
