@@ -61,7 +61,7 @@ interface Case {
   name: string;
   /** Sets up the data and the failure; answers what to draw. */
   arrange: () => Promise<ReactElement>;
-  act: () => Promise<void>;
+  act: () => Promise<unknown>;
   shows: string | RegExp;
 }
 
