@@ -17,12 +17,16 @@ const features = [
 ];
 const clients = ["agent", "hosted"];
 
-/** Forbids relative imports of the named top-level folders of src/. */
-function importsNone(folders, why) {
+// The settings, catalogue, preview, 3D content and motion screens, whose reads are not retried
+// unless they say so.
+const screens = ["settings", "catalogs", "preview", "content3d", "motion"];
+
+/** Forbids relative imports of the named top-level folders of src/, and the named imports given. */
+function importsNone(folders, why, paths = []) {
   return {
     "no-restricted-imports": [
       "error",
-      { patterns: [{ regex: `^(\\.\\./)+(${folders.join("|")})(/|$)`, message: why }] },
+      { patterns: [{ regex: `^(\\.\\./)+(${folders.join("|")})(/|$)`, message: why }], paths },
     ],
   };
 }
@@ -53,6 +57,16 @@ export default tseslint.config(
   {
     files: [`src/{${features.join(",")}}/**/*.{ts,tsx}`],
     rules: importsNone(frame, "Features never import the frame; the frame imports them."),
+  },
+  {
+    files: [`src/{${screens.join(",")}}/**/*.{ts,tsx}`],
+    rules: importsNone(frame, "Features never import the frame; the frame imports them.", [
+      {
+        name: "@tanstack/react-query",
+        importNames: ["useQuery", "useInfiniteQuery", "useQueries", "useSuspenseQuery"],
+        message: "Read through ui/queries, which does not retry a failed read unless the query says so.",
+      },
+    ]),
   },
   {
     files: ["src/hosted/**/*.{ts,tsx}"],

@@ -322,7 +322,7 @@ describe("phones and engines", () => {
   // Real-time speed, so that every state of a build or a phone run shows for a while.
   let hardware;
   let phones;
-  const toolchains = { unity: { cli: "/opt/unity/unity-cli", editors: [{ version: "6000.0.32f1" }] } };
+  const toolchains = { unity: { cli: true, editors: [{ version: "6000.0.32f1" }] } };
   const pixel = adbDevice("PIXEL0003", "Pixel 8", "phone");
   before(async () => {
     phones = await startDevices({

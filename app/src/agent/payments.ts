@@ -307,9 +307,9 @@ export const veniceEndpoints = {
     readVeniceStatus(await agentJson("/venice/wallet/status", send("POST", { key }))),
   balance: async (key: string) =>
     readVeniceBalance(await agentJson("/venice/balance", send("POST", { key }))),
-  topUp: async (key: string, usd: number): Promise<{ paidUsd: number }> => ({
-    paidUsd:
-      outside(await agentJson("/venice/wallet/top-up", send("POST", { key, usd }))).number("paidUsd") ?? 0,
+  /** `paidUsd` is absent when the answer does not say what was added. */
+  topUp: async (key: string, usd: number): Promise<{ paidUsd?: number }> => ({
+    paidUsd: outside(await agentJson("/venice/wallet/top-up", send("POST", { key, usd }))).number("paidUsd"),
   }),
 };
 

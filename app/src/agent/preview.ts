@@ -3,6 +3,7 @@
 import { escaped, send } from "./endpoint";
 import { outside } from "./outside";
 import { agentBlob, agentJson } from "./request";
+import { readToolchainReport } from "./toolchains";
 
 export interface PreviewStart {
   url: string;
@@ -12,17 +13,6 @@ export interface EngineCapture {
   image: Blob;
   /** The agent's verdict on the captured frame; empty when it gave none. */
   check: string;
-}
-
-export interface ToolchainEditor {
-  version: string;
-}
-
-export interface Toolchains {
-  unity?: { cli?: string; cliVersion?: string; editors?: ToolchainEditor[] };
-  unreal?: { editors?: ToolchainEditor[]; cpp?: { found?: boolean; ready?: boolean; install?: string } };
-  xcode?: { version?: string; visionOS?: unknown; runtimes?: unknown };
-  cppInstall?: { state?: string; message?: string };
 }
 
 export interface BuildStatus {
@@ -119,7 +109,8 @@ export const previewEndpoints = {
 
 /** Members at the top level of `api`. */
 export const toolEndpoints = {
-  toolchains: () => agentJson<Toolchains>("/toolchains"),
+  /** The report read by type; null when the answer holds none. */
+  toolchains: async () => readToolchainReport(await agentJson<unknown>("/toolchains")),
   installUnrealCpp: () => agentJson<void>("/toolchains/unreal-cpp/install", send("POST")),
   headsetDevices: () => agentJson<HeadsetDevices>("/headset/devices"),
 };

@@ -23,10 +23,10 @@ export interface ToolchainReport {
 }
 
 /** The report read by type; without a `unity` record the answer is not a report at all. */
-export function readToolchainReport(raw: unknown): ToolchainReport | undefined {
+export function readToolchainReport(raw: unknown): ToolchainReport | null {
   const report = outside(raw);
   const unity = report.record("unity");
-  if (!unity.isRecord) return undefined;
+  if (!unity.isRecord) return null;
   const unreal = report.record("unreal");
   const cpp = unreal.record("cpp");
   const xcode = report.record("xcode");

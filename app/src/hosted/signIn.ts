@@ -76,10 +76,14 @@ export function signInWithProvider(provider: string, onOpened: () => void = () =
     });
     if (error) throw error;
     if (!data.url) throw new Error("The sign-in service gave no address to open.");
-    // The wait, and its Cancel, is shown whether or not a browser could be opened.
-    void openExternal(data.url)
-      .catch(() => {})
-      .finally(onOpened);
+    // A browser that could not be opened ends the sign-in with its message: nothing could come back.
+    try {
+      await openExternal(data.url);
+    } catch (failure) {
+      await cancelSignIn();
+      throw failure;
+    }
+    onOpened();
   });
 }
 

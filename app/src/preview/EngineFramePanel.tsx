@@ -1,9 +1,10 @@
 // A native engine project's preview: a frame rendered through the engine's own tools on demand,
 // the editor launch and the headset build, or what this computer still needs.
-import { useQuery } from "@tanstack/react-query";
+import { useQuery } from "../ui/queries";
 import { useState } from "react";
 import { api, previewKeys } from "../agent";
-import { useAction } from "../settings/plugins/useAction";
+import { messageOf } from "../ui/errorMessage";
+import { useAction } from "../ui/useAction";
 import { engineFrameKind } from "./engine/engineFrameKinds";
 import { checkStatus, type FrameStatus } from "./engine/frameStatus";
 import { HeadsetBuildButton } from "./engine/HeadsetBuildButton";
@@ -30,7 +31,13 @@ export function EngineFramePanel({ projectId, kind, installing, template }: Engi
     staleTime: toolchainsFreshMs,
   });
   const missingText = tools.data ? missing(kind, tools.data) : null;
-  const ready = tools.data !== undefined && missingText === null;
+  const ready = !!tools.data && missingText === null;
+  // A probe that failed, or answered no report, says so rather than leaving every button disabled.
+  const probeError = tools.isError
+    ? messageOf(tools.error)
+    : tools.data === null
+      ? "Could not ask the agent."
+      : null;
   const [frame, showFrame] = useObjectUrl();
   const [check, setCheck] = useState("");
   const capture = useAction(async () => {
@@ -50,11 +57,13 @@ export function EngineFramePanel({ projectId, kind, installing, template }: Engi
     ? null
     : tools.isPending
       ? "…"
-      : missingText !== null
-        ? missingText
-        : installing
-          ? `The project is being built for the first time${texts.first}. The preview is ready after that.`
-          : texts.hint;
+      : probeError !== null
+        ? null
+        : missingText !== null
+          ? missingText
+          : installing
+            ? `The project is being built for the first time${texts.first}. The preview is ready after that.`
+            : texts.hint;
 
   return (
     <div className="flex h-full min-h-0 flex-col bg-neutral-950 text-xs text-neutral-300">
@@ -98,6 +107,8 @@ export function EngineFramePanel({ projectId, kind, installing, template }: Engi
       <div className="grid min-h-0 flex-1 place-items-center overflow-hidden p-2">
         {frame ? (
           <img src={frame} alt={texts.alt} className="max-h-full max-w-full object-contain" />
+        ) : body === null ? (
+          <p className="max-w-md text-center text-sm text-red-400">{probeError}</p>
         ) : (
           <p className="max-w-md text-center text-sm text-neutral-500">{body}</p>
         )}

@@ -1,8 +1,9 @@
 // Run the glasses app on a phone: which phone and team, run or open again, stop, and what is going on.
-import { useQuery, useQueryClient } from "@tanstack/react-query";
+import { useQueryClient } from "@tanstack/react-query";
+import { useQuery } from "../ui/queries";
 import { useState } from "react";
 import { api, previewKeys } from "../agent";
-import { useAction } from "../settings/plugins/useAction";
+import { useAction } from "../ui/useAction";
 import {
   chosenPhone,
   isWorking,

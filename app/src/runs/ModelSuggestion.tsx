@@ -6,6 +6,7 @@ import { engineKeys } from "../agent/engines";
 import { projectKeys } from "../agent/projects";
 import { communityApi, communityKeys } from "../hosted/webApi";
 import { accountKeys, accountStore, useAccounts } from "../settings/accounts";
+import { useAction } from "../ui/useAction";
 import { modelKey } from "./engineChoice";
 
 const dismissalKey = (template: string, model: string) =>
@@ -42,6 +43,12 @@ export function ModelSuggestion({ projectId }: { projectId: string }) {
     retry: false,
   });
 
+  const adopt = useAction(async (accountId: string, modelId: string) => {
+    await accountStore.setModel(accountId, modelId);
+    await accounts.refresh();
+    await client.invalidateQueries({ queryKey: accountKeys.accounts });
+  });
+
   const offer = suggestion.data?.suggestion;
   const active = accounts.list.find((a) => a.id === accounts.active);
   if (!offer || !template || accounts.engine !== "pi") return null;
@@ -63,11 +70,8 @@ export function ModelSuggestion({ projectId }: { projectId: string }) {
           <button
             type="button"
             className="text-emerald-400"
-            onClick={async () => {
-              await accountStore.setModel(active.id, hostedModel.id);
-              await accounts.refresh();
-              await client.invalidateQueries({ queryKey: accountKeys.accounts });
-            }}
+            disabled={adopt.busy}
+            onClick={() => void adopt.run(active.id, hostedModel.id)}
           >
             Use it
           </button>
@@ -94,6 +98,7 @@ export function ModelSuggestion({ projectId }: { projectId: string }) {
           Dismiss
         </button>
       </span>
+      {adopt.error && <span className="ml-2 text-red-400">{adopt.error}</span>}
     </div>
   );
 }

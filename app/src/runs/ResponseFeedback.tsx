@@ -1,6 +1,6 @@
 // The feedback bar under an agent's answer: read aloud, copy, good and bad response with its form.
 import { Check, Copy, ThumbsDown, ThumbsUp } from "lucide-react";
-import { useEffect, useState } from "react";
+import { useState } from "react";
 import { api } from "../agent";
 import { webApi, type FeedbackDelivery } from "../hosted/webApi";
 import { Reveal, Swap } from "../ui/motionPresets";
@@ -14,6 +14,7 @@ import {
 import type { FeedbackEnvelope } from "./runDigest";
 import { ReadAloudButton } from "./talk";
 import { messageOf } from "../ui/errorMessage";
+import { useCopy } from "../ui/useCopy";
 
 export const feedbackNotes = new Map<FeedbackDelivery, string>([
   ["sent", "Thanks — sent to Quillmoor."],
@@ -37,18 +38,12 @@ export function ResponseFeedback({
 }) {
   const current =
     rating?.event.rating === "up" || rating?.event.rating === "down" ? rating.event.rating : null;
-  const [copied, setCopied] = useState(false);
+  const copy = useCopy();
   const [formOpen, setFormOpen] = useState(false);
   const [reasons, setReasons] = useState<FeedbackReason[]>([]);
   const [comment, setComment] = useState("");
   const [shared, setShared] = useState(false);
   const [note, setNote] = useState<string | null>(null);
-
-  useEffect(() => {
-    if (!copied) return;
-    const timer = setTimeout(() => setCopied(false), 1500);
-    return () => clearTimeout(timer);
-  }, [copied]);
 
   async function recordRating(record: RatingRecord) {
     setNote(null);
@@ -68,15 +63,10 @@ export function ResponseFeedback({
     <div className="mt-1">
       <div className="flex items-center gap-1 text-xs">
         <ReadAloudButton text={text} className={button} />
-        <button
-          type="button"
-          title="Copy"
-          className={button}
-          onClick={() => {
-            void navigator.clipboard?.writeText(text).then(() => setCopied(true));
-          }}
-        >
-          <Swap id={copied ? "copied" : "copy"}>{copied ? <Check size={14} /> : <Copy size={14} />}</Swap>
+        <button type="button" title="Copy" className={button} onClick={() => void copy.copy(text)}>
+          <Swap id={copy.copied ? "copied" : "copy"}>
+            {copy.copied ? <Check size={14} /> : <Copy size={14} />}
+          </Swap>
         </button>
         <button
           type="button"
@@ -107,6 +97,7 @@ export function ResponseFeedback({
         <Reveal as="span" className="ml-1 text-neutral-400">
           {note}
         </Reveal>
+        {copy.error && <span className="ml-1 text-red-400">{copy.error}</span>}
       </div>
       <Reveal kind="expand">
         {formOpen && (

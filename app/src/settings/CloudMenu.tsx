@@ -1,5 +1,5 @@
 // Where a project's agent runs: the button in the project's header and its menu of cloud actions.
-import { useQuery } from "@tanstack/react-query";
+import { useQuery } from "../ui/queries";
 import { Cloud, Laptop, Loader2 } from "lucide-react";
 import { useRef, useState } from "react";
 import { api } from "../agent";
@@ -71,14 +71,14 @@ export function CloudMenu(props: { projectId: string; cloud: CloudState | undefi
   const status = useQuery({
     queryKey: cloudKeys.status(projectId),
     queryFn: async () =>
-      (await api.cloud.status(projectId, await cloudCredentials.forProvider(provider ?? ""))).cloud,
+      (await api.cloud.status(projectId, await cloudCredentials.forProvider(provider ?? ""))).cloud ?? null,
     enabled: !!provider,
     refetchInterval: 300_000,
     retry: false,
   });
   const info = useQuery({
     queryKey: cloudKeys.info(projectId),
-    queryFn: async () => (await api.cloud.info(projectId)).cloud,
+    queryFn: async () => (await api.cloud.info(projectId)).cloud ?? null,
     enabled: running,
     refetchInterval: 1_000,
   });

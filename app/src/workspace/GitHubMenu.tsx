@@ -10,6 +10,8 @@ import { ageText } from "../runs/changeText";
 import { githubTokenStore } from "../runs/githubTokenStore";
 import { openExternal } from "../shell/opener";
 import { Swap } from "../ui/motionPresets";
+import { useAction } from "../ui/useAction";
+import { useCopy } from "../ui/useCopy";
 import { githubErrorLine, githubStep, repoSlug } from "./githubTexts";
 import { HeaderMenu, PanelHeader } from "./HeaderMenu";
 
@@ -60,9 +62,11 @@ function GitHubPanel({ project, running, onClose }: GitHubMenuProps & { onClose:
   const markProjectStale = () =>
     void queryClient.invalidateQueries({ queryKey: projectKeys.project(project.id) });
 
+  const browse = useAction(openExternal);
+  const copy = useCopy();
   const start = useMutation({
     mutationFn: () => api.github.start(),
-    onSuccess: (signIn) => void openExternal(signIn.verificationUri),
+    onSuccess: (signIn) => void browse.run(signIn.verificationUri),
   });
   const signIn = start.data;
   const poll = useQuery({
@@ -72,10 +76,15 @@ function GitHubPanel({ project, running, onClose }: GitHubMenuProps & { onClose:
     refetchInterval: (query) => (!query.state.data || query.state.data.status === "pending" ? 5000 : false),
   });
   const signedInToken = poll.data?.status === "done" ? poll.data.token : undefined;
+  // A token the vault refused is said, rather than the panel falling back to "Connect GitHub".
+  const store = useAction(async (token: string) => {
+    await githubTokenStore.set(token);
+    await markIdentityStale();
+  });
   useEffect(() => {
     if (!signedInToken) return;
-    void githubTokenStore.set(signedInToken).then(markIdentityStale);
-    // markIdentityStale only reads the stable query client.
+    void store.run(signedInToken);
+    // The store reads only the stable query client.
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [signedInToken]);
 
@@ -92,11 +101,11 @@ function GitHubPanel({ project, running, onClose }: GitHubMenuProps & { onClose:
     mutationFn: () => api.github.unlink(project.id),
     onSuccess: markProjectStale,
   });
-  const disconnect = async () => {
+  const disconnect = useAction(async () => {
     await githubTokenStore.remove();
     start.reset();
     await markIdentityStale();
-  };
+  });
 
   const linked = project.github;
   const step = githubStep({
@@ -107,17 +116,20 @@ function GitHubPanel({ project, running, onClose }: GitHubMenuProps & { onClose:
   const errorLine = githubErrorLine({
     start: start.error,
     signInReason: poll.data?.status === "failed" ? poll.data.reason : undefined,
+    tokenStore: store.error,
     link: link.error,
     push: push.error,
     unlink: unlink.error,
     pushAnswer: push.data,
+    other: disconnect.error ?? browse.error ?? copy.error,
   });
   const disconnectButton = (
     <button
       type="button"
       className={button}
       title="Forget the GitHub sign-in on this computer"
-      onClick={() => void disconnect()}
+      disabled={disconnect.busy}
+      onClick={() => void disconnect.run()}
     >
       Disconnect GitHub
     </button>
@@ -206,17 +218,13 @@ function GitHubPanel({ project, running, onClose }: GitHubMenuProps & { onClose:
             <p>Enter this code on the GitHub page that just opened:</p>
             <p className="font-mono text-2xl text-neutral-100 select-all">{signIn.userCode}</p>
             <div className="flex gap-1">
-              <button
-                type="button"
-                className={button}
-                onClick={() => void navigator.clipboard?.writeText(signIn.userCode)}
-              >
+              <button type="button" className={button} onClick={() => void copy.copy(signIn.userCode)}>
                 Copy
               </button>
               <button
                 type="button"
                 className={button}
-                onClick={() => void openExternal(signIn.verificationUri)}
+                onClick={() => void browse.run(signIn.verificationUri)}
               >
                 Open the page again
               </button>

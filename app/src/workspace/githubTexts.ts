@@ -28,10 +28,14 @@ export function githubStep(state: {
 export interface GitHubFailures {
   start?: Error | null;
   signInReason?: string;
+  /** Storing the token of a finished sign-in. */
+  tokenStore?: string | null;
   link?: Error | null;
   push?: Error | null;
   unlink?: Error | null;
   pushAnswer?: { pushed: boolean; reason?: string };
+  /** Forgetting the sign-in, opening the page, copying the code. */
+  other?: string | null;
 }
 
 /** The first failure present, in the order the panel's steps happen. */
@@ -40,9 +44,12 @@ export function githubErrorLine(failures: GitHubFailures): string | null {
   return (
     failures.start?.message ??
     failures.signInReason ??
+    failures.tokenStore ??
     failures.link?.message ??
     failures.push?.message ??
     failures.unlink?.message ??
-    (answer && !answer.pushed ? (answer.reason ?? "The push did not go through.") : null)
+    (answer && !answer.pushed ? (answer.reason ?? "The push did not go through.") : null) ??
+    failures.other ??
+    null
   );
 }

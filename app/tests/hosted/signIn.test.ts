@@ -124,6 +124,17 @@ describe("the loopback road", () => {
     expect(openedWhenTold).toEqual([1]);
   });
 
+  it("ends with the opener's message when no browser can be opened, and never says it opened", async () => {
+    const page = await loadPage();
+    browser = async () => {
+      throw "No browser is installed.";
+    };
+    const told = vi.fn();
+    await expect(page.signInWithProvider("github", told)).rejects.toBe("No browser is installed.");
+    expect(told).not.toHaveBeenCalled();
+    expect(stored()).toBeNull();
+  });
+
   it("signs in by the e-mailed link while the page polls", async () => {
     const page = await loadPage();
     const sent = vi.fn();

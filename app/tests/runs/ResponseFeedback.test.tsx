@@ -36,6 +36,20 @@ function renderBar(rating?: FeedbackEnvelope) {
 }
 
 describe("ResponseFeedback", () => {
+  it("says why a copy of the answer was refused", async () => {
+    Object.defineProperty(navigator, "clipboard", {
+      configurable: true,
+      value: { writeText: () => Promise.reject(new Error("Write permission denied.")) },
+    });
+    try {
+      renderBar();
+      fireEvent.click(screen.getByTitle("Copy"));
+      expect((await screen.findByText("Write permission denied.")).className).toContain("text-red-400");
+    } finally {
+      Reflect.deleteProperty(navigator, "clipboard");
+    }
+  });
+
   it("records a good rating, hands the payload to the queue and says how it went", async () => {
     const onRecorded = renderBar();
     await act(async () => fireEvent.click(screen.getByTitle("Good response")));

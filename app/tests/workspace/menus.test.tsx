@@ -12,6 +12,9 @@ const fake = vi.hoisted(() => ({
   worldsList: vi.fn(),
   worldsAdd: vi.fn(),
   whoami: vi.fn(),
+  start: vi.fn(),
+  poll: vi.fn(),
+  setToken: vi.fn(),
   token: null as string | null,
 }));
 vi.mock("../../src/agent", async (original) => ({
@@ -19,12 +22,13 @@ vi.mock("../../src/agent", async (original) => ({
   api: {
     projects: { history: fake.history, historyChanges: fake.historyChanges, restore: fake.restore },
     worlds: { list: fake.worldsList, add: fake.worldsAdd, remove: vi.fn() },
-    github: { whoami: fake.whoami, start: vi.fn(), poll: vi.fn() },
+    github: { whoami: fake.whoami, start: fake.start, poll: fake.poll },
   },
 }));
 vi.mock("../../src/runs/githubTokenStore", () => ({
-  githubTokenStore: { get: async () => fake.token, set: vi.fn(), remove: vi.fn() },
+  githubTokenStore: { get: async () => fake.token, set: fake.setToken, remove: vi.fn() },
 }));
+vi.mock("../../src/shell/opener", () => ({ openExternal: vi.fn(async () => {}) }));
 
 const { HistoryMenu } = await import("../../src/workspace/HistoryMenu");
 const { WorldsMenu } = await import("../../src/workspace/WorldsMenu");
@@ -164,6 +168,44 @@ describe("the worlds menu", () => {
 });
 
 describe("the GitHub menu", () => {
+  it.each<[string, () => void, string]>([
+    [
+      "a token the vault refuses after the device sign-in",
+      () => {
+        fake.poll.mockResolvedValue({ status: "done", token: "gho_new" });
+        fake.setToken.mockRejectedValue(new Error("The keychain refused."));
+      },
+      "The keychain refused.",
+    ],
+    [
+      "a refused copy of the code",
+      () => {
+        fake.poll.mockResolvedValue({ status: "pending" });
+        Object.defineProperty(navigator, "clipboard", {
+          configurable: true,
+          value: { writeText: () => Promise.reject(new Error("Write permission denied.")) },
+        });
+      },
+      "Write permission denied.",
+    ],
+  ])("%s is said in the panel", async (_name, arrange, text) => {
+    fake.start.mockResolvedValue({
+      id: "s1",
+      verificationUri: "https://github.example/login/device",
+      userCode: "AB-12",
+    });
+    arrange();
+    try {
+      shown(<GitHubMenu project={project} running={false} />);
+      fireEvent.click(screen.getByRole("button", { name: /GitHub/ }));
+      fireEvent.click(await screen.findByRole("button", { name: "Connect GitHub" }));
+      if (text.startsWith("Write")) fireEvent.click(await screen.findByRole("button", { name: "Copy" }));
+      expect((await screen.findByText(text)).className).toContain("text-rose-400");
+    } finally {
+      Reflect.deleteProperty(navigator, "clipboard");
+    }
+  });
+
   const project: Project = { id: "p1", name: "My XR App!", template: "t", install: "done" };
   const linked: Project = {
     ...project,

@@ -1,6 +1,7 @@
 // The project workspace's Skills tab: the project's skills, turning on ones this computer has, and
 // adding reviewed skills from the directory for this project alone.
-import { useMutation, useQuery, useQueryClient } from "@tanstack/react-query";
+import { useMutation, useQueryClient } from "@tanstack/react-query";
+import { useQuery } from "../../ui/queries";
 import { Link } from "@tanstack/react-router";
 import { useState } from "react";
 import { api, type InstalledSkill } from "../../agent";

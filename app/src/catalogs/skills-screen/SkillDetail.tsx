@@ -1,6 +1,7 @@
 // One skill's page: the reviewed instructions from the agent, adding it (for the computer or one
 // project), what it needs, what comes with it, and the facts of its review.
-import { useMutation, useQuery, useQueryClient } from "@tanstack/react-query";
+import { useMutation, useQueryClient } from "@tanstack/react-query";
+import { useQuery } from "../../ui/queries";
 import { Link } from "@tanstack/react-router";
 import { ArrowLeft, Check } from "lucide-react";
 import { api } from "../../agent";
@@ -27,7 +28,6 @@ function useAddState(skill: CatalogSkill, project: string | undefined) {
     queryKey: skillKeys.detail(skill.id),
     queryFn: () => api.skills.catalogDetail(skill.id),
     staleTime: Infinity,
-    retry: 1,
   });
   const add = useMutation({
     mutationFn: () =>

@@ -1,5 +1,5 @@
 // The skills directory: the catalogue by category, tool and words, each result linking to its page.
-import { useQuery } from "@tanstack/react-query";
+import { useQuery } from "../../ui/queries";
 import { Link } from "@tanstack/react-router";
 import { memo, useDeferredValue, useState } from "react";
 import {

@@ -1,5 +1,5 @@
 // Published projects that used a skill, from the maker's community feed.
-import { useQuery } from "@tanstack/react-query";
+import { useQuery } from "../../ui/queries";
 import { Link } from "@tanstack/react-router";
 import { useState } from "react";
 import { communityApi, communityKeys, webApi } from "../../hosted/webApi";

@@ -1,5 +1,5 @@
 // The cards the picker shows: the built-in ones, replaced by the online catalogue when it answers.
-import { useQuery } from "@tanstack/react-query";
+import { useQuery } from "../../ui/queries";
 import { useMemo } from "react";
 import { webApi } from "../../hosted/webApi";
 import { mergeOnlineCards, templateCards } from "./cards";
@@ -11,7 +11,6 @@ export function useTemplateCards() {
     queryKey: templateCatalogKey,
     queryFn: webApi.templates,
     staleTime: 300_000,
-    retry: 1,
   });
   const answer = online.data?.templates;
   const cards = useMemo(() => mergeOnlineCards(templateCards, answer), [answer]);

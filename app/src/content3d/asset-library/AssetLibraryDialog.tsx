@@ -1,7 +1,8 @@
 // Finding a ready-made 3D asset in the open collections the agent searches, looking at it, and
 // importing one file of its package into the project.
 import { lazy, Suspense, useEffect, useRef, useState, type FormEvent } from "react";
-import { useQuery, useQueryClient } from "@tanstack/react-query";
+import { useQueryClient } from "@tanstack/react-query";
+import { useQuery } from "../../ui/queries";
 import { api, assetLibraryKeys, LIBRARY_PREVIEW_BUDGET } from "../../agent";
 import { assetKeys } from "../../agent/assets";
 import { fileKeys } from "../../agent/files";

@@ -1,7 +1,7 @@
 // The workspace's reads of one scene through the USD runtime. Every read after the summary is
 // keyed by the summary's revision, so a refresh or a saved edit layer reads everything again.
 // Reads are not retried: a failure is shown and the user refreshes.
-import { useInfiniteQuery, useQuery } from "@tanstack/react-query";
+import { useInfiniteQuery, useQuery } from "../../ui/queries";
 import { api, type UsdReadQuery } from "../../agent";
 import { usdKeys } from "../../agent/usd";
 

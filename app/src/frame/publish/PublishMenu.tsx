@@ -13,6 +13,7 @@ import { useSession } from "../../hosted/useSession";
 import { openExternal } from "../../shell/opener";
 import { Reveal } from "../../ui/motionPresets";
 import type { PublishMenuProps } from "../../workspace/lentPieces";
+import { useCopy } from "../../ui/useCopy";
 import { useDismiss } from "../../ui/useDismiss";
 import {
   buildOfferText,
@@ -284,18 +285,8 @@ function PublishFormView({
 }
 
 function PublishedResult({ result, onDone }: { result: PublishResult; onDone: () => void }) {
-  const [copied, setCopied] = useState(false);
+  const { copied, error: copyError, copy } = useCopy();
   const link = publishedLink(result);
-  useEffect(() => {
-    if (!copied) return;
-    const timer = setTimeout(() => setCopied(false), 1500);
-    return () => clearTimeout(timer);
-  }, [copied]);
-  const copy = () =>
-    void navigator.clipboard?.writeText(link).then(
-      () => setCopied(true),
-      () => {},
-    );
   return (
     <div className="flex flex-col gap-2">
       <p className="text-neutral-100">Published.</p>
@@ -307,10 +298,16 @@ function PublishedResult({ result, onDone }: { result: PublishResult; onDone: ()
         >
           {link}
         </button>
-        <button type="button" title="Copy the link" aria-label="Copy the link" onClick={copy}>
+        <button
+          type="button"
+          title="Copy the link"
+          aria-label="Copy the link"
+          onClick={() => void copy(link)}
+        >
           {copied ? <Check size={14} aria-hidden /> : <Copy size={14} aria-hidden />}
         </button>
       </div>
+      {copyError && <p className="text-red-400">{copyError}</p>}
       {result.key ? (
         <p>
           This app is private: only people with this link, which holds the key, can open it. The key is shown

@@ -1,6 +1,7 @@
 // The take's sound: project audio files placed as clips, their editors, and playback in step with
 // the playhead.
-import { useQuery, useQueryClient } from "@tanstack/react-query";
+import { useQueryClient } from "@tanstack/react-query";
+import { useQuery } from "../../ui/queries";
 import { useEffect, useLayoutEffect, useRef, useState } from "react";
 import { api } from "../../agent";
 import { isDesktopApp } from "../../agent/connection";

@@ -1,5 +1,6 @@
 // The take's In/Out range as a film saved in the project, with the timeline export beneath it.
-import { useQuery, useQueryClient } from "@tanstack/react-query";
+import { useQueryClient } from "@tanstack/react-query";
+import { useQuery } from "../../ui/queries";
 import { memo, useEffect, useRef, useState, type RefObject } from "react";
 import { api } from "../../agent";
 import { filmKeys } from "../../agent/films";

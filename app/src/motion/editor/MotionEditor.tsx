@@ -1,5 +1,6 @@
 // The Animate panel: chooses the take file, reads it and watches it, and opens a take editor for it.
-import { useQuery, useQueryClient } from "@tanstack/react-query";
+import { useQueryClient } from "@tanstack/react-query";
+import { useQuery } from "../../ui/queries";
 import { useMemo, useState } from "react";
 import type { RefObject } from "react";
 import { api } from "../../agent";

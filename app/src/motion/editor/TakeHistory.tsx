@@ -1,5 +1,5 @@
 // "Saved edit history": the recent saves of the take that the agent keeps, polled like the take.
-import { useQuery } from "@tanstack/react-query";
+import { useQuery } from "../../ui/queries";
 import { memo } from "react";
 import { api } from "../../agent";
 import { motionKeys, type TakeHistoryEntry } from "../../agent/motion";

@@ -1,7 +1,8 @@
 // The captures list, the project picture and each capture's image in the shared cache. Pictures
 // are held as object URLs, released when their entry is dropped or replaced, so pictures the panel
 // no longer shows are not kept for the page's life.
-import { useQuery, useQueryClient, type QueryClient } from "@tanstack/react-query";
+import { useQueryClient, type QueryClient } from "@tanstack/react-query";
+import { useQuery } from "../../ui/queries";
 import { api, captureImageKey, capturesKey, coverKey } from "../../agent";
 
 const pictureKinds = new Set<unknown>([coverKey("")[0], captureImageKey("", "")[0]]);

@@ -1,13 +1,12 @@
 // The selected panel written for another platform by the agent, to copy from.
-import { useQuery } from "@tanstack/react-query";
-import { useEffect, useRef, useState } from "react";
+import { useQuery } from "../../ui/queries";
+import { useEffect, useState } from "react";
 import { api } from "../../agent";
 import { uiKeys } from "../../agent/ui";
 import { uiExportTargets, type UiExportTarget } from "./exportTargets";
 import { messageOf } from "../../ui/errorMessage";
 import { takeEscape } from "../../ui/takeEscape";
-
-const copiedMs = 1500;
+import { useCopy } from "../../ui/useCopy";
 
 export function UiExportDialog({
   projectId,
@@ -24,9 +23,7 @@ export function UiExportDialog({
 }) {
   const [target, setTarget] = useState<UiExportTarget>(initialTarget);
   const [chosen, setChosen] = useState(0);
-  const [copied, setCopied] = useState(false);
-  const copyTimer = useRef<ReturnType<typeof setTimeout> | undefined>(undefined);
-  useEffect(() => () => clearTimeout(copyTimer.current), []);
+  const copy = useCopy();
   const exported = useQuery({
     queryKey: uiKeys.export(projectId, source, signature, target),
     queryFn: () => api.ui.export(projectId, source, signature, target),
@@ -45,13 +42,6 @@ export function UiExportDialog({
   const notes = Array.isArray(exported.data?.notes) ? exported.data.notes : [];
   const index = Math.min(chosen, Math.max(0, files.length - 1));
   const file = files[index];
-  const copy = async () => {
-    if (!file) return;
-    await navigator.clipboard.writeText(file.code);
-    setCopied(true);
-    clearTimeout(copyTimer.current);
-    copyTimer.current = setTimeout(() => setCopied(false), copiedMs);
-  };
 
   return (
     <div className="fixed inset-0 z-40 flex items-center justify-center bg-black/50" onClick={onClose}>
@@ -108,12 +98,13 @@ export function UiExportDialog({
               <button
                 type="button"
                 disabled={!file}
-                onClick={() => void copy()}
+                onClick={() => file && void copy.copy(file.code)}
                 className="ml-auto rounded bg-sky-700 px-2 py-0.5 text-white disabled:opacity-50"
               >
-                {copied ? "Copied" : "Copy"}
+                {copy.copied ? "Copied" : "Copy"}
               </button>
             </div>
+            {copy.error && <p className="text-red-400">{copy.error}</p>}
             {file && (
               <pre className="min-h-0 flex-1 overflow-auto rounded bg-black/60 p-2 font-mono text-[11px]">
                 {file.code}

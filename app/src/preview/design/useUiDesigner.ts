@@ -1,6 +1,7 @@
 // The designer as the page holds it: the store wired to the preview frame, the agent and the
 // workspace, with the selected element and the kit's theme loaded as queries.
-import { keepPreviousData, useQuery, useQueryClient } from "@tanstack/react-query";
+import { keepPreviousData, useQueryClient } from "@tanstack/react-query";
+import { useQuery } from "../../ui/queries";
 import { useEffect, useLayoutEffect, useRef, useState, useSyncExternalStore } from "react";
 import { api, type CodeSelection, type UiElement, type UiThemeEntry } from "../../agent";
 import { uiKeys } from "../../agent/ui";

@@ -1,7 +1,8 @@
 // Build the project's Android app and install it on a USB headset (or only save it, for exports).
-import { useQuery, useQueryClient } from "@tanstack/react-query";
+import { useQueryClient } from "@tanstack/react-query";
+import { useQuery } from "../../ui/queries";
 import { api, previewKeys } from "../../agent";
-import { useAction } from "../../settings/plugins/useAction";
+import { useAction } from "../../ui/useAction";
 import { buildButtonText, buildPoll, exportTitle, headsetBuildTitle, isBuildBusy } from "./buildState";
 
 export function HeadsetBuildButton({

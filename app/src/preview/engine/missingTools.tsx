@@ -1,6 +1,6 @@
 // What a native engine project still needs on this computer, from the agent's tool probe.
 import type { ReactNode } from "react";
-import type { Toolchains } from "../../agent";
+import type { ToolchainReport } from "../../agent";
 import { ExternalLink } from "../../ui/ExternalLink";
 
 export const unityDownloadUrl = "https://unity.com/download";
@@ -8,19 +8,16 @@ export const unityCliUrl = "https://unity.com/products/unity-cli";
 export const unrealDownloadUrl = "https://www.unrealengine.com/download";
 
 /** The missing tool's explanation, or none when the kind can run here. */
-export function missing(kind: string, toolchains: Toolchains): ReactNode | null {
+export function missing(kind: string, toolchains: ToolchainReport): ReactNode | null {
   if (kind === "visionos") {
     if (!toolchains.xcode)
       return "Xcode was not found on this Mac. Install it from the App Store and open it once; Quillmoor finds it by itself.";
-    const simulators = toolchains.xcode.visionOS;
-    if (!Array.isArray(simulators) || simulators.length === 0)
+    if (toolchains.xcode.visionOS.length === 0)
       return "Xcode has no visionOS simulator yet. In Xcode: Settings → Components, add the visionOS platform.";
     return null;
   }
   if (kind === "unreal") {
-    const editors = toolchains.unreal?.editors ?? [];
-    if (editors.some((editor) => typeof editor.version === "string" && editor.version.startsWith("5.")))
-      return null;
+    if (toolchains.unreal.editors.some((editor) => editor.version.startsWith("5."))) return null;
     return (
       <>
         Unreal Engine 5 was not found on this computer.{" "}
@@ -29,7 +26,7 @@ export function missing(kind: string, toolchains: Toolchains): ReactNode | null 
       </>
     );
   }
-  if (!toolchains.unity?.editors?.length)
+  if (toolchains.unity.editors.length === 0)
     return (
       <>
         No Unity Editor was found on this computer. Install Unity 6 with{" "}

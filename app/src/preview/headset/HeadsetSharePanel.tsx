@@ -1,10 +1,13 @@
 // "Open on a headset": the preview shared on the network as a QR code (with talk from the headset),
 // and the USB headsets adb finds.
-import { useQuery, useQueryClient } from "@tanstack/react-query";
+import { useQueryClient } from "@tanstack/react-query";
+import { useQuery } from "../../ui/queries";
 import { X } from "lucide-react";
 import { useState } from "react";
 import { api, previewKeys } from "../../agent";
-import { useAction } from "../../settings/plugins/useAction";
+import { messageOf } from "../../ui/errorMessage";
+import { useAction } from "../../ui/useAction";
+import { useCopy } from "../../ui/useCopy";
 import { Swap } from "../../ui/motionPresets";
 import { headsetVoiceSession, useHeadsetVoiceSession } from "./headsetVoiceSession";
 import { headsetLink, hostLabel } from "./shareTexts";
@@ -48,6 +51,7 @@ export function HeadsetSharePanel({ projectId, onClose }: { projectId: string; o
       </div>
       <section className="space-y-2">
         <h3 className="font-medium text-neutral-200">Same Wi-Fi</h3>
+        {share.isError && <p className="text-rose-400">{messageOf(share.error)}</p>}
         <Swap id={link === null ? "off" : "on"} as="div">
           {link === null ? (
             <StartSharing projectId={projectId} onShared={refresh} />
@@ -108,6 +112,7 @@ function Sharing({
   onChanged: () => unknown;
 }) {
   const qr = useQrCode(link);
+  const copy = useCopy();
   const stop = useAction(async () => {
     headsetVoiceSession.stop(projectId);
     await api.projects.stopLan(projectId);
@@ -133,17 +138,14 @@ function Sharing({
         </select>
       )}
       <div className="flex gap-2">
-        <button
-          type="button"
-          className={buttonClass}
-          onClick={() => void navigator.clipboard?.writeText(link)}
-        >
+        <button type="button" className={buttonClass} onClick={() => void copy.copy(link)}>
           Copy link
         </button>
         <button type="button" className={buttonClass} onClick={() => void stop.run()}>
           Stop sharing
         </button>
       </div>
+      {copy.error && <p className="text-rose-400">{copy.error}</p>}
       {stop.error && <p className="text-rose-400">{stop.error}</p>}
       <TalkBox projectId={projectId} talking={talking} onStarted={onChanged} />
       <p className="text-neutral-500">{certificateNote}</p>

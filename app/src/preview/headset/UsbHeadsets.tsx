@@ -1,8 +1,9 @@
 // The USB headsets adb finds, polled while the panel is open, each with its Open button.
-import { useQuery } from "@tanstack/react-query";
+import { useQuery } from "../../ui/queries";
 import { useState } from "react";
 import { api, previewKeys } from "../../agent";
-import { useAction } from "../../settings/plugins/useAction";
+import { messageOf } from "../../ui/errorMessage";
+import { useAction } from "../../ui/useAction";
 import { usbMessage, usbRows } from "./shareTexts";
 
 export const usbPollMs = 3000;
@@ -21,10 +22,13 @@ export function UsbHeadsets({ projectId, onOpened }: { projectId: string; onOpen
     await onOpened();
   });
   const message = usbMessage(devices.data);
+  // A failed look-up is said; the last list found stays shown under it.
+  const lookError = devices.isError ? messageOf(devices.error) : null;
 
   return (
     <div className="space-y-1">
-      {message !== null ? (
+      {lookError && <p className="text-rose-400">{lookError}</p>}
+      {devices.data === undefined && lookError ? null : message !== null ? (
         <p>{message}</p>
       ) : (
         <ul className="space-y-1">

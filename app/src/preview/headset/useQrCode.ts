@@ -1,5 +1,5 @@
 // The QR code of a link, drawn once per link and kept in the shared cache.
-import { useQuery } from "@tanstack/react-query";
+import { useQuery } from "../../ui/queries";
 import QRCode from "qrcode";
 import { previewKeys } from "../../agent";
 

@@ -1,5 +1,6 @@
 // Loads the accounts for the screens and the query hook that shares them.
-import { useQuery, useQueryClient } from "@tanstack/react-query";
+import { useQueryClient } from "@tanstack/react-query";
+import { useQuery } from "../../ui/queries";
 import { reconcileSetup } from "../setup/syncSetup";
 import { serialQueue } from "../store/serialQueue";
 import { accountStore } from "./accountStore";

@@ -11,6 +11,8 @@ import { useStartSignIn } from "./ChatGptBlock";
 import { HostedModelInfo } from "./HostedAgent";
 import { modelNode, useProviderModels } from "./queries";
 import { buttonClass, noteClass } from "./ui";
+import { ErrorText } from "../../ui/ErrorText";
+import { useAction } from "../../ui/useAction";
 
 export interface AccountRowProps {
   account: AiAccount;
@@ -58,12 +60,16 @@ export function AccountRow({ account, active, onlyAccount, expired }: AccountRow
   const chatGpt = account.provider === "openai-codex";
   const warning = provider ? removeWarnings[provider.auth] : undefined;
 
-  const remove = async () => {
+  const remove = useAction(async () => {
     if (chatGpt) await api.auth.logout("openai-codex").catch(() => {});
     await accountStore.remove(account.id);
     await refresh();
     if (chatGpt) await client.invalidateQueries({ queryKey: engineKeys.auth("openai-codex") });
-  };
+  });
+  const activate = useAction(async () => {
+    await accountStore.setActive(account.id);
+    await refresh();
+  });
   const frame = expired ? "expired" : active ? "active" : "plain";
 
   return (
@@ -89,7 +95,8 @@ export function AccountRow({ account, active, onlyAccount, expired }: AccountRow
           <button
             type="button"
             className={buttonClass}
-            onClick={() => void accountStore.setActive(account.id).then(refresh)}
+            disabled={activate.busy}
+            onClick={() => void activate.run()}
           >
             Use this
           </button>
@@ -97,16 +104,23 @@ export function AccountRow({ account, active, onlyAccount, expired }: AccountRow
         <button
           type="button"
           className={buttonClass}
-          onClick={() => (warning ? setConfirming(true) : void remove())}
+          disabled={remove.busy}
+          onClick={() => (warning ? setConfirming(true) : void remove.run())}
         >
           {chatGpt ? "Sign out" : "Remove"}
         </button>
       </div>
+      <ErrorText error={activate.error ?? remove.error} />
       {confirming && warning && (
         <div role="alert" className="flex flex-col gap-2 rounded border border-amber-700 p-2">
           <p>{warning.text}</p>
           <div className="flex gap-2">
-            <button type="button" className={buttonClass} onClick={() => void remove()}>
+            <button
+              type="button"
+              className={buttonClass}
+              disabled={remove.busy}
+              onClick={() => void remove.run()}
+            >
               {warning.button}
             </button>
             <button type="button" className={buttonClass} onClick={() => setConfirming(false)}>
@@ -141,6 +155,10 @@ function AccountDetails({ account, expired }: { account: AiAccount; expired: boo
 
 function AccountModel({ account }: { account: AiAccount }) {
   const { refresh } = useAccounts();
+  const choose = useAction(async (modelId: string) => {
+    await accountStore.setModel(account.id, modelId);
+    await refresh();
+  });
   const models = useProviderModels(account.provider, modelNode(account)).data ?? [];
   const unit = priceUnit(account.provider);
   const chosen = models.find((model) => model.id === account.modelId);
@@ -154,7 +172,7 @@ function AccountModel({ account }: { account: AiAccount }) {
           value={account.modelId}
           models={models}
           unit={unit}
-          onChange={(modelId) => void accountStore.setModel(account.id, modelId).then(refresh)}
+          onChange={(modelId) => void choose.run(modelId)}
         />
       ) : (
         <span className="font-mono">
@@ -167,6 +185,7 @@ function AccountModel({ account }: { account: AiAccount }) {
           {`${price.text} per million tokens`}
         </span>
       )}
+      <ErrorText error={choose.error} />
     </div>
   );
 }

@@ -16,6 +16,7 @@ import { EngineCard } from "./EngineCard";
 import { refreshModelLists, useEngines } from "./queries";
 import { buttonClass } from "./ui";
 import { messageOf } from "../../ui/errorMessage";
+import { useAction } from "../../ui/useAction";
 
 const intro =
   "Choose what powers the agent by default. You need only one of these, and you sign in right here. Each project can use a different one: pick it above the prompt in the project.";
@@ -34,14 +35,17 @@ export function AiSection() {
   const codex = find("codex");
   const active = accounts.list.find((account) => account.id === accounts.active);
 
-  const choose = async (engine: string) => {
-    await accountStore.setEngine(engine);
+  // The engine of the last choice or model change, so that its failure shows on that card.
+  const [changed, setChanged] = useState<string | null>(null);
+  const change = useAction(async (engine: string, modelId?: string | null) => {
+    setChanged(engine);
+    if (modelId === undefined) await accountStore.setEngine(engine);
+    else await accountStore.setEngineModel(engine, modelId);
     await accounts.refresh();
-  };
-  const storeModel = (engine: string) => async (modelId: string | null) => {
-    await accountStore.setEngineModel(engine, modelId);
-    await accounts.refresh();
-  };
+  });
+  const choose = (engine: string) => change.run(engine);
+  const storeModel = (engine: string) => (modelId: string | null) => change.run(engine, modelId);
+  const errorOf = (engine: string) => (changed === engine ? change.error : null);
 
   return (
     <section className="flex flex-col gap-4">
@@ -54,6 +58,7 @@ export function AiSection() {
         description="Use your ChatGPT or Claude subscription, Credits, or an API key."
         chosen={accounts.engine === "pi"}
         onChoose={() => void choose("pi")}
+        error={errorOf("pi")}
       >
         <AccountsPanel accounts={accounts.list} active={accounts.active} claudeCode={claudeCode} />
       </EngineCard>
@@ -64,6 +69,7 @@ export function AiSection() {
         description="Runs Claude Code’s own agent on this computer with your Claude sign-in. Choose the Quillmoor agent above to keep Quillmoor’s tools and workflow."
         chosen={accounts.engine === "claude-code"}
         onChoose={() => void choose("claude-code")}
+        error={errorOf("claude-code")}
       >
         <EnginePanel
           {...panelIdentity["claude-code"]}
@@ -80,6 +86,7 @@ export function AiSection() {
           description="Runs OpenAI's own Codex agent with the ChatGPT login of the Codex CLI. You do not need it to use a ChatGPT subscription: the Quillmoor agent above signs in with ChatGPT directly."
           chosen={accounts.engine === "codex"}
           onChoose={() => void choose("codex")}
+          error={errorOf("codex")}
         >
           <EnginePanel
             {...panelIdentity.codex}

@@ -1,6 +1,7 @@
 // One engine to choose as the agent's default; the chosen card shows its body.
 import type { ReactNode } from "react";
 import type { EngineBadge } from "../engines";
+import { ErrorText } from "../../ui/ErrorText";
 import { StatusBadge } from "./statusBadge";
 
 export function EngineCard({
@@ -10,6 +11,7 @@ export function EngineCard({
   description,
   chosen,
   onChoose,
+  error = null,
   children,
 }: {
   id: string;
@@ -18,6 +20,8 @@ export function EngineCard({
   description: string;
   chosen: boolean;
   onChoose: () => void;
+  /** The failure of choosing this engine or its model. */
+  error?: string | null;
   children?: ReactNode;
 }) {
   return (
@@ -31,6 +35,7 @@ export function EngineCard({
         <StatusBadge {...badge} />
       </label>
       <p className="text-sm text-neutral-400">{description}</p>
+      <ErrorText error={error} />
       {chosen && children}
     </div>
   );

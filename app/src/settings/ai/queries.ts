@@ -1,6 +1,7 @@
 // The cached agent readings of the AI section; the project page reads the same `models` and
 // `engines` keys.
-import { useQuery, type QueryClient } from "@tanstack/react-query";
+import { type QueryClient } from "@tanstack/react-query";
+import { useQuery } from "../../ui/queries";
 import { api } from "../../agent";
 import { engineKeys, type Engine } from "../../agent/engines";
 import type { AiAccount } from "../accounts";

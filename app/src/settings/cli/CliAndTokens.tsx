@@ -1,11 +1,15 @@
 // The last block of "Plugins and skills": the `quill` command and access tokens for other tools. A
 // new token lives only in this block's state: never in the query or mutation cache, storage or logs.
-import { useMutation, useQuery, useQueryClient } from "@tanstack/react-query";
+import { useMutation, useQueryClient } from "@tanstack/react-query";
+import { useQuery } from "../../ui/queries";
 import { useState, type FormEvent } from "react";
 import { api, type TokenScope } from "../../agent";
 import { agentSettingsKeys } from "../../agent/agentSettings";
 import { hostedSettings } from "../../hosted/hostedSettings";
+import { ErrorText } from "../../ui/ErrorText";
+import { messageOf } from "../../ui/errorMessage";
 import { ExternalLink } from "../../ui/ExternalLink";
+import { useAction } from "../../ui/useAction";
 
 const scopes: { value: TokenScope; label: string; allows: string }[] = [
   { value: "read", label: "Read", allows: " looks at projects and runs. " },
@@ -38,6 +42,10 @@ function InstallCommand() {
   );
 }
 
+/** A creation answer without its token: the token may exist, but nobody will ever see it. */
+export const noTokenMessage =
+  "The agent gave no token back. If a new token is listed, remove it and create another.";
+
 function TokenList() {
   const client = useQueryClient();
   const tokens = useQuery({ queryKey: agentSettingsKeys.tokens, queryFn: api.tokens.list });
@@ -46,21 +54,25 @@ function TokenList() {
     onSuccess: () => client.invalidateQueries({ queryKey: agentSettingsKeys.tokens }),
   });
   const list = tokens.data ?? [];
+  const failure = remove.error ?? tokens.error;
   if (tokens.isSuccess && list.length === 0) return <p className="text-sm">No access tokens.</p>;
   return (
-    <ul className="flex flex-col gap-1 text-sm">
-      {list.map((token) => (
-        <li key={token.id} className="flex items-center gap-2">
-          <span className="font-medium">{token.name}</span>
-          <span className="text-neutral-500">
-            {token.scope} · {token.createdAt.slice(0, 10)}
-          </span>
-          <button type="button" title="Remove" aria-label="Remove" onClick={() => remove.mutate(token.id)}>
-            ×
-          </button>
-        </li>
-      ))}
-    </ul>
+    <>
+      <ul className="flex flex-col gap-1 text-sm">
+        {list.map((token) => (
+          <li key={token.id} className="flex items-center gap-2">
+            <span className="font-medium">{token.name}</span>
+            <span className="text-neutral-500">
+              {token.scope} · {token.createdAt.slice(0, 10)}
+            </span>
+            <button type="button" title="Remove" aria-label="Remove" onClick={() => remove.mutate(token.id)}>
+              ×
+            </button>
+          </li>
+        ))}
+      </ul>
+      <ErrorText error={failure ? messageOf(failure) : null} />
+    </>
   );
 }
 
@@ -68,28 +80,27 @@ function CreateToken() {
   const client = useQueryClient();
   const [name, setName] = useState("");
   const [scope, setScope] = useState<TokenScope>("run");
-  const [creating, setCreating] = useState(false);
   const [shown, setShown] = useState<string | null>(null);
   // Called directly rather than through a mutation, so the secret never enters a cache.
-  const create = async (event: FormEvent) => {
-    event.preventDefault();
-    if (name.trim() === "" || creating) return;
-    setCreating(true);
+  const create = useAction(async () => {
     setShown(null);
     try {
       const { token } = await api.tokens.create(name, scope);
+      if (token === "") throw new Error(noTokenMessage);
       setShown(token);
       setName("");
-      void client.invalidateQueries({ queryKey: agentSettingsKeys.tokens });
-    } catch {
-      // Only the install error is shown in this block; the list stays as it was.
     } finally {
-      setCreating(false);
+      void client.invalidateQueries({ queryKey: agentSettingsKeys.tokens });
     }
+  });
+  const creating = create.busy;
+  const submit = (event: FormEvent) => {
+    event.preventDefault();
+    if (name.trim() !== "" && !creating) void create.run();
   };
   return (
     <>
-      <form className="flex flex-wrap items-center gap-2 text-sm" onSubmit={(event) => void create(event)}>
+      <form className="flex flex-wrap items-center gap-2 text-sm" onSubmit={submit}>
         <input
           className="rounded border border-neutral-700 bg-transparent px-2 py-1"
           placeholder="What it is for"
@@ -117,6 +128,7 @@ function CreateToken() {
           Copy it now, it is shown only once: <code className="select-all break-all">{shown}</code>
         </p>
       )}
+      <ErrorText error={create.error} />
     </>
   );
 }

@@ -1,9 +1,12 @@
 // The clouds a project can move to: the hosted cloud needs nothing, the others keep credentials
 // in the vault, entered here once.
-import { useQuery, useQueryClient } from "@tanstack/react-query";
+import { useQueryClient } from "@tanstack/react-query";
+import { useQuery } from "../../ui/queries";
 import { Cloud } from "lucide-react";
 import { useState } from "react";
 import { openExternal } from "../../shell/opener";
+import { ErrorText } from "../../ui/ErrorText";
+import { useAction } from "../../ui/useAction";
 import { buttonClass, fieldClass } from "../ai/ui";
 import {
   cloudCredentials,
@@ -35,14 +38,18 @@ export function CloudProviderForm({
   const [values, setValues] = useState<Record<string, string>>({});
   const [missing, setMissing] = useState<string | null>(null);
 
-  const save = async () => {
+  const save = useAction(async () => {
     const result = credentialsFromForm(provider.fields, values);
     if ("missing" in result) return setMissing(result.missing);
     setMissing(null);
     await cloudCredentials.set(provider.id, result.credentials);
     setValues({});
     await onChanged();
-  };
+  });
+  const remove = useAction(async () => {
+    await cloudCredentials.remove(provider.id);
+    await onChanged();
+  });
 
   return (
     <div className={cardClass}>
@@ -54,20 +61,22 @@ export function CloudProviderForm({
             <button
               type="button"
               className={buttonClass}
-              onClick={() => void cloudCredentials.remove(provider.id).then(onChanged)}
+              disabled={remove.busy}
+              onClick={() => void remove.run()}
             >
               Remove
             </button>
           </>
         )}
       </p>
+      <ErrorText error={remove.error} className="" />
       <p className="text-neutral-400">{provider.about}</p>
       {!stored && (
         <form
           className="flex flex-col gap-2"
           onSubmit={(event) => {
             event.preventDefault();
-            void save();
+            void save.run();
           }}
         >
           {provider.fields.map((field) => (
@@ -92,11 +101,11 @@ export function CloudProviderForm({
                 {" Get a key"}
               </button>
             )}
-            <button type="submit" className={buttonClass}>
+            <button type="submit" className={buttonClass} disabled={save.busy}>
               Save
             </button>
           </div>
-          {missing && <p className="text-red-400">{missing}</p>}
+          <ErrorText error={missing ?? save.error} className="" />
         </form>
       )}
     </div>

@@ -1,6 +1,7 @@
 // The components record shared by the section and the home notice: read once a second while the
 // browser download runs. Changes answer the whole record, which replaces the cached one.
-import { useMutation, useQuery, useQueryClient } from "@tanstack/react-query";
+import { useMutation, useQueryClient } from "@tanstack/react-query";
+import { useQuery } from "../../ui/queries";
 import { api, readComponents, type ComponentsState } from "../../agent";
 import { agentSettingsKeys } from "../../agent/agentSettings";
 import { isDownloadRunning } from "./componentTexts";

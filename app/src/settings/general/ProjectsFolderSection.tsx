@@ -1,6 +1,7 @@
 // The "Projects folder" section: where the agent keeps every project, and moving it. Nothing changes
 // on disk before "Save"; the desktop app then restarts to use the new folder.
-import { useMutation, useQuery, useQueryClient } from "@tanstack/react-query";
+import { useMutation, useQueryClient } from "@tanstack/react-query";
+import { useQuery } from "../../ui/queries";
 import { useState } from "react";
 import { api, isDesktopApp, type PlacesRecord } from "../../agent";
 import { agentSettingsKeys } from "../../agent/agentSettings";

@@ -1,5 +1,5 @@
 // The "Updates" section: the application's version, a check for a new one and its installation.
-import { useQuery } from "@tanstack/react-query";
+import { useQuery } from "../../ui/queries";
 import { isDesktopApp } from "../../agent";
 import { appVersion, appVersionKey } from "../../shell/appVersion";
 import { useAppUpdate } from "../../shell/updateManager";

@@ -1,5 +1,6 @@
 // The settings section "Memory": the user's own items, a form to add one, and tidying up.
-import { useQuery, useQueryClient } from "@tanstack/react-query";
+import { useQueryClient } from "@tanstack/react-query";
+import { useQuery } from "../../ui/queries";
 import { useState } from "react";
 import { api } from "../../agent";
 import { agentSettingsKeys } from "../../agent/agentSettings";

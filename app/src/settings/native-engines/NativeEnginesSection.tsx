@@ -1,9 +1,12 @@
 // The "Native engines" section: what the agent found of Unity, Xcode and Unreal Engine, and the C++
 // tools install for Unreal Engine.
-import { useMutation, useQuery, useQueryClient } from "@tanstack/react-query";
-import { api, readToolchainReport, type ToolchainReport } from "../../agent";
+import { useQueryClient } from "@tanstack/react-query";
+import { useQuery } from "../../ui/queries";
+import { api, type ToolchainReport } from "../../agent";
 import { previewKeys } from "../../agent/preview";
+import { ErrorText } from "../../ui/ErrorText";
 import { ExternalLink } from "../../ui/ExternalLink";
+import { useAction } from "../../ui/useAction";
 import { CheckedItem } from "../components/CheckedItem";
 import {
   cppInstallLabel,
@@ -18,7 +21,7 @@ import {
 const unityCliUrl = "https://unity.com/products/unity-cli";
 const unityHubUrl = "https://unity.com/download";
 
-const installing = (report: ToolchainReport | undefined) => report?.cppInstall.state === "working";
+const installing = (report: ToolchainReport | null | undefined) => report?.cppInstall.state === "working";
 
 function UnityBlock({ unity }: { unity: ToolchainReport["unity"] }) {
   return (
@@ -58,10 +61,12 @@ function UnrealBlock({
   report,
   onInstall,
   sending,
+  error,
 }: {
   report: ToolchainReport;
   onInstall: () => void;
   sending: boolean;
+  error: string | null;
 }) {
   const { unreal, cppInstall } = report;
   const cpp = unreal.cpp;
@@ -85,6 +90,7 @@ function UnrealBlock({
                 >
                   {cppInstallLabel(cpp.install)}
                 </button>
+                <ErrorText error={error} />
               </div>
             )}
           </CheckedItem>
@@ -108,13 +114,13 @@ export function NativeEnginesSection() {
   const client = useQueryClient();
   const report = useQuery({
     queryKey: previewKeys.toolchains,
-    queryFn: async () => readToolchainReport(await api.toolchains()),
+    queryFn: api.toolchains,
     staleTime: 30_000,
     refetchInterval: (query) => (installing(query.state.data) ? 5_000 : false),
   });
-  const install = useMutation({
-    mutationFn: api.installUnrealCpp,
-    onSuccess: () => client.invalidateQueries({ queryKey: previewKeys.toolchains }),
+  const install = useAction(async () => {
+    await api.installUnrealCpp();
+    await client.invalidateQueries({ queryKey: previewKeys.toolchains });
   });
   const data = report.data;
   let body;
@@ -133,7 +139,12 @@ export function NativeEnginesSection() {
             {xcodeText(data.xcode)}
           </CheckedItem>
         </ul>
-        <UnrealBlock report={data} sending={install.isPending} onInstall={() => install.mutate()} />
+        <UnrealBlock
+          report={data}
+          sending={install.busy}
+          error={install.error}
+          onInstall={() => void install.run()}
+        />
       </>
     );
   return (

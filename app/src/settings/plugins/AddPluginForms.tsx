@@ -2,7 +2,7 @@
 import { useState, type FormEvent } from "react";
 import { api, type PluginSource } from "../../agent";
 import { connectorManifest, connectorSlug } from "./manifest";
-import { useAction } from "./useAction";
+import { useAction } from "../../ui/useAction";
 import { control, useReloadPluginLists } from "./usePluginLists";
 
 /** An https address is a manifest to fetch; anything else is a folder or file on this computer. */

@@ -1,5 +1,6 @@
 // One installed plug-in: its switch, test, removal, description and settings.
-import { useQuery, useQueryClient } from "@tanstack/react-query";
+import { useQueryClient } from "@tanstack/react-query";
+import { useQuery } from "../../ui/queries";
 import { useState } from "react";
 import { api, type InstalledPlugin } from "../../agent";
 import { agentSettingsKeys } from "../../agent/agentSettings";
@@ -10,7 +11,7 @@ import { PluginFieldsForm } from "./PluginFieldsForm";
 import { deletePluginSecrets, readPluginSecrets } from "./secrets";
 import { testResultLine } from "./testResult";
 import { RemoveButton } from "./RemoveButton";
-import { useAction } from "./useAction";
+import { useAction } from "../../ui/useAction";
 import { control, useReloadPluginLists } from "./usePluginLists";
 
 function stdioLine(plugin: InstalledPlugin): string | null {

@@ -1,5 +1,5 @@
 // The settings section "Plugins and skills".
-import { useQuery } from "@tanstack/react-query";
+import { useQuery } from "../../ui/queries";
 import { Link } from "@tanstack/react-router";
 import { api } from "../../agent";
 import { agentSettingsKeys } from "../../agent/agentSettings";

@@ -1,12 +1,12 @@
 // The user's skills, the skills that come with templates (each switchable), and adding a folder.
-import { useQuery } from "@tanstack/react-query";
+import { useQuery } from "../../ui/queries";
 import { useState } from "react";
 import { api, type InstalledSkill } from "../../agent";
 import { skillKeys } from "../../agent/skills";
 import { templateLabel } from "../../catalogs/templates/catalog";
 import { Collapsible } from "../../ui/motionPresets";
 import { RemoveButton } from "./RemoveButton";
-import { useAction } from "./useAction";
+import { useAction } from "../../ui/useAction";
 import { control, useReloadPluginLists } from "./usePluginLists";
 
 /** The skills each template brings, by template id, in the order the templates first occur. */

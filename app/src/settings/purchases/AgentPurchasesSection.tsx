@@ -1,6 +1,6 @@
 // The settings section "Agent purchases": what the agent paid for and was refused, with the reason
 // for each, for a chosen period, with totals, a chart, top lists and exports of what is shown.
-import { useQuery } from "@tanstack/react-query";
+import { useQuery } from "../../ui/queries";
 import { Download } from "lucide-react";
 import { useMemo, useState } from "react";
 import { api } from "../../agent";

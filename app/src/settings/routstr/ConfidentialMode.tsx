@@ -1,11 +1,13 @@
 // The switch that pins a node's offer of end-to-end encrypted requests on a Routstr account.
-import { useQuery, useQueryClient } from "@tanstack/react-query";
-import { useState } from "react";
+import { useQueryClient } from "@tanstack/react-query";
+import { useQuery } from "../../ui/queries";
 import { api } from "../../agent";
 import { paymentKeys } from "../../agent/payments";
 import { accountStore, useAccounts } from "../accounts";
 import { shortened } from "../format";
 import { offerChanged } from "./amounts";
+import { ErrorText } from "../../ui/ErrorText";
+import { useAction } from "../../ui/useAction";
 
 export function ConfidentialMode({ accountId, node }: { accountId: string; node: string }) {
   const client = useQueryClient();
@@ -18,21 +20,15 @@ export function ConfidentialMode({ accountId, node }: { accountId: string; node:
     retry: false,
   });
   const offer = asked.data?.offer ?? null;
-  const [saving, setSaving] = useState(false);
+  const toggle = useAction(async (on: boolean) => {
+    await accountStore.setConfidential(
+      accountId,
+      on && offer ? { nodePubkey: offer.nodePubkey, host: offer.host } : null,
+    );
+    await client.invalidateQueries();
+  });
   if (!offer && !pin) return null;
 
-  const toggle = async (on: boolean) => {
-    setSaving(true);
-    try {
-      await accountStore.setConfidential(
-        accountId,
-        on && offer ? { nodePubkey: offer.nodePubkey, host: offer.host } : null,
-      );
-      await client.invalidateQueries();
-    } finally {
-      setSaving(false);
-    }
-  };
   const host = pin?.host ?? offer?.host;
   return (
     <div className="flex flex-col gap-1 rounded border border-neutral-800 p-2">
@@ -40,11 +36,12 @@ export function ConfidentialMode({ accountId, node }: { accountId: string; node:
         <input
           type="checkbox"
           checked={pin !== undefined}
-          disabled={saving || (!pin && !offer)}
-          onChange={(event) => void toggle(event.target.checked)}
+          disabled={toggle.busy || (!pin && !offer)}
+          onChange={(event) => void toggle.run(event.target.checked)}
         />
         Confidential mode <span className="rounded bg-neutral-800 px-1 text-xs">experimental</span>
       </label>
+      <ErrorText error={toggle.error} className="" />
       <p className="text-neutral-400">
         The agent speaks to {host} itself, over an encrypted connection the node only relays. The node cannot
         read your requests or the answers and cannot change them, tool calls included; the model and the token

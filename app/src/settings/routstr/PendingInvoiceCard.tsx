@@ -1,6 +1,7 @@
 // The invoice waiting to be paid: its QR code while pending, polled every 3 seconds, and what to do
 // when it ran out or was paid without a key.
-import { useQuery, useQueryClient } from "@tanstack/react-query";
+import { useQueryClient } from "@tanstack/react-query";
+import { useQuery } from "../../ui/queries";
 import { RefreshCw } from "lucide-react";
 import { useState } from "react";
 import { paymentKeys } from "../../agent/payments";
@@ -11,6 +12,8 @@ import { CopyButton } from "./CopyButton";
 import { checkInvoice, paidWithoutKey, type CardState } from "./followInvoice";
 import { pendingInvoice, usePendingInvoice, type PendingInvoice } from "./pendingInvoice";
 import { messageOf } from "../../ui/errorMessage";
+import { ErrorText } from "../../ui/ErrorText";
+import { useAction } from "../../ui/useAction";
 
 const pollMs = 3_000;
 
@@ -69,6 +72,7 @@ function Card({ invoice, onChanged }: { invoice: PendingInvoice; onChanged: () =
     staleTime: 0,
     gcTime: 0,
   });
+  const forget = useAction(() => pendingInvoice.write(client, null));
   const state = status.data ?? "pending";
   return (
     <div className="flex flex-col gap-2 rounded border border-amber-700 p-3 text-sm">
@@ -106,13 +110,15 @@ function Card({ invoice, onChanged }: { invoice: PendingInvoice; onChanged: () =
           <button
             type="button"
             className={buttonClass}
-            onClick={() => void pendingInvoice.write(client, null)}
+            disabled={forget.busy}
+            onClick={() => void forget.run()}
           >
             Forget it
           </button>
           <button type="button" className={buttonClass} onClick={() => setForgetting(false)}>
             Keep it
           </button>
+          <ErrorText error={forget.error} className="" />
         </div>
       )}
     </div>

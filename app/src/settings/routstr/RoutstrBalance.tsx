@@ -1,5 +1,6 @@
 // A Routstr account's balance at its node: reading it, adding to it with an invoice, withdrawing it.
-import { useQuery, useQueryClient } from "@tanstack/react-query";
+import { useQueryClient } from "@tanstack/react-query";
+import { useQuery } from "../../ui/queries";
 import { useState } from "react";
 import { api, type WithdrawResult } from "../../agent";
 import { paymentKeys } from "../../agent/payments";

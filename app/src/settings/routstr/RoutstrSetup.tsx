@@ -1,5 +1,6 @@
 // The add form's part for a Routstr balance: choose a node and a model, then ask for a first invoice.
-import { useQuery, useQueryClient } from "@tanstack/react-query";
+import { useQueryClient } from "@tanstack/react-query";
+import { useQuery } from "../../ui/queries";
 import { RefreshCw } from "lucide-react";
 import { useState } from "react";
 import { api } from "../../agent";
@@ -13,6 +14,8 @@ import { anotherNode, lookedUp, nodeInUse, nodeName } from "./nodeChoice";
 import { pendingInvoice, usePendingInvoice } from "./pendingInvoice";
 import { SatsInvoiceField, useInvoiceRequest } from "./SatsInvoiceField";
 import { messageOf } from "../../ui/errorMessage";
+import { ErrorText } from "../../ui/ErrorText";
+import { useAction } from "../../ui/useAction";
 
 const thirtyMinutes = 1_800_000;
 
@@ -23,23 +26,17 @@ function useNodes() {
     queryFn: () => api.routstr.nodes(),
     staleTime: thirtyMinutes,
   });
-  const [finding, setFinding] = useState(false);
-  const find = async () => {
-    setFinding(true);
-    try {
-      client.setQueryData(paymentKeys.routstrNodes, await api.routstr.nodes(true));
-    } catch {
-      // The list stays as it was; the next look may find them.
-    } finally {
-      setFinding(false);
-    }
-  };
-  return { nodes, loading: nodes.isFetching || finding, find };
+  // A failed look leaves the list as it was.
+  const find = useAction(async () => {
+    client.setQueryData(paymentKeys.routstrNodes, await api.routstr.nodes(true));
+  });
+  const error = find.error ?? (nodes.error ? messageOf(nodes.error) : null);
+  return { nodes, loading: nodes.isFetching || find.busy, find: find.run, error };
 }
 
 export function RoutstrSetup() {
   const client = useQueryClient();
-  const { nodes, loading, find } = useNodes();
+  const { nodes, loading, find, error: nodesError } = useNodes();
   const list = nodes.data?.nodes ?? [];
   const [choice, setChoice] = useState<string | null>(null);
   const [typed, setTyped] = useState("");
@@ -122,6 +119,7 @@ export function RoutstrSetup() {
           <RefreshCw size={14} className={loading ? "animate-spin" : undefined} /> Find nodes
         </button>
       </div>
+      <ErrorText error={nodesError} className="" />
       {nodes.isLoading && <p>Looking for nodes…</p>}
       {nodes.isSuccess && list.length === 0 && !(typedNode && node !== null) && (
         <p>No node was found just now. Choose Another node and type the address of one you know.</p>

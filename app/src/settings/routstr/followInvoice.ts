@@ -10,13 +10,13 @@ import { pendingInvoice, type PendingInvoice } from "./pendingInvoice";
 export type CardState = string;
 export const paidWithoutKey = "paid-without-key";
 
-/** True while an account of this node already holds this key: a second check adds nothing. */
-async function heldAlready(node: string, key: string): Promise<boolean> {
+/** The account of this node that already holds this key, if any: a second check adds no other. */
+async function holder(node: string, key: string): Promise<string | undefined> {
   const accounts = (await accountStore.list()).filter(
     (account) => account.provider === "routstr" && account.baseUrl === node,
   );
   const keys = await Promise.all(accounts.map((account) => accountStore.walletKey(account.id)));
-  return keys.includes(key);
+  return accounts[keys.indexOf(key)]?.id;
 }
 
 async function check(invoice: PendingInvoice, client: QueryClient, onAdded: () => void): Promise<CardState> {
@@ -31,18 +31,14 @@ async function check(invoice: PendingInvoice, client: QueryClient, onAdded: () =
     return state;
   }
   if (!newKey) return paidWithoutKey;
-  if (!(await heldAlready(invoice.node, newKey))) {
-    const account = await accountStore.add(
-      "routstr",
-      newKey,
-      invoice.model ?? "",
-      aiProviders.routstr.label,
-      invoice.node,
-    );
-    await accountStore.setActive(account.id);
-    await accountStore.setEngine("pi");
-  }
-  // Deleted only once the account is stored: a failure before keeps the invoice and its key.
+  const accountId =
+    (await holder(invoice.node, newKey)) ??
+    (await accountStore.add("routstr", newKey, invoice.model ?? "", aiProviders.routstr.label, invoice.node))
+      .id;
+  // Also after an earlier check stored the account but failed here: the next check finishes the job.
+  await accountStore.setActive(accountId);
+  await accountStore.setEngine("pi");
+  // Deleted only once the account is stored and in use: a failure before keeps the invoice and its key.
   await pendingInvoice.write(client, null);
   onAdded();
   return state;

@@ -1,5 +1,6 @@
 // The one Lightning invoice waiting to be paid, kept in the vault so that it survives a restart.
-import { useQuery, type QueryClient } from "@tanstack/react-query";
+import { type QueryClient } from "@tanstack/react-query";
+import { useQuery } from "../../ui/queries";
 import { outside } from "../../agent/outside";
 import { secretStore } from "../../shell/secretStore";
 

@@ -1,5 +1,5 @@
 // The "Reasoning" control of the AI section.
-import { useQuery } from "@tanstack/react-query";
+import { useQuery } from "../../ui/queries";
 import { useState } from "react";
 import { api } from "../../agent";
 import { engineKeys } from "../../agent/engines";

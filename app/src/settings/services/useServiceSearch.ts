@@ -1,5 +1,5 @@
 // The services that can be connected, by search text; each text's answer is kept for 5 minutes.
-import { useQuery } from "@tanstack/react-query";
+import { useQuery } from "../../ui/queries";
 import { connectApi } from "../../hosted/webApi";
 
 export const serviceSearchKey = (text: string) => ["hosted", "connect", "apps", text] as const;

@@ -1,6 +1,11 @@
 // The settings section "Agent spending": the hot wallet, the limits, whom the agent may pay, how
 // readily, and who judges. Every change reads the stored record, overlays one field and writes it back.
-import { useQuery, useQueryClient } from "@tanstack/react-query";
+import { useQueryClient } from "@tanstack/react-query";
+import { useState } from "react";
+import { ErrorText } from "../../ui/ErrorText";
+import { cacheRetries, useQuery } from "../../ui/queries";
+import { messageOf } from "../../ui/errorMessage";
+import { useAction } from "../../ui/useAction";
 import { api } from "../../agent";
 import { paymentKeys } from "../../agent/payments";
 import { money } from "../format";
@@ -27,30 +32,52 @@ function Summary() {
     queryKey: paymentKeys.payments(30),
     queryFn: async () => (await api.payments(30)).payments,
     staleTime: 20_000,
+    retry: cacheRetries,
   });
-  const totals = purchaseTotals(payments.data ?? []);
+  const link = <SectionLink section="purchases">See every purchase and why it was made</SectionLink>;
+  // A log that could not be read is not an empty one: no totals are drawn from it.
+  if (!payments.data)
+    return (
+      <p className="text-sm">
+        {payments.error && <span className="text-red-400">{messageOf(payments.error)} </span>}
+        {link}
+      </p>
+    );
+  const totals = purchaseTotals(payments.data);
   return (
     <p className="text-sm">
       In the last 30 days: <b>{money(totals.paidUsd)}</b> in {totals.purchases}{" "}
       {totals.purchases === 1 ? "purchase" : "purchases"}
-      {totals.notMade > 0 ? `, ${totals.notMade} not made` : ""}.{" "}
-      <SectionLink section="purchases">See every purchase and why it was made</SectionLink>
+      {totals.notMade > 0 ? `, ${totals.notMade} not made` : ""}. {link}
     </p>
   );
 }
 
 export function AgentSpendingSection() {
   const client = useQueryClient();
-  const record = useQuery({ queryKey: spendingKeys.record, queryFn: spendingSettings.get });
-  const wallet = useQuery({ queryKey: spendingKeys.wallet, queryFn: spendingSettings.walletKey });
+  const record = useQuery({
+    queryKey: spendingKeys.record,
+    queryFn: spendingSettings.get,
+    retry: cacheRetries,
+  });
+  const wallet = useQuery({
+    queryKey: spendingKeys.wallet,
+    queryFn: spendingSettings.walletKey,
+    retry: cacheRetries,
+  });
   const vendors = useVendors();
   const vendorChange = useVendorChange();
 
-  const change = (field: keyof SpendingSettings, value: unknown) => {
-    void spendingSettings
-      .change(field, value)
-      .then((saved) => client.setQueryData(spendingKeys.record, saved));
-  };
+  // The last change's field, so that a failed write shows beside the control that made it.
+  const [changed, setChanged] = useState<keyof SpendingSettings | null>(null);
+  const save = useAction(async (field: keyof SpendingSettings, value: unknown) => {
+    setChanged(field);
+    client.setQueryData(spendingKeys.record, await spendingSettings.change(field, value));
+  });
+  const change = (field: keyof SpendingSettings, value: unknown) => void save.run(field, value);
+  const failed = (...fields: (keyof SpendingSettings)[]) => (
+    <ErrorText error={changed !== null && fields.includes(changed) ? save.error : null} />
+  );
   const makeWallet = async () => {
     const { key } = await api.venice.newWallet();
     await spendingSettings.setWalletKey(key);
@@ -81,6 +108,7 @@ export function AgentSpendingSection() {
         Let the agent pay for outside services
         {!walletKey && <span className="text-neutral-500">(make the hot wallet first)</span>}
       </label>
+      {failed("enabled")}
       <WalletPanel walletKey={walletKey} onMake={makeWallet} />
       <div className="flex flex-col gap-2">
         <h3 className="font-medium">Limits</h3>
@@ -95,6 +123,7 @@ export function AgentSpendingSection() {
             />
           ))}
         </div>
+        {failed("perPurchaseUsd", "perRunUsd", "perDayUsd")}
         <p className="text-sm text-neutral-400">
           These are enforced by Quillmoor, not by the AI model, before anything is signed. A purchase above
           the first asks you; a request or a day that has used its budget buys nothing more. At most $
@@ -104,6 +133,7 @@ export function AgentSpendingSection() {
       <div className="flex flex-col gap-2">
         <h3 className="font-medium">Who it may pay</h3>
         <VendorModeChoice record={settings} change={change} />
+        {failed("vendors")}
         <p className="text-sm text-neutral-400">
           This is separate from the limits: the limits say how much, this says to whom. Quillmoor checks it
           before anything is signed; the AI model cannot change the list, and when nobody is there to answer,
@@ -122,7 +152,9 @@ export function AgentSpendingSection() {
         />
       </div>
       <DialChoice record={settings} change={change} />
+      {failed("dial", "autonomous")}
       <JudgeChoice record={settings} change={change} />
+      {failed("judge")}
       <Summary />
     </section>
   );

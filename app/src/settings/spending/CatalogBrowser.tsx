@@ -1,6 +1,6 @@
 // The public catalogue of services that can be paid. A service's words are its own claim: shown as
 // text only.
-import { useQuery } from "@tanstack/react-query";
+import { useQuery } from "../../ui/queries";
 import { useState } from "react";
 import { api } from "../../agent";
 import { paymentKeys, type VendorEntry } from "../../agent/payments";

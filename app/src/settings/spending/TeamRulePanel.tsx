@@ -1,9 +1,10 @@
 // The team's spending rule, shown while signed in and the team has one; its owner and admins edit it.
-import { useQuery, useQueryClient } from "@tanstack/react-query";
+import { useQueryClient } from "@tanstack/react-query";
+import { useQuery } from "../../ui/queries";
 import { outside } from "../../agent/outside";
 import { webApi } from "../../hosted/webApi";
 import { useSession } from "../../hosted/useSession";
-import { useAction } from "../plugins/useAction";
+import { useAction } from "../../ui/useAction";
 import { spendingKeys } from "./queries";
 import { RadioList } from "./SpendingChoices";
 import { HostForm, StateBadge } from "./VendorList";

@@ -1,11 +1,12 @@
 // The user's own list of services: each with its state, the addresses it asked to be paid at, and
 // buttons to flip or remove it; a form adds a host. Every change answers the whole new list.
-import { useQuery, useQueryClient } from "@tanstack/react-query";
+import { useQueryClient } from "@tanstack/react-query";
+import { cacheRetries, useQuery } from "../../ui/queries";
 import { useState } from "react";
 import { api } from "../../agent";
 import { paymentKeys, type VendorEntry, type VendorState } from "../../agent/payments";
 import { shortened } from "../format";
-import { useAction } from "../plugins/useAction";
+import { useAction } from "../../ui/useAction";
 
 const badge = { approved: "bg-emerald-800", blocked: "bg-red-800" };
 const button = "rounded border border-neutral-700 px-2 py-0.5 text-xs disabled:opacity-50";
@@ -25,7 +26,11 @@ export function useVendorChange() {
 }
 
 export function useVendors() {
-  return useQuery({ queryKey: paymentKeys.vendors, queryFn: async () => (await api.vendors()).vendors });
+  return useQuery({
+    queryKey: paymentKeys.vendors,
+    queryFn: async () => (await api.vendors()).vendors,
+    retry: cacheRetries,
+  });
 }
 
 export function VendorList({

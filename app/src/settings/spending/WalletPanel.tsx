@@ -1,5 +1,5 @@
 // The agent's hot wallet: made on this computer, its key kept in the vault and shown only on request.
-import { useQuery } from "@tanstack/react-query";
+import { useQuery } from "../../ui/queries";
 import { RefreshCw } from "lucide-react";
 import { useState } from "react";
 import { api } from "../../agent";

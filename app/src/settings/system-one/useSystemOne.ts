@@ -1,5 +1,6 @@
 // The judge list and mode as the settings read them.
-import { useQuery, useQueryClient } from "@tanstack/react-query";
+import { useQueryClient } from "@tanstack/react-query";
+import { useQuery } from "../../ui/queries";
 import { systemOneStore } from "./systemOneStore";
 
 export const systemOneKeys = {

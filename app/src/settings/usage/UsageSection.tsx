@@ -1,5 +1,5 @@
 // The "Usage" section: tokens and cost of every run on this machine, and what was paid in crypto.
-import { useQuery } from "@tanstack/react-query";
+import { useQuery } from "../../ui/queries";
 import { Link } from "@tanstack/react-router";
 import { memo, useCallback, useEffect, useMemo, useState, type ReactNode } from "react";
 import { api, type CryptoUsageEntry, type UsageReport } from "../../agent";

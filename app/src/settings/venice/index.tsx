@@ -1,6 +1,7 @@
 // The Venice panels under an account's row: the agent's wallet and its Venice balance, and what a
 // Venice API key can still spend. Keys are read from the vault at each call and never shown unasked.
-import { useQuery, useQueryClient } from "@tanstack/react-query";
+import { useQueryClient } from "@tanstack/react-query";
+import { useQuery } from "../../ui/queries";
 import { RefreshCw } from "lucide-react";
 import { useState } from "react";
 import { api } from "../../agent";
@@ -18,6 +19,10 @@ async function keyOf(accountId: string, missing: string): Promise<string> {
 }
 
 const walletKeyMissing = "The wallet's key is not in the keychain any more.";
+
+/** A top-up answer that does not say what was added is no proof that anything was. */
+export const topUpUnknownMessage =
+  "The agent did not say what was added to the Venice balance. Check the balances before sending again.";
 
 export function VeniceWallet({ accountId }: { accountId: string }) {
   const client = useQueryClient();
@@ -38,7 +43,9 @@ export function VeniceWallet({ accountId }: { accountId: string }) {
   const send = async () => {
     setSending(true);
     try {
+      setAdded(null);
       const { paidUsd } = await api.venice.topUp(await keyOf(accountId, walletKeyMissing), Number(amount));
+      if (paidUsd === undefined) throw new Error(topUpUnknownMessage);
       setAdded(paidUsd);
       setTopUpError(null);
     } catch (failure) {

@@ -1,5 +1,5 @@
 // The voices of the provider the section shows, asked only while that provider can be used.
-import { useQuery } from "@tanstack/react-query";
+import { useQuery } from "../../ui/queries";
 import { listVoices } from "./voiceCalls";
 import type { VoiceSettings } from "./voiceSettings";
 

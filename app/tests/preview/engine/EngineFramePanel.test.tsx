@@ -1,7 +1,7 @@
 import { QueryClient, QueryClientProvider } from "@tanstack/react-query";
 import { cleanup, fireEvent, render, screen, waitFor } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, test, vi } from "vitest";
-import type { Toolchains } from "../../../src/agent";
+import { readToolchainReport } from "../../../src/agent";
 import { EngineFramePanel } from "../../../src/preview/EngineFramePanel";
 import { buildButtonText, buildPoll } from "../../../src/preview/engine/buildState";
 import { checkStatus } from "../../../src/preview/engine/frameStatus";
@@ -15,15 +15,21 @@ vi.mock("../../../src/agent", async (original) => ({
   api: { toolchains: mocks.toolchains, projects: mocks.projects },
 }));
 
+// The tool probe's answer as the agent sends it (always with a Unity record); the endpoint reads it
+// by type.
+type Toolchains = Record<string, unknown>;
+const probe = (raw: Toolchains) =>
+  mocks.toolchains.mockResolvedValue(readToolchainReport({ unity: {}, ...raw }));
+
 const allTools: Toolchains = {
-  unity: { cli: "/opt/unity/cli", editors: [{ version: "6000.0.32f1" }] },
+  unity: { cli: true, editors: [{ version: "6000.0.32f1" }] },
   unreal: { editors: [{ version: "5.5.1" }] },
   xcode: { version: "16.2", visionOS: ["2.2"] },
 };
 
 let urls = 0;
 beforeEach(() => {
-  mocks.toolchains.mockResolvedValue(allTools);
+  probe(allTools);
   mocks.projects.buildStatus.mockResolvedValue({ state: "idle" });
   URL.createObjectURL = vi.fn(() => `blob:frame-${++urls}`);
   URL.revokeObjectURL = vi.fn();
@@ -77,7 +83,7 @@ describe("what is missing", () => {
       "Unreal Engine 5 was not found on this computer. Get it with the Epic Games Launcher; Quillmoor finds it by itself.",
     ],
   ])("%s: explained, and capture, open and build are disabled", async (_name, kind, tools, text) => {
-    mocks.toolchains.mockResolvedValue(tools);
+    probe(tools);
     show(kind);
     await waitFor(() =>
       expect(

@@ -65,7 +65,7 @@ describe("Xcode", () => {
 
 describe("the report", () => {
   it("is no report without a unity record", () => {
-    expect(readToolchainReport({ unreal: { editors: [] } })).toBeUndefined();
+    expect(readToolchainReport({ unreal: { editors: [] } })).toBeNull();
   });
 
   it("keeps what it can read", () => {

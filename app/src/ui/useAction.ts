@@ -1,6 +1,7 @@
-// One request of a row or form: whether it runs, and the message of its last failure.
+// One request of a control: whether it runs, and the message of its last failure, which the screen
+// shows next to the control (`ErrorText`). A failure never escapes as an unhandled rejection.
 import { useCallback, useState } from "react";
-import { messageOf } from "../../ui/errorMessage";
+import { messageOf } from "./errorMessage";
 
 export interface Action<A extends unknown[]> {
   busy: boolean;
