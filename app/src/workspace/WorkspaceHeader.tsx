@@ -1,11 +1,12 @@
 // The project page's header: the way back, the project's name, the menus from the slot table, the
-// install state and cost, the feedback buttons and the view switcher.
+// install state and cost, the feedback buttons, then the view switcher and the preview's buttons.
 import { Link } from "@tanstack/react-router";
 import { ArrowLeft } from "lucide-react";
 import { Fragment } from "react";
 import { OutsideName } from "../ui/outsideText";
 import { InstallStatus } from "./InstallStatus";
 import { FeedbackButton, SurveyButton } from "./lentPieces";
+import { PreviewButtons } from "./PreviewButtons";
 import { ProjectCost } from "./ProjectCost";
 import { headerMenus } from "./slots";
 import { ViewSwitcher } from "./ViewSwitcher";
@@ -31,6 +32,7 @@ export function WorkspaceHeader({ workspace }: { workspace: Workspace }) {
         <SurveyButton />
       </span>
       <ViewSwitcher workspace={workspace} />
+      <PreviewButtons workspace={workspace} />
     </header>
   );
 }
