@@ -70,7 +70,7 @@ describe("the project header", () => {
   it.each<[string, Partial<Workspace["preview"]>, Partial<Workspace>]>([
     ["packages install", {}, { installing: true }],
     ["a preview start runs", { starting: true }, {}],
-    ["the Animate mode opens", { animate: { ...closed, opening: true } }, {}],
+    ["the Animate mode opens", { animate: { ...closed, opening: true, selection: null } }, {}],
   ])("holds Split and Preview while %s", (_case, preview, overrides) => {
     render(<WorkspaceHeader workspace={workspace(preview, overrides)} />);
     const disabled = (name: string) => (viewButton(name) as HTMLButtonElement).disabled;
@@ -101,7 +101,7 @@ it("lists the error lines as preview start, Animate, Design", () => {
       workspace={workspace({
         startError: "start failed",
         design: { ...closed, error: "design failed" },
-        animate: { ...closed, error: "animate failed" },
+        animate: { ...closed, error: "animate failed", selection: null },
       })}
     />,
   );
