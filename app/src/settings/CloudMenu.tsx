@@ -181,7 +181,7 @@ export function CloudMenu(props: { projectId: string; cloud: CloudState | undefi
         type="button"
         title="Where this project's agent runs"
         disabled={running}
-        className="flex items-center gap-1 rounded px-2 py-1 text-sm hover:bg-neutral-800"
+        className="flex items-center gap-1 rounded px-2 py-1 text-xs text-neutral-300 hover:bg-neutral-800"
         onClick={() => setOpen((current) => !current)}
       >
         {running ? (
