@@ -107,10 +107,6 @@ export const engineEndpoints = {
     return answer.models;
   },
   hostedAgent: () => agentJson<{ available: boolean; models: AiModel[] }>("/models/quillmoor"),
-  venice: {
-    /** A fresh wallet made by the agent; its key is stored by the caller. */
-    newWallet: () => agentJson<{ key: string }>("/venice/wallet", send("POST")),
-  },
   auth: {
     status: (provider: string) => agentJson<AuthStatus>(`/auth/${escaped(provider)}`),
     login: (provider: string, method = "browser") =>

@@ -1,5 +1,5 @@
 // The page's one router.
-import { createRouter } from "@tanstack/react-router";
+import { createRouter, ErrorComponent } from "@tanstack/react-router";
 import { errorReporter } from "../hosted/errorReporter";
 import { routeTree } from "./routes";
 
@@ -13,6 +13,8 @@ function buildRouter() {
   const router = createRouter({
     routeTree,
     defaultPreload: "intent",
+    // The router calls the catch handler only around routes that have an error view of their own.
+    defaultErrorComponent: ErrorComponent,
     defaultOnCatch: (error) => errorReporter.report(error, "page"),
     ...firstLoadPending,
   });

@@ -1,7 +1,7 @@
 // The maker's web API: the application's own calls, the community gallery and connected services.
 import { appVersion } from "./appVersion";
 import { experimentAssignment } from "./experimentAssignment";
-import { flushFeedback, queueFeedback, type FeedbackDelivery as QueueDelivery } from "./feedbackQueue";
+import { flushFeedback, queueFeedback } from "./feedbackQueue";
 import { groupConnectedAccounts, projectServices, type ConnectedAccount } from "./connectedServices";
 import { accessToken } from "./hostedClient";
 import { outside } from "../agent/outside";
@@ -10,9 +10,7 @@ import { hostedSettings } from "./hostedSettings";
 import { jsonBody, pathPart, webApiJson, webApiPublicJson, type WebApiRecord } from "./webApiRequest";
 
 export type { ExperimentAssignment } from "./experimentAssignment";
-
-/** How a rating's delivery went, as the views name it ("unavailable" is no longer answered). */
-export type FeedbackDelivery = QueueDelivery | "unavailable";
+export type { FeedbackDelivery } from "./feedbackQueue";
 
 export interface AppFeedback {
   message?: string;

@@ -1,7 +1,7 @@
 // The bottom of the "Agent" tab: the run's status line, the choice of AI, the selection that goes
 // along, and the prompt box with its buttons (send or steer, compare, cancel, dictation, talk).
 import { Columns2, Send, Square } from "lucide-react";
-import { useEffect, useRef, useState } from "react";
+import { useContext, useEffect, useRef, useState } from "react";
 import type { CodeSelection, RunEventEnvelope } from "../agent/runs";
 import { EngineModelPicker } from "./EngineModelPicker";
 import { IconButton } from "./IconButton";
@@ -14,6 +14,8 @@ import { DictationButton, TalkButton, TalkStatus, useTalkMode, useTalkWindowEven
 import { useHeadsetVoiceBridge } from "../preview/headset/useHeadsetVoiceBridge";
 import type { AgentRun } from "./useAgentRun";
 import { messageOf } from "../ui/errorMessage";
+import { Reveal } from "../ui/motionPresets";
+import { PaneShown } from "../ui/paneShown";
 
 export function Composer({
   run,
@@ -50,7 +52,7 @@ export function Composer({
     run.running ? (run.steer(text) ?? Promise.resolve()) : run.start(text, undefined, { voice: true });
   const conversation = useTalkMode(run.events as RunEventEnvelope[], voiceSend);
   useTalkWindowEvents(conversation);
-  useHeadsetVoiceBridge(projectId, run.events as RunEventEnvelope[], voiceSend);
+  const headsetTalk = useHeadsetVoiceBridge(projectId, run.events as RunEventEnvelope[], voiceSend);
 
   async function send(compare: boolean) {
     const text = composerText;
@@ -78,9 +80,11 @@ export function Composer({
     }
   }
 
+  // The panel stays mounted behind the Skills tab; coming back to it means typing again.
+  const shown = useContext(PaneShown);
   useEffect(() => {
-    composerRef.current?.focus();
-  }, []);
+    if (shown) composerRef.current?.focus();
+  }, [shown]);
 
   const blank = composerText.trim() === "";
   const placeholder = run.running
@@ -97,6 +101,10 @@ export function Composer({
       {!inCloud && <ConnectedServicesPicker projectId={projectId} />}
       <SelectionNote selection={run.running ? null : selection} onClear={() => onClearSelection()} />
       <TalkStatus conversation={conversation} />
+      <Reveal kind="expand" className="text-xs text-sky-300">
+        {headsetTalk &&
+          "Talking from the headset: what you say there is sent here, and the agent answers in the headset."}
+      </Reveal>
       {(sendError || conversation.error) && (
         <div role="alert" className="max-h-24 overflow-auto text-xs wrap-anywhere text-rose-400">
           {sendError ?? conversation.error}

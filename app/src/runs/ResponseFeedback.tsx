@@ -20,7 +20,6 @@ export const feedbackNotes = new Map<FeedbackDelivery, string>([
   ["sent", "Thanks — sent to Quillmoor."],
   ["signed_out", "Saved. It will be sent once you sign in to your Quillmoor account (Settings)."],
   ["failed", "Saved. Quillmoor could not be reached right now; it will be sent automatically later."],
-  ["unavailable", "Saved. Sending feedback to Quillmoor is not available yet."],
 ]);
 
 export function ResponseFeedback({

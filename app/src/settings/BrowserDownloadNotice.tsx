@@ -4,8 +4,18 @@ import { downloadNotice } from "./components/componentTexts";
 import { useComponents } from "./components/useComponents";
 
 export function BrowserDownloadNotice() {
-  const notice = downloadNotice(useComponents().data);
+  const record = useComponents().data;
+  const notice = downloadNotice(record);
   if (notice === null) return null;
+  if (record?.browser.download?.status === "failed")
+    return (
+      <p
+        role="alert"
+        className="rounded-md border border-amber-500/30 bg-amber-500/10 px-3 py-2 text-sm text-amber-200"
+      >
+        {notice}
+      </p>
+    );
   return (
     <p role="status" className="rounded border border-neutral-700 px-3 py-2 text-sm text-neutral-300">
       {notice}

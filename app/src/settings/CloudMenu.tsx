@@ -1,4 +1,5 @@
 // Where a project's agent runs: the button in the project's header and its menu of cloud actions.
+import { Link } from "@tanstack/react-router";
 import { useQuery } from "../ui/queries";
 import { Cloud, Laptop, Loader2 } from "lucide-react";
 import { useRef, useState } from "react";
@@ -10,10 +11,10 @@ import { useSession } from "../hosted/useSession";
 import { confirmAction } from "../shell/dialogs";
 import { useDismiss } from "../ui/useDismiss";
 import { cloudMenuItems, placeLabel, restoreQuestion, type MenuItem } from "./cloud/cloudMenuItems";
-import { cloudProviderLabel } from "./cloud/providers";
+import { cloudProviderLabel, quillmoorCloud } from "./cloud/providers";
 import { cloudCredentials, cloudSettingsKeys } from "./cloudCredentials";
-import { SectionLink } from "./purchases/SectionLink";
 import { messageOf } from "../ui/errorMessage";
+import { Swap } from "../ui/motionPresets";
 
 async function perform(projectId: string, item: MenuItem): Promise<void> {
   if (item.action === "leave") return api.cloud.leave(projectId);
@@ -28,7 +29,24 @@ async function perform(projectId: string, item: MenuItem): Promise<void> {
   }
 }
 
-function StateText({ cloud }: { cloud: CloudState }) {
+function ItemButtons({ items, onAct }: { items: readonly MenuItem[]; onAct: (item: MenuItem) => void }) {
+  return items.map((item) => (
+    <button key={item.label} type="button" className="text-left text-sky-400" onClick={() => onAct(item)}>
+      {item.label}
+    </button>
+  ));
+}
+
+/** A cloud project's menu: where it runs, its version with the update, its sharing, then its actions. */
+function CloudProjectMenu({
+  cloud,
+  items,
+  onAct,
+}: {
+  cloud: CloudState;
+  items: readonly MenuItem[];
+  onAct: (item: MenuItem) => void;
+}) {
   const label = cloudProviderLabel(cloud.provider ?? "");
   const tail =
     cloud.state === "paused"
@@ -36,6 +54,7 @@ function StateText({ cloud }: { cloud: CloudState }) {
       : cloud.state === "gone"
         ? ", but its sandbox no longer exists."
         : ".";
+  const update = items.filter((item) => item.action === "update");
   return (
     <>
       <p>
@@ -48,11 +67,58 @@ function StateText({ cloud }: { cloud: CloudState }) {
           is.
         </p>
       )}
+      <ItemButtons items={update} onAct={onAct} />
+      {cloud.provider === quillmoorCloud && update.length > 0 && (
+        <p className="text-xs text-neutral-400">
+          Starts a new Cloud Agent with this version and moves the project to it (1 Credit). Takes a minute or
+          two.
+        </p>
+      )}
       {cloud.shared && (
         <p className="text-neutral-400">
           Shared with your team: teammates can open it, and its Credits come from the team.
         </p>
       )}
+      <ItemButtons items={items.filter((item) => item.action !== "update")} onAct={onAct} />
+    </>
+  );
+}
+
+/** A local project's menu: the moves to the hosted cloud, or the way to sign in, then the other clouds. */
+function LocalProjectMenu({
+  signedIn,
+  items,
+  onAct,
+}: {
+  signedIn: boolean;
+  items: readonly MenuItem[];
+  onAct: (item: MenuItem) => void;
+}) {
+  const hosted = (item: MenuItem) => item.provider === quillmoorCloud;
+  return (
+    <>
+      <p>
+        Move this project to the cloud: the agent, its commands and the preview run there and keep going when
+        this computer sleeps. You can move it back at any time.
+      </p>
+      {signedIn ? (
+        <>
+          <ItemButtons items={items.filter(hosted)} onAct={onAct} />
+          <p className="text-xs text-neutral-400">Uses 1 Credit for every 10 minutes it runs.</p>
+        </>
+      ) : (
+        <p>
+          Cloud Agents need a Quillmoor account.{" "}
+          <Link to="/settings" className="text-sky-400 underline">
+            Sign in
+          </Link>
+        </p>
+      )}
+      <ItemButtons items={items.filter((item) => !hosted(item))} onAct={onAct} />
+      <p className="text-xs text-neutral-400">
+        In the cloud the agent needs an API key account. A ChatGPT or Claude subscription sign-in stays on
+        this computer.
+      </p>
     </>
   );
 }
@@ -91,6 +157,8 @@ export function CloudMenu(props: { projectId: string; cloud: CloudState | undefi
   const teamName = team.data?.team?.name ?? null;
   const items = cloudMenuItems(cloud, { signedIn: !!session, teamName, configured: configured.data ?? [] });
 
+  const buttonText = running ? (info.data?.step ?? "Working…") : placeLabel(cloud);
+
   const act = async (item: MenuItem) => {
     if (item.action === "restore" && !(await confirmAction(restoreQuestion))) return;
     setRunning(true);
@@ -113,7 +181,7 @@ export function CloudMenu(props: { projectId: string; cloud: CloudState | undefi
         type="button"
         title="Where this project's agent runs"
         disabled={running}
-        className="flex items-center gap-1 rounded px-2 py-1 text-sm hover:bg-neutral-800"
+        className="flex items-center gap-1 rounded px-2 py-1 text-xs text-neutral-300 hover:bg-neutral-800"
         onClick={() => setOpen((current) => !current)}
       >
         {running ? (
@@ -123,7 +191,7 @@ export function CloudMenu(props: { projectId: string; cloud: CloudState | undefi
         ) : (
           <Laptop size={14} />
         )}
-        {running ? (info.data?.step ?? "Working…") : placeLabel(cloud)}
+        <Swap id={buttonText}>{buttonText}</Swap>
       </button>
       {error && (
         <div className="absolute right-0 z-20 mt-1 w-72 rounded border border-red-800 bg-neutral-900 p-2 text-sm">
@@ -139,42 +207,9 @@ export function CloudMenu(props: { projectId: string; cloud: CloudState | undefi
           className="absolute right-0 z-20 mt-1 flex w-80 flex-col gap-2 rounded border border-neutral-700 bg-neutral-900 p-3 text-sm"
         >
           {cloud ? (
-            <StateText cloud={cloud} />
+            <CloudProjectMenu cloud={cloud} items={items} onAct={(item) => void act(item)} />
           ) : (
-            <p>
-              Move this project to the cloud: the agent, its commands and the preview run there and keep going
-              when this computer sleeps. You can move it back at any time.
-            </p>
-          )}
-          {!cloud && !session && (
-            <p>
-              Cloud Agents need a Quillmoor account. <SectionLink section="account">Sign in</SectionLink>
-            </p>
-          )}
-          {items.map((item) => (
-            <button
-              key={item.label}
-              type="button"
-              className="text-left text-sky-400"
-              onClick={() => void act(item)}
-            >
-              {item.label}
-            </button>
-          ))}
-          {cloud?.provider === "quillmoor" && items.some((item) => item.action === "update") && (
-            <p className="text-xs text-neutral-400">
-              Starts a new Cloud Agent with this version and moves the project to it (1 Credit). Takes a
-              minute or two.
-            </p>
-          )}
-          {!cloud && session && (
-            <p className="text-xs text-neutral-400">Uses 1 Credit for every 10 minutes it runs.</p>
-          )}
-          {!cloud && (
-            <p className="text-xs text-neutral-400">
-              In the cloud the agent needs an API key account. A ChatGPT or Claude subscription sign-in stays
-              on this computer.
-            </p>
+            <LocalProjectMenu signedIn={!!session} items={items} onAct={(item) => void act(item)} />
           )}
         </div>
       )}

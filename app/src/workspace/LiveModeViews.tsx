@@ -11,7 +11,7 @@ export function PreviewErrorLines({ workspace }: { workspace: Workspace }) {
   const { preview } = workspace;
   return (
     <>
-      {[preview.startError, preview.design.error, preview.animate.error].map((message, index) => (
+      {[preview.startError, preview.animate.error, preview.design.error].map((message, index) => (
         <Reveal key={index} className="border-b border-neutral-800 px-3 py-1 text-xs text-amber-400">
           {message}
         </Reveal>

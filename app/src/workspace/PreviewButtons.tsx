@@ -1,4 +1,5 @@
-// The project page's preview buttons: Reload preview, and the Design and Animate modes.
+// The project page's preview buttons after the view switcher: the Animate and Design modes, and
+// Reload preview.
 import { RefreshCw } from "lucide-react";
 import type { Workspace } from "./workspace";
 
@@ -11,6 +12,29 @@ export function PreviewButtons({ workspace }: { workspace: Workspace }) {
   const showsPreview = view === "preview" || view === "split";
   return (
     <>
+      {preview.liveModes && (
+        <>
+          <button
+            type="button"
+            aria-pressed={animate.open}
+            disabled={installing || starting || animate.opening}
+            className={modeButton}
+            onClick={preview.toggleAnimate}
+          >
+            {animate.opening ? "Opening animation…" : "Animate"}
+          </button>
+          <button
+            type="button"
+            aria-pressed={design.open}
+            title="Design the scene's panels, buttons and sliders: each interface flat and straight on, or in the scene"
+            disabled={installing || starting || design.opening || animate.open}
+            className={modeButton}
+            onClick={preview.toggleDesign}
+          >
+            {design.opening ? "Opening design…" : "Design"}
+          </button>
+        </>
+      )}
       {!native && showsPreview && (
         <button
           type="button"
@@ -22,29 +46,6 @@ export function PreviewButtons({ workspace }: { workspace: Workspace }) {
         >
           <RefreshCw size={14} />
         </button>
-      )}
-      {preview.liveModes && (
-        <>
-          <button
-            type="button"
-            aria-pressed={design.open}
-            title="Design the scene's panels, buttons and sliders: each interface flat and straight on, or in the scene"
-            disabled={installing || starting || design.opening || animate.open}
-            className={modeButton}
-            onClick={preview.toggleDesign}
-          >
-            {design.opening ? "Opening design…" : "Design"}
-          </button>
-          <button
-            type="button"
-            aria-pressed={animate.open}
-            disabled={installing || starting || animate.opening}
-            className={modeButton}
-            onClick={preview.toggleAnimate}
-          >
-            {animate.opening ? "Opening animation…" : "Animate"}
-          </button>
-        </>
       )}
     </>
   );

@@ -1,5 +1,6 @@
 // The right-hand pane: its tabs from the slot table; a pane kept mounted is only hidden.
 import { useState } from "react";
+import { PaneShown } from "../ui/paneShown";
 import { PaneBoundary } from "./PaneBoundary";
 import { sidePanes } from "./slots";
 import { TabButton } from "./TabButton";
@@ -19,7 +20,9 @@ export function SidePane({ workspace, initial }: { workspace: Workspace; initial
       {sidePanes.map((pane) =>
         pane.keepMounted ? (
           <div key={pane.id} className={pane.className} hidden={active !== pane.id}>
-            <PaneBoundary where={`pane-${pane.id}`}>{pane.render(workspace)}</PaneBoundary>
+            <PaneShown value={active === pane.id}>
+              <PaneBoundary where={`pane-${pane.id}`}>{pane.render(workspace)}</PaneBoundary>
+            </PaneShown>
           </div>
         ) : (
           active === pane.id && (

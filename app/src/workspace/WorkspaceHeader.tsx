@@ -1,11 +1,12 @@
 // The project page's header: the way back, the project's name, the menus from the slot table, the
-// install state and cost, the feedback buttons and the view switcher.
+// install state and cost, the feedback buttons, then the view switcher and the preview's buttons.
 import { Link } from "@tanstack/react-router";
 import { ArrowLeft } from "lucide-react";
 import { Fragment } from "react";
-import { OutsideName } from "../ui/outsideText";
+import { OutsideName, sanitizeText } from "../ui/outsideText";
 import { InstallStatus } from "./InstallStatus";
 import { FeedbackButton, SurveyButton } from "./lentPieces";
+import { PreviewButtons } from "./PreviewButtons";
 import { ProjectCost } from "./ProjectCost";
 import { headerMenus } from "./slots";
 import { ViewSwitcher } from "./ViewSwitcher";
@@ -14,11 +15,16 @@ import type { Workspace } from "./workspace";
 export function WorkspaceHeader({ workspace }: { workspace: Workspace }) {
   const { id, project, installing } = workspace;
   return (
-    <header className="flex flex-wrap items-center gap-3 border-b border-neutral-800 px-3 py-2 text-sm">
+    <header className="flex flex-wrap items-center gap-2 border-b border-neutral-800 px-3 py-2 text-sm">
       <Link to="/" aria-label="Back to projects" className="text-neutral-400 hover:text-neutral-100">
         <ArrowLeft size={16} />
       </Link>
-      <h1 className="min-w-0 truncate font-medium text-neutral-100">
+      {/* The name counts as narrow when the row is laid out and then takes what room is left, so a long
+          name is cut short rather than pushing the view switcher onto a second row. */}
+      <h1
+        className="max-w-fit min-w-16 flex-1 truncate font-medium text-neutral-100"
+        title={project ? sanitizeText(project.name || project.id) : undefined}
+      >
         {project ? <OutsideName text={project.name || project.id} /> : "…"}
       </h1>
       {headerMenus.map((menu) => (
@@ -31,6 +37,7 @@ export function WorkspaceHeader({ workspace }: { workspace: Workspace }) {
         <SurveyButton />
       </span>
       <ViewSwitcher workspace={workspace} />
+      <PreviewButtons workspace={workspace} />
     </header>
   );
 }

@@ -13,7 +13,6 @@ import { AssetsPanel } from "../runs/assets/AssetsPanel";
 import { ProjectMemoryPanel } from "../runs/projectMemory";
 import { CloudMenu } from "../settings/CloudMenu";
 import { HistoryMenu } from "./HistoryMenu";
-import { PreviewButtons } from "./PreviewButtons";
 import { GitHubMenu } from "./GitHubMenu";
 import { PublishMenu } from "./lentPieces";
 import { WorldsMenu } from "./WorldsMenu";
@@ -67,7 +66,7 @@ export const headerMenus: readonly HeaderMenuSlot[] = [
   {
     id: "cloud",
     render: ({ id, project, native, movedCloud }) =>
-      !native && <CloudMenu projectId={id} cloud={project?.cloud} onMoved={movedCloud} />,
+      project && !native && <CloudMenu projectId={id} cloud={project?.cloud} onMoved={movedCloud} />,
   },
   {
     id: "github",
@@ -92,7 +91,6 @@ export const headerMenus: readonly HeaderMenuSlot[] = [
       />
     ),
   },
-  { id: "preview", render: (workspace) => <PreviewButtons workspace={workspace} /> },
 ];
 
 function codePane({ code, replay, setPageError, view, preview }: Workspace) {
@@ -187,6 +185,7 @@ export const viewModes: readonly ViewModeSlot[] = [
     label: " Preview",
     icon: <Eye size={14} />,
     preview: "preview",
+    startingLabel: "starting…",
     centre: (workspace) =>
       workspace.previewShown ? { key: "preview", content: previewLayout(workspace, false) } : null,
   },

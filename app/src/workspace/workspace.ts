@@ -82,6 +82,8 @@ export interface ViewModeSlot {
   icon: ReactNode;
   title?: string;
   preview?: PreviewTarget;
+  /** The label while a preview start runs. */
+  startingLabel?: string;
   centre: (workspace: Workspace) => CentreContent | null;
 }
 

@@ -76,6 +76,15 @@ describe("endpoint requests", () => {
       "POST /runs/r1/feedback",
       { targetSeq: 4, rating: "up" },
     ],
+    ["a provider's models", () => api.models("openai"), "GET /models/openai?", undefined],
+    [
+      "a node's models read afresh",
+      () => api.models("routstr", true, "https://node.example/v1"),
+      "GET /models/routstr?refresh=1&node=https%3A%2F%2Fnode.example%2Fv1",
+      undefined,
+    ],
+    ["engines read afresh", () => api.engines(true), "GET /engines?refresh=1", undefined],
+    ["usage of every project", () => api.usage(), "GET /usage", undefined],
   ])("%s", async (_case, call, request, body) => {
     const calls = stubFetch(() => json({}));
     await call();
@@ -110,6 +119,19 @@ describe("endpoint requests", () => {
     expect(calls[0].headers.get("content-type")).toBe("application/json");
     expect(calls[0].init.body).toBeInstanceOf(Blob);
     expect(await blobText(calls[0].init.body as Blob)).toBe(JSON.stringify(body));
+  });
+
+  it("saves a film as its raw bytes with their own type, its facts only in the query", async () => {
+    const calls = stubFetch(() => json({ path: "films/a.mp4" }));
+    const video = new Blob(["frames"], { type: "video/mp4" });
+    const metadata = { title: "A & B", projection: "flat", stereo: "mono" } as const;
+    await api.films.save("p1", video, metadata);
+    expect(calls[0].init.method).toBe("POST");
+    expect(calls[0].url).toBe(
+      `http://127.0.0.1:6100/projects/p1/films?metadata=${encodeURIComponent(JSON.stringify(metadata))}`,
+    );
+    expect(calls[0].headers.get("content-type")).toBe("video/mp4");
+    expect(calls[0].init.body).toBe(video);
   });
 
   it("writes the feedback's targetSeq first", async () => {

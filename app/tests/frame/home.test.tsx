@@ -17,7 +17,10 @@ vi.mock("../../src/agent", async (original) => {
   return { ...actual, api: { ...actual.api, cloud: { team: async () => team, join: vi.fn() } } };
 });
 
+vi.mock("../../src/catalogs/template-picker", () => ({ TemplatePicker: () => <p>template picker</p> }));
+
 const { projectDetails, ProjectList } = await import("../../src/frame/home/ProjectList");
+const { HomeScreen } = await import("../../src/frame/home/HomeScreen");
 const { readProject } = await import("../../src/agent/projects");
 const { TeamProjects } = await import("../../src/frame/home/TeamProjects");
 
@@ -110,4 +113,17 @@ describe("team projects", () => {
     await new Promise((resolve) => setTimeout(resolve, 20));
     expect(view.container.innerHTML).toBe("");
   });
+});
+
+it("lays the creation form out as Name, the template picker, then Create", () => {
+  render(
+    <QueryClientProvider client={new QueryClient({ defaultOptions: { queries: { retry: false } } })}>
+      <HomeScreen />
+    </QueryClientProvider>,
+  );
+  const form = screen.getByPlaceholderText("My XR scene").closest("form")!;
+  const parts = [...form.querySelectorAll("input, p, button")].map((element) =>
+    element instanceof HTMLInputElement ? "Name" : element.textContent?.trim(),
+  );
+  expect(parts.slice(0, 3)).toEqual(["Name", "template picker", "Create"]);
 });

@@ -4,7 +4,15 @@ import { afterEach, describe, expect, it, vi } from "vitest";
 import { AgentPanel } from "../../src/runs/AgentPanel";
 import type { CodeSelection, RunEvent, RunEventEnvelope } from "../../src/agent/runs";
 import type { AgentRun } from "../../src/runs/useAgentRun";
+import { PaneShown } from "../../src/ui/paneShown";
 import { fakeRun } from "../support/fakeRun";
+
+const headset = vi.hoisted(() => ({
+  session: null as null | { id: string; url: string; projectId: string },
+}));
+vi.mock("../../src/preview/headset/useHeadsetVoiceBridge", () => ({
+  useHeadsetVoiceBridge: () => headset.session,
+}));
 
 afterEach(cleanup);
 
@@ -17,26 +25,29 @@ const env = (seq: number, event: RunEvent): RunEventEnvelope => ({
 
 const selection: CodeSelection = { path: "src/main.js", fromLine: 3, toLine: 5, text: "x" };
 
-function renderPanel(run: AgentRun, props: Partial<Parameters<typeof AgentPanel>[0]> = {}) {
+function renderPanel(run: AgentRun, props: Partial<Parameters<typeof AgentPanel>[0]> = {}, shown = true) {
   const onClearSelection = vi.fn();
   const onSnapshot = vi.fn();
   const client = new QueryClient({ defaultOptions: { queries: { retry: false } } });
-  render(
+  const panel = (paneShown: boolean) => (
     <QueryClientProvider client={client}>
-      <AgentPanel
-        run={run}
-        projectId="p1"
-        inCloud={false}
-        installing={false}
-        onSnapshot={onSnapshot}
-        selection={selection}
-        onClearSelection={onClearSelection}
-        onReverted={vi.fn()}
-        {...props}
-      />
-    </QueryClientProvider>,
+      <PaneShown value={paneShown}>
+        <AgentPanel
+          run={run}
+          projectId="p1"
+          inCloud={false}
+          installing={false}
+          onSnapshot={onSnapshot}
+          selection={selection}
+          onClearSelection={onClearSelection}
+          onReverted={vi.fn()}
+          {...props}
+        />
+      </PaneShown>
+    </QueryClientProvider>
   );
-  return { onClearSelection, onSnapshot };
+  const view = render(panel(shown));
+  return { onClearSelection, onSnapshot, show: (paneShown: boolean) => view.rerender(panel(paneShown)) };
 }
 
 function type(text: string) {
@@ -166,5 +177,32 @@ describe("AgentPanel", () => {
     expect(screen.getByRole("alert").textContent).toBe("The connection dropped.");
     fireEvent.click(screen.getByText("Retry"));
     expect(run.retryConnection).toHaveBeenCalled();
+  });
+
+  it("focuses the composer each time the panel shows again", () => {
+    const { show } = renderPanel(fakeRun(), {}, false);
+    const composer = screen.getByRole("textbox");
+    expect(document.activeElement).not.toBe(composer);
+    show(true);
+    expect(document.activeElement).toBe(composer);
+    composer.blur();
+    show(false);
+    show(true);
+    expect(document.activeElement).toBe(composer);
+  });
+
+  it("says while a headset talk session of the project runs that the headset talks here", () => {
+    const line =
+      "Talking from the headset: what you say there is sent here, and the agent answers in the headset.";
+    headset.session = { id: "s1", url: "https://example.test/talk", projectId: "p1" };
+    try {
+      renderPanel(fakeRun());
+      expect(screen.getByText(line)).toBeTruthy();
+    } finally {
+      headset.session = null;
+    }
+    cleanup();
+    renderPanel(fakeRun());
+    expect(screen.queryByText(line)).toBeNull();
   });
 });

@@ -64,7 +64,6 @@ describe("ResponseFeedback", () => {
   it.each([
     ["sent", "Thanks — sent to Quillmoor."],
     ["failed", "Saved. Quillmoor could not be reached right now; it will be sent automatically later."],
-    ["unavailable", "Saved. Sending feedback to Quillmoor is not available yet."],
   ])("says how the delivery went: %s", async (delivery, note) => {
     mocks.queue.mockResolvedValue(delivery);
     renderBar();

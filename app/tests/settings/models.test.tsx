@@ -12,6 +12,7 @@ import {
   priceUnit,
   type ModelPickerProps,
 } from "../../src/settings/models";
+import { matchingModels, noFilters } from "../../src/settings/models/pickerList";
 
 afterEach(cleanup);
 
@@ -242,6 +243,24 @@ describe("ModelPicker rows", () => {
     const { panel, onChange } = openPicker({ models, fallback: "Default" });
     fireEvent.click(within(panel).getByRole("listbox"));
     expect(onChange).not.toHaveBeenCalled();
+  });
+
+  test("Cheapest sorts by the read price; only models without one go last", () => {
+    const models: AiModel[] = [
+      { id: "none" },
+      { id: "dear", inputUsd: 3, outputUsd: 15 },
+      { id: "free", inputUsd: 0, outputUsd: 0 },
+      { id: "readonly", inputUsd: 1 },
+      { id: "credits", inputCredits: 0.5, outputCredits: 1 },
+    ];
+    const cheapest = { ...noFilters, order: "cheapest" as const };
+    expect(matchingModels(models, cheapest, "usd").map((model) => model.id)).toEqual([
+      "free",
+      "readonly",
+      "dear",
+      "none",
+      "credits",
+    ]);
   });
 
   test("orders keep the given order among equals; models without a price sort last", () => {

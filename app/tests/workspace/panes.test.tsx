@@ -1,6 +1,8 @@
 import { cleanup, fireEvent, render, screen } from "@testing-library/react";
 import { MotionGlobalConfig } from "motion";
+import { useContext } from "react";
 import { afterAll, afterEach, beforeAll, describe, expect, it, vi } from "vitest";
+import { PaneShown } from "../../src/ui/paneShown";
 import type { Project } from "../../src/agent";
 import type { Workspace, WorkspaceView } from "../../src/workspace/workspace";
 
@@ -19,7 +21,7 @@ const failing = vi.hoisted(() => ({ agentPanel: false }));
 vi.mock("../../src/runs/AgentPanel", () => ({
   AgentPanel: () => {
     if (failing.agentPanel) throw new Error("a view that fails");
-    return <p>agent panel</p>;
+    return <p data-shown={useContext(PaneShown)}>agent panel</p>;
   },
 }));
 
@@ -86,12 +88,14 @@ describe("the left pane", () => {
 });
 
 describe("the right-hand pane", () => {
-  it("keeps the agent panel mounted but hidden while the skills show", () => {
+  it("keeps the agent panel mounted but hidden while the skills show, and tells it when it shows", () => {
     render(<SidePane workspace={workspace()} initial="skills" />);
     expect(screen.getByText("agent panel").parentElement?.hidden).toBe(true);
+    expect(screen.getByText("agent panel").dataset.shown).toBe("false");
     expect(screen.getByText("skills panel")).toBeTruthy();
     fireEvent.click(screen.getByRole("tab", { name: "Agent" }));
     expect(screen.getByText("agent panel").parentElement?.hidden).toBe(false);
+    expect(screen.getByText("agent panel").dataset.shown).toBe("true");
     expect(screen.queryByText("skills panel")).toBeNull();
   });
 });

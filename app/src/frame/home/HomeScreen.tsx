@@ -140,25 +140,23 @@ export function HomeScreen() {
       <BrowserDownloadNotice />
 
       <form onSubmit={submit} className="flex flex-col gap-2">
+        <label className="flex flex-col gap-1 text-xs text-neutral-400">
+          Name
+          <input
+            value={name}
+            onChange={(event) => setName(event.target.value)}
+            placeholder="My XR scene"
+            className="rounded-md border border-neutral-800 bg-neutral-900 px-2 py-1.5 text-sm text-neutral-100"
+          />
+        </label>
         <TemplatePicker value={template} onChange={setTemplate} />
-        <div className="flex flex-wrap items-end gap-2">
-          <label className="flex flex-1 flex-col gap-1 text-xs text-neutral-400">
-            Name
-            <input
-              value={name}
-              onChange={(event) => setName(event.target.value)}
-              placeholder="My XR scene"
-              className="rounded-md border border-neutral-800 bg-neutral-900 px-2 py-1.5 text-sm text-neutral-100"
-            />
-          </label>
-          <button
-            type="submit"
-            disabled={!health.isSuccess || create.isPending}
-            className="flex items-center gap-1 rounded-md bg-violet-600 px-3 py-1.5 text-sm font-medium hover:bg-violet-500 disabled:opacity-40"
-          >
-            <Plus size={14} aria-hidden /> Create
-          </button>
-        </div>
+        <button
+          type="submit"
+          disabled={!health.isSuccess || create.isPending}
+          className="flex items-center gap-1 self-start rounded-md bg-violet-600 px-3 py-1.5 text-sm font-medium hover:bg-violet-500 disabled:opacity-40"
+        >
+          <Plus size={14} aria-hidden /> Create
+        </button>
         <Reveal kind="expand" as="p">
           {create.error ? <span className="text-sm text-red-400">{create.error.message}</span> : null}
         </Reveal>

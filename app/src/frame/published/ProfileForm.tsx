@@ -4,6 +4,7 @@ import { useState } from "react";
 import { accountApi } from "../../hosted/accountApi";
 import { hostedKeys, useProfile } from "../../hosted/queries";
 import { useSession } from "../../hosted/useSession";
+import { Reveal } from "../../ui/motionPresets";
 
 export function ProfileForm() {
   const signedIn = Boolean(useSession());
@@ -65,7 +66,9 @@ export function ProfileForm() {
           ? `Your public apps are listed on your page, /@${current} on the Quillmoor site, and each shows that you made it.`
           : "Optional: with a handle, your public apps are listed on a page of yours and show who made them. 3 to 30 letters, digits, _ or -."}
       </p>
-      {save.error ? <p className="text-amber-400">{save.error.message}</p> : null}
+      <Reveal kind="expand" as="p" className="text-amber-400">
+        {save.error?.message}
+      </Reveal>
     </form>
   );
 }

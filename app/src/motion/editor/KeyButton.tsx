@@ -1,11 +1,22 @@
 // One key on a timeline row as a button: selected, retimed and removed from the keyboard, dragged with
-// the pointer. A row shows one of these; its other keys are drawn on the lane.
+// the pointer. A row shows one of these; its other keys are drawn on the lane, and Home, End, Page Up
+// and Page Down take the button to them.
 import { memo, useEffect, useRef } from "react";
 import type { KeyboardEvent } from "react";
 import { frameFraction } from "./timelineScale";
 import { useKeyDrag } from "./useKeyDrag";
 
 export { dragFrame, dragThreshold } from "./useKeyDrag";
+
+/** Where the keyboard takes the row's button: another key of the row. */
+export type KeyStep = "first" | "previous" | "next" | "last";
+
+const stepKeys: ReadonlyMap<string, KeyStep> = new Map([
+  ["Home", "first"],
+  ["PageUp", "previous"],
+  ["PageDown", "next"],
+  ["End", "last"],
+]);
 
 export interface KeyButtonProps {
   track: string;
@@ -24,6 +35,8 @@ export interface KeyButtonProps {
   onRemove: (track: string, frame: number) => void;
   /** The key is held by the pointer (its frame), or let go (null). */
   onHold?: (frame: number | null) => void;
+  /** Offer another key of the row from the keyboard. */
+  onStep?: (from: number, step: KeyStep) => void;
 }
 
 export const KeyButton = memo(function KeyButton(props: KeyButtonProps) {
@@ -48,6 +61,12 @@ export const KeyButton = memo(function KeyButton(props: KeyButtonProps) {
       props.onSelect(track, frame);
       return;
     }
+    const step = stepKeys.get(event.key);
+    if (step !== undefined && props.onStep) {
+      event.preventDefault();
+      props.onStep(frame, step);
+      return;
+    }
     if (locked) return;
     if (event.key === "Delete" || event.key === "Backspace") {
       event.preventDefault();
@@ -68,6 +87,7 @@ export const KeyButton = memo(function KeyButton(props: KeyButtonProps) {
       aria-label={`${label} keyframe ${frame}`}
       title={`Frame ${frame}. Arrow keys move it; Delete removes it.`}
       aria-pressed={marked}
+      aria-keyshortcuts={props.onStep ? "Home PageUp PageDown End" : undefined}
       className={`absolute top-0 -translate-x-1/2 touch-none text-sm leading-5 ${marked ? "text-amber-300" : "text-sky-300"}`}
       style={{ left: `${frameFraction(shownFrame, durationFrames) * 100}%` }}
       onKeyDown={onKeyDown}

@@ -1,13 +1,14 @@
 // One track on the timeline: its object and channel, its removal, the playback range and its keys.
 // The keys are drawn on the lane; one of them is a real button (the row's key for the keyboard), and a
-// press on a drawn key makes it that button for the drag.
-import { memo, useState } from "react";
+// press on a drawn key makes it that button for the drag. From the keyboard the button goes from key to
+// key of the row, so every key can be reached without an element of its own.
+import { memo, useCallback, useState } from "react";
 import type { PointerEvent } from "react";
 import type { MotionTrack } from "../document";
 import { propertyLabel } from "../properties";
-import { KeyButton } from "./KeyButton";
+import { KeyButton, type KeyStep } from "./KeyButton";
 import { KeyDiamonds } from "./KeyDiamonds";
-import { keyAtPoint } from "./keyLane";
+import { keyAtPoint, steppedKeyFrame } from "./keyLane";
 import { frameFraction } from "./timelineScale";
 import { useKeyDrag } from "./useKeyDrag";
 import { namesColumnWidth } from "./useTimelineZoom";
@@ -48,7 +49,23 @@ export const TrackRow = memo(function TrackRow(props: TrackRowProps) {
     onSelect: (frame) => props.onSelectKey(track.id, frame),
     onMove: (from, to) => props.onMoveKey(track.id, from, to),
   });
-  const buttonFrame = pressed ?? props.keyFrame;
+  // The key reached from the keyboard, until the row offers another key (the playhead or a move).
+  const [browsed, setBrowsed] = useState<{ from: number | undefined; frame: number } | null>(null);
+  const browsedFrame =
+    browsed !== null &&
+    browsed.from === props.keyFrame &&
+    track.keys.some((key) => key.frame === browsed.frame)
+      ? browsed.frame
+      : undefined;
+  const buttonFrame = pressed ?? browsedFrame ?? props.keyFrame;
+  const offered = props.keyFrame;
+  const onStep = useCallback(
+    (from: number, step: KeyStep) => {
+      const frame = steppedKeyFrame(track.keys, from, step);
+      if (frame !== undefined) setBrowsed({ from: offered, frame });
+    },
+    [track.keys, offered],
+  );
 
   const onPointerDown = (event: PointerEvent<HTMLDivElement>) => {
     const lane = event.currentTarget.getBoundingClientRect();
@@ -114,12 +131,13 @@ export const TrackRow = memo(function TrackRow(props: TrackRowProps) {
             durationFrames={durationFrames}
             marked={buttonFrame === markedFrame}
             locked={locked}
-            focus={pressed !== null || buttonFrame === focusFrame}
+            focus={pressed !== null || browsedFrame !== undefined || buttonFrame === focusFrame}
             dragTo={pressed !== null ? drag.prospective?.to : undefined}
             onSelect={props.onSelectKey}
             onMove={props.onMoveKey}
             onRemove={props.onRemoveKey}
             onHold={setPressed}
+            onStep={onStep}
           />
         )}
       </div>

@@ -53,6 +53,22 @@ export function reachableKeyFrame(
   return nearestKeyFrame(keys, playhead);
 }
 
+/**
+ * The frame of the first or last key, or of the key before or after the one at `frame`, in keys
+ * sorted by frame; undefined when there is none that way.
+ */
+export function steppedKeyFrame(
+  keys: readonly { frame: number }[],
+  frame: number,
+  step: "first" | "previous" | "next" | "last",
+): number | undefined {
+  if (step === "first") return keys[0]?.frame;
+  if (step === "last") return keys.at(-1)?.frame;
+  const at = firstAtOrAfter(keys, frame);
+  if (step === "previous") return keys[at - 1]?.frame;
+  return keys[keys[at]?.frame === frame ? at + 1 : at]?.frame;
+}
+
 export interface RowWindow {
   /** First row drawn. */
   start: number;

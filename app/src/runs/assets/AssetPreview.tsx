@@ -1,5 +1,5 @@
 // One selected asset: its model viewer, picture, sound or video, and what is known about it.
-import { isGltfPath, pathExtension } from "../../content3d/modelPaths";
+import { isGltfPath, pathExtension, pathName } from "../../content3d/modelPaths";
 import { ModelPreview } from "../../content3d/ModelPreview";
 import type { ProjectAsset } from "../../agent/assets";
 import { formatBytes, hasMediaPreview, hasModelViewer, isUsdScene } from "./assetList";
@@ -16,7 +16,8 @@ export interface AssetPreviewProps {
 
 /** What the preview says about a file it cannot show. */
 export function previewNote(asset: ProjectAsset): string {
-  if (asset.kind === "engine") return `${asset.what}: open the project in its editor to see it.`;
+  if (asset.kind === "engine")
+    return `${asset.what ?? pathName(asset.path)}: open the project in its editor to see it.`;
   if (isUsdScene(asset.path)) return "Open this scene to inspect its layers and edit properties.";
   return `No preview for .${pathExtension(asset.path)} files here.`;
 }

@@ -8,6 +8,7 @@ import { groupConnectedAccounts, projectServices, type ConnectedApp } from "../.
 import { useConnectedAccounts } from "../../hosted/queries";
 import { useSession } from "../../hosted/useSession";
 import { ServiceIcon } from "../../settings/services";
+import { Reveal } from "../../ui/motionPresets";
 import { useDismiss } from "../../ui/useDismiss";
 
 /** The chosen list with the app added at the end, or taken out when it was there. */
@@ -114,31 +115,35 @@ function SignedInPicker({ projectId }: { projectId: string }) {
         {chips.length > 0 ? " Add" : " Connect apps"}
       </button>
       {open && (
-        <>
-          <button
-            type="button"
-            aria-label="Close"
-            className="fixed inset-0 z-40 cursor-default"
-            onClick={() => setOpen(false)}
-          />
-          <div
-            ref={box}
-            className="absolute bottom-full left-0 z-50 mb-1 flex w-72 flex-col gap-2 rounded border border-neutral-700 bg-neutral-950 p-2 shadow-lg"
-          >
-            <p>The agent can use the apps you add here, in this project, from your next request on.</p>
-            <AppList
-              apps={apps}
-              chosen={chosen}
-              loading={accounts.isPending}
-              error={accounts.error}
-              onToggle={toggle}
-            />
-            <Link to="/settings" search={{ section: "services" }} className="underline">
-              {`Connect ${apps.length > 0 ? "another app" : "an app"}`}
-            </Link>
-          </div>
-        </>
+        <button
+          type="button"
+          aria-label="Close"
+          className="fixed inset-0 z-40 cursor-default"
+          onClick={() => setOpen(false)}
+        />
       )}
+      <div ref={box} className="absolute bottom-full left-0 z-50 mb-1 w-72">
+        <Reveal
+          kind="pop"
+          className="flex flex-col gap-2 rounded border border-neutral-700 bg-neutral-950 p-2 shadow-lg"
+        >
+          {open ? (
+            <>
+              <p>The agent can use the apps you add here, in this project, from your next request on.</p>
+              <AppList
+                apps={apps}
+                chosen={chosen}
+                loading={accounts.isPending}
+                error={accounts.error}
+                onToggle={toggle}
+              />
+              <Link to="/settings" search={{ section: "services" }} className="underline">
+                {`Connect ${apps.length > 0 ? "another app" : "an app"}`}
+              </Link>
+            </>
+          ) : null}
+        </Reveal>
+      </div>
     </div>
   );
 }

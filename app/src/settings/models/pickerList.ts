@@ -64,8 +64,8 @@ export const narrowing = (filters: PickerFilters): boolean =>
 function sortKey(order: ModelOrder, unit: PriceUnit): ((model: AiModel) => number) | null {
   if (order === "newest") return (model) => -(model.created ?? 0);
   if (order === "context") return (model) => -(model.contextWindow ?? 0);
-  if (order === "cheapest")
-    return (model) => (modelPriceText(model, unit) === null ? Infinity : (readPrice(model, unit) ?? 0));
+  // A free model and one that lists only its read price still have a read price to sort by.
+  if (order === "cheapest") return (model) => readPrice(model, unit) ?? Infinity;
   return null;
 }
 

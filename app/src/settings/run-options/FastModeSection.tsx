@@ -1,11 +1,9 @@
 // The "Fast mode" section: one switch, stored at once.
 import { Zap } from "lucide-react";
 import { useState } from "react";
+import { hostedSettings } from "../../hosted/hostedSettings";
 import { openExternal } from "../../shell/opener";
 import { fastMode } from "./fastMode";
-
-// The maker's site; reserved domain until the web API client carries the real address.
-const docsUrl = "https://quillmoor.example/docs/fast-mode";
 
 export function FastModeSection() {
   const [on, setOn] = useState(fastMode.get);
@@ -18,7 +16,11 @@ export function FastModeSection() {
         The agent changes large files without rewriting them, finds code by what it does, and reads long build
         output in short form. It works on this computer and in Cloud Agents, and uses Credits: 0.1 to 0.3 for
         most steps, about 1 for a code search.{" "}
-        <button type="button" className="underline" onClick={() => void openExternal(docsUrl)}>
+        <button
+          type="button"
+          className="underline"
+          onClick={() => void openExternal(`${hostedSettings.webApiBase}/docs/fast-mode`)}
+        >
           How it works
         </button>
       </p>

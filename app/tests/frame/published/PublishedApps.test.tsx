@@ -3,12 +3,13 @@ import { cleanup, fireEvent, render, screen } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { skipAnimationsInFile } from "../../support/skipAnimations";
 
-const fake = vi.hoisted(() => ({ apps: vi.fn(), updateApp: vi.fn(), profile: vi.fn() }));
+const fake = vi.hoisted(() => ({ apps: vi.fn(), updateApp: vi.fn(), profile: vi.fn(), setProfile: vi.fn() }));
 vi.mock("../../../src/hosted/accountApi", () => ({
   accountApi: {
     apps: fake.apps,
     updateApp: fake.updateApp,
     profile: fake.profile,
+    setProfile: fake.setProfile,
     rotateKey: vi.fn(),
     deleteApp: vi.fn(),
     domain: vi.fn(),
@@ -20,6 +21,7 @@ vi.mock("../../../src/hosted/useSession", () => ({
 }));
 
 const { PublishedApps } = await import("../../../src/frame/published/PublishedApps");
+const { ProfileForm } = await import("../../../src/frame/published/ProfileForm");
 
 skipAnimationsInFile();
 beforeEach(() => {
@@ -48,13 +50,9 @@ afterEach(() => {
   vi.restoreAllMocks();
 });
 
-function shown() {
+function shown(screenPart = <PublishedApps />) {
   const client = new QueryClient({ defaultOptions: { queries: { retry: false } } });
-  render(
-    <QueryClientProvider client={client}>
-      <PublishedApps />
-    </QueryClientProvider>,
-  );
+  render(<QueryClientProvider client={client}>{screenPart}</QueryClientProvider>);
 }
 
 describe("published apps", () => {
@@ -102,4 +100,14 @@ describe("published apps", () => {
       expect(fake.updateApp).toHaveBeenCalledWith("a1", { category: null, tags: ["a", "b"] }),
     );
   });
+});
+
+it("expands the profile's save error under the form, like the other errors", async () => {
+  fake.setProfile.mockRejectedValue(new Error("That handle is taken."));
+  shown(<ProfileForm />);
+  fireEvent.change(await screen.findByLabelText("Handle"), { target: { value: "eve2" } });
+  fireEvent.click(screen.getByRole("button", { name: "Save" }));
+  const error = await screen.findByText("That handle is taken.");
+  // An expanding element keeps its own layout context.
+  expect(error.style.display).toBe("flow-root");
 });

@@ -145,4 +145,39 @@ describe("TrackRow", () => {
     expect(document.activeElement).toBe(button);
     expect(button.getAttribute("aria-label")).toBe("Position keyframe 10");
   });
+
+  it("takes its key button to every key of the row from the keyboard, each named for its frame", () => {
+    const { props } = mount();
+    const button = screen.getByRole("button", { name: "Position keyframe 40" });
+    const names: (string | null)[] = [];
+    for (const key of ["Home", "PageDown", "PageDown", "PageDown", "PageUp", "End"]) {
+      fireEvent.keyDown(button, { key });
+      names.push(button.getAttribute("aria-label"));
+    }
+    expect(names).toEqual([
+      "Position keyframe 10",
+      "Position keyframe 40",
+      "Position keyframe 90",
+      "Position keyframe 90",
+      "Position keyframe 40",
+      "Position keyframe 90",
+    ]);
+    expect(document.activeElement).toBe(button);
+    // The key reached is the one the other keys act on, without moving the playhead.
+    fireEvent.keyDown(button, { key: "Home" });
+    fireEvent.keyDown(button, { key: "ArrowRight" });
+    expect(props.onMoveKey).toHaveBeenCalledWith("t1", 10, 11);
+    fireEvent.keyDown(button, { key: "Enter" });
+    expect(props.onSelectKey).toHaveBeenCalledWith("t1", 10);
+  });
+
+  it("offers the key at the playhead again once the playhead moves", () => {
+    const { props } = mount();
+    const { rerender } = render(<TrackRow {...props} keyFrame={40} />);
+    const button = screen.getAllByRole("button", { name: "Position keyframe 40" }).at(-1)!;
+    fireEvent.keyDown(button, { key: "End" });
+    expect(button.getAttribute("aria-label")).toBe("Position keyframe 90");
+    rerender(<TrackRow {...props} keyFrame={10} />);
+    expect(button.getAttribute("aria-label")).toBe("Position keyframe 10");
+  });
 });

@@ -4,6 +4,7 @@ import {
   nearestKeyFrame,
   reachableKeyFrame,
   rowWindow,
+  steppedKeyFrame,
 } from "../../../src/motion/editor/keyLane";
 
 const keys = [0, 10, 20, 100].map((frame) => ({ frame }));
@@ -65,6 +66,24 @@ describe("reachableKeyFrame", () => {
     { playhead: 14, focus: 50, expected: 10 },
   ])("playhead $playhead, key to focus $focus: $expected", ({ playhead, focus, expected }) => {
     expect(reachableKeyFrame(keys, playhead, focus)).toBe(expected);
+  });
+});
+
+describe("steppedKeyFrame", () => {
+  it.each([
+    { from: 10, step: "first", expected: 0 },
+    { from: 10, step: "last", expected: 100 },
+    { from: 10, step: "previous", expected: 0 },
+    { from: 10, step: "next", expected: 20 },
+    { from: 0, step: "previous", expected: undefined },
+    { from: 100, step: "next", expected: undefined },
+    { from: 15, step: "next", expected: 20 },
+  ] as const)("from the key at $from, $step is $expected", ({ from, step, expected }) => {
+    expect(steppedKeyFrame(keys, from, step)).toBe(expected);
+  });
+
+  it("has none without keys", () => {
+    expect(steppedKeyFrame([], 0, "first")).toBeUndefined();
   });
 });
 

@@ -10,6 +10,7 @@ import {
   hasMediaPreview,
   hasThumbnail,
 } from "../../../src/runs/assets/assetList";
+import { previewNote } from "../../../src/runs/assets/AssetPreview";
 
 const asset = (path: string, kind: ProjectAsset["kind"], bytes = 100): ProjectAsset => ({
   path,
@@ -111,5 +112,19 @@ describe("counts, filter and folders", () => {
   ])("%j: thumbnail %s, media preview %s", (record, thumbnail, media) => {
     expect(hasThumbnail(record)).toBe(thumbnail);
     expect(hasMediaPreview(record)).toBe(media);
+  });
+});
+
+describe("the note of a file without a preview", () => {
+  it.each<[ProjectAsset, string]>([
+    [
+      { ...asset("Assets/Door.prefab", "engine"), what: "Unity prefab" },
+      "Unity prefab: open the project in its editor to see it.",
+    ],
+    [asset("Assets/Door.prefab", "engine"), "Door.prefab: open the project in its editor to see it."],
+    [asset("scenes/room.usda", "model"), "Open this scene to inspect its layers and edit properties."],
+    [asset("old.fbx", "model"), "No preview for .fbx files here."],
+  ])("%o reads %s", (file, note) => {
+    expect(previewNote(file)).toBe(note);
   });
 });

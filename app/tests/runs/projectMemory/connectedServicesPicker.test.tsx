@@ -59,6 +59,14 @@ describe("ConnectedServicesPicker", () => {
     expect(localStorage.getItem("quillmoor.services.p1")).toBeNull();
   });
 
+  it("pops the list in when it opens", async () => {
+    render(<ConnectedServicesPicker projectId="p1" />);
+    fireEvent.click(screen.getByRole("button", { name: /Connect apps/ }));
+    const popUp = screen.getByText(/^The agent can use the apps you add here/).parentElement!;
+    expect(popUp.style.opacity).toBe("0");
+    await vi.waitFor(() => expect(popUp.style.opacity).toBe("1"), { timeout: 5000 });
+  });
+
   it("shows an unhealthy chosen app amber and offers it disabled in the list", () => {
     localStorage.setItem("quillmoor.services.p1", JSON.stringify(["github", "gone"]));
     render(<ConnectedServicesPicker projectId="p1" />);
