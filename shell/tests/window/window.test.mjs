@@ -14,9 +14,12 @@ import { promisify } from "node:util";
 import assert from "node:assert/strict";
 
 import {
+  keepScreenshot,
   runWindowTest,
   sleep,
   startWindowSession,
+  waitInPage,
+  welcomeAnswered,
 } from "./webdriver.mjs";
 
 const run = promisify(execFile);
@@ -483,7 +486,7 @@ await runWindowTest(
       },
     );
 
-    await check("local storage survives a restart", async () => {
+    await check("local storage and the projects survive a restart", async () => {
       await inPage(`const done = arguments[arguments.length - 1];
         localStorage.setItem("quillmoor.window-test", "kept"); done();`);
       await shellWindow.close();
@@ -492,6 +495,14 @@ await runWindowTest(
       const kept = await inPage(`const done = arguments[arguments.length - 1];
         done(localStorage.getItem("quillmoor.window-test"));`);
       assert.equal(kept, "kept");
+      // The agent keeps its projects in a lasting folder: the home lists the project made above.
+      await welcomeAnswered(shellWindow);
+      await waitInPage(
+        shellWindow,
+        `[...document.querySelectorAll('ul[aria-label="Projects"] a')].some((a) => a.textContent.trim() === "Window")`,
+        "the project made before the restart on the home",
+      );
+      await keepScreenshot(shellWindow, artifacts, "window-restarted-home.png");
     });
   },
 );
