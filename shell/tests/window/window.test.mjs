@@ -486,6 +486,26 @@ await runWindowTest(
       },
     );
 
+    await check("a copy in the build tree says how it updates; published apps ask for a sign-in", async () => {
+      const open = (section, text) =>
+        inPage(
+          `const done = arguments[arguments.length - 1];
+          history.pushState({}, "", "/settings?section=" + arguments[0]);
+          dispatchEvent(new PopStateEvent("popstate"));
+          const wait = (left) => document.body.innerText.includes(arguments[1]) || left === 0
+            ? done(document.body.innerText.includes(arguments[1])) : setTimeout(() => wait(left - 1), 200);
+          wait(150);`,
+          section,
+          text,
+        );
+      assert.ok(await open("updates", "Quillmoor cannot update itself here"), "the updates section");
+      const updates = await inPage(`const done = arguments[arguments.length - 1];
+        done(document.body.innerText);`);
+      assert.ok(!updates.includes("Could not check for updates"), updates);
+      await keepScreenshot(shellWindow, artifacts, "window-updates.png");
+      assert.ok(await open("apps", "Sign in above first."), "the published apps section");
+    });
+
     await check("local storage and the projects survive a restart", async () => {
       await inPage(`const done = arguments[arguments.length - 1];
         localStorage.setItem("quillmoor.window-test", "kept"); done();`);
