@@ -150,6 +150,9 @@ function LoadedPreviewTools({
     replaying.current = { name: chosen.name, golden: chosen.golden, scene: chosen.scene };
     setMode("replaying");
     setStatus(`replaying ${chosen.name}`);
+    // The preview replays in the recording's room; the choice shows that room, not the one before.
+    const recorded = chosen.options.room;
+    if (recorded !== undefined && isRoom(recorded)) setRoom((shown) => (shown === null ? null : recorded));
     postToPreview(frame.current, "replay", replayMessage(chosen, previewReadsText.current));
   };
 
