@@ -31,8 +31,6 @@ export interface RunningAgent {
   pluginRuns: ReadonlyMap<string, string[]>;
   /** Makes the hosted agent available or not. */
   setHostedAgentAvailable(available: boolean): void;
-  /** The certificate (PEM) of the asset thumbnails' TLS listener, which starts on first use. */
-  thumbnailCertificate(): Promise<string>;
   close(): Promise<void>;
 }
 
@@ -72,7 +70,6 @@ export async function startAgent(options: AgentOptions): Promise<RunningAgent> {
     setHostedAgentAvailable: (available: boolean) => {
       service.hostedAgent.available = available;
     },
-    thumbnailCertificate: () => service.thumbnailCertificate(),
     async close() {
       await service.stop();
       await closeServer(server);

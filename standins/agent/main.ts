@@ -1,6 +1,5 @@
 // The agent program: `agent --port 0`, configured by the launcher's environment.
-import { mkdtemp } from "node:fs/promises";
-import { homedir, tmpdir } from "node:os";
+import { homedir } from "node:os";
 import { join } from "node:path";
 import { portArgument, runProgram, watchParent } from "../lib/program.ts";
 import { startAgent } from "./index.ts";
@@ -15,9 +14,17 @@ function listSetting(value: string | undefined): string[] | undefined {
 }
 
 /**
- * Where the user's choice of projects folder is kept. Beside a given projects folder; without one the
- * default folder is new at each start, so the choice goes into the user's config folder, where the
- * next start (after "Save and restart") finds it again.
+ * The default projects folder: the one given, else the application's folder in the desktop's data
+ * folder, so that the projects are there again at the next start.
+ */
+function projectsDirOf(env: NodeJS.ProcessEnv): string {
+  if (env.QUILLMOOR_PROJECTS_DIR) return env.QUILLMOOR_PROJECTS_DIR;
+  return join(env.XDG_DATA_HOME || join(homedir(), ".local", "share"), "com.quillmoor.desktop", "projects");
+}
+
+/**
+ * Where the user's choice of projects folder is kept. Beside a given projects folder; without one, in
+ * the user's config folder, where the next start (after "Save and restart") finds it again.
  */
 function configDirOf(env: NodeJS.ProcessEnv): string | undefined {
   if (env.QUILLMOOR_AGENT_CONFIG_DIR) return env.QUILLMOOR_AGENT_CONFIG_DIR;
@@ -39,8 +46,7 @@ runProgram(async () => {
   const agent = await startAgent({
     token,
     port: portArgument(process.argv.slice(2)),
-    // The program keeps its folder after it stops, so a person can look at what the runs wrote.
-    projectsDir: env.QUILLMOOR_PROJECTS_DIR || (await mkdtemp(join(tmpdir(), "quillmoor-projects-"))),
+    projectsDir: projectsDirOf(env),
     configDir: configDirOf(env),
     projectsRootFromEnv: env.QUILLMOOR_PROJECTS_ROOT || undefined,
     templatesDir: env.QUILLMOOR_TEMPLATES_DIR || undefined,

@@ -36,7 +36,6 @@ import { runRoutes } from "./routes/runs.ts";
 import { assetRoutes } from "./routes/assets.ts";
 import { assetLibraryRoutes } from "./routes/asset-library.ts";
 import { AssetLibrary } from "./asset-library/library.ts";
-import { lazyThumbnailServer } from "./asset-library/thumbnails.ts";
 import { controlRoutes } from "./routes/control.ts";
 import { historyRoutes } from "./routes/history.ts";
 import { settingsRoutes } from "./routes/settings.ts";
@@ -74,8 +73,6 @@ export interface AgentService {
   pluginRuns: ReadonlyMap<string, string[]>;
   /** Cuts every open run event stream (for tests of reconnection); answers how many. */
   dropStreams(): number;
-  /** The asset thumbnails' certificate (PEM), for clients that trust it explicitly. */
-  thumbnailCertificate(): Promise<string>;
   stop(): Promise<void>;
 }
 
@@ -139,7 +136,6 @@ export async function createAgentService(
     runStartHooks: [],
   };
 
-  const thumbnails = lazyThumbnailServer();
   const router = new Router();
   projectRoutes(router, ctx);
   publishingRoutes(router, ctx);
@@ -171,7 +167,7 @@ export async function createAgentService(
   captureRoutes(router, ctx);
   const usdRuntime = new UsdRuntime(options.usdRuntimeDir);
   usdRoutes(router, ctx, usdRuntime);
-  assetLibraryRoutes(router, ctx, new AssetLibrary(thumbnails.get, options.assetLibrary));
+  assetLibraryRoutes(router, ctx, new AssetLibrary(options.assetLibrary));
   paymentRoutes(router, ctx, options);
   cloudRoutes(router, ctx, options);
   const headsets = headsetDesk(options);
@@ -196,7 +192,6 @@ export async function createAgentService(
     errorReports,
     pluginRuns: ctx.pluginRuns ?? new Map(),
     dropStreams: () => ctx.streams.dropAll(),
-    thumbnailCertificate: async () => (await thumbnails.get()).cert,
     async stop() {
       usdRuntime.stop();
       await phones.stopAll();
@@ -209,7 +204,6 @@ export async function createAgentService(
       await codeHost.close();
       await headset.close();
       await ctx.hostedSignIn.close();
-      await thumbnails.close();
     },
   };
 }

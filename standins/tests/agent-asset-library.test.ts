@@ -3,7 +3,6 @@
 // when cancelled or refused.
 import assert from "node:assert/strict";
 import { readdir, readFile } from "node:fs/promises";
-import { request } from "node:https";
 import { join } from "node:path";
 import { describe, test } from "node:test";
 import validator from "gltf-validator";
@@ -65,25 +64,11 @@ describe("searching", () => {
     assert.deepEqual(none, { items: [], total: 0, nextOffset: null });
   });
 
-  test("thumbnails come from a TLS listener with the agent's own certificate", async () => {
+  test("thumbnails are data addresses, which the window takes without trusting a certificate", async () => {
     const { items } = (await search({ query: "hospital bed" })).body;
-    const address = new URL(items[0].thumbnail);
-    assert.equal(address.protocol, "https:");
-    assert.equal(address.hostname, "127.0.0.1");
-    // Without trusting that certificate the image is refused.
-    const answer = await new Promise<{ status: number; type: string }>((resolve, reject) => {
-      request(address, { rejectUnauthorized: false }, (res) => {
-        res.resume();
-        resolve({
-          status: res.statusCode ?? 0,
-          type: String(res.headers["content-type"]),
-        });
-      })
-        .on("error", reject)
-        .end();
-    });
-    assert.deepEqual(answer, { status: 200, type: "image/svg+xml" });
-    await assert.rejects(fetch(address));
+    const image = await fetch(items[0].thumbnail);
+    assert.equal(image.headers.get("content-type"), "image/svg+xml");
+    assert.match(await image.text(), /^<svg /);
   });
 });
 

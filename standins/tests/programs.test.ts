@@ -89,10 +89,11 @@ test("the token stays out of what the agent starts", async () => {
   await once(child, "exit");
 });
 
-test("without a given projects folder, the folder the user chose is used again at the next start", async () => {
-  // Each start makes a new default folder; the choice must not live beside it.
+test("without a given projects folder, the projects and the folder the user chose are there at the next start", async () => {
+  const data = await tempDir();
   const env = {
     QUILLMOOR_SIDECAR_TOKEN: TOKEN,
+    XDG_DATA_HOME: data,
     XDG_CONFIG_HOME: await tempDir(),
     TMPDIR: await tempDir(),
   };
@@ -103,20 +104,32 @@ test("without a given projects folder, the folder the user chose is used again a
       headers: { authorization: `Bearer ${TOKEN}`, "content-type": "application/json" },
       body: body === undefined ? undefined : JSON.stringify(body),
     });
+  const restart = async (agent: { child: ChildProcess }) => {
+    agent.child.kill("SIGTERM");
+    await once(agent.child, "exit");
+    return launch("agent", env);
+  };
   const first = await launch("agent", env);
+  const project = await (
+    await asAgent(first.port, "POST", "/projects", { name: "Stays", template: "blank" })
+  ).json();
+  const second = await restart(first);
+  const places = await (await asAgent(second.port, "GET", "/places")).json();
+  assert.equal(places.default, join(data, "com.quillmoor.desktop", "projects"));
+  assert.equal(places.projectsRoot, places.default);
+  const listed = await (await asAgent(second.port, "GET", "/projects")).json();
+  assert.ok(JSON.stringify(listed).includes(project.id), "the project is listed again");
+
   assert.equal(
-    (await asAgent(first.port, "PUT", "/places", { projectsRoot: chosen, move: true })).status,
+    (await asAgent(second.port, "PUT", "/places", { projectsRoot: chosen, move: true })).status,
     204,
   );
-  first.child.kill("SIGTERM");
-  await once(first.child, "exit");
-
-  const next = await launch("agent", env);
-  const places = await (await asAgent(next.port, "GET", "/places")).json();
-  assert.equal(places.projectsRoot, chosen);
-  assert.notEqual(places.default, chosen);
-  next.child.kill("SIGTERM");
-  await once(next.child, "exit");
+  const third = await restart(second);
+  const moved = await (await asAgent(third.port, "GET", "/places")).json();
+  assert.equal(moved.projectsRoot, chosen);
+  assert.notEqual(moved.default, chosen);
+  third.child.kill("SIGTERM");
+  await once(third.child, "exit");
 });
 
 test("the agent refuses to start without a token", async () => {

@@ -1,7 +1,6 @@
 // The project page's Assets tab for the 3D content suites: a project whose files the test writes,
 // opened as the desktop application, its rows, and what a WebGL canvas shows.
 /* global atob, Blob, createImageBitmap, OffscreenCanvas -- in the page */
-import { X509Certificate, createHash } from "node:crypto";
 import { mkdir, writeFile } from "node:fs/promises";
 import { dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
@@ -37,18 +36,6 @@ export function useAssetsServers(agentOptions = {}) {
 }
 
 /**
- * The browser flag that trusts the agent's asset-thumbnail listener, and only it: its certificate is
- * self-signed and made at each start, so the browser is told the hash of that certificate's key.
- */
-async function thumbnailTrust(agent) {
-  const key = new X509Certificate(await agent.thumbnailCertificate()).publicKey;
-  const hash = createHash("sha256")
-    .update(key.export({ type: "spki", format: "der" }))
-    .digest("base64");
-  return `--ignore-certificate-errors-spki-list=${hash}`;
-}
-
-/**
  * Opens the project's page on its Assets tab; `prepare` (the browser context) runs before the page
  * loads; `close` also checks that the page threw nothing.
  */
@@ -59,7 +46,6 @@ export async function openAssets(servers, id, errorShot, prepare) {
     viewport,
     errorShot,
     prepare,
-    args: [await thumbnailTrust(servers.agent)],
   });
   await app.page.getByRole("tab", { name: "Assets" }).click();
   return app;

@@ -101,6 +101,10 @@ describe("template picker", () => {
         await splat.getByRole("button", { name: "View Splat World details" }).click();
         await dialog.getByRole("heading", { name: "Splat World" }).waitFor();
         await dialog.getByText("An example made from this template: Harbour at Dusk.").waitFor();
+        // The hint reads as its own sentence, never "Built with A …".
+        await dialog
+          .getByText("Gaussian-splat worlds with Spark + World Labs Marble.", { exact: true })
+          .waitFor();
         await dialog
           .getByText("“Make a world of a greenhouse at dawn and put a watering can by the door.”")
           .waitFor();

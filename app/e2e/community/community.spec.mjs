@@ -165,13 +165,17 @@ describe("the community screen", () => {
     },
   );
 
-  it("fails a community read with its message in place of the list", { timeout }, async () => {
+  it("fails a community read with its message and Retry in place of the list", { timeout }, async () => {
     world.hosted.scriptAnswer("GET /api/community", { status: 503, message: "The gallery is resting." });
     try {
       const { page, close } = await openCommunity();
       await page
         .getByText("The list could not be read: The gallery is resting.")
         .waitFor({ timeout: 30_000 });
+      await screenshot(page, "community-read-failed");
+      world.hosted.scriptAnswer("GET /api/community", null);
+      await page.getByRole("button", { name: "Retry" }).click();
+      await card(page, "Orbit Garden").waitFor();
       await close();
     } finally {
       world.hosted.scriptAnswer("GET /api/community", null);

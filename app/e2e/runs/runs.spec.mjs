@@ -163,6 +163,19 @@ describe("agent runs on the project page", () => {
         .click();
       await page.locator(".cm-content").filter({ hasText: "export function createScene" }).waitFor();
       await screenshot(page, "runs-completed");
+
+      // A start that fails keeps the finished run above its failure; the picker said it would fail.
+      const ai = page.locator("select").filter({ has: page.locator('option[value="claude-code"]') });
+      assert.equal(
+        await ai.locator('option[value="claude-code"]').textContent(),
+        "Claude Code (not installed)",
+      );
+      await ai.selectOption("claude-code");
+      await send(page, "Now with Claude Code");
+      await page.getByText("Claude Code (CLI) is not ready: install it and sign in first").waitFor();
+      await page.getByText("I'll work on this: Add a floor to the scene.", { exact: false }).waitFor();
+      await page.getByText("— success —").waitFor();
+      await screenshot(page, "runs-failed-start");
     } finally {
       await close();
     }

@@ -134,6 +134,22 @@ describe("XR fixtures", () => {
         // Offered without reopening the project.
         assert.equal(await replay(page, path), "✓ scene matches · ✓ image matches (0.0% pixels)");
 
+        // At the window's default size, with the agent pane open, the whole bar stays in its pane.
+        await page.setViewportSize({ width: 1280, height: 820 });
+        const outside = await page.getByRole("toolbar", { name: "XR tools" }).evaluate((bar) => {
+          const edge = bar.getBoundingClientRect();
+          return [...bar.children]
+            .filter((child) => {
+              const box = child.getBoundingClientRect();
+              return box.width > 0 && (box.left < edge.left - 0.5 || box.right > edge.right + 0.5);
+            })
+            .map((child) => child.textContent);
+        });
+        assert.deepEqual(outside, []);
+        await status(page).getByText("✓ scene matches").waitFor();
+        await screenshot(page, "xr-toolbar-1280");
+        await page.setViewportSize(viewport);
+
         const scene = await readFile(projectFile(id, "App.jsx"), "utf8");
         await writeFile(projectFile(id, "App.jsx"), scene.replace("[0.8, 1.2, -1]", "[0.5, 1.2, -1]"));
         await writeFile(projectFile(id, "tests/xr/empty.xrrec.json"), '{"iwer":{"frames":[]}}');

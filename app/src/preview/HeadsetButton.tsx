@@ -21,7 +21,7 @@ export function HeadsetButton({ projectId }: { projectId: string }) {
       >
         Headset
       </button>
-      <div ref={panel} className="absolute top-full right-0 z-30 mt-1">
+      <div ref={panel} className="absolute top-full right-0 z-30 mt-1 max-w-[calc(100vw-1rem)]">
         <Reveal kind="pop">
           {open && <HeadsetSharePanel projectId={projectId} onClose={() => setOpen(false)} />}
         </Reveal>

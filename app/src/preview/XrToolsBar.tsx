@@ -47,7 +47,8 @@ export function XrToolsBar({ reloadCount, ...tools }: XrToolsBarProps) {
     <div
       role="toolbar"
       aria-label="XR tools"
-      className="flex min-w-0 items-center gap-2 border-b border-neutral-800 px-2 py-1 text-xs"
+      // Wraps onto a second row rather than push Capture and Headset out of a narrow pane.
+      className="flex min-w-0 flex-wrap items-center gap-x-2 gap-y-1 border-b border-neutral-800 px-2 py-1 text-xs"
     >
       <LoadedPreviewTools key={reloadCount} {...tools} />
       <HeadsetButton projectId={tools.projectId} />
@@ -153,6 +154,9 @@ function LoadedPreviewTools({
     replaying.current = { name: chosen.name, golden: chosen.golden, scene: chosen.scene };
     setMode("replaying");
     setStatus(`replaying ${chosen.name}`);
+    // The preview replays in the recording's room; the choice shows that room, not the one before.
+    const recorded = chosen.options.room;
+    if (recorded !== undefined && isRoom(recorded)) setRoom((shown) => (shown === null ? null : recorded));
     postToPreview(frame.current, "replay", replayMessage(chosen, previewReadsText.current));
   };
 
@@ -233,7 +237,7 @@ function LoadedPreviewTools({
           ))}
         </select>
       )}
-      <span role="status" className="min-w-0 flex-1 truncate text-neutral-400" title={status ?? undefined}>
+      <span role="status" className="min-w-40 flex-1 truncate text-neutral-400" title={status ?? undefined}>
         <Swap id={status ?? ""}>{status}</Swap>
       </span>
       {project && <PreviewCaptureButton project={project} frame={frame} />}

@@ -9,7 +9,8 @@ import { ownValue } from "../agent/outside";
 import type { AiModel } from "../agent/engines";
 import { aiProviders, useAccounts } from "../settings/accounts";
 import { ModelPicker, priceUnit } from "../settings/models";
-import { engineModels } from "../settings/engines";
+import { engineBadge, engineModels } from "../settings/engines";
+import type { Engine } from "../agent/engines";
 import {
   accountLabel,
   chooseEngine,
@@ -24,6 +25,17 @@ import {
 } from "./engineChoice";
 
 const stayLocal = " (stays on this computer)";
+
+const enginePrefixes: Record<string, string> = { "claude-code": "claude", codex: "codex" };
+
+/** " (not installed)" or " (not signed in)" after an engine that cannot run yet, as the settings say. */
+export function notReadyNote(engines: readonly Engine[] | undefined, engineId: string | undefined): string {
+  const prefix = engineId ? enginePrefixes[engineId] : undefined;
+  const engine = engines?.find((e) => e.id === engineId);
+  if (!prefix || !engine) return "";
+  const badge = engineBadge(engine, prefix);
+  return badge.tone === "todo" ? ` (${badge.text})` : "";
+}
 
 export function EngineModelPicker({
   projectId,
@@ -59,7 +71,6 @@ export function EngineModelPicker({
   const engines = useQuery({
     queryKey: engineKeys.engines,
     queryFn: () => api.engines(),
-    enabled: !!choice && choice.engine !== "pi",
     staleTime: 5 * 60_000,
   });
 
@@ -129,7 +140,7 @@ export function EngineModelPicker({
             onChange={(event) => store(choiceFromKey(event.target.value))}
           >
             <option value="" disabled={inCloud && !choiceRunsInCloud(byDefault.choice, accounts.list)}>
-              {`Default: ${choiceLabel(byDefault.choice, accounts.list)}`}
+              {`Default: ${choiceLabel(byDefault.choice, accounts.list)}${notReadyNote(engines.data, byDefault.choice?.engine)}`}
             </option>
             {accounts.list.map((a) => {
               const local = inCloud && !isCloudCapableAccount(a);
@@ -139,8 +150,12 @@ export function EngineModelPicker({
                 </option>
               );
             })}
-            <option value="claude-code" disabled={inCloud}>{`Claude Code${inCloud ? stayLocal : ""}`}</option>
-            <option value="codex" disabled={inCloud}>{`Codex CLI${inCloud ? stayLocal : ""}`}</option>
+            <option value="claude-code" disabled={inCloud}>
+              {`Claude Code${inCloud ? stayLocal : notReadyNote(engines.data, "claude-code")}`}
+            </option>
+            <option value="codex" disabled={inCloud}>
+              {`Codex CLI${inCloud ? stayLocal : notReadyNote(engines.data, "codex")}`}
+            </option>
           </select>
         </label>
         {modelPicker}

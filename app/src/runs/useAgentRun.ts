@@ -40,12 +40,16 @@ export function newestFirst(runs: readonly RunSummary[]): RunSummary[] {
   return [...runs].sort((a, b) => b.createdAt - a.createdAt);
 }
 
-/** The finished runs shown above the open one, oldest first, and how many older ones stay hidden. */
+/**
+ * The finished runs shown above the open one, oldest first, and how many older ones stay hidden. A
+ * start that has no run (yet, or because it failed) comes after every run in the history.
+ */
 export function chooseEarlier(
   history: readonly RunSummary[],
   openRunId: string | null,
+  starting = false,
 ): { chosen: RunSummary[]; olderHidden: number } {
-  if (!openRunId) return { chosen: [], olderHidden: 0 };
+  if (!openRunId && !starting) return { chosen: [], olderHidden: 0 };
   const open = history.find((run) => run.id === openRunId);
   const others = history.filter((run) => run.id !== openRunId);
   const older = open ? others.filter((run) => run.createdAt < open.createdAt) : others;
@@ -82,9 +86,11 @@ export function useAgentRun(
     queryFn: () => api.runs.list(projectId),
   });
   const history = useMemo(() => newestFirst(historyQuery.data ?? []), [historyQuery.data]);
+  // A start that failed before it made a run keeps the conversation above its failure.
+  const starting = snapshot.runId === null && (snapshot.state === "queued" || snapshot.state === "failed");
   const { chosen, olderHidden } = useMemo(
-    () => chooseEarlier(history, snapshot.runId),
-    [history, snapshot.runId],
+    () => chooseEarlier(history, snapshot.runId, starting),
+    [history, snapshot.runId, starting],
   );
 
   const earlierRecords = useQueries({

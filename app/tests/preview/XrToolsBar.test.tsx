@@ -126,6 +126,7 @@ describe("XrToolsBar", () => {
     };
     mocks.rawText.mockResolvedValue(JSON.stringify(fixture));
     const { fromPreview, sent } = setup(["tests/xr/a.xrrec.json", "tests/xr/deep/b.xrrec.json"]);
+    fromPreview({ op: "room", room: "office_small" });
     const choice = screen.getByRole("combobox", { name: "Replay fixture" }) as HTMLSelectElement;
     expect([...choice.options].map((option) => option.text)).toEqual([
       "replay fixture…",
@@ -144,6 +145,8 @@ describe("XrToolsBar", () => {
       options: { mode: "immersive-vr", room: "music_room" },
     });
     expect(screen.getByRole("status").textContent).toBe("replaying a.xrrec.json");
+    // The recording's room, in which the preview replays.
+    expect(screen.getByRole("combobox", { name: "Room" })).toHaveProperty("value", "music_room");
     expect((screen.getByRole("button", { name: "Record" }) as HTMLButtonElement).disabled).toBe(true);
     fromPreview({ op: "replayed", scene: [{ type: "mesh", name: "Cube", position: [0, 2, 0] }] });
     await waitFor(() =>

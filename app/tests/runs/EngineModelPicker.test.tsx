@@ -6,6 +6,7 @@ import { projectAgentChoice } from "../../src/runs/engineChoice";
 import type { AiAccount } from "../../src/settings/accounts";
 
 const accounts = vi.hoisted(() => ({ list: [] as AiAccount[], active: null as string | null, engine: "pi" }));
+const agentEngines = vi.hoisted(() => ({ list: [] as unknown[] }));
 
 vi.mock("../../src/settings/accounts", async (original) => ({
   ...(await original<typeof import("../../src/settings/accounts")>()),
@@ -16,7 +17,7 @@ vi.mock("../../src/settings/accounts", async (original) => ({
   }),
 }));
 vi.mock("../../src/agent", () => ({
-  api: { models: async () => [], engines: async () => [] },
+  api: { models: async () => [], engines: async () => agentEngines.list },
 }));
 vi.mock("@tanstack/react-router", () => ({
   Link: ({ children, to }: { children: React.ReactNode; to: string }) => <a href={to}>{children}</a>,
@@ -28,6 +29,7 @@ beforeEach(() => {
   accounts.list = [];
   accounts.active = null;
   accounts.engine = "pi";
+  agentEngines.list = [];
 });
 
 function renderPicker(inCloud: boolean) {
@@ -65,5 +67,17 @@ describe("EngineModelPicker", () => {
     projectAgentChoice.set("p1", { engine: "codex" });
     renderPicker(true);
     expect(screen.getByText("Add one in Settings").getAttribute("href")).toBe("/settings");
+  });
+
+  it("marks the engines that cannot run yet, as the settings do", async () => {
+    agentEngines.list = [
+      { id: "claude-code", label: "Claude Code", checks: [{ code: "claude_missing", message: "" }] },
+      { id: "codex", label: "Codex", checks: [{ code: "codex_auth_required", message: "" }] },
+    ];
+    accounts.engine = "codex";
+    renderPicker(false);
+    expect(await screen.findByText("Claude Code (not installed)")).toBeTruthy();
+    expect(screen.getByText("Codex CLI (not signed in)")).toBeTruthy();
+    expect(screen.getByText("Default: Codex CLI (not signed in)")).toBeTruthy();
   });
 });

@@ -185,4 +185,18 @@ describe("earlier runs", () => {
     expect(chooseEarlier(list, "open")).toEqual({ chosen: [], olderHidden: 1 });
     expect(chooseEarlier(list, null)).toEqual({ chosen: [], olderHidden: 0 });
   });
+
+  it("keeps the finished runs above a start that made no run", () => {
+    const list = [
+      { id: "b", prompt: "", createdAt: 3, state: "completed" },
+      { id: "a", prompt: "", createdAt: 2, state: "failed" },
+      { id: "w", prompt: "", createdAt: 1, state: "working" },
+    ];
+    expect(chooseEarlier(list, null, true)).toEqual({ chosen: [list[1], list[0]], olderHidden: 1 });
+    expect(
+      chooseEarlier(runs, null, true)
+        .chosen.map((r) => r.id)
+        .at(-1),
+    ).toBe("r20");
+  });
 });

@@ -124,6 +124,8 @@ Result<void> UpdaterFacility::initialize_impl(const AppHandle& app) {
 
 void UpdaterFacility::check_command(Invoke& invoke) {
   answer_later(invoke, [this, app = invoke.app()]() -> IpcResponse {
+    // A copy that cannot replace itself asks the feed nothing: it says so instead.
+    if (auto place = check_install_place_impl(""); !place) return failure(place.error());
     const auto& current = app.context().package_info.version;
     auto found = check(current);
     if (!found) return failure(found.error());

@@ -58,7 +58,8 @@ class UpdaterFacility : public Facility {
   Result<void> initialize_impl(const AppHandle& app) override;
 
   virtual Result<std::unique_ptr<DownloadFile>> create_download_file_impl() = 0;
-  // The refusal, when this copy of the application cannot replace itself with `version`.
+  // The refusal, when this copy of the application cannot replace itself with `version` (empty
+  // when no release is known yet).
   virtual Result<void> check_install_place_impl(const std::string& version) = 0;
   // Installs the verified archive (on Windows: hands over to the installer and ends the process).
   virtual Result<void> install_impl(std::span<const std::uint8_t> verified_archive) = 0;

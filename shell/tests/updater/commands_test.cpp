@@ -87,6 +87,15 @@ TEST_F(Commands, CheckDownloadInstallThroughHandles) {
   EXPECT_EQ(read_file(app_ / "resources" / "marker.txt"), "new");
 }
 
+TEST_F(Commands, ACopyThatCannotReplaceItselfSaysSoInsteadOfChecking) {
+  write_file(app_ / "stray.txt", "not part of the layout");
+  auto checked = shell_.invoke("plugin:updater|check");
+  ASSERT_FALSE(checked.ok);
+  EXPECT_EQ(checked.value, "Quillmoor cannot update itself here: " + app_.string() +
+                               " is not a folder of its own that you can write to. Update it "
+                               "the same way you installed it.");
+}
+
 TEST_F(Commands, AClosedHandleIsGone) {
   const auto rid = shell_.invoke("plugin:updater|check").value["rid"];
   auto downloaded = shell_.invoke("plugin:updater|download", json{{"rid", rid}});

@@ -14,9 +14,12 @@ import { promisify } from "node:util";
 import assert from "node:assert/strict";
 
 import {
+  keepScreenshot,
   runWindowTest,
   sleep,
   startWindowSession,
+  waitInPage,
+  welcomeAnswered,
 } from "./webdriver.mjs";
 
 const run = promisify(execFile);
@@ -483,7 +486,27 @@ await runWindowTest(
       },
     );
 
-    await check("local storage survives a restart", async () => {
+    await check("a copy in the build tree says how it updates; published apps ask for a sign-in", async () => {
+      const open = (section, text) =>
+        inPage(
+          `const done = arguments[arguments.length - 1];
+          history.pushState({}, "", "/settings?section=" + arguments[0]);
+          dispatchEvent(new PopStateEvent("popstate"));
+          const wait = (left) => document.body.innerText.includes(arguments[1]) || left === 0
+            ? done(document.body.innerText.includes(arguments[1])) : setTimeout(() => wait(left - 1), 200);
+          wait(150);`,
+          section,
+          text,
+        );
+      assert.ok(await open("updates", "Quillmoor cannot update itself here"), "the updates section");
+      const updates = await inPage(`const done = arguments[arguments.length - 1];
+        done(document.body.innerText);`);
+      assert.ok(!updates.includes("Could not check for updates"), updates);
+      await keepScreenshot(shellWindow, artifacts, "window-updates.png");
+      assert.ok(await open("apps", "Sign in above first."), "the published apps section");
+    });
+
+    await check("local storage and the projects survive a restart", async () => {
       await inPage(`const done = arguments[arguments.length - 1];
         localStorage.setItem("quillmoor.window-test", "kept"); done();`);
       await shellWindow.close();
@@ -492,6 +515,14 @@ await runWindowTest(
       const kept = await inPage(`const done = arguments[arguments.length - 1];
         done(localStorage.getItem("quillmoor.window-test"));`);
       assert.equal(kept, "kept");
+      // The agent keeps its projects in a lasting folder: the home lists the project made above.
+      await welcomeAnswered(shellWindow);
+      await waitInPage(
+        shellWindow,
+        `[...document.querySelectorAll('ul[aria-label="Projects"] a')].some((a) => a.textContent.trim() === "Window")`,
+        "the project made before the restart on the home",
+      );
+      await keepScreenshot(shellWindow, artifacts, "window-restarted-home.png");
     });
   },
 );

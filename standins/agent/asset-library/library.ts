@@ -8,7 +8,7 @@ import { badRequest, HttpError, notFound } from "../../lib/http.ts";
 import { resolveInProject } from "../paths.ts";
 import { Catalogue, type CatalogueAsset, type CatalogueVariant } from "./catalogue.ts";
 import { checkVariantFile } from "./file-check.ts";
-import type { ThumbnailServer } from "./thumbnails.ts";
+import { thumbnailUrl } from "./thumbnails.ts";
 import { variantFile } from "./variant-files.ts";
 
 export type LibraryCall = "search" | "detail" | "preview" | "import";
@@ -57,7 +57,6 @@ export class AssetLibrary {
   private readonly files = new Map<string, Promise<Buffer>>();
 
   constructor(
-    private readonly thumbnails: () => Promise<ThumbnailServer>,
     private readonly settings: AssetLibrarySettings = {},
     private readonly size?: number,
   ) {}
@@ -80,8 +79,8 @@ export class AssetLibrary {
     return asset;
   }
 
-  private async thumbnail(asset: CatalogueAsset): Promise<string | undefined> {
-    return asset.hasThumbnail ? (await this.thumbnails()).url(asset.index) : undefined;
+  private thumbnail(asset: CatalogueAsset): string | undefined {
+    return asset.hasThumbnail ? thumbnailUrl(asset.index) : undefined;
   }
 
   /** A variant's bytes, kept for the last few asked so a detail and its import make them once. */
@@ -113,7 +112,7 @@ export class AssetLibrary {
         page.map(async (asset) => ({
           id: asset.id,
           title: asset.title,
-          ...(asset.hasThumbnail ? { thumbnail: await this.thumbnail(asset) } : {}),
+          ...(asset.hasThumbnail ? { thumbnail: this.thumbnail(asset) } : {}),
           provider: asset.provider,
           formats: [...new Set(asset.variants.map((v) => v.format))],
         })),
@@ -142,7 +141,7 @@ export class AssetLibrary {
       title: asset.title,
       provider: asset.provider,
       description: asset.description,
-      ...(asset.hasThumbnail ? { thumbnail: await this.thumbnail(asset) } : {}),
+      ...(asset.hasThumbnail ? { thumbnail: this.thumbnail(asset) } : {}),
       bytes: variants.reduce((sum, v) => sum + v.bytes, 0) + extras[0] + extras[1],
       files: variants.length + extras.length,
       source: `https://huggingface.co/datasets/${asset.provider === "nvidia" ? "nvidia/simready" : "scenario/assets"}/tree/main/${asset.id.split("/")[1]}`,

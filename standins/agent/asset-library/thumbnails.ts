@@ -1,15 +1,5 @@
-// Asset thumbnails on their own TLS listener: the page takes images only from https, data and blob
-// addresses, as it does from the real catalogues. The certificate is made fresh at each start.
-import { createServer, type Server } from "node:https";
-import { closeServer, listenLoopback } from "../../lib/http.ts";
-
-export interface ThumbnailServer {
-  /** The image address of the asset at `index`. */
-  url(index: number): string;
-  /** The certificate, for clients that trust it explicitly. */
-  cert: string;
-  close(): Promise<void>;
-}
+// Asset thumbnails as data addresses: the page takes images only from https, data and blob
+// addresses, and a loopback https listener would need a certificate the window does not trust.
 
 function svgFor(index: number): string {
   const hue = Math.round((index * 137.508) % 360);
@@ -21,44 +11,7 @@ function svgFor(index: number): string {
   );
 }
 
-export async function startThumbnailServer(): Promise<ThumbnailServer> {
-  // Loaded here, not with the agent: most agents never start this listener.
-  const { generate } = await import("selfsigned");
-  const pems = await generate([{ name: "commonName", value: "127.0.0.1" }], {
-    keyType: "ec",
-    algorithm: "sha256",
-    extensions: [{ name: "subjectAltName", altNames: [{ type: 7, ip: "127.0.0.1" }] }],
-  });
-  const server: Server = createServer({ key: pems.private, cert: pems.cert }, (req, res) => {
-    const match = /^\/thumbnails\/(\d+)\.svg$/.exec(req.url ?? "");
-    if (req.method !== "GET" || !match) {
-      res.writeHead(404).end();
-      return;
-    }
-    const body = svgFor(Number(match[1]));
-    res.writeHead(200, {
-      "content-type": "image/svg+xml",
-      "content-length": Buffer.byteLength(body),
-      "cache-control": "max-age=3600",
-    });
-    res.end(body);
-  });
-  const port = await listenLoopback(server);
-  return {
-    url: (index) => `https://127.0.0.1:${port}/thumbnails/${index}.svg`,
-    cert: pems.cert,
-    close: () => closeServer(server),
-  };
-}
-
-/** Starts the listener on first use: most agents never show the library, and making a
- * certificate is not free. */
-export function lazyThumbnailServer() {
-  let started: Promise<ThumbnailServer> | null = null;
-  return {
-    get: () => (started ??= startThumbnailServer()),
-    async close() {
-      if (started) await (await started).close();
-    },
-  };
+/** The image address of the asset at `index`. */
+export function thumbnailUrl(index: number): string {
+  return `data:image/svg+xml;base64,${Buffer.from(svgFor(index)).toString("base64")}`;
 }

@@ -308,7 +308,10 @@
       return post("error", { message: "The replay has no frames." });
     }
     const options = data.options && typeof data.options === "object" ? data.options : {};
-    if (ROOMS.includes(options.room)) state.room = options.room;
+    if (ROOMS.includes(options.room) && options.room !== state.room) {
+      state.room = options.room;
+      post("room", { room: state.room });
+    }
     state.session = options.mode === "immersive-ar" ? "ar" : "vr";
     enter.textContent = "Exit VR";
     state.grabs = null;

@@ -255,7 +255,8 @@ function DetailsView({
         <h3 className="text-sm font-semibold">What you need</h3>
         <p className="text-sm text-neutral-300">{templateNeeds[card.kind]}</p>
       </section>
-      <p className="text-sm text-neutral-300">Built with {card.hint}.</p>
+      {/* Some hints are a sentence of their own ("A physics game inside …"), so no "Built with" before. */}
+      <p className="text-sm text-neutral-300">{card.hint}.</p>
       <button type="button" onClick={() => onChoose(card.id)} className={`${primaryButton} w-fit`}>
         Use this template
       </button>

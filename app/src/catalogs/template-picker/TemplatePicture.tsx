@@ -1,7 +1,6 @@
 // A card's picture from the maker's site, or a placeholder when there is none or it failed to load.
-import { ImageOff } from "lucide-react";
-import { useState } from "react";
 import { webApi } from "../../hosted/webApi";
+import { PictureOrPlaceholder } from "../../ui/PictureOrPlaceholder";
 import type { TemplateCard } from "./cards";
 
 /** The picture's address on the maker's site, or null when no address can be made of it. */
@@ -20,27 +19,17 @@ export function TemplatePicture({
   template: TemplateCard;
   className?: string;
 }) {
-  // Mounted anew per template id, so a failure is remembered per template and per address.
-  const [failedSrc, setFailedSrc] = useState<string | null>(null);
   const picture = template.picture;
   const frame = `aspect-video w-full overflow-hidden rounded-md bg-neutral-800 ${className}`;
   const address = picture ? pictureAddress(picture.src) : null;
-  if (!picture || address === null || failedSrc === picture.src) {
-    return (
-      <div className={`${frame} flex flex-col items-center justify-center gap-1 text-xs text-neutral-500`}>
-        <ImageOff size={20} aria-hidden />
-        Preview unavailable
-      </div>
-    );
-  }
   return (
     <div className={frame}>
-      <img
-        src={address}
-        alt={picture.alt}
+      <PictureOrPlaceholder
+        src={address ?? undefined}
+        alt={picture?.alt}
         loading="lazy"
         className="h-full w-full object-cover"
-        onError={() => setFailedSrc(picture.src)}
+        placeholderClass="h-full w-full"
       />
     </div>
   );

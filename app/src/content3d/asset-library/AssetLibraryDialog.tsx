@@ -22,6 +22,7 @@ import {
 import { safeImageUrl, safeSourceUrl } from "./safeAddresses";
 import { usdKeys } from "../../agent/usd";
 import { messageOf } from "../../ui/errorMessage";
+import { PictureOrPlaceholder } from "../../ui/PictureOrPlaceholder";
 
 const LibraryModelPreview = lazy(() => import("../audition/LibraryModelPreview"));
 
@@ -225,7 +226,7 @@ export default function AssetLibraryDialog({ projectId, onClose, onImported }: A
                       className="flex w-full flex-col gap-1 rounded border border-neutral-800 p-1 text-left aria-pressed:border-violet-500"
                     >
                       {thumbnail && (
-                        <img
+                        <PictureOrPlaceholder
                           src={thumbnail}
                           alt=""
                           loading="lazy"
@@ -233,6 +234,7 @@ export default function AssetLibraryDialog({ projectId, onClose, onImported }: A
                           height={256}
                           referrerPolicy="no-referrer"
                           className="aspect-square w-full rounded object-cover"
+                          placeholderClass="aspect-square w-full rounded bg-neutral-800"
                         />
                       )}
                       <span className="line-clamp-3">{entry.title}</span>
@@ -295,11 +297,12 @@ export default function AssetLibraryDialog({ projectId, onClose, onImported }: A
                 ) : (
                   <>
                     {safeImageUrl(detail.data.thumbnail) ? (
-                      <img
+                      <PictureOrPlaceholder
                         src={safeImageUrl(detail.data.thumbnail)}
                         alt={`${detail.data.title}, ${providerLabel(detail.data.provider)} preview`}
                         referrerPolicy="no-referrer"
                         className="aspect-square w-full max-w-64 rounded object-cover"
+                        placeholderClass="aspect-square w-full max-w-64 rounded bg-neutral-800"
                       />
                     ) : (
                       <p className="text-neutral-400">No preview supplied for this asset.</p>

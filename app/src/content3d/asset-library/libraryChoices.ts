@@ -45,7 +45,9 @@ export function chosenVariant(
   );
 }
 
-export const sizeInMb = (bytes: number) => `${(bytes / MIB).toFixed(1)} MB`;
+/** Megabytes with one decimal; a size that would read "0.0 MB" is given in whole kilobytes. */
+export const sizeInMb = (bytes: number) =>
+  bytes >= 0.05 * MIB ? `${(bytes / MIB).toFixed(1)} MB` : `${Math.ceil(bytes / 1024)} KB`;
 
 const fileName = (path: string) => path.split("/").pop() ?? path;
 

@@ -126,7 +126,17 @@ export function CommunityScreen() {
       {page.isPending ? (
         <p>Loading…</p>
       ) : page.error ? (
-        <p>The list could not be read: {page.error.message}</p>
+        <div role="alert" className="flex flex-wrap items-center gap-2 text-amber-400">
+          <span>The list could not be read: {page.error.message}</span>
+          <button
+            type="button"
+            className={`${chip} border border-neutral-700 text-neutral-200`}
+            disabled={page.isFetching}
+            onClick={() => void page.refetch()}
+          >
+            {page.isFetching ? "Retrying…" : "Retry"}
+          </button>
+        </div>
       ) : page.data.apps.length === 0 ? (
         <p>{emptyListText(skill, sort)}</p>
       ) : (

@@ -51,16 +51,26 @@ export function PublishedApps() {
   });
   const removal = useMutation({ mutationFn: (id: string) => accountApi.deleteApp(id), onSuccess: stale });
 
-  if (!signedIn) return null;
+  const heading = (
+    <h2 className="flex items-center gap-1 text-base text-neutral-100">
+      <Globe size={16} aria-hidden /> Published apps
+    </h2>
+  );
+  // The section would be an empty page without a word of why.
+  if (!signedIn)
+    return (
+      <section className="flex flex-col gap-3 text-sm text-neutral-200">
+        {heading}
+        <p className="text-neutral-400">Sign in above first.</p>
+      </section>
+    );
   const list = (apps.data ?? []) as AppFacts[];
   const handle = profile.data?.handle;
   const update = (id: string, patch: WebApiRecord) => change.mutate({ id, patch });
 
   return (
     <section className="flex flex-col gap-3 text-sm text-neutral-200">
-      <h2 className="flex items-center gap-1 text-base text-neutral-100">
-        <Globe size={16} aria-hidden /> Published apps
-      </h2>
+      {heading}
       <p className="text-neutral-400">
         Each app has an address of its own, made from its name, and a page on the Quillmoor site.
       </p>

@@ -42,7 +42,9 @@ export function CurveView({ document, track, frame, disabled, onSeek, onKey }: C
             {name}
           </span>
         ))}
-        <span className={noteClass}>Select a key to edit its value and timing</span>
+        <span className={noteClass}>
+          {keyHere ? `Key at frame ${frame} selected` : "Select a key to edit its value and timing"}
+        </span>
       </div>
       <svg
         role="img"

@@ -103,7 +103,7 @@ export function MotionTimeline(props: MotionTimelineProps) {
           />
         </label>
         <span>
-          {fps.numerator} / {fps.denominator} fps
+          {fps.denominator === 1 ? `${fps.numerator} fps` : `${fps.numerator} / ${fps.denominator} fps`}
         </span>
         <fieldset className="flex items-center gap-1">
           <legend className="sr-only">Playback range</legend>

@@ -4,6 +4,8 @@ import { isDesktopApp } from "../../agent";
 import { appVersion, appVersionKey } from "../../shell/appVersion";
 import { useAppUpdate } from "../../shell/updateManager";
 
+const cannotUpdatePrefix = "Quillmoor cannot update itself here";
+
 const button = "rounded border border-neutral-700 px-3 py-1 text-sm disabled:opacity-50";
 
 export function UpdatesSection() {
@@ -16,6 +18,9 @@ export function UpdatesSection() {
   });
   const { update, found, install, progress } = useAppUpdate();
   const checking = found.isFetching;
+  const failure = found.isError ? String(found.error) : null;
+  // The shell answers a check from a copy that cannot replace itself with why, and asks no feed.
+  const cannotUpdate = failure?.startsWith(cannotUpdatePrefix) ?? false;
   return (
     <section className="flex flex-col gap-3">
       <h2 className="text-lg font-semibold">Updates</h2>
@@ -28,7 +33,7 @@ export function UpdatesSection() {
         <button
           type="button"
           className={button}
-          disabled={checking || install.isPending || !desktop}
+          disabled={checking || install.isPending || !desktop || cannotUpdate}
           onClick={() => void found.refetch()}
         >
           {checking ? "Checking…" : "Check for updates"}
@@ -48,9 +53,13 @@ export function UpdatesSection() {
       {desktop && found.isSuccess && !checking && !update && (
         <p className="text-sm">You are on the latest version.</p>
       )}
-      {found.isError && !checking && (
-        <p className="text-sm text-red-400">Could not check for updates: {String(found.error)}</p>
-      )}
+      {failure !== null &&
+        !checking &&
+        (cannotUpdate ? (
+          <p className="text-sm">{failure}</p>
+        ) : (
+          <p className="text-sm text-red-400">Could not check for updates: {failure}</p>
+        ))}
       {install.isError && (
         <p className="text-sm text-red-400">The update did not install: {String(install.error)}</p>
       )}

@@ -7,7 +7,13 @@ import { installFakeBridge } from "../../support/fakeBridge";
 import { json, stubFetch, type FetchCall } from "../../support/fakeFetch";
 
 const MB = 1_048_576;
-const item = (id: string, formats: string[]) => ({ id, title: `Title ${id}`, provider: "nvidia", formats });
+const item = (id: string, formats: string[]) => ({
+  id,
+  title: `Title ${id}`,
+  provider: "nvidia",
+  formats,
+  thumbnail: `https://thumbs.example/${id}.png`,
+});
 const variant = (path: string, format: string, bytes = MB) => ({ path, format, bytes, importable: true });
 
 const details: Record<string, object> = {
@@ -88,6 +94,17 @@ describe("AssetLibraryDialog", () => {
     expect(pressed()[0].textContent).toContain("Title first");
     expect(await within(selected()).findByRole("button", { name: "Import asset" })).toBeTruthy();
     expect(within(selected()).getByRole("combobox").textContent).toContain("GLB · 1.0 MB");
+  });
+
+  it("a thumbnail that fails to load gives way to the Preview unavailable tile", async () => {
+    fakeAgent(() => json({ path: "x" }));
+    open();
+    await screen.findByText("25 matching assets");
+    const images = results().querySelectorAll("img");
+    expect(images).toHaveLength(3);
+    fireEvent.error(images[0]);
+    expect(within(results()).getAllByText("Preview unavailable")).toHaveLength(1);
+    expect(results().querySelectorAll("img")).toHaveLength(2);
   });
 
   it("with the USD filter the USD variant is chosen and the button reads Import and inspect", async () => {

@@ -64,6 +64,7 @@ describe("labels", () => {
     ["nvidia", 5, v("a.usda", "usd", 3_145_728), "3.0 MB · 5 files · OpenUSD"],
     ["scenario", 5, v("a.glb", "glb", 1_572_864), "1.5 MB · 1 file · GLB"],
     ["nvidia", 2, null, "10.0 MB · 2 files"],
+    ["nvidia", 5, v("a.usda", "usd", 9_000), "9 KB · 5 files · OpenUSD"],
   ])("facts of a %s package of %d files", (provider, files, variant, expected) => {
     const detail = { id: "x", title: "x", provider, bytes: 10_485_760, files, source: "", variants: [] };
     expect(factsLine(detail, variant)).toBe(expected);

@@ -16,8 +16,9 @@ vi.mock("../../../src/hosted/accountApi", () => ({
     setDomain: vi.fn(),
   },
 }));
+const session = vi.hoisted(() => ({ current: { access_token: "t", user: { id: "u" } } as object | null }));
 vi.mock("../../../src/hosted/useSession", () => ({
-  useSession: () => ({ access_token: "t", user: { id: "u" } }),
+  useSession: () => session.current,
 }));
 
 const { PublishedApps } = await import("../../../src/frame/published/PublishedApps");
@@ -56,6 +57,17 @@ function shown(screenPart = <PublishedApps />) {
 }
 
 describe("published apps", () => {
+  it("says to sign in first while signed out, and asks for no apps", () => {
+    session.current = null;
+    try {
+      shown();
+      expect(screen.getByText("Sign in above first.")).toBeTruthy();
+      expect(fake.apps).not.toHaveBeenCalled();
+    } finally {
+      session.current = { access_token: "t", user: { id: "u" } };
+    }
+  });
+
   it("a cover that fails to load gives way to the title's first letter", async () => {
     shown();
     await screen.findByText("garden.example");

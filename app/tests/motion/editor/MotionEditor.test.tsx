@@ -481,6 +481,34 @@ describe("the preview as viewport", () => {
     expect(posted("motion-panel").info.cameraEdit).toEqual(cameraEdit);
   });
 
+  it("says which key a click on its diamond selected, and the take's whole frame rate", async () => {
+    disk = {
+      document: doc({
+        tracks: [
+          track(
+            "t1",
+            "position",
+            [0, 50].map((at) => key(at, [at, 0, 0])),
+          ),
+        ],
+      }),
+      revision: "r0",
+    };
+    mount(false, frame);
+    await screen.findByRole("button", { name: "Saved" });
+    hear({ op: "motion-targets", targets: [target("o1", "box")] });
+    hear({ op: "motion-selection", target: "box" });
+    expect(screen.getByText("30 fps")).toBeTruthy();
+    fireEvent.click(screen.getByRole("button", { name: "Show curves" }));
+    fireEvent.change(screen.getByRole("spinbutton", { name: "Current frame" }), { target: { value: "40" } });
+    expect(screen.getByText("Select a key to edit its value and timing")).toBeTruthy();
+    const diamond = screen.getByRole("button", { name: "Position keyframe 50" });
+    fireEvent.pointerDown(diamond, { pointerId: 1, clientX: 0 });
+    fireEvent.pointerUp(diamond, { pointerId: 1, clientX: 0 });
+    expect(screen.getByText("Key at frame 50 selected")).toBeTruthy();
+    expect(screen.queryByText("Select a key to edit its value and timing")).toBeNull();
+  });
+
   it("ignores a selection from the preview in Interact mode and shows the preview's errors", async () => {
     mount(false, frame);
     await screen.findByRole("button", { name: "Saved" });

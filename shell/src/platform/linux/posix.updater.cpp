@@ -65,11 +65,15 @@ class UnlinkedFile final : public framework::DownloadFile {
   bool sealed_ = false;
 };
 
+// Without a version: the answer to a check, before any release is known.
 std::string refusal(const fs::path& folder, const std::string& version) {
   return fmt::format(
       "Quillmoor cannot update itself here: {} is not a folder of its own that you can write to. "
-      "Install version {} the same way you installed this copy.",
-      folder.string(), version);
+      "{}",
+      folder.string(),
+      version.empty()
+          ? "Update it the same way you installed it."
+          : fmt::format("Install version {} the same way you installed this copy.", version));
 }
 
 // The folder holds exactly the layout: the two programs and the resources folder.
