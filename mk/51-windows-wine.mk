@@ -39,6 +39,8 @@ $(WINE_BUILD)/%.exe: $(WINE_BUILD)/obj/shell/tests/windows/%.o $(WINE_BUILD)/lib
 	$(WINDOWS_CXX) $^ -static -lbcrypt -o $@
 
 -include $(shell find $(WINE_BUILD)/obj -name '*.d' 2>/dev/null)
+# The helpers' objects are made by the pattern rule: kept, so that a second build relinks nothing.
+.SECONDARY: $(foreach p,$(WINE_PROGRAMS),$(WINE_BUILD)/obj/shell/tests/windows/$(basename $(notdir $(p))).o)
 
 .PHONY: build-windows-wine test-windows-wine
 build-windows-wine: $(WINE_PROGRAMS)
