@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "framework/log.hpp"
+#include "framework/random.hpp"
 #include "framework/text.hpp"
 #include "platform/windows/win32.process.hpp"
 #include "platform/windows/win32.text.hpp"
@@ -227,4 +228,18 @@ TEST(AgentTree, IsStartedReadAndKilledWithEveryDescendant) {
   auto rest = collect(*spawned->events);
   EXPECT_TRUE(rest.code.has_value());
   EXPECT_FALSE(spawned->handle->kill());  // the process has already ended
+}
+
+// A failing generator is an error, never a token of zeros; the real one draws.
+TEST(RandomHex, TheGeneratorsFailureIsAnError) {
+  std::vector<unsigned char> buffer(32, 0);
+  auto failed = fw::fill_with_gen_random(buffer, [](unsigned char*, unsigned long) {
+    return static_cast<long>(0xC0000001L);  // STATUS_UNSUCCESSFUL
+  });
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(failed.error(), "the system's random generator failed: status 0xc0000001");
+  auto drawn = fw::random_hex(32);
+  ASSERT_TRUE(drawn) << drawn.error();
+  EXPECT_EQ(drawn.value().size(), 64u);
+  EXPECT_NE(drawn.value(), std::string(64, '0'));
 }
