@@ -49,6 +49,10 @@ $(WINE_BUILD)/Quillmoor.exe: $(call WINE_OBJECT,shell/src/main.cpp) \
   $(foreach s,$(WINE_APP_SOURCES),$(call WINE_OBJECT,$(s))) \
   $(WINE_BUILD)/libwin32.a $(WINDOWS_BUILD)/quillmoor.res
 	$(WINDOWS_CXX) $(filter %.o %.a %.res,$^) -static -mwindows -lbcrypt -o $@
+# The resource folder beside it, with the agent's three folders (empty here).
+WINE_RESOURCES := $(addprefix $(WINE_BUILD)/resources/,templates spatial-video usd-runtime)
+$(WINE_RESOURCES):
+	@mkdir -p $@
 $(WINE_BUILD)/%.exe: $(WINE_BUILD)/obj/shell/tests/windows/%.o $(WINE_BUILD)/libwin32.a
 	$(WINDOWS_CXX) $^ -static -lbcrypt -o $@
 
@@ -57,7 +61,7 @@ $(WINE_BUILD)/%.exe: $(WINE_BUILD)/obj/shell/tests/windows/%.o $(WINE_BUILD)/lib
 .SECONDARY: $(foreach p,$(WINE_PROGRAMS),$(WINE_BUILD)/obj/shell/tests/windows/$(basename $(notdir $(p))).o)
 
 .PHONY: build-windows-wine test-windows-wine
-build-windows-wine: $(WINE_PROGRAMS)
+build-windows-wine: $(WINE_PROGRAMS) $(WINE_RESOURCES)
 
 TEST_TARGETS += test-windows-wine
 test-windows-wine: build-windows-wine

@@ -1,10 +1,8 @@
 // The shell assembled for Windows: Quillmoor.exe with its resources, launches handed between real
-// processes of it, links registered and opened, and the whole shell in this process on the
+// processes of it, the link scheme registered, and the whole shell in this process on the
 // headless backend with the Win32 child-process facility (agent, quit guard, the stop at exit).
-#include <windows.h>
-// shellapi.h needs the types of windows.h.
 #include <gtest/gtest.h>
-#include <shellapi.h>
+#include <windows.h>
 
 #include <chrono>
 #include <cstring>
@@ -157,12 +155,14 @@ TEST(DeepLinkRegistration, WritesTheSchemeForTheCurrentUser) {
 
 // Two real launches of Quillmoor.exe: the first starts with a link, registers the scheme and its
 // agent; the second (with a link) hands its arguments over and ends with code 0 before starting
-// anything; a link opened through the system's registration reaches the first as well.
+// anything. The scheme's keys are read back (wine's shell does not look up the current user's
+// classes, so a link cannot be opened through them here).
 TEST(Executable, ASecondLaunchHandsItsLinkToTheRunningInstance) {
   auto first = quillmoor::wine_tests::start_helper(
       "Quillmoor.exe", {"quillmoor://auth/callback?code=first"}, {});
   std::vector<std::string> lines;
-  ASSERT_TRUE(read_until(*first.events, "ready on 127.0.0.1:", lines));
+  ASSERT_TRUE(read_until(*first.events, "ready on 127.0.0.1:", lines))
+      << testing::PrintToString(lines);
   EXPECT_EQ(after(lines, "[sidecar] ARG="), "--port");
   EXPECT_EQ(after(lines, "[sidecar] CONSOLE_WINDOW="), "none");
   EXPECT_EQ(after(lines, "[sidecar] TOKEN="), "<token>");  // never in the log
@@ -175,7 +175,7 @@ TEST(Executable, ASecondLaunchHandsItsLinkToTheRunningInstance) {
   EXPECT_EQ(after(handed.out, "[sidecar]"), "");  // it started no agent
   ASSERT_TRUE(read_until(*first.events, "deep link: quillmoor://open/project", lines));
 
-  // The registration runs beside the start-up; the link goes through the system once it is in.
+  // The registration runs beside the start-up.
   const std::wstring command = L"Software\\Classes\\quillmoor\\shell\\open\\command";
   const std::wstring expected = L"\"" + beside_tests("Quillmoor.exe").native() + L"\" \"%1\"";
   for (int attempt = 0; attempt < 500 && registry_text(command, nullptr) != expected; ++attempt)
@@ -183,18 +183,18 @@ TEST(Executable, ASecondLaunchHandsItsLinkToTheRunningInstance) {
   EXPECT_EQ(registry_text(command, nullptr), expected);
   EXPECT_EQ(registry_text(L"Software\\Classes\\quillmoor", L"URL Protocol"), L"");
   EXPECT_EQ(registry_text(L"Software\\Classes\\quillmoor", nullptr), L"URL:quillmoor");
-  const auto opened = reinterpret_cast<INT_PTR>(ShellExecuteW(
-      nullptr, L"open", L"quillmoor://auth/callback?code=system", nullptr, nullptr, SW_SHOWNORMAL));
-  if (opened > 32) {
-    EXPECT_TRUE(read_until(*first.events, "deep link: quillmoor://auth/callback", lines));
-  } else {
-    ADD_FAILURE() << "the system did not open the link: " << opened;
-  }
   for (const auto& line : lines) EXPECT_EQ(line.find("code="), std::string::npos) << line;
 
-  // The headless window cannot be closed from outside: the tree is stopped here.
-  win32::kill_tree(static_cast<std::uint32_t>(first.handle->pid()));
+  // The headless window cannot be closed from outside: the process and its agent are ended here.
+  const auto pid = static_cast<std::uint32_t>(first.handle->pid());
+  const auto agents = quillmoor::wine_tests::process_tree(pid);
+  EXPECT_EQ(agents.size(), 1u);
   (void)first.handle->kill();
+  for (auto agent : agents)
+    if (HANDLE process = OpenProcess(PROCESS_TERMINATE, FALSE, agent)) {
+      TerminateProcess(process, 1);
+      CloseHandle(process);
+    }
   quillmoor::wine_tests::collect(*first.events);
 }
 
@@ -225,7 +225,10 @@ TEST(Shell, StartsTheAgentAsksBeforeQuittingAndStopsTheAgentAtExit) {
   std::thread main_thread(std::move(run));
 
   auto ready = records.wait_for("sidecar", "ready on 127.0.0.1:");
-  ASSERT_TRUE(ready);
+  if (!ready) {
+    main_thread.join();
+    FAIL() << "the agent was not ready";
+  }
   EXPECT_GT(std::stoi(ready->substr(std::string("ready on 127.0.0.1:").size())), 0);
   auto sidecar = records.messages("sidecar");
   EXPECT_EQ(after(sidecar, "ARGC="), "3");

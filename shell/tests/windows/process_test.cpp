@@ -212,10 +212,31 @@ TEST(AgentTree, IsStartedReadAndKilledWithEveryDescendant) {
   ASSERT_EQ(records[0].rfind(ran, 0), 0u) << records[0];
   EXPECT_FALSE(still_running(agent));  // the handle's own kill ends the agent in any case
   if (records[0].find("Unknown or invalid command line option") != std::string::npos) {
-    // wine's taskkill knows no /T: the tree part cannot be shown here.
-    for (auto pid : descendants) terminate(pid);
+    // wine's taskkill knows no /T. The tree it would have stopped is found through the parent
+    // links of the system's process list, stopped with the form wine knows (one /PID each), and
+    // counted again in tasklist's listing.
+    const auto tree = quillmoor::wine_tests::process_tree(agent);
+    EXPECT_EQ(tree, descendants);
+    if (tasklist_lists) {
+      auto before = listed_processes();
+      for (auto pid : descendants) EXPECT_TRUE(before.count(pid)) << pid;
+    }
+    for (auto pid : tree) {
+      fw::Command command;
+      command.program = L"C:\\windows\\system32\\taskkill.exe";
+      command.args = {"/PID", std::to_string(pid), "/F"};
+      auto killer = win32::spawn(command);
+      ASSERT_TRUE(killer) << killer.error();
+      EXPECT_EQ(collect(*killer->events).code, 0) << pid;
+    }
+    for (auto pid : descendants) EXPECT_FALSE(still_running(pid)) << pid;
+    if (tasklist_lists) {
+      auto after = listed_processes();
+      for (auto pid : descendants) EXPECT_FALSE(after.count(pid)) << pid;
+    }
+    for (auto pid : descendants) terminate(pid);  // whatever the checks above found
     collect(*spawned->events);
-    GTEST_SKIP() << "this taskkill refuses /T: " << records[0];
+    return;
   }
   EXPECT_EQ(records[0].rfind(ran + "0", 0), 0u) << records[0];
   for (auto pid : descendants) EXPECT_FALSE(still_running(pid)) << pid;
