@@ -121,8 +121,9 @@ TEST(Token, TheGeneratorsFailureIsAnErrorAndInterruptionsAreRetried) {
     });
     EXPECT_EQ(static_cast<bool>(filled), cases[index].ok) << index;
     EXPECT_EQ(call, cases[index].steps.size()) << index;
-    if (!filled)
+    if (!filled) {
       EXPECT_EQ(filled.error().rfind("the system's random generator failed: ", 0), 0u) << index;
+    }
   }
 }
 

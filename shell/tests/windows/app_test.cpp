@@ -5,8 +5,8 @@
 #include <windows.h>
 
 #include <chrono>
-#include <cstring>
 #include <condition_variable>
+#include <cstring>
 #include <future>
 #include <mutex>
 #include <thread>
@@ -49,8 +49,7 @@ class Records {
     std::optional<std::string> found;
     changed_.wait_for(lock, 60s, [&] {
       for (const auto& record : records_)
-        if (record.target == target && record.message.rfind(prefix, 0) == 0)
-          found = record.message;
+        if (record.target == target && record.message.rfind(prefix, 0) == 0) found = record.message;
       return found.has_value();
     });
     return found;
@@ -158,8 +157,8 @@ TEST(DeepLinkRegistration, WritesTheSchemeForTheCurrentUser) {
 // anything. The scheme's keys are read back (wine's shell does not look up the current user's
 // classes, so a link cannot be opened through them here).
 TEST(Executable, ASecondLaunchHandsItsLinkToTheRunningInstance) {
-  auto first = quillmoor::wine_tests::start_helper(
-      "Quillmoor.exe", {"quillmoor://auth/callback?code=first"}, {});
+  auto first = quillmoor::wine_tests::start_helper("Quillmoor.exe",
+                                                   {"quillmoor://auth/callback?code=first"}, {});
   std::vector<std::string> lines;
   ASSERT_TRUE(read_until(*first.events, "ready on 127.0.0.1:", lines))
       << testing::PrintToString(lines);
@@ -168,8 +167,8 @@ TEST(Executable, ASecondLaunchHandsItsLinkToTheRunningInstance) {
   EXPECT_EQ(after(lines, "[sidecar] TOKEN="), "<token>");  // never in the log
   EXPECT_EQ(after(lines, "[sidecar] PORT="), "");  // the readiness line is taken, not logged
 
-  auto second = quillmoor::wine_tests::start_helper(
-      "Quillmoor.exe", {"quillmoor://open/project?id=7"}, {});
+  auto second =
+      quillmoor::wine_tests::start_helper("Quillmoor.exe", {"quillmoor://open/project?id=7"}, {});
   auto handed = quillmoor::wine_tests::collect(*second.events);
   EXPECT_EQ(handed.code, 0);
   EXPECT_EQ(after(handed.out, "[sidecar]"), "");  // it started no agent
@@ -248,7 +247,8 @@ TEST(Shell, StartsTheAgentAsksBeforeQuittingAndStopsTheAgentAtExit) {
 
   auto stopped = records.wait_for("child_process", "taskkill /PID ");
   ASSERT_TRUE(stopped);
-  const auto pid = static_cast<DWORD>(std::stoul(stopped->substr(std::string("taskkill /PID ").size())));
+  const auto pid =
+      static_cast<DWORD>(std::stoul(stopped->substr(std::string("taskkill /PID ").size())));
   EXPECT_FALSE(still_running(pid));
   std::lock_guard lock(mutex);
   EXPECT_EQ(run_events, (std::vector<std::string>{"ready", "exit requested", "exit"}));

@@ -276,8 +276,8 @@ Result<void> install_archive(std::span<const std::uint8_t> archive, const fs::pa
   };
   const auto suffix = framework::random_hex(8);
   if (!suffix) return make_error(suffix.error());
-  const auto staging =
-      folder.parent_path() / fmt::format(".{}.update-{}", folder.filename().string(), suffix.value());
+  const auto staging = folder.parent_path() /
+                       fmt::format(".{}.update-{}", folder.filename().string(), suffix.value());
   if (::mkdir(staging.c_str(), 0755) != 0)
     return make_error(errno_text("the update's staging folder could not be made"));
   auto prepared = [&]() -> Result<void> {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "platform/windows/win32.process.hpp"
 #include "platform/windows/win32.single_instance.hpp"
 #include "platform/windows/win32.text.hpp"
 
@@ -18,19 +19,6 @@ bool valid_scheme(std::string_view scheme) {
          std::all_of(scheme.begin(), scheme.end(), [](char c) {
            return std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '.';
          });
-}
-
-std::filesystem::path own_executable() {
-  std::wstring path(MAX_PATH, L'\0');
-  for (;;) {
-    const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-    if (length == 0) return {};
-    if (length < path.size()) {
-      path.resize(length);
-      return path;
-    }
-    path.resize(path.size() * 2);
-  }
 }
 
 fw::Result<void> write_value(const RegistryValue& value) {

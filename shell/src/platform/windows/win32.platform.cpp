@@ -18,11 +18,9 @@ namespace fw = quillmoor::framework;
 
 // Starts this executable again without arguments: a link it was started with has been handled.
 fw::Result<void> relaunch_self() {
-  std::wstring program(32768, L'\0');
-  const DWORD length = GetModuleFileNameW(nullptr, program.data(), static_cast<DWORD>(program.size()));
-  if (length == 0 || length >= program.size())
+  const std::wstring program = win32::own_executable().native();
+  if (program.empty())
     return fw::make_error(win32::system_error_text("cannot determine the executable"));
-  program.resize(length);
   std::wstring line = L"\"" + program + L"\"";
   STARTUPINFOW startup{};
   startup.cb = sizeof(startup);
