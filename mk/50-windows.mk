@@ -1,5 +1,6 @@
 # Win32 sources of the shell: compiled (not linked) with the mingw-w64 cross-compiler, and the
-# executable's resource scripts checked with windres.
+# executable's resource scripts checked with windres. Each object is a real file with its header
+# dependencies, so an unchanged tree compiles nothing.
 WINDOWS_CXX := x86_64-w64-mingw32-g++-posix
 WINDOWS_WINDRES := x86_64-w64-mingw32-windres
 WINDOWS_BUILD := build/windows
@@ -10,6 +11,10 @@ WINDOWS_HEADER_LIBRARIES := nlohmann fmt spdlog
 WINDOWS_CXXFLAGS := -std=c++20 -Wall -Wextra -Wpedantic -Werror \
   -DUNICODE -D_UNICODE -DNOMINMAX -D_WIN32_WINNT=0x0A00 -DFMT_HEADER_ONLY -Ishell/src -Ishell \
   -isystem $(WINDOWS_HEADERS)
+WINDOWS_SOURCES := $(wildcard shell/src/platform/windows/*.cpp)
+WINDOWS_OBJECTS := $(WINDOWS_SOURCES:shell/src/platform/windows/%.cpp=$(WINDOWS_BUILD)/%.o)
+WINDOWS_SCRIPTS := $(wildcard shell/manifest/*.rc)
+WINDOWS_RESOURCES := $(WINDOWS_SCRIPTS:shell/manifest/%.rc=$(WINDOWS_BUILD)/%.res)
 
 $(WINDOWS_HEADERS)/.linked:
 	@mkdir -p $(WINDOWS_HEADERS)
@@ -19,16 +24,18 @@ $(WINDOWS_HEADERS)/.linked:
 	done
 	@touch $@
 
+$(WINDOWS_BUILD)/%.o: shell/src/platform/windows/%.cpp $(WINDOWS_HEADERS)/.linked
+	@echo "compiling $<"
+	@$(WINDOWS_CXX) $(WINDOWS_CXXFLAGS) -MMD -MP -c $< -o $@
+
+# The script names the icon and the manifest; windres lists what it read.
+$(WINDOWS_BUILD)/%.res: shell/manifest/%.rc shell/manifest/quillmoor.exe.manifest shell/icons/icon.ico
+	@mkdir -p $(dir $@)
+	@echo "compiling $<"
+	@$(WINDOWS_WINDRES) --include-dir shell/manifest --include-dir shell $< -O coff -o $@
+
+-include $(WINDOWS_OBJECTS:.o=.d)
+
 .PHONY: test-windows-build
 TEST_TARGETS += test-windows-build
-test-windows-build: $(WINDOWS_HEADERS)/.linked
-	@mkdir -p $(WINDOWS_BUILD)
-	@set -e; for source in $(wildcard shell/src/platform/windows/*.cpp); do \
-	  echo "compiling $$source"; \
-	  $(WINDOWS_CXX) $(WINDOWS_CXXFLAGS) -c $$source -o $(WINDOWS_BUILD)/$$(basename $$source .cpp).o; \
-	done
-	@set -e; for script in $(wildcard shell/manifest/*.rc); do \
-	  echo "compiling $$script"; \
-	  $(WINDOWS_WINDRES) --include-dir shell/manifest --include-dir shell $$script \
-	    -O coff -o $(WINDOWS_BUILD)/$$(basename $$script .rc).res; \
-	done
+test-windows-build: $(WINDOWS_OBJECTS) $(WINDOWS_RESOURCES)

@@ -7,12 +7,21 @@ WINE_CXXFLAGS := $(WINDOWS_CXXFLAGS) -O1 -MMD -MP -isystem $(WINE_GTEST)/include
 WINE_FRAMEWORK := app asset_protocol bridge channel child_process dialog event_bus facilities ipc \
   line_splitter log opener paths random resources scope text url window
 WINE_SOURCES := $(WINE_FRAMEWORK:%=shell/src/framework/%.cpp) \
-  $(addprefix shell/src/vault/,credential_store.cpp format.cpp keychain_store.cpp) \
+  $(addprefix shell/src/vault/,credential_store.cpp format.cpp keychain_store.cpp \
+    memory_credential_store.cpp operation_queue.cpp operation_waiter.blocking.cpp vault.cpp) \
   $(wildcard shell/src/platform/windows/*.cpp) shell/tests/windows/support.cpp
-WINE_TESTS := $(addprefix shell/tests/windows/,process_test.cpp single_instance_test.cpp vault_test.cpp)
+WINE_TESTS := $(addprefix shell/tests/windows/,app_test.cpp process_test.cpp \
+    single_instance_test.cpp vault_test.cpp) \
+  $(addprefix shell/tests/vault/,format_test.cpp keychain_store_test.cpp vault_test.cpp)
 WINE_OBJECT = $(WINE_BUILD)/obj/$(basename $(1)).o
+# The shell itself: the headless window backend with the Win32 facilities, linked with the
+# executable's resources. The agent beside it is the test agent.
+WINE_APP_SOURCES := shell/src/platform/headless/headless.cpp \
+  $(addprefix shell/src/lib/,commands.cpp deep_links.cpp desktop_context.windows.cpp run.cpp \
+    sidecar.cpp) \
+  shell/src/exit_guard/exit_guard.cpp
 WINE_PROGRAMS := $(addprefix $(WINE_BUILD)/,windows_tests.exe quillmoor-agent.exe \
-  instance_helper.exe vault_reader.exe)
+  instance_helper.exe vault_reader.exe Quillmoor.exe)
 
 $(WINE_BUILD)/obj/%.o: %.cpp $(WINDOWS_HEADERS)/.linked
 	@mkdir -p $(dir $@)
@@ -31,17 +40,28 @@ $(WINE_BUILD)/libwin32.a: $(foreach s,$(WINE_SOURCES),$(call WINE_OBJECT,$(s)))
 	x86_64-w64-mingw32-ar rcs $@ $^
 
 $(WINE_BUILD)/windows_tests.exe: $(foreach s,$(WINE_TESTS),$(call WINE_OBJECT,$(s))) \
+  $(foreach s,$(WINE_APP_SOURCES),$(call WINE_OBJECT,$(s))) \
   $(WINE_BUILD)/libwin32.a $(WINE_BUILD)/gtest/libgtest.a
 	$(WINDOWS_CXX) $(filter %.o %.a,$^) -static -lbcrypt -o $@
 $(WINE_BUILD)/quillmoor-agent.exe: $(call WINE_OBJECT,shell/tests/windows/agent_fixture.cpp)
 	$(WINDOWS_CXX) $^ -static -lws2_32 -o $@
+$(WINE_BUILD)/Quillmoor.exe: $(call WINE_OBJECT,shell/src/main.cpp) \
+  $(foreach s,$(WINE_APP_SOURCES),$(call WINE_OBJECT,$(s))) \
+  $(WINE_BUILD)/libwin32.a $(WINDOWS_BUILD)/quillmoor.res
+	$(WINDOWS_CXX) $(filter %.o %.a %.res,$^) -static -mwindows -lbcrypt -o $@
+# The resource folder beside it, with the agent's three folders (empty here).
+WINE_RESOURCES := $(addprefix $(WINE_BUILD)/resources/,templates spatial-video usd-runtime)
+$(WINE_RESOURCES):
+	@mkdir -p $@
 $(WINE_BUILD)/%.exe: $(WINE_BUILD)/obj/shell/tests/windows/%.o $(WINE_BUILD)/libwin32.a
 	$(WINDOWS_CXX) $^ -static -lbcrypt -o $@
 
 -include $(shell find $(WINE_BUILD)/obj -name '*.d' 2>/dev/null)
+# The helpers' objects are made by the pattern rule: kept, so that a second build relinks nothing.
+.SECONDARY: $(foreach p,$(WINE_PROGRAMS),$(WINE_BUILD)/obj/shell/tests/windows/$(basename $(notdir $(p))).o)
 
 .PHONY: build-windows-wine test-windows-wine
-build-windows-wine: $(WINE_PROGRAMS)
+build-windows-wine: $(WINE_PROGRAMS) $(WINE_RESOURCES)
 
 TEST_TARGETS += test-windows-wine
 test-windows-wine: build-windows-wine

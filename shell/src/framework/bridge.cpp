@@ -14,7 +14,7 @@ std::string script_string(std::string_view text) {
 
 }  // namespace
 
-std::string make_nonce() { return random_hex(16); }
+Result<std::string> make_nonce() { return random_hex(16); }
 
 std::string page_script(std::string_view post_message_js, std::string_view nonce) {
   // Kept tiny: pending promises by id, page-local listeners, channels by id.

@@ -17,8 +17,9 @@ namespace quillmoor::framework::bridge {
 // Request text: {"nonce":…,"id":n,"cmd":"…","args":{…}}. Reply text: {"ok":bool,"value":…}.
 std::string page_script(std::string_view post_message_js, std::string_view nonce);
 
-// A fresh per-launch nonce (hex) that the backend checks on every request.
-std::string make_nonce();
+// A fresh per-launch nonce (hex) that the backend checks on every request, or the generator's
+// error.
+Result<std::string> make_nonce();
 
 // Parses a request text from the page. The nonce must match; the origin is the backend's.
 Result<IpcRequest> parse_request(std::string_view text, std::string_view nonce, InvokeOrigin origin,

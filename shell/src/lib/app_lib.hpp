@@ -32,6 +32,9 @@ struct RunOptions {
 // The same, returning the exit code instead of ending the process.
 int run_with(RunOptions options);
 
+// The compiled-in context of this build (defined once per platform build).
+fw::Context desktop_context();
+
 // The context with only what the shell itself reads: window `main`, identity, deep-link scheme.
 fw::Context minimal_context();
 

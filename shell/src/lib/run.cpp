@@ -12,9 +12,8 @@
 #include "framework/log.hpp"
 #include "lib/app_lib.hpp"
 #include "lib/sidecar.hpp"
-#include "manifest/context.hpp"
 #include "manifest/identity.hpp"
-#include "platform/linux/desktop_platform.hpp"
+#include "platform/desktop_platform.hpp"
 #include "vault/vault.hpp"
 
 namespace app_lib {
@@ -158,7 +157,7 @@ int run_with(RunOptions options) {
 void run() {
   RunOptions options;
   options.platform = quillmoor::platform::make_desktop_platform();
-  options.build_context = [] { return manifest::build_context(manifest::embedded_asset_table()); };
+  options.build_context = desktop_context;
   options.secret_store = quillmoor::vault::make_keychain_store;
   int code = run_with(std::move(options));
   fw::log::flush();
@@ -194,9 +193,12 @@ void on_window_event(const fw::AppHandle& app, fw::Window& window, const fw::Win
 
 void on_run_event(const fw::AppHandle& app, fw::RunEvent& event) {
   if (std::holds_alternative<fw::ExitEvent>(event)) {
+    {
+      auto handle = app.state<Sidecar>().lock();  // held until the tree is gone
+      if (*handle) kill_sidecar_tree(app, std::move(*handle));
+    }
+    // After the agent: the desktop tools may still be running (each has a time limit).
     app.state<SchemeRegistration>().finish();
-    auto handle = app.state<Sidecar>().lock();  // held until the tree is gone
-    if (*handle) kill_sidecar_tree(app, std::move(*handle));
     return;
   }
   if (auto* request = std::get_if<fw::ExitRequestedEvent>(&event)) {

@@ -40,7 +40,11 @@ std::string SidecarInfo::to_json() const {
   return fmt::format("{{\"port\":{},\"token\":{}}}", port, nlohmann::json(token).dump());
 }
 
-std::string make_token() { return fw::random_hex(32); }
+fw::Result<std::string> make_token() {
+  auto token = fw::random_hex(32);
+  if (!token) return fw::make_error("the agent's token could not be drawn: " + token.error());
+  return token;
+}
 
 std::optional<std::uint16_t> parse_port(std::string_view digits) {
   if (!digits.empty() && digits.front() == '+') digits.remove_prefix(1);
@@ -55,7 +59,9 @@ std::optional<std::uint16_t> parse_port(std::string_view digits) {
 }
 
 fw::Result<void> start_sidecar(const fw::AppHandle& app) {
-  std::string token = make_token();
+  auto drawn = make_token();
+  if (!drawn) return fw::make_error(drawn.error());
+  std::string token = std::move(drawn.value());
   auto* processes = app.facility<fw::ChildProcessFacility>();
   if (processes == nullptr) return fw::make_error("no child-process facility");
   auto program = processes->resolve_sidecar(kAgentProgram);

@@ -34,8 +34,9 @@ class Sidecar : public fw::Guarded<std::unique_ptr<fw::ChildHandle>> {};
 // Managed state: the agent's announced address, or nothing.
 class SidecarState : public fw::Guarded<std::optional<SidecarInfo>> {};
 
-// 32 bytes from the operating system's secure generator as 64 lowercase hex digits.
-std::string make_token();
+// 32 bytes from the operating system's secure generator as 64 lowercase hex digits, or why none
+// could be drawn.
+fw::Result<std::string> make_token();
 
 // The rest of a readiness line after "PORT=": an optional '+', then ASCII digits, 0..65535.
 std::optional<std::uint16_t> parse_port(std::string_view digits);

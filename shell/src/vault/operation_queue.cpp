@@ -1,27 +1,37 @@
 #include "vault/operation_queue.hpp"
 
-#include <glib.h>
-
-#include <atomic>
 #include <exception>
 #include <utility>
 
 namespace quillmoor::vault {
 
-// Shared by the waiting thread and the worker, which may still be waking the waiter's context
-// when the waiter has already returned.
-struct OperationQueue::Completion {
-  explicit Completion(GMainContext* waiter) : context{waiter} {}
-  ~Completion() { g_main_context_unref(context); }
+void BlockingWaiter::wait() {
+  std::unique_lock lock{mutex_};
+  finished_.wait(lock, [this] { return done_; });
+}
 
-  GMainContext* context;
-  std::atomic<bool> done = false;
+void BlockingWaiter::finish() {
+  {
+    std::lock_guard lock{mutex_};
+    done_ = true;
+  }
+  finished_.notify_all();
+}
+
+bool BlockingWaiter::finished() {
+  std::lock_guard lock{mutex_};
+  return done_;
+}
+
+// Shared by the waiting thread and the worker, which may still be finishing the waiter when the
+// waiting thread has already returned.
+struct OperationQueue::Completion {
+  std::shared_ptr<OperationWaiter> waiter;
   std::exception_ptr failure;
-  std::mutex mutex;
-  std::condition_variable finished;
 };
 
-OperationQueue::OperationQueue() : worker_{[this] { work(); }} {}
+OperationQueue::OperationQueue(MakeWaiter make_waiter)
+    : make_waiter_{std::move(make_waiter)}, worker_{[this] { work(); }} {}
 
 OperationQueue::~OperationQueue() {
   {
@@ -38,24 +48,14 @@ bool OperationQueue::idle() {
 }
 
 void OperationQueue::run(std::function<void()> operation) {
-  auto completion = std::make_shared<Completion>(g_main_context_ref_thread_default());
+  auto completion = std::make_shared<Completion>();
+  completion->waiter = make_waiter_();
   {
     std::lock_guard lock{mutex_};
     jobs_.push_back({std::move(operation), completion});
   }
   wake_.notify_one();
-
-  GMainContext* context = completion->context;
-  if (g_main_context_acquire(context)) {
-    // This thread runs the context (the window's main loop): keep dispatching it. A command
-    // dispatched here that uses the vault waits in a nested run of its own.
-    while (!completion->done.load()) g_main_context_iteration(context, TRUE);
-    g_main_context_release(context);
-  } else {
-    // Another thread runs this thread's context; there is nothing here to keep turning.
-    std::unique_lock lock{completion->mutex};
-    completion->finished.wait(lock, [&] { return completion->done.load(); });
-  }
+  completion->waiter->wait();
   if (completion->failure) std::rethrow_exception(completion->failure);
 }
 
@@ -78,14 +78,7 @@ void OperationQueue::work() {
 
     lock.lock();
     running_ = false;
-    auto& completion = *job.completion;
-    {
-      std::lock_guard finished{completion.mutex};
-      completion.done.store(true);
-    }
-    completion.finished.notify_all();
-    // Wakes the waiter's iteration, or the next one if it is not blocked yet.
-    g_main_context_wakeup(completion.context);
+    job.completion->waiter->finish();
   }
 }
 

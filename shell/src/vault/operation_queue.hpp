@@ -9,13 +9,39 @@
 
 namespace quillmoor::vault {
 
-// Runs operations one at a time, in the order they were handed in, on a thread of its own. The
-// thread that hands one in waits for it while still dispatching its GLib main context, so a window
-// keeps drawing through a slow save, and a command that arrives meanwhile queues its operation
-// behind instead of entering the vault halfway through another.
+// How the thread that hands an operation in waits for it: one waiter per operation.
+class OperationWaiter {
+ public:
+  virtual ~OperationWaiter() = default;
+  // Returns once `finish` has been called.
+  virtual void wait() = 0;
+  // Called once, by the queue's thread, when the operation has run.
+  virtual void finish() = 0;
+};
+
+// Waits by blocking the thread.
+class BlockingWaiter : public OperationWaiter {
+ public:
+  void wait() override;
+  void finish() override;
+  bool finished();
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable finished_;
+  bool done_ = false;
+};
+
+// The platform's waiter. On Linux the waiting thread keeps dispatching its GLib main context, so a
+// window keeps drawing through a slow save and a command that arrives meanwhile queues its
+// operation behind instead of entering the vault halfway through another; elsewhere it blocks.
+std::shared_ptr<OperationWaiter> make_operation_waiter();
+
+// Runs operations one at a time, in the order they were handed in, on a thread of its own.
 class OperationQueue {
  public:
-  OperationQueue();
+  using MakeWaiter = std::function<std::shared_ptr<OperationWaiter>()>;
+  explicit OperationQueue(MakeWaiter make_waiter = make_operation_waiter);
   ~OperationQueue();
   OperationQueue(const OperationQueue&) = delete;
   OperationQueue& operator=(const OperationQueue&) = delete;
@@ -36,6 +62,7 @@ class OperationQueue {
 
   void work();
 
+  MakeWaiter make_waiter_;
   std::mutex mutex_;
   std::condition_variable wake_;
   std::deque<Job> jobs_;

@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <set>
 
+#include "framework/random.hpp"
 #include "lib/sidecar.hpp"
 #include "platform/linux/posix.process.hpp"
 
@@ -80,12 +82,49 @@ TEST(OutputText, DecodesLossilyAndTrimsUnicodeWhiteSpace) {
 TEST(Token, Is64LowercaseHexDigitsAndNewEachTime) {
   std::set<std::string> seen;
   for (int i = 0; i < 8; ++i) {
-    auto token = app_lib::make_token();
+    auto drawn = app_lib::make_token();
+    ASSERT_TRUE(drawn) << drawn.error();
+    const std::string token = drawn.value();
     ASSERT_EQ(token.size(), 64u);
     EXPECT_EQ(token.find_first_not_of("0123456789abcdef"), std::string::npos);
     seen.insert(token);
   }
   EXPECT_EQ(seen.size(), 8u);
+}
+
+// A generator that fails is an error, never a token of zeros and never a loop without end; an
+// interrupted call is asked again and short reads are filled up.
+TEST(Token, TheGeneratorsFailureIsAnErrorAndInterruptionsAreRetried) {
+  struct Step {
+    long answer;
+    int error;
+  };
+  struct Case {
+    std::vector<Step> steps;
+    bool ok;
+  };
+  const std::vector<Case> cases = {
+      {{{-1, ENOSYS}}, false},
+      {{{-1, EPERM}}, false},
+      {{{0, 0}}, false},
+      {{{-1, EINTR}, {-1, EINTR}, {32, 0}}, true},
+      {{{10, 0}, {-1, EINTR}, {22, 0}}, true},
+  };
+  for (std::size_t index = 0; index < cases.size(); ++index) {
+    std::size_t call = 0;
+    std::vector<unsigned char> buffer(32, 0xAB);
+    auto filled = fw::fill_with_getrandom(buffer, [&](void*, std::size_t, unsigned) -> long {
+      if (call >= cases[index].steps.size()) return -1;  // asked once too often
+      const auto step = cases[index].steps[call++];
+      errno = step.error;
+      return step.answer;
+    });
+    EXPECT_EQ(static_cast<bool>(filled), cases[index].ok) << index;
+    EXPECT_EQ(call, cases[index].steps.size()) << index;
+    if (!filled) {
+      EXPECT_EQ(filled.error().rfind("the system's random generator failed: ", 0), 0u) << index;
+    }
+  }
 }
 
 TEST(SidecarInfo, SerialisesCompactlyPortThenToken) {

@@ -36,6 +36,16 @@ TEST(SchemeRegistration, ProgramPathIsQuotedForTheExecKeyWhenItMustBe) {
   EXPECT_FALSE(xdg::exec_argument("/opt/a\nExec=evil").ok());
 }
 
+// A desktop tool that never ends is stopped at its time limit: the app's exit waits for the
+// registration, and would otherwise wait for ever.
+TEST(SchemeRegistration, AToolThatHangsIsStoppedAtItsTimeLimit) {
+  auto ran = xdg::run_tool({"sleep", "1000"}, std::chrono::milliseconds(50));
+  ASSERT_FALSE(ran.ok());
+  EXPECT_EQ(ran.error(), "sleep did not finish within 50 ms and was stopped");
+  EXPECT_TRUE(xdg::run_tool({"true"}, std::chrono::milliseconds(10'000)).ok());
+  EXPECT_FALSE(xdg::run_tool({"false"}, std::chrono::milliseconds(10'000)).ok());
+}
+
 // HOME, XDG_DATA_HOME and XDG_CONFIG_HOME point into a temporary folder for the test's duration.
 class ThrowawayHome : public ::testing::Test {
  protected:

@@ -1,7 +1,10 @@
 #include "vault/vault.hpp"
 
-#include <glib.h>
 #include <gtest/gtest.h>
+
+#ifndef _WIN32
+#include <glib.h>
+#endif
 
 #include <chrono>
 #include <future>
@@ -275,6 +278,8 @@ TEST_F(VaultTest, ValuesAcrossChunkBoundariesRoundTrip) {
   EXPECT_EQ(reopened->get("escaped"), escaped);
 }
 
+// The main loop that keeps turning while the vault waits is GLib's, on Linux only.
+#ifndef _WIN32
 // The real store over the test's entries, holding the first chunk writes until let go.
 class HeldStore final : public CredentialStore {
  public:
@@ -367,6 +372,8 @@ TEST_F(VaultTest, ACallerOnAThreadWithoutItsOwnMainLoopIsAnswered) {
   EXPECT_TRUE(call.saved->ok());
   EXPECT_EQ(open()->get("a"), "1");
 }
+
+#endif  // _WIN32
 
 }  // namespace
 }  // namespace quillmoor::vault

@@ -1,6 +1,7 @@
 // A launch of the application as far as the single-instance guard goes. It prints its outcome;
 // as the running instance it prints each launch handed to it and ends after
-// QUILLMOOR_TEST_LAUNCHES of them (or after a minute, with code 3).
+// QUILLMOOR_TEST_LAUNCHES of them (or after a minute, with code 3). With QUILLMOOR_TEST_HUNG it
+// never reads its messages.
 #include <windows.h>
 
 #include <cstdio>
@@ -42,6 +43,8 @@ int main() {
   }
   std::printf("running\n");
   std::fflush(stdout);
+  // A first instance whose main thread is stuck: it never reads its messages.
+  if (std::getenv("QUILLMOOR_TEST_HUNG") != nullptr) Sleep(INFINITE);
   SetTimer(nullptr, 0, 60'000, nullptr);
   MSG message;
   while (GetMessageW(&message, nullptr, 0, 0) > 0) {

@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "framework/log.hpp"
+#include "framework/random.hpp"
 #include "framework/text.hpp"
 #include "platform/windows/win32.process.hpp"
 #include "platform/windows/win32.text.hpp"
@@ -211,10 +212,31 @@ TEST(AgentTree, IsStartedReadAndKilledWithEveryDescendant) {
   ASSERT_EQ(records[0].rfind(ran, 0), 0u) << records[0];
   EXPECT_FALSE(still_running(agent));  // the handle's own kill ends the agent in any case
   if (records[0].find("Unknown or invalid command line option") != std::string::npos) {
-    // wine's taskkill knows no /T: the tree part cannot be shown here.
-    for (auto pid : descendants) terminate(pid);
+    // wine's taskkill knows no /T. The tree it would have stopped is found through the parent
+    // links of the system's process list, stopped with the form wine knows (one /PID each), and
+    // counted again in tasklist's listing.
+    const auto tree = quillmoor::wine_tests::process_tree(agent);
+    EXPECT_EQ(tree, descendants);
+    if (tasklist_lists) {
+      auto before = listed_processes();
+      for (auto pid : descendants) EXPECT_TRUE(before.count(pid)) << pid;
+    }
+    for (auto pid : tree) {
+      fw::Command command;
+      command.program = L"C:\\windows\\system32\\taskkill.exe";
+      command.args = {"/PID", std::to_string(pid), "/F"};
+      auto killer = win32::spawn(command);
+      ASSERT_TRUE(killer) << killer.error();
+      EXPECT_EQ(collect(*killer->events).code, 0) << pid;
+    }
+    for (auto pid : descendants) EXPECT_FALSE(still_running(pid)) << pid;
+    if (tasklist_lists) {
+      auto after = listed_processes();
+      for (auto pid : descendants) EXPECT_FALSE(after.count(pid)) << pid;
+    }
+    for (auto pid : descendants) terminate(pid);  // whatever the checks above found
     collect(*spawned->events);
-    GTEST_SKIP() << "this taskkill refuses /T: " << records[0];
+    return;
   }
   EXPECT_EQ(records[0].rfind(ran + "0", 0), 0u) << records[0];
   for (auto pid : descendants) EXPECT_FALSE(still_running(pid)) << pid;
@@ -227,4 +249,18 @@ TEST(AgentTree, IsStartedReadAndKilledWithEveryDescendant) {
   auto rest = collect(*spawned->events);
   EXPECT_TRUE(rest.code.has_value());
   EXPECT_FALSE(spawned->handle->kill());  // the process has already ended
+}
+
+// A failing generator is an error, never a token of zeros; the real one draws.
+TEST(RandomHex, TheGeneratorsFailureIsAnError) {
+  std::vector<unsigned char> buffer(32, 0);
+  auto failed = fw::fill_with_gen_random(buffer, [](unsigned char*, unsigned long) {
+    return static_cast<long>(0xC0000001L);  // STATUS_UNSUCCESSFUL
+  });
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(failed.error(), "the system's random generator failed: status 0xc0000001");
+  auto drawn = fw::random_hex(32);
+  ASSERT_TRUE(drawn) << drawn.error();
+  EXPECT_EQ(drawn.value().size(), 64u);
+  EXPECT_NE(drawn.value(), std::string(64, '0'));
 }

@@ -24,7 +24,7 @@ set -eo pipefail
 echo "creating the wine prefix"
 timeout 150 "$wine" wineboot -i </dev/null >/dev/null 2>&1
 status=0
-timeout 200 "$wine" "$program" "$@" </dev/null | tee "$WINEPREFIX/output.txt" || status=$?
+timeout 400 "$wine" "$program" "$@" </dev/null | tee "$WINEPREFIX/output.txt" || status=$?
 "$wineserver" -k >/dev/null 2>&1 || true
 # A program that crashed may leave wine's exit status at 0: only GoogleTest's own verdict counts.
 if ! grep -q '^\[  PASSED  \]' "$WINEPREFIX/output.txt" ||

@@ -119,3 +119,33 @@ TEST(SecondLaunch, TwoAtOnceLeaveOneInstance) {
     EXPECT_EQ(handed, 1) << "round " << round;
   }
 }
+
+// A first instance that holds the guard but never reads its messages: a later launch gives up
+// after the time limit and runs alone instead of waiting with it.
+TEST(SecondLaunch, AHungRunningInstanceIsGivenUpOn) {
+  const std::string id = quillmoor::wine_tests::unique_name("quillmoor-test-hung");
+  auto first = start_helper("instance_helper.exe", {},
+                            {{"QUILLMOOR_TEST_INSTANCE_ID", id}, {"QUILLMOOR_TEST_HUNG", "1"}});
+  auto ready = first.events->receive();
+  ASSERT_TRUE(ready);
+  ASSERT_EQ(ready->bytes.substr(0, 7), "running");
+
+  auto second = start_helper("instance_helper.exe", {"quillmoor://open"},
+                             {{"QUILLMOOR_TEST_INSTANCE_ID", id}});
+  auto alone = collect(*second.events);
+  EXPECT_EQ(alone.out, std::vector<std::string>{"independent"});
+  EXPECT_EQ(alone.code, 0);
+  ASSERT_TRUE(first.handle->kill());
+  collect(*first.events);
+}
+
+// A mutex that cannot be made (here: a name in a namespace that does not exist) does not make the
+// process the running instance.
+TEST(SecondLaunch, WithoutTheMutexTheProcessRunsAlone) {
+  const std::string id =
+      "NoSuchNamespace\\" + quillmoor::wine_tests::unique_name("quillmoor-test-nomutex");
+  auto launch = start_helper("instance_helper.exe", {}, {{"QUILLMOOR_TEST_INSTANCE_ID", id}});
+  auto finished = collect(*launch.events);
+  EXPECT_EQ(finished.out, std::vector<std::string>{"independent"});
+  EXPECT_EQ(finished.code, 0);
+}

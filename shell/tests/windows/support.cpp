@@ -1,6 +1,8 @@
 #include "support.hpp"
 
 #include <windows.h>
+// tlhelp32.h needs the types of windows.h.
+#include <tlhelp32.h>
 
 #include <atomic>
 #include <stdexcept>
@@ -49,6 +51,31 @@ framework::SpawnedChild start_helper(const std::string& name, std::vector<std::s
   auto spawned = platform::win32::spawn(command);
   if (!spawned) throw std::runtime_error(spawned.error());
   return std::move(spawned.value());
+}
+
+std::set<std::uint32_t> process_tree(std::uint32_t root) {
+  struct Link {
+    std::uint32_t process, parent;
+    bool console_host;
+  };
+  std::vector<Link> links;
+  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+  if (snapshot == INVALID_HANDLE_VALUE) return {};
+  PROCESSENTRY32W entry{};
+  entry.dwSize = sizeof(entry);
+  for (bool more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry))
+    links.push_back({entry.th32ProcessID, entry.th32ParentProcessID,
+                     _wcsicmp(entry.szExeFile, L"conhost.exe") == 0});
+  CloseHandle(snapshot);
+  std::set<std::uint32_t> tree;
+  for (bool grew = true; grew;) {
+    grew = false;
+    for (const auto& link : links)
+      if (!link.console_host && link.process != root &&
+          (link.parent == root || tree.count(link.parent)) && tree.insert(link.process).second)
+        grew = true;
+  }
+  return tree;
 }
 
 std::string unique_name(const std::string& prefix) {

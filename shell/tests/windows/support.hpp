@@ -1,7 +1,9 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -24,6 +26,11 @@ Finished collect(framework::CommandEvents& events);
 // Starts a helper beside the tests with these arguments and added environment.
 framework::SpawnedChild start_helper(const std::string& name, std::vector<std::string> args,
                                      std::vector<std::pair<std::string, std::string>> env);
+
+// Every process below `root` by the parent links of a snapshot of the system's processes (the
+// root itself may have ended: its children still name it). The console hosts that the system
+// starts beside console programs, which end with them, are left out.
+std::set<std::uint32_t> process_tree(std::uint32_t root);
 
 // A name no other run of the tests uses at the same time.
 std::string unique_name(const std::string& prefix);

@@ -1,6 +1,7 @@
 // The vault's chunked format in the Credential Manager.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <variant>
 
@@ -30,6 +31,7 @@ class FailingStore final : public vault::CredentialStore {
     if (fails()) return vault::Status::failure("injected");
     return inner_->erase(account);
   }
+  vault::EntryList list() override { return inner_->list(); }
 
  private:
   bool fails() { return calls_++ == failing_; }
@@ -112,4 +114,29 @@ TEST_F(CredentialManagerVault, AFailureAtEachSaveStepLeavesAReadableVault) {
     vault::KeychainStore restarted(vault::open_system_credential_store(service));
     EXPECT_EQ(loaded_text(restarted), c.saved ? after : before) << c.failing_call;
   }
+}
+
+// A save cut off between its chunks leaves them unnamed; the next save finds them by listing the
+// service's entries and removes them, and no other service's entry.
+TEST_F(CredentialManagerVault, TheNextSaveSweepsChunksLeftByAnInterruptedOne) {
+  auto neighbour = vault::open_system_credential_store(service + "-neighbour");
+  ASSERT_TRUE(neighbour->write("vault.1.1", "kept"));
+  vault::KeychainStore plain(system);
+  ASSERT_TRUE(plain.save(json_of(20)));  // generation 0, one chunk
+  // Calls: read the header, then write vault.1.0, vault.1.1 and (failing) vault.1.2.
+  vault::KeychainStore interrupted(std::make_shared<FailingStore>(system, 3));
+  ASSERT_FALSE(interrupted.save(json_of(1250)));
+  auto left = system->list();
+  ASSERT_TRUE(std::holds_alternative<std::vector<std::string>>(left));
+  EXPECT_EQ(std::get<std::vector<std::string>>(left).size(), 4u);  // header, 0.0, 1.0, 1.1
+
+  const std::string json = json_of(30);
+  ASSERT_TRUE(plain.save(json));  // generation 1 again, one chunk
+  auto listed = system->list();
+  ASSERT_TRUE(std::holds_alternative<std::vector<std::string>>(listed));
+  auto accounts = std::get<std::vector<std::string>>(listed);
+  std::sort(accounts.begin(), accounts.end());
+  EXPECT_EQ(accounts, (std::vector<std::string>{"vault", "vault.1.0"}));
+  EXPECT_EQ(loaded_text(plain), json);
+  EXPECT_EQ(std::get<std::string>(neighbour->read("vault.1.1")), "kept");
 }

@@ -1,12 +1,26 @@
 #include "platform/headless/headless.hpp"
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include <cstdlib>
 
 namespace quillmoor::platform::headless {
 
 // ---- HeadlessRuntime ----
 
+#ifdef _WIN32
+// The loop waits on this event and on the thread's window messages at once: windows that live on
+// the main thread (the single-instance guard's) are answered while no task runs.
+HeadlessRuntime::HeadlessRuntime() : wake_event_(CreateEventW(nullptr, FALSE, FALSE, nullptr)) {}
+HeadlessRuntime::~HeadlessRuntime() { CloseHandle(wake_event_); }
+void HeadlessRuntime::wake() { SetEvent(wake_event_); }
+#else
 HeadlessRuntime::HeadlessRuntime() = default;
+HeadlessRuntime::~HeadlessRuntime() = default;
+void HeadlessRuntime::wake() {}
+#endif
 
 void HeadlessRuntime::set_executable_path(std::filesystem::path path) {
   std::lock_guard lock(mutex_);
@@ -24,6 +38,7 @@ void HeadlessRuntime::post_impl(fw::Task task) {
     tasks_.push_back(std::move(task));
   }
   ready_.notify_all();
+  wake();
 }
 
 bool HeadlessRuntime::on_main_thread_impl() const {
@@ -41,7 +56,20 @@ fw::Result<void> HeadlessRuntime::run_impl() {
   ready_.notify_all();
   std::unique_lock lock(mutex_);
   while (!quit_) {
+#ifdef _WIN32
+    while (!quit_ && tasks_.empty()) {
+      lock.unlock();
+      MsgWaitForMultipleObjects(1, &wake_event_, FALSE, INFINITE, QS_ALLINPUT);
+      MSG message;
+      while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+      }
+      lock.lock();
+    }
+#else
     ready_.wait(lock, [this] { return quit_ || !tasks_.empty(); });
+#endif
     while (!quit_ && !tasks_.empty()) {
       fw::Task task = std::move(tasks_.front());
       tasks_.pop_front();
@@ -62,6 +90,7 @@ void HeadlessRuntime::quit_impl() {
     quit_ = true;
   }
   ready_.notify_all();
+  wake();
 }
 
 void HeadlessRuntime::call(const std::function<void()>& task) {
@@ -98,15 +127,29 @@ fw::Result<std::shared_ptr<fw::Window>> HeadlessRuntime::create_window_impl(
 fw::Result<std::filesystem::path> HeadlessRuntime::executable_path_impl() const {
   std::lock_guard lock(mutex_);
   if (executable_path_) return *executable_path_;
+#ifdef _WIN32
+  std::wstring path(32768, L'\0');
+  const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+  if (length == 0 || length >= path.size())
+    return fw::make_error("cannot determine the executable's path (error " +
+                          std::to_string(GetLastError()) + ")");
+  path.resize(length);
+  return std::filesystem::path(path);
+#else
   std::error_code ec;
   auto path = std::filesystem::read_symlink("/proc/self/exe", ec);
   if (ec) return fw::make_error("cannot determine the executable's path: " + ec.message());
   return path;
+#endif
 }
 
 fw::Result<std::filesystem::path> HeadlessRuntime::data_home_impl() const {
   std::lock_guard lock(mutex_);
   if (data_home_) return *data_home_;
+#ifdef _WIN32
+  if (const wchar_t* local = _wgetenv(L"LOCALAPPDATA"); local != nullptr && *local != L'\0')
+    return std::filesystem::path(local);
+#endif
   if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg != nullptr && *xdg == '/')
     return std::filesystem::path(xdg);
   if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0')

@@ -24,6 +24,7 @@ namespace fw = quillmoor::framework;
 class HeadlessRuntime final : public fw::Runtime {
  public:
   HeadlessRuntime();
+  ~HeadlessRuntime() override;
 
   // Where the "executable" lives (default: this process's executable) and the data home
   // (default: $XDG_DATA_HOME, else ~/.local/share).
@@ -49,6 +50,8 @@ class HeadlessRuntime final : public fw::Runtime {
   fw::Result<std::filesystem::path> data_home_impl() const override;
 
  private:
+  void wake();  // the loop's wait on Windows, which also takes the thread's window messages
+
   mutable std::mutex mutex_;
   std::condition_variable ready_;
   std::deque<fw::Task> tasks_;
@@ -58,6 +61,9 @@ class HeadlessRuntime final : public fw::Runtime {
   std::optional<std::filesystem::path> executable_path_;
   std::optional<std::filesystem::path> data_home_;
   std::map<std::string, std::weak_ptr<HeadlessWindow>> windows_;
+#ifdef _WIN32
+  void* wake_event_;
+#endif
 };
 
 class HeadlessWindow final : public fw::Window {

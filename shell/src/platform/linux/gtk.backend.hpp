@@ -46,7 +46,7 @@ class GtkRuntime final : public fw::Runtime {
   // test asks for it. Made with the first window, which also fixes the app's origin.
   WebKitWebContext* web_context(const fw::WebviewSetup& setup);
   const AppOrigin& origin() const { return *origin_; }
-  const std::string& nonce() const { return nonce_; }
+  const std::string& nonce() const { return nonce_.value(); }
   bool automation() const { return automation_; }
 
  protected:
@@ -63,7 +63,7 @@ class GtkRuntime final : public fw::Runtime {
   std::thread::id main_thread_;
   bool running_ = false;
   bool quit_asked_ = false;
-  std::string nonce_;
+  fw::Result<std::string> nonce_;  // an error ends the run before any window exists
   bool automation_ = false;
   WebKitWebContext* context_ = nullptr;
   std::optional<AppOrigin> origin_;

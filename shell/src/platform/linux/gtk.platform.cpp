@@ -1,7 +1,7 @@
 // The desktop platform on Linux: the GTK event loop and windows, native dialogs, the opener and
 // the relaunch after a restart; single instance, deep links and child processes are the POSIX and
 // XDG facilities; the updater replaces the executable's own folder.
-#include "platform/linux/desktop_platform.hpp"
+#include "platform/desktop_platform.hpp"
 #include "platform/linux/gtk.backend.hpp"
 #include "platform/linux/posix.process.hpp"
 #include "platform/linux/posix.relaunch.hpp"

@@ -45,6 +45,8 @@ bool GtkRuntime::on_main_thread_impl() const { return std::this_thread::get_id()
 
 fw::Result<void> GtkRuntime::run_impl() {
   main_thread_ = std::this_thread::get_id();
+  if (!nonce_)
+    return fw::make_error("the page bridge's nonce could not be drawn: " + nonce_.error());
   if (!gtk_init_check(nullptr, nullptr))
     return fw::make_error(
         "cannot open the display: no window can be shown (is DISPLAY or WAYLAND_DISPLAY set?)");

@@ -278,9 +278,10 @@ Result<void> install_archive(std::span<const std::uint8_t> archive, const fs::pa
   const auto step = [&](std::string_view name) {
     return before_step ? before_step(name) : success();
   };
-  const auto staging =
-      folder.parent_path() /
-      fmt::format(".{}.update-{}", folder.filename().string(), framework::random_hex(8));
+  const auto suffix = framework::random_hex(8);
+  if (!suffix) return make_error(suffix.error());
+  const auto staging = folder.parent_path() /
+                       fmt::format(".{}.update-{}", folder.filename().string(), suffix.value());
   if (::mkdir(staging.c_str(), 0755) != 0)
     return make_error(errno_text("the update's staging folder could not be made"));
   auto prepared = [&]() -> Result<void> {

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <fmt/format.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -9,6 +10,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -16,6 +18,7 @@
 #include <nlohmann/json.hpp>
 #include <set>
 #include <sstream>
+#include <thread>
 
 #include "framework/app.hpp"
 #include "framework/app_core.hpp"
@@ -35,8 +38,13 @@ bool valid_scheme(std::string_view scheme) {
          });
 }
 
-// Runs a program from PATH with its output discarded and waits for it.
-fw::Result<void> run_tool(std::vector<std::string> args) {
+// The desktop tools: a hung one must not hold the app's exit back, which waits for registration.
+constexpr std::chrono::milliseconds kToolTimeLimit{10'000};
+constexpr std::chrono::milliseconds kToolPoll{10};
+
+}  // namespace
+
+fw::Result<void> run_tool(std::vector<std::string> args, std::chrono::milliseconds limit) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
@@ -51,14 +59,27 @@ fw::Result<void> run_tool(std::vector<std::string> args) {
   if (failed != 0)
     return fw::make_error(fmt::format("cannot run {}: {}", args[0], std::strerror(failed)));
   int status = 0;
-  while (::waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR)
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  for (;;) {
+    const pid_t ended = ::waitpid(pid, &status, WNOHANG);
+    if (ended == pid) break;
+    if (ended < 0 && errno != EINTR)
       return fw::make_error(fmt::format("cannot wait for {}: {}", args[0], std::strerror(errno)));
+    if (std::chrono::steady_clock::now() >= deadline) {
+      ::kill(pid, SIGKILL);
+      while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+      }
+      return fw::make_error(
+          fmt::format("{} did not finish within {} ms and was stopped", args[0], limit.count()));
+    }
+    std::this_thread::sleep_for(kToolPoll);
   }
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
     return fw::make_error(fmt::format("{} failed with status {}", args[0], status));
   return fw::success();
 }
+
+namespace {
 
 // Replaces `file` with `text` in one step, readable by everyone (the desktop reads it).
 fw::Result<void> write_file(const std::filesystem::path& file, const std::string& text) {
@@ -161,8 +182,8 @@ class XdgDeepLink final : public fw::DeepLinkFacility {
     if (auto written = write_file(*applications_ / file_name, entry.value()); !written)
       return written;
     // The cache only speeds up lookups; the default below is what makes the link reach us.
-    (void)run_tool({"update-desktop-database", applications_->string()});
-    return run_tool({"xdg-mime", "default", file_name, mime_type});
+    (void)run_tool({"update-desktop-database", applications_->string()}, kToolTimeLimit);
+    return run_tool({"xdg-mime", "default", file_name, mime_type}, kToolTimeLimit);
   }
 
  private:

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -23,6 +24,10 @@ framework::Result<std::string> exec_argument(std::string_view program);
 framework::Result<std::string> desktop_entry(const std::string& name,
                                              const std::filesystem::path& executable,
                                              const std::vector<std::string>& schemes);
+
+// Runs a program from PATH with its output discarded and waits for it; one still running after
+// `limit` is killed and answers an error.
+framework::Result<void> run_tool(std::vector<std::string> args, std::chrono::milliseconds limit);
 
 struct DeepLinkOptions {
   std::optional<std::vector<std::string>> start_arguments;  // default: this process's arguments

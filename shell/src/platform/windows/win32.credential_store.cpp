@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "vault/credential_store.hpp"
 
@@ -115,6 +116,34 @@ class Win32CredentialStore final : public CredentialStore {
       return Status::failure(describe(GetLastError()));
     }
     return Status::done();
+  }
+
+  // One enumeration of the user's credentials. The Credential Manager's filter matches a prefix
+  // only, and the service is the target name's end, so every generic credential is listed and
+  // those named "<account>.<service>" with that account as their user are kept.
+  EntryList list() override {
+    DWORD count = 0;
+    CREDENTIALW** raw = nullptr;
+    if (!CredEnumerateW(nullptr, 0, &count, &raw)) {
+      const DWORD code = GetLastError();
+      if (code == ERROR_NOT_FOUND) return std::vector<std::string>{};
+      return EntryError{describe(code)};
+    }
+    std::unique_ptr<CREDENTIALW*, void (*)(CREDENTIALW**)> credentials{
+        raw, [](CREDENTIALW** list) { CredFree(list); }};
+    const std::wstring suffix = widen("." + service_);
+    std::vector<std::string> accounts;
+    for (DWORD index = 0; index < count; ++index) {
+      const CREDENTIALW& credential = *credentials.get()[index];
+      if (credential.Type != CRED_TYPE_GENERIC || credential.TargetName == nullptr ||
+          credential.UserName == nullptr)
+        continue;
+      const std::wstring target = credential.TargetName;
+      const std::wstring user = credential.UserName;
+      if (target != user + suffix) continue;
+      if (auto account = narrow(user.data(), user.size())) accounts.push_back(std::move(*account));
+    }
+    return accounts;
   }
 
  private:

@@ -148,18 +148,7 @@ std::wstring quote_argument(const std::wstring& argument) {
   return quoted;
 }
 
-std::filesystem::path executable_folder() {
-  std::wstring path(MAX_PATH, L'\0');
-  for (;;) {
-    const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-    if (length == 0) return {};
-    if (length < path.size()) {
-      path.resize(length);
-      return std::filesystem::path(path).parent_path();
-    }
-    path.resize(path.size() * 2);
-  }
-}
+std::filesystem::path executable_folder() { return own_executable().parent_path(); }
 
 std::wstring system_tool(const wchar_t* name) {
   std::array<wchar_t, MAX_PATH + 1> folder{};
@@ -258,6 +247,19 @@ fw::Result<fw::SpawnedChild> spawn(const fw::Command& command) {
   spawned.handle =
       std::make_unique<Win32Child>(process.dwProcessId, std::exchange(in.write, nullptr), state);
   return spawned;
+}
+
+std::filesystem::path own_executable() {
+  std::wstring path(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+    if (length == 0) return {};
+    if (length < path.size()) {
+      path.resize(length);
+      return path;
+    }
+    path.resize(path.size() * 2);
+  }
 }
 
 TreeKill kill_tree(std::uint32_t pid) {

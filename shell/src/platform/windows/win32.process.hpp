@@ -30,6 +30,9 @@ std::wstring command_line(const std::filesystem::path& program,
 // The inherited environment with `overrides` set (names compare without regard to case).
 std::wstring environment_block(const std::vector<std::pair<std::string, std::string>>& overrides);
 
+// The running executable's path; empty when the system cannot tell.
+std::filesystem::path own_executable();
+
 // Starts `command` as above; output lines, errors and the exit code arrive on the events.
 framework::Result<framework::SpawnedChild> spawn(const framework::Command& command);
 

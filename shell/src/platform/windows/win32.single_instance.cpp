@@ -62,6 +62,9 @@ namespace {
 // long for the window before it goes on alone.
 constexpr DWORD kWindowWaitMilliseconds = 3000;
 constexpr DWORD kWindowPollMilliseconds = 20;
+// A running instance whose main thread is stuck does not answer: the launch is not handed over
+// after this long and the new process goes on alone.
+constexpr UINT kHandOverMilliseconds = 5000;
 
 }  // namespace
 
@@ -82,8 +85,11 @@ SingleInstanceGuard::Outcome SingleInstanceGuard::acquire(
     std::unique_ptr<SingleInstanceGuard>& guard) {
   const std::wstring base = widen(identifier);
   HANDLE mutex = CreateMutexW(nullptr, FALSE, (base + L"-sim").c_str());
-  if (mutex != nullptr && GetLastError() == ERROR_ALREADY_EXISTS) {
-    CloseHandle(mutex);
+  // Without the mutex this process cannot tell whether it is the first (another user's or a
+  // higher integrity level's mutex is refused, not shared): it hands over to a window it finds and
+  // otherwise runs alone, never as the instance that later launches are given to.
+  if (mutex == nullptr || GetLastError() == ERROR_ALREADY_EXISTS) {
+    if (mutex != nullptr) CloseHandle(mutex);
     return hand_over(base, launch) ? Outcome::HandedOver : Outcome::Independent;
   }
   guard.reset(new SingleInstanceGuard(base, mutex, std::move(on_launch)));
@@ -108,8 +114,9 @@ bool SingleInstanceGuard::hand_over(const std::wstring& base, const Launch& laun
   message.dwData = kLaunchTag;
   message.cbData = static_cast<DWORD>(data.size());
   message.lpData = data.data();
-  SendMessageW(window, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&message));
-  return true;
+  DWORD_PTR answer = 0;
+  return SendMessageTimeoutW(window, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&message),
+                             SMTO_ABORTIFHUNG | SMTO_BLOCK, kHandOverMilliseconds, &answer) != 0;
 }
 
 bool SingleInstanceGuard::listen() {

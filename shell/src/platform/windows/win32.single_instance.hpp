@@ -14,7 +14,8 @@
 // hidden window of class "<identifier>-sic" titled "<identifier>-siw". A later process finds that
 // window, lets the owner take the foreground, sends it "<cwd>|<arg>|<arg>..." and a NUL in a
 // WM_COPYDATA message tagged 1542, and ends with code 0. When the mutex exists but the window does
-// not, the later process runs on its own and receives no launches.
+// not, when the window does not take the message within a time limit, or when the mutex cannot be
+// made at all, the later process runs on its own and receives no launches.
 namespace quillmoor::platform::win32 {
 
 inline constexpr ULONG_PTR kLaunchTag = 1542;

@@ -6,8 +6,8 @@
 
 namespace quillmoor::platform {
 
-// The platform the executable runs on: the GTK/WebKit window backend when it is built in,
-// otherwise a console backend without a window.
+// The platform the executable runs on: on Linux the GTK/WebKit window backend; on Windows the
+// headless window backend with the Win32 facilities. One definition per platform build.
 std::shared_ptr<framework::Platform> make_desktop_platform();
 
 }  // namespace quillmoor::platform
