@@ -40,9 +40,9 @@ export function readCloudState(raw: unknown): CloudState | undefined {
  * The project's cloud record with what a status answer says laid over it: only the members the
  * answer holds, so an answer that carries just the state keeps the provider and the rest.
  */
-export function withCloudStatus(record: CloudState, answer: CloudState | undefined): CloudState {
+export function withCloudStatus(record: CloudState, answer: CloudState | null | undefined): CloudState {
   const merged = { ...record };
-  if (answer === undefined) return merged;
+  if (answer === undefined || answer === null) return merged;
   for (const [name, value] of Object.entries(answer)) {
     if (value !== undefined) Object.assign(merged, { [name]: value });
   }
