@@ -1,7 +1,7 @@
-// Runs the browser suites (e2e/**/*.spec.mjs) with node:test against the built page, as many files at
-// a time as there are cores, at least 2 and at most 8 (each file has its own browser, servers and
-// folders). Arguments narrow the run to files whose path contains them; QUILLMOOR_E2E_CONCURRENCY
-// sets how many files run at once.
+// Runs the browser suites (e2e/**/*.spec.mjs) with node:test against the built page, a file for every
+// two cores at a time, at least 2 and at most 6 (each file has its own browser, servers and folders;
+// the other suites of the run share the machine). Arguments narrow the run to files whose path
+// contains them; QUILLMOOR_E2E_CONCURRENCY sets how many files run at once.
 import { spawn } from "node:child_process";
 import { existsSync, readdirSync, readFileSync, statSync } from "node:fs";
 import { availableParallelism } from "node:os";
@@ -48,7 +48,8 @@ if (files.some((file) => /startHostedPageServer|hostedPage: true/.test(readFileS
   await buildHostedPage();
 
 const concurrency =
-  Number(process.env.QUILLMOOR_E2E_CONCURRENCY) || Math.min(8, Math.max(2, availableParallelism()));
+  Number(process.env.QUILLMOOR_E2E_CONCURRENCY) ||
+  Math.min(6, Math.max(2, Math.floor(availableParallelism() / 2)));
 
 const child = spawn(
   process.execPath,

@@ -250,7 +250,13 @@ describe("talking in the headset", () => {
         },
         {
           shell: { secrets: { "voice.elevenlabs": "el-key" } },
-          init: () => localStorage.setItem("quillmoor.voice", JSON.stringify({ provider: "elevenlabs" })),
+          init: () => {
+            try {
+              localStorage.setItem("quillmoor.voice", JSON.stringify({ provider: "elevenlabs" }));
+            } catch {
+              // A document without storage of its own (a blank page) needs no setting.
+            }
+          },
         },
       );
     },

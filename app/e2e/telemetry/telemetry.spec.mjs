@@ -5,6 +5,7 @@ import assert from "node:assert/strict";
 import { after, before, describe, it } from "node:test";
 import {
   eventually,
+  expectPageError,
   hostedSession,
   mailedCode,
   openApp,
@@ -178,6 +179,7 @@ describe("reports to the maker's web API", () => {
       try {
         const key = "sk-proj-0123456789abcdefABCDEF";
         const thrown = `Cannot read /home/alice/scenes/a.usd with ${key}`;
+        expectPageError(thrown, "the marker error");
         await page.evaluate((message) => {
           for (let count = 0; count < 2; count += 1)
             setTimeout(() => {
@@ -243,6 +245,7 @@ describe("reports to the maker's web API", () => {
         const errorPosts = requestsTo("POST", "/api/errors").length;
         await completeRun(page, "Add a floor to the scene");
         const runId = await latestRunId(projectId);
+        expectPageError("not reported while off");
         await page.evaluate(() =>
           setTimeout(() => {
             throw new Error("not reported while off");

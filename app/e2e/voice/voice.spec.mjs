@@ -61,7 +61,11 @@ function openWithMicrophone(wav, path, { secrets = { "voice.elevenlabs": "el-key
     shell: { sidecar: agent.sidecar, secrets },
     prepare: (context) =>
       context.addInitScript((settings) => {
-        if (settings) localStorage.setItem("quillmoor.voice", JSON.stringify(settings));
+        try {
+          if (settings) localStorage.setItem("quillmoor.voice", JSON.stringify(settings));
+        } catch {
+          // A document without storage of its own (a blank page) needs no setting.
+        }
         window.__voiceStates = [];
         window.addEventListener("quillmoor-voice-state", (event) => window.__voiceStates.push(event.detail));
       }, voice ?? null),

@@ -20,10 +20,13 @@ async function openHome({ email, record, path = "/" } = {}) {
     prepare: async (context) => {
       await context.clock.install();
       if (record)
-        await context.addInitScript(
-          (text) => localStorage.setItem("quillmoor.welcome", text),
-          JSON.stringify(record),
-        );
+        await context.addInitScript((text) => {
+          try {
+            localStorage.setItem("quillmoor.welcome", text);
+          } catch {
+            // A document without storage of its own (a blank page) needs no setting.
+          }
+        }, JSON.stringify(record));
     },
   });
   return { ...app, session };
