@@ -18,8 +18,9 @@ lint-standins:
 
 ifneq ($(STANDINS_TESTS),)
 TEST_TARGETS += test-standins
-# As many test files at once as there are cores, at least 2 and at most 8.
-STANDINS_TEST_JOBS := $(shell n=$$(nproc); [ $$n -lt 2 ] && n=2; [ $$n -gt 8 ] && n=8; echo $$n)
+# A test file for every two cores at once, at least 2 and at most 4: the run's other suites share the
+# machine, and the files' servers answer within limits.
+STANDINS_TEST_JOBS := $(shell n=$$(( $$(nproc) / 2 )); [ $$n -lt 2 ] && n=2; [ $$n -gt 4 ] && n=4; echo $$n)
 test-standins:
 	cd standins && npx tsx --test --test-concurrency=$(STANDINS_TEST_JOBS) $(patsubst standins/%,%,$(STANDINS_TESTS))
 endif

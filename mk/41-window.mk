@@ -1,12 +1,10 @@
-# The shell's real window, driven through WebDriver; each window test starts a virtual display of its
-# own, so several run at once (half the cores, at least 2, at most 4). The quit dialog's tests use
-# the display around the run.
-WINDOW_JOBS := $(shell n=$$(( $$(nproc) / 2 )); [ $$n -lt 2 ] && n=2; [ $$n -gt 4 ] && n=4; echo $$n)
+# The shell's real window, driven through WebDriver, one test at a time (side by side, the web views'
+# first media requests and the desktop's tools outlast the tests' limits). Each window test starts a
+# virtual display of its own; the quit dialog's tests use the display around the run.
 .PHONY: test-window
 TEST_TARGETS += test-window
 test-window:
-	xvfb-run -a -s '-screen 0 1280x900x24' ctest --test-dir $(SHELL_BUILD) -L window -j$(WINDOW_JOBS) \
-	  --output-on-failure
+	xvfb-run -a -s '-screen 0 1280x900x24' ctest --test-dir $(SHELL_BUILD) -L window --output-on-failure
 
 # The window against a minimal GTK + WebKitGTK window, and serving every embedded asset.
 .PHONY: bench-window

@@ -1,5 +1,5 @@
 // Runs the browser suites (e2e/**/*.spec.mjs) with node:test against the built page, a file for every
-// two cores at a time, at least 2 and at most 6 (each file has its own browser, servers and folders;
+// two cores at a time, at least 2 and at most 4 (each file has its own browser, servers and folders;
 // the other suites of the run share the machine). Arguments narrow the run to files whose path
 // contains them; QUILLMOOR_E2E_CONCURRENCY sets how many files run at once.
 import { spawn } from "node:child_process";
@@ -49,7 +49,7 @@ if (files.some((file) => /startHostedPageServer|hostedPage: true/.test(readFileS
 
 const concurrency =
   Number(process.env.QUILLMOOR_E2E_CONCURRENCY) ||
-  Math.min(6, Math.max(2, Math.floor(availableParallelism() / 2)));
+  Math.min(4, Math.max(2, Math.floor(availableParallelism() / 2)));
 
 const child = spawn(
   process.execPath,

@@ -1,6 +1,6 @@
 #!/bin/sh
-# Runs a command on a virtual display of its own, whose number Xvfb picks among the free ones, so
-# that window tests run side by side, each with its own screen, pointer and clipboard.
+# Runs a command on a virtual display of its own, whose number Xvfb picks among the free ones: each
+# window test gets a screen, pointer and clipboard that no other test left anything on.
 #   with-display.sh COMMAND [ARGUMENT]...
 set -u
 dir=$(mktemp -d)
