@@ -8,7 +8,7 @@ import { availableParallelism } from "node:os";
 import { join, relative } from "node:path";
 import { fileURLToPath } from "node:url";
 import { buildHostedPage } from "./support/hosted.mjs";
-import { earlierTimes } from "./support/timesReporter.mjs";
+import { earlierTimes, timesFile } from "./support/timesReporter.mjs";
 
 const e2eDir = fileURLToPath(new URL(".", import.meta.url));
 const appDir = join(e2eDir, "..");
@@ -61,9 +61,27 @@ const child = spawn(
     "--test-reporter=spec",
     "--test-reporter-destination=stdout",
     "--test-reporter=./e2e/support/timesReporter.mjs",
-    "--test-reporter-destination=stdout",
+    "--test-reporter-destination=/dev/null",
     ...files.map((file) => relative(appDir, file)),
   ],
   { cwd: appDir, stdio: "inherit" },
 );
-child.on("exit", (code, signal) => process.exit(signal ? 1 : (code ?? 1)));
+const clock = (ms) => {
+  const seconds = Math.round(ms / 1000);
+  return `${Math.floor(seconds / 60)}m${String(seconds % 60).padStart(2, "0")}s`;
+};
+
+/** Each suite's time in this run, longest first, as the reporter kept them. */
+function printSuiteTimes() {
+  const times = earlierTimes();
+  const rows = files.filter((file) => times.has(file)).map((file) => [file, times.get(file)]);
+  if (rows.length === 0) return;
+  rows.sort((a, b) => b[1] - a[1]);
+  console.log(`\nbrowser suite times (longest first; kept in ${relative(appDir, timesFile)}):`);
+  for (const [file, ms] of rows) console.log(`  ${clock(ms).padStart(8)}  ${relative(appDir, file)}`);
+}
+
+child.on("exit", (code, signal) => {
+  printSuiteTimes();
+  process.exit(signal ? 1 : (code ?? 1));
+});
