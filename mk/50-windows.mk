@@ -36,6 +36,9 @@ $(WINDOWS_BUILD)/%.res: shell/manifest/%.rc shell/manifest/quillmoor.exe.manifes
 
 -include $(WINDOWS_OBJECTS:.o=.d)
 
-.PHONY: test-windows-build
+.PHONY: test-windows-build build-windows-objects
+build-windows-objects: $(WINDOWS_OBJECTS) $(WINDOWS_RESOURCES)
 TEST_TARGETS += test-windows-build
-test-windows-build: $(WINDOWS_OBJECTS) $(WINDOWS_RESOURCES)
+# A job for every core: the suite's own make runs one at a time.
+test-windows-build:
+	@$(MAKE) --no-print-directory -j$$(nproc) build-windows-objects

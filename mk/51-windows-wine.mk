@@ -64,5 +64,7 @@ $(WINE_BUILD)/%.exe: $(WINE_BUILD)/obj/shell/tests/windows/%.o $(WINE_BUILD)/lib
 build-windows-wine: $(WINE_PROGRAMS) $(WINE_RESOURCES)
 
 TEST_TARGETS += test-windows-wine
-test-windows-wine: build-windows-wine
+# The programs are built with a job for every core: the suite's own make runs one at a time.
+test-windows-wine:
+	@$(MAKE) --no-print-directory -j$$(nproc) build-windows-wine
 	shell/tests/windows/run-under-wine.sh $(WINE_BUILD)/windows_tests.exe
