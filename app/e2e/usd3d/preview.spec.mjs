@@ -93,7 +93,8 @@ describe("the USD preview", () => {
         await workspace.getByRole("button", { name: "Play its animation" }).click({ timeout: 60_000 });
         const canvas = workspace.locator('canvas[aria-label^="Model preview. Click an object"]');
         await workspace.getByText(/^[\d,]+ triangles$/).waitFor({ timeout: 60_000 });
-        const differences = workspace.getByText("Preview differences (40)");
+        // The first five unreadable meshes are named, one more note counts the other 35.
+        const differences = workspace.getByText("Preview differences (6)");
         await differences.click();
         await workspace
           .getByText("This web preview may differ from the original USD scene. Your source is unchanged.")
@@ -106,15 +107,13 @@ describe("the USD preview", () => {
           prim: "/World/Blue/Body",
           shot: "usd-animated",
         });
-        // The still scene reads every mesh itself, and one it cannot read stops it, with its reason.
+        // The still scene reads every mesh itself: the ones it cannot read are left out, the rest shown.
         await workspace.getByRole("button", { name: "Show the still scene" }).click();
+        await workspace.getByRole("button", { name: "Play its animation" }).waitFor({ timeout: 60_000 });
         await workspace
-          .getByText(
-            "This scene could not be shown: mesh /World/Broken_01: face vertex index 9 names no point (the mesh has 3)",
-          )
+          .locator('canvas[aria-label^="USD scene. Click an object"]')
           .waitFor({ timeout: 60_000 });
-        await workspace.getByRole("button", { name: "Try again" }).waitFor();
-        await workspace.getByRole("button", { name: "Play its animation" }).waitFor();
+        assert.equal(await workspace.getByText(/^This scene could not be shown/).count(), 0);
       } finally {
         await app.close();
       }
