@@ -9,8 +9,10 @@ export function HeadsetButton({ projectId }: { projectId: string }) {
   const panel = useRef<HTMLDivElement>(null);
   const toggle = useRef<HTMLButtonElement>(null);
   useDismiss(panel, open, () => setOpen(false), toggle);
+  // The panel hangs from the tool bar's right edge (the bar is its positioned ancestor), not from the
+  // button, which a wrapped bar may put at the left of its second row.
   return (
-    <div className="relative">
+    <div>
       <button
         ref={toggle}
         type="button"

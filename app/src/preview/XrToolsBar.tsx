@@ -48,7 +48,7 @@ export function XrToolsBar({ reloadCount, ...tools }: XrToolsBarProps) {
       role="toolbar"
       aria-label="XR tools"
       // Wraps onto a second row rather than push Capture and Headset out of a narrow pane.
-      className="flex min-w-0 flex-wrap items-center gap-x-2 gap-y-1 border-b border-neutral-800 px-2 py-1 text-xs"
+      className="relative flex min-w-0 flex-wrap items-center gap-x-2 gap-y-1 border-b border-neutral-800 px-2 py-1 text-xs"
     >
       <LoadedPreviewTools key={reloadCount} {...tools} />
       <HeadsetButton projectId={tools.projectId} />
