@@ -60,4 +60,11 @@ std::optional<Url> parse_url(std::string_view text) {
   return url;
 }
 
+bool valid_scheme(std::string_view scheme) {
+  return !scheme.empty() && std::isalpha(static_cast<unsigned char>(scheme.front())) &&
+         std::all_of(scheme.begin(), scheme.end(), [](char c) {
+           return std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '.';
+         });
+}
+
 }  // namespace quillmoor::framework

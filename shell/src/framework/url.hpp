@@ -19,4 +19,7 @@ struct Url {
 // is not one (no scheme, a blank or control character, an invalid port).
 std::optional<Url> parse_url(std::string_view text);
 
+// Whether `scheme` may name a URL scheme: a letter, then letters, digits, "+", "-" and ".".
+bool valid_scheme(std::string_view scheme);
+
 }  // namespace quillmoor::framework

@@ -22,6 +22,7 @@
 
 #include "framework/app.hpp"
 #include "framework/app_core.hpp"
+#include "framework/url.hpp"
 #include "platform/linux/posix.single_instance.hpp"
 
 extern char** environ;
@@ -30,13 +31,6 @@ namespace quillmoor::platform::xdg {
 namespace {
 
 namespace fw = quillmoor::framework;
-
-bool valid_scheme(std::string_view scheme) {
-  return !scheme.empty() && std::isalpha(static_cast<unsigned char>(scheme.front())) &&
-         std::all_of(scheme.begin(), scheme.end(), [](char c) {
-           return std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '.';
-         });
-}
 
 // The desktop tools: a hung one must not hold the app's exit back, which waits for registration.
 constexpr std::chrono::milliseconds kToolTimeLimit{10'000};
@@ -159,7 +153,7 @@ class XdgDeepLink final : public fw::DeepLinkFacility {
   }
 
   fw::Result<void> register_scheme_impl(const std::string& scheme) override {
-    if (!valid_scheme(scheme)) return fw::make_error(fmt::format("invalid scheme: {}", scheme));
+    if (!fw::valid_scheme(scheme)) return fw::make_error(fmt::format("invalid scheme: {}", scheme));
     std::lock_guard lock(mutex_);
     if (!applications_) return fw::make_error("no user data folder");
     std::error_code ec;

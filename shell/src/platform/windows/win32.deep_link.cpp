@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "framework/url.hpp"
 #include "platform/windows/win32.process.hpp"
 #include "platform/windows/win32.single_instance.hpp"
 #include "platform/windows/win32.text.hpp"
@@ -13,13 +14,6 @@ namespace quillmoor::platform::win32 {
 namespace {
 
 namespace fw = quillmoor::framework;
-
-bool valid_scheme(std::string_view scheme) {
-  return !scheme.empty() && std::isalpha(static_cast<unsigned char>(scheme.front())) &&
-         std::all_of(scheme.begin(), scheme.end(), [](char c) {
-           return std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '.';
-         });
-}
 
 fw::Result<void> write_value(const RegistryValue& value) {
   HKEY key = nullptr;
@@ -48,7 +42,7 @@ class Win32DeepLink final : public fw::DeepLinkFacility {
   }
 
   fw::Result<void> register_scheme_impl(const std::string& scheme) override {
-    if (!valid_scheme(scheme)) return fw::make_error("invalid scheme: " + scheme);
+    if (!fw::valid_scheme(scheme)) return fw::make_error("invalid scheme: " + scheme);
     const auto executable = options_.executable ? *options_.executable : own_executable();
     if (executable.empty())
       return fw::make_error(system_error_text("cannot determine the executable"));
