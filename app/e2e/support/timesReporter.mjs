@@ -25,17 +25,16 @@ function keepTimes(times) {
 // eslint-disable-next-line require-yield -- it writes the file and prints nothing
 export default async function* suiteTimes(source) {
   const times = earlierTimes();
-  // Per file: when its first event came, and what its top-level tests took together.
+  // Per file: what its top-level tests took together (the runner announces every file at its start,
+  // so the time between a file's first and last events says nothing).
   const files = new Map();
   for await (const event of source) {
     const file = event.data?.file;
-    if (!file) continue;
-    const now = Date.now();
-    const seen = files.get(file) ?? { first: now, tests: 0 };
-    files.set(file, seen);
-    if ((event.type !== "test:pass" && event.type !== "test:fail") || event.data.nesting !== 0) continue;
-    seen.tests += event.data.details?.duration_ms ?? 0;
-    times.set(file, Math.round(Math.max(now - seen.first, seen.tests)));
+    if (!file || (event.type !== "test:pass" && event.type !== "test:fail") || event.data.nesting !== 0)
+      continue;
+    const tests = (files.get(file) ?? 0) + (event.data.details?.duration_ms ?? 0);
+    files.set(file, tests);
+    times.set(file, Math.round(tests));
     keepTimes(times);
   }
 }
