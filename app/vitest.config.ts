@@ -1,4 +1,20 @@
+import { readFileSync, readdirSync } from "node:fs";
+import { join } from "node:path";
 import { defineConfig } from "vitest/config";
+
+const testFile = /\.test\.tsx?$/;
+
+function testFiles(dir: string): string[] {
+  return readdirSync(dir, { withFileTypes: true }).flatMap((entry) => {
+    const path = join(dir, entry.name);
+    if (entry.isDirectory()) return testFiles(path);
+    return testFile.test(entry.name) ? [path] : [];
+  });
+}
+
+// A file that mocks modules needs a module graph of its own: the others share their workers' graph and
+// environment, which spares setting up a document and importing the page's modules again per file.
+const mocking = testFiles("tests").filter((file) => /\bvi\.(mock|doMock)\(/.test(readFileSync(file, "utf8")));
 
 export default defineConfig({
   // Suites that sign in for real load the stand-ins from beside the page.
@@ -7,9 +23,21 @@ export default defineConfig({
   define: { "import.meta.env.QUILLMOOR_WEB_API_BASE": JSON.stringify("https://quillmoor.example") },
   test: {
     environment: "jsdom",
-    include: ["tests/**/*.test.{ts,tsx}"],
     setupFiles: ["tests/support/setup.ts"],
+    pool: "threads",
     // Generous: the suites also run on small, busy machines.
     testTimeout: 20_000,
+    projects: [
+      { extends: true, test: { name: "own modules", include: mocking } },
+      {
+        extends: true,
+        test: {
+          name: "shared modules",
+          include: ["tests/**/*.test.{ts,tsx}"],
+          exclude: mocking,
+          isolate: false,
+        },
+      },
+    ],
   },
 });

@@ -3,7 +3,7 @@
 // the other suites of the run share the machine). Arguments narrow the run to files whose path
 // contains them; QUILLMOOR_E2E_CONCURRENCY sets how many files run at once.
 import { spawn } from "node:child_process";
-import { existsSync, readdirSync, readFileSync, statSync } from "node:fs";
+import { existsSync, readdirSync, statSync } from "node:fs";
 import { availableParallelism } from "node:os";
 import { join, relative } from "node:path";
 import { fileURLToPath } from "node:url";
@@ -44,8 +44,7 @@ if (files.length === 0) {
 
 // The page that signs in against the hosted stand-in, built once here rather than by each suite that
 // serves it (two suites building it at once would write over each other).
-if (files.some((file) => /startHostedPageServer|hostedPage: true/.test(readFileSync(file, "utf8"))))
-  await buildHostedPage();
+await buildHostedPage();
 
 const concurrency =
   Number(process.env.QUILLMOOR_E2E_CONCURRENCY) ||

@@ -187,8 +187,14 @@ describe("publishing a project", () => {
       assert.ok(!(await readdir(join(forkDir, "public")).catch(() => [])).includes("films"));
 
       // The film changes after the open menu read the list: the agent refuses the old revision.
+      // The menu reads the list again as it opens: the film changes once that read is in.
       await page.getByRole("button", { name: "Done" }).click();
+      const listRead = page.waitForResponse(
+        (response) =>
+          response.request().method() === "GET" && new URL(response.url()).pathname.endsWith("/films"),
+      );
       await menuButton(page).click();
+      await listRead;
       await content.selectOption({ label: "Rendered film: Dawn · 360° · a1b2c3d4" });
       await writeFile(join(world.agent.activeProjectsDir, project.id, folder, "dawn.mp4"), "second cut");
       await form(page)

@@ -218,8 +218,9 @@ describe("talk mode", () => {
 
 describe("talk mode interrupted", () => {
   it("pauses the answer being read when the user speaks over it", { timeout }, async () => {
-    // The answer starts about a second after the first utterance ends and is read for about five.
-    const wav = await audioScene(dir, "interrupt", [0.6, "Make the floor blue", 3.5, "No wait, stop", 8]);
+    // The answer starts about a second after the first utterance ends and is read for about five: the
+    // second utterance, 4.5 s after the first, falls inside it even when a busy machine starts it late.
+    const wav = await audioScene(dir, "interrupt", [0.6, "Make the floor blue", 4.5, "No wait, stop", 8]);
     await control({ transcripts: ["make the floor blue [hang-approval]", "no wait stop"] });
     const id = await createProject("Interrupt");
     const { page, close } = await openWithMicrophone(wav, `/projects/${id}`, {

@@ -401,7 +401,11 @@ export async function openNewProject(
   return id;
 }
 
-/** A real press on the button whose text or title is `name`, once there is one and it is enabled. */
+/**
+ * A real press on the button whose text or title is `name`, once there is one, it is enabled and it
+ * has stood still for a moment: a press aimed at a button that a transition is still moving lands
+ * beside it.
+ */
 export async function pressButton(session, name) {
   await waitInPage(
     session,
@@ -409,8 +413,13 @@ export async function pressButton(session, name) {
       for (const marked of document.querySelectorAll("[data-webdriver-press]")) marked.removeAttribute("data-webdriver-press");
       const button = [...document.querySelectorAll("button")].find(
         (b) => !b.disabled && (b.textContent.trim() === ${JSON.stringify(name)} || b.title === ${JSON.stringify(name)}));
-      if (button) button.setAttribute("data-webdriver-press", "");
-      return Boolean(button);
+      if (!button) return false;
+      const { x, y, width, height } = button.getBoundingClientRect();
+      const place = [x, y, width, height].join();
+      const still = button.dataset.webdriverPlace === place;
+      button.dataset.webdriverPlace = place;
+      if (still) button.setAttribute("data-webdriver-press", "");
+      return still;
     })()`,
     `the button "${name}"`,
   );

@@ -24,7 +24,10 @@ const film = new Blob([new Uint8Array(2_500_000)], { type: "video/mp4" });
 beforeEach(() => {
   vi.stubGlobal(
     "URL",
-    Object.assign(URL, { createObjectURL: vi.fn(() => "blob:film"), revokeObjectURL: vi.fn() }),
+    class extends URL {
+      static createObjectURL = vi.fn(() => "blob:film");
+      static revokeObjectURL = vi.fn();
+    },
   );
   encode.mockResolvedValue(film);
   films.save.mockResolvedValue({

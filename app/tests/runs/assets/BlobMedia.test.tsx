@@ -11,14 +11,14 @@ beforeEach(() => {
   let count = 0;
   vi.stubGlobal(
     "URL",
-    Object.assign(globalThis.URL, {
-      createObjectURL: () => {
+    class extends URL {
+      static createObjectURL = () => {
         const url = `blob:test/${++count}`;
         made.push(url);
         return url;
-      },
-      revokeObjectURL: (url: string) => revoked.push(url),
-    }),
+      };
+      static revokeObjectURL = (url: string) => void revoked.push(url);
+    },
   );
   vi.spyOn(HTMLMediaElement.prototype, "pause").mockImplementation(() => {});
   vi.spyOn(HTMLMediaElement.prototype, "load").mockImplementation(() => {});
@@ -26,6 +26,7 @@ beforeEach(() => {
 afterEach(() => {
   cleanup();
   vi.restoreAllMocks();
+  vi.unstubAllGlobals();
 });
 
 describe("BlobMedia", () => {
