@@ -1,5 +1,11 @@
 # Helpers shared by the component makefiles.
 
+# The native builds that tests, benchmarks and `make run` use: optimised as a release is, without
+# debug information, which took a fifth of their compile time (configure a folder of your own with
+# RelWithDebInfo to debug).
+NATIVE_BUILD_TYPE := -DCMAKE_BUILD_TYPE=Release -DCMAKE_C_FLAGS_RELEASE="-O2 -DNDEBUG" \
+  -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG"
+
 # Configures a CMake build folder only when it is not configured yet or with other flags; after
 # that ninja re-runs cmake itself whenever a CMakeLists.txt changes, so a no-op build stays a no-op.
 # $(1): build folder, $(2): the configure command.

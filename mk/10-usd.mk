@@ -13,14 +13,14 @@ BUILD_TARGETS += build-usd
 build-usd: build-usd-native build-usd-wasm
 
 build-usd-native:
-	$(call cmake_configure,$(USD_BUILD),cmake -S usd -B $(USD_BUILD) $(USD_CMAKE_FLAGS) -DCMAKE_BUILD_TYPE=RelWithDebInfo)
-	cmake --build $(USD_BUILD) -j4
+	$(call cmake_configure,$(USD_BUILD),cmake -S usd -B $(USD_BUILD) $(USD_CMAKE_FLAGS) $(NATIVE_BUILD_TYPE))
+	cmake --build $(USD_BUILD) -j$$(nproc)
 
 # Emscripten's own tools need Debian's Node modules.
 build-usd-wasm: export NODE_PATH := /usr/share/nodejs
 build-usd-wasm:
 	$(call cmake_configure,$(USD_WASM_BUILD),emcmake cmake -S usd -B $(USD_WASM_BUILD) $(USD_CMAKE_FLAGS) -DCMAKE_BUILD_TYPE=Release)
-	cmake --build $(USD_WASM_BUILD) -j4
+	cmake --build $(USD_WASM_BUILD) -j$$(nproc)
 	$(call copy_module_files,\
 	  $(USD_WASM_BUILD)/usd_wasm.wasm $(USD_WASM_OUT)/usd_wasm.wasm \
 	  $(USD_WASM_BUILD)/usd_wasm.js $(USD_WASM_OUT)/usd.wasm.js \

@@ -14,14 +14,14 @@ BUILD_TARGETS += build-viewer
 build-viewer: build-viewer-native build-viewer-wasm
 
 build-viewer-native:
-	$(call cmake_configure,$(VIEWER_BUILD),cmake -S viewer -B $(VIEWER_BUILD) $(VIEWER_CMAKE_FLAGS) -DCMAKE_BUILD_TYPE=RelWithDebInfo)
-	cmake --build $(VIEWER_BUILD) -j4
+	$(call cmake_configure,$(VIEWER_BUILD),cmake -S viewer -B $(VIEWER_BUILD) $(VIEWER_CMAKE_FLAGS) $(NATIVE_BUILD_TYPE))
+	cmake --build $(VIEWER_BUILD) -j$$(nproc)
 
 # Emscripten's own tools need Debian's Node modules.
 build-viewer-wasm: export NODE_PATH := /usr/share/nodejs
 build-viewer-wasm:
 	$(call cmake_configure,$(VIEWER_WASM_BUILD),emcmake cmake -S viewer -B $(VIEWER_WASM_BUILD) $(VIEWER_CMAKE_FLAGS) -DCMAKE_BUILD_TYPE=Release)
-	cmake --build $(VIEWER_WASM_BUILD) -j4
+	cmake --build $(VIEWER_WASM_BUILD) -j$$(nproc)
 	$(call copy_module_files,\
 	  $(VIEWER_WASM_BUILD)/quillmoor_asset_viewer.wasm $(VIEWER_WASM_OUT)/quillmoor_asset_viewer.wasm \
 	  $(VIEWER_WASM_BUILD)/quillmoor_asset_viewer.js $(VIEWER_WASM_OUT)/asset_viewer.wasm.js \

@@ -1,6 +1,6 @@
 # The native shell: shell/ (C++20, CMake).
 SHELL_BUILD := build/shell
-SHELL_CMAKE_FLAGS := -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo $(if $(CI),-DQUILLMOOR_WERROR=ON)
+SHELL_CMAKE_FLAGS := -G Ninja $(NATIVE_BUILD_TYPE) $(if $(CI),-DQUILLMOOR_WERROR=ON)
 SHELL_CMAKE_FLAGS += $(HOSTED_CMAKE_FLAGS)
 .PHONY: build-shell test-shell
 BUILD_TARGETS += build-shell
