@@ -19,7 +19,7 @@ build-usd-native:
 # Emscripten's own tools need Debian's Node modules.
 build-usd-wasm: export NODE_PATH := /usr/share/nodejs
 build-usd-wasm:
-	$(call cmake_configure,$(USD_WASM_BUILD),emcmake cmake -S usd -B $(USD_WASM_BUILD) $(USD_CMAKE_FLAGS) -DCMAKE_BUILD_TYPE=Release)
+	$(call cmake_configure,$(USD_WASM_BUILD),emcmake cmake -S usd -B $(USD_WASM_BUILD) $(USD_CMAKE_FLAGS) -DCMAKE_BUILD_TYPE=Release $(UNITY_BUILD))
 	cmake --build $(USD_WASM_BUILD) -j$$(nproc)
 	$(call copy_module_files,\
 	  $(USD_WASM_BUILD)/usd_wasm.wasm $(USD_WASM_OUT)/usd_wasm.wasm \

@@ -20,7 +20,7 @@ build-viewer-native:
 # Emscripten's own tools need Debian's Node modules.
 build-viewer-wasm: export NODE_PATH := /usr/share/nodejs
 build-viewer-wasm:
-	$(call cmake_configure,$(VIEWER_WASM_BUILD),emcmake cmake -S viewer -B $(VIEWER_WASM_BUILD) $(VIEWER_CMAKE_FLAGS) -DCMAKE_BUILD_TYPE=Release)
+	$(call cmake_configure,$(VIEWER_WASM_BUILD),emcmake cmake -S viewer -B $(VIEWER_WASM_BUILD) $(VIEWER_CMAKE_FLAGS) -DCMAKE_BUILD_TYPE=Release $(UNITY_BUILD))
 	cmake --build $(VIEWER_WASM_BUILD) -j$$(nproc)
 	$(call copy_module_files,\
 	  $(VIEWER_WASM_BUILD)/quillmoor_asset_viewer.wasm $(VIEWER_WASM_OUT)/quillmoor_asset_viewer.wasm \

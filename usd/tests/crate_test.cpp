@@ -24,12 +24,8 @@ namespace {
 
 using test::readFixture;
 
-const Value& field(const Layer& l, const char* path, const char* name) {
-  const Spec* spec = l.spec(*Path::parse(path));
-  if (!spec || !spec->field(name))
-    throw std::runtime_error(std::string("missing ") + path + " " + name);
-  return *spec->field(name);
-}
+using test::field;
+using test::kMany;
 
 std::string dumpOf(const std::string& location, const std::string& bytes) {
   Loader loader;
@@ -509,7 +505,6 @@ TEST(Crate, LayerMakesEachSpecOnceInWhateverOrderItIsMet) {
 }
 
 // Sizes at which reading in time that grows with the square of the input would take seconds.
-constexpr size_t kMany = 100000;
 
 TEST(Crate, ReadsASpecWithVeryManyFields) {
   Layer layer = readTextLayer(tools::shapes::manyMetadata(kMany), "m.usda");

@@ -13,6 +13,7 @@ namespace usd {
 namespace {
 
 using Names = std::vector<std::string>;
+using test::kMany;
 
 Names add(Loader& loader, const std::string& location, const std::string& bytes) {
   auto r = loader.addLayer(location, Bytes::copyOf(bytes));
@@ -155,7 +156,6 @@ TEST(Loader, RemembersANestedPackageThatCannotBeOpened) {
 }
 
 // Sizes at which reading in time that grows with the square of the input would take seconds.
-constexpr size_t kMany = 100000;
 
 TEST(Loader, AnswersEveryOneOfVeryManySublayersOnce) {
   Loader loader;

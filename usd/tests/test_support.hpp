@@ -8,7 +8,21 @@
 #include <stdexcept>
 #include <string>
 
+#include "layer/layer.hpp"
+
 namespace usd::test {
+
+// How many specs, fields or layers the tests of very large inputs make.
+inline constexpr size_t kMany = 100000;
+
+// The value of a field of a layer's spec; throws when the spec or the field is missing.
+inline const Value& field(const Layer& l, const char* path, const char* name) {
+  const Spec* spec = l.spec(*Path::parse(path));
+  if (!spec) throw std::runtime_error(std::string("no spec ") + path);
+  const Value* v = spec->field(name);
+  if (!v) throw std::runtime_error(std::string("no field ") + name);
+  return *v;
+}
 
 inline std::string fixturePath(const std::string& name) {
   return std::string(USD_FIXTURES) + "/" + name;

@@ -20,13 +20,8 @@ Layer read(const std::string& body) {
   return readTextLayer("#usda 1.0\n" + body, "local:///t.usda");
 }
 
-const Value& field(const Layer& l, const char* path, const char* name) {
-  const Spec* spec = l.spec(*Path::parse(path));
-  if (!spec) throw std::runtime_error(std::string("no spec ") + path);
-  const Value* v = spec->field(name);
-  if (!v) throw std::runtime_error(std::string("no field ") + name);
-  return *v;
-}
+using test::field;
+using test::kMany;
 
 TEST(TextReader, BuildsTheSpecTreeWithChildrenAndProperties) {
   Layer l = read(R"(
@@ -373,7 +368,6 @@ def "P" (
 }
 
 // Sizes at which reading in time that grows with the square of the input would take seconds.
-constexpr size_t kMany = 100000;
 
 TEST(TextReader, ReadsAPrimWithVeryManyAttributes) {
   Layer l = readTextLayer(tools::shapes::wideAttributes(kMany), "local:///w.usda");

@@ -12,11 +12,11 @@
 
 namespace quillmoor::framework {
 namespace {
-constexpr const char* kTarget = "framework";
+constexpr const char* kFrameworkLog = "framework";
 
 // Logged, and said on standard error for whoever started the program.
 void report_failure(const std::string& what) {
-  log::error(kTarget, "{}", what);
+  log::error(kFrameworkLog, "{}", what);
   log::flush();
   std::fprintf(stderr, "%s\n", what.c_str());
   std::fflush(stderr);
@@ -191,9 +191,9 @@ int App::run_return(RunEventCallback callback) {
   if (core_->restart) {
     if (auto* control = handle().facility<ProcessControlFacility>()) {
       if (auto relaunched = control->relaunch(); !relaunched)
-        log::error(kTarget, "failed to restart the application: {}", relaunched.error());
+        log::error(kFrameworkLog, "failed to restart the application: {}", relaunched.error());
     } else {
-      log::error(kTarget, "failed to restart the application: no process control");
+      log::error(kFrameworkLog, "failed to restart the application: no process control");
     }
   }
   return core_->exit_code;

@@ -12,7 +12,7 @@ namespace {
 
 namespace fw = quillmoor::framework;
 
-constexpr const char* kTarget = "app_lib";
+constexpr const char* kDeepLinksLog = "app_lib";
 
 // Every text of a JSON array of URLs, parsed; nothing when the payload is not such an array.
 std::optional<std::vector<fw::Url>> parse_links(const std::string& payload) {
@@ -42,7 +42,8 @@ void on_deep_link(const fw::AppHandle& app, const std::string& payload) {
   auto links = parse_links(payload);
   if (!links) return;
   for (const auto& link : *links) {
-    fw::log::info(kTarget, "deep link: {}://{}{}", link.scheme, link.host.value_or(""), link.path);
+    fw::log::info(kDeepLinksLog, "deep link: {}://{}{}", link.scheme, link.host.value_or(""),
+                  link.path);
   }
   fw::log::flush();
   bring_main_to_front(app);

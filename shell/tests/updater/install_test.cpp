@@ -12,10 +12,6 @@ namespace fw = quillmoor::framework;
 namespace posix = quillmoor::platform::posix;
 using namespace updater_test;
 
-std::span<const std::uint8_t> bytes_of(const std::string& text) {
-  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
-}
-
 std::string refusal(const fs::path& folder) {
   return "Quillmoor cannot update itself here: " + folder.string() +
          " is not a folder of its own that you can write to. Install version 0.21.5 the same "

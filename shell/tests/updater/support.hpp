@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,10 @@ std::string run(const std::string& command);
 std::string read_file(const fs::path& path);
 void write_file(const fs::path& path, const std::string& content);
 std::string base64(const std::string& bytes);
+// A text's bytes, as the updater's readers take them.
+inline std::span<const std::uint8_t> bytes_of(const std::string& text) {
+  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
 
 // A minisign key pair made with the tool (no password).
 struct SigningKey {

@@ -11,10 +11,6 @@ namespace {
 namespace fw = quillmoor::framework;
 using namespace updater_test;
 
-std::span<const std::uint8_t> bytes_of(const std::string& text) {
-  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
-}
-
 // The signature file's lines, to spoil one.
 std::vector<std::string> lines(const std::string& text) {
   std::vector<std::string> out;

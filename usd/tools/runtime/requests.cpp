@@ -4,15 +4,6 @@
 #include "writes.hpp"
 
 namespace usd::runtime {
-namespace {
-
-std::string text(const Json& request, const char* name) {
-  if (!request.contains(name) || !request[name].is_string())
-    throw RequestError(400, std::string("The request needs a ") + name + ".");
-  return request[name].get<std::string>();
-}
-
-}  // namespace
 
 std::string Requests::answer(const std::string& line) {
   Json id;
@@ -20,22 +11,23 @@ std::string Requests::answer(const std::string& line) {
     Json request = Json::parse(line);
     if (!request.is_object()) throw RequestError(400, "A request is a JSON record.");
     id = request.value("id", Json());
-    std::string op = text(request, "op");
+    std::string op = requestText(request, "op");
     Json answer;
     if (op == "status") {
       answer = {{"available", true}};
     } else if (op == "files") {
-      answer = filesView(*scenes_.get(text(request, "root"), text(request, "path")));
+      answer = filesView(*scenes_.get(requestText(request, "root"), requestText(request, "path")));
     } else if (op == "read") {
       Json query = request.value("query", Json::object());
-      std::string root = text(request, "root"), path = text(request, "path");
+      std::string root = requestText(request, "root"), path = requestText(request, "path");
       answer = isUsdPath(path) ? readView(*scenes_.get(root, path), query)
                                : fileSummary(ProjectFiles(root), path, query);
     } else if (op == "preview") {
-      answer = preview(scenes_, text(request, "root"), text(request, "path"),
+      answer = preview(scenes_, requestText(request, "root"), requestText(request, "path"),
                        request.value("revision", Json()));
     } else if (op == "write") {
-      answer = write(scenes_, text(request, "root"), request.value("request", Json::object()));
+      answer =
+          write(scenes_, requestText(request, "root"), request.value("request", Json::object()));
     } else {
       throw RequestError(400, "Unknown request " + op + ".");
     }

@@ -8,6 +8,13 @@ namespace usd::runtime {
 
 using Json = nlohmann::json;
 
+// A request's text member `name`; a request without it answers 400.
+inline std::string requestText(const Json& request, const char* name) {
+  if (!request.contains(name) || !request[name].is_string())
+    throw RequestError(400, std::string("The request needs a ") + name + ".");
+  return request[name].get<std::string>();
+}
+
 // The files the scene reads, and whether transforms or points are sampled over time.
 Json filesView(const OpenScene& scene);
 // `query`: the workspace's read query ({} for the scene summary). Throws RequestError for an

@@ -13,12 +13,6 @@
 namespace usd::runtime {
 namespace {
 
-std::string text(const Json& request, const char* name) {
-  if (!request.contains(name) || !request[name].is_string())
-    throw RequestError(400, std::string("The request needs a ") + name + ".");
-  return request[name].get<std::string>();
-}
-
 // The source as the output's folder names it.
 std::string relativeTo(const std::string& output, const std::string& source) {
   auto folder = std::filesystem::path(output).parent_path();
@@ -102,7 +96,7 @@ Written glbOutput(const ProjectFiles& files, const OpenScene& cached, const std:
 // scene.
 Written extractOutput(const ProjectFiles& files, const OpenScene& scene, const std::string& output,
                       const Json& request) {
-  std::string prim = text(request, "prim");
+  std::string prim = requestText(request, "prim");
   auto path = Path::parse(prim);
   if (!path || path->isRoot() || path->isProperty() || scene.stage->find(prim) == kNoPrim)
     throw RequestError(400, prim + " is not an object of the scene.");
@@ -132,15 +126,15 @@ std::string base64(std::string_view bytes) {
 
 Json write(SceneCache& scenes, const std::string& root, const Json& request) {
   if (!request.is_object()) throw RequestError(400, "The write must be a JSON record.");
-  std::string action = text(request, "action");
+  std::string action = requestText(request, "action");
   if (action != "edit" && action != "to_glb" && action != "convert" && action != "from_gltf" &&
       action != "extract")
     throw RequestError(501, "The " + action + " export is not available yet.");
   ProjectFiles files(root);
-  std::string path = ProjectFiles::checked(text(request, "path"));
-  std::string output = ProjectFiles::checked(text(request, "output"));
+  std::string path = ProjectFiles::checked(requestText(request, "path"));
+  std::string output = ProjectFiles::checked(requestText(request, "output"));
   if (output == path) throw RequestError(400, "The output must be another file than the scene.");
-  std::string revision = text(request, "revision");
+  std::string revision = requestText(request, "revision");
   Written written;
   std::vector<std::string> read;
   if (action == "from_gltf") {

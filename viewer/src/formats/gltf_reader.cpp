@@ -21,9 +21,8 @@ namespace {
 using Json = nlohmann::json;
 
 // Meshes placed by nodes; beyond this the file is refused.
-constexpr size_t kMaxPlacements = 100000;
 
-[[noreturn]] void fault(const std::string& what) {
+[[noreturn]] void gltfFault(const std::string& what) {
   throw ModelError("error while reading a glTF file: " + what);
 }
 
@@ -32,17 +31,17 @@ constexpr const char* kMissingBufferData = "the .gltf file contain missing buffe
 // The GLB container's JSON chunk; the rest of the container is left to tinygltf.
 std::string_view glbJson(ByteView bytes) {
   if (bytes.size() < 20 || readLittle<uint32_t>(bytes.data()) != 0x46546C67)
-    fault("not a GLB file");
+    gltfFault("not a GLB file");
   uint64_t length = readLittle<uint32_t>(bytes.data() + 12);
   if (readLittle<uint32_t>(bytes.data() + 16) != 0x4E4F534A || length > bytes.size() - 20)
-    fault("the GLB file has no complete JSON chunk");
+    gltfFault("the GLB file has no complete JSON chunk");
   return asText(bytes.subspan(20, length));
 }
 
 uint64_t unsignedMember(const Json& object, const char* key, uint64_t fallback) {
   auto it = object.find(key);
   if (it == object.end()) return fallback;
-  if (!it->is_number_unsigned()) fault(std::string("a bad \"") + key + "\"");
+  if (!it->is_number_unsigned()) gltfFault(std::string("a bad \"") + key + "\"");
   return it->get<uint64_t>();
 }
 
@@ -76,12 +75,12 @@ bool isDataUri(std::string_view uri) { return uri.substr(0, 5) == "data:"; }
 std::map<std::string, const std::vector<uint8_t>*> prepare(const FileList& files,
                                                            std::string_view json, bool binary) {
   Json root = Json::parse(json, nullptr, false);
-  if (root.is_discarded() || !root.is_object()) fault("its JSON cannot be parsed");
+  if (root.is_discarded() || !root.is_object()) gltfFault("its JSON cannot be parsed");
   std::map<std::string, const std::vector<uint8_t>*> buffers;
   std::vector<uint64_t> bufferLengths;
   if (auto list = root.find("buffers"); list != root.end() && list->is_array()) {
     for (const Json& buffer : *list) {
-      if (!buffer.is_object()) fault("a buffer that is not an object");
+      if (!buffer.is_object()) gltfFault("a buffer that is not an object");
       bufferLengths.push_back(unsignedMember(buffer, "byteLength", 0));
       auto uri = buffer.find("uri");
       if (uri == buffer.end() || !uri->is_string()) {
@@ -98,13 +97,13 @@ std::map<std::string, const std::vector<uint8_t>*> prepare(const FileList& files
   std::vector<bool> viewsOfImages;
   if (auto list = root.find("bufferViews"); list != root.end() && list->is_array()) {
     for (const Json& view : *list) {
-      if (!view.is_object()) fault("a buffer view that is not an object");
+      if (!view.is_object()) gltfFault("a buffer view that is not an object");
       uint64_t buffer = unsignedMember(view, "buffer", UINT64_MAX);
       uint64_t offset = unsignedMember(view, "byteOffset", 0);
       uint64_t length = unsignedMember(view, "byteLength", 0);
       if (buffer >= bufferLengths.size() || offset > bufferLengths[buffer] ||
           length > bufferLengths[buffer] - offset)
-        fault("a buffer view outside its buffer");
+        gltfFault("a buffer view outside its buffer");
     }
   }
   return buffers;
@@ -227,7 +226,7 @@ class GltfScene {
     for (const std::string& extension : model_.extensionsRequired) {
       if (extension == "KHR_draco_mesh_compression" || extension == "EXT_meshopt_compression" ||
           extension == "KHR_meshopt_compression")
-        fault("it needs " + extension + ", which the viewer cannot decode");
+        gltfFault("it needs " + extension + ", which the viewer cannot decode");
     }
     if (model_.scenes.empty()) return std::move(scene_);
     int sceneIndex = model_.defaultScene;
@@ -240,7 +239,7 @@ class GltfScene {
   template <class T>
   static const T& item(const std::vector<T>& list, int index, const char* what) {
     if (index < 0 || static_cast<size_t>(index) >= list.size())
-      fault(std::string("a reference to a missing ") + what);
+      gltfFault(std::string("a reference to a missing ") + what);
     return list[static_cast<size_t>(index)];
   }
 
@@ -254,7 +253,7 @@ class GltfScene {
       auto [index, parent] = pending.back();
       pending.pop_back();
       const tinygltf::Node& node = item(model_.nodes, index, "node");
-      if (seen[index]) fault("its node hierarchy is not a tree");
+      if (seen[index]) gltfFault("its node hierarchy is not a tree");
       seen[index] = true;
       Mat4 world = parent * localTransform(node);
       if (node.mesh >= 0) {
@@ -263,7 +262,7 @@ class GltfScene {
           int built = primitiveMesh(node.mesh, p);
           if (built < 0) continue;
           if (scene_.instances.size() >= kMaxPlacements)
-            fault("it places more than " + std::to_string(kMaxPlacements) + " meshes");
+            gltfFault("it places more than " + std::to_string(kMaxPlacements) + " meshes");
           scene_.instances.push_back({static_cast<uint32_t>(built), world});
         }
       }
@@ -326,7 +325,7 @@ class GltfScene {
       std::vector<float> values = readAccessor(it->second, widths);
       int width = componentCount(model_.accessors[it->second].type);
       if (values.size() / width != vertices)
-        fault(std::string("its ") + name + " count differs from its positions");
+        gltfFault(std::string("its ") + name + " count differs from its positions");
       return values;
     };
     mesh.normals = attribute("NORMAL", {3});
@@ -347,7 +346,7 @@ class GltfScene {
       indices.reserve(read.size());
       for (float value : read) {
         if (!(value >= 0 && value < static_cast<float>(vertices)))
-          fault("an index beyond its " + std::to_string(vertices) + " vertices");
+          gltfFault("an index beyond its " + std::to_string(vertices) + " vertices");
         indices.push_back(static_cast<uint32_t>(value));
       }
     }
@@ -392,7 +391,7 @@ class GltfScene {
         return Primitive::Triangles;
       }
       default:
-        fault("an unknown primitive mode " + std::to_string(mode));
+        gltfFault("an unknown primitive mode " + std::to_string(mode));
     }
   }
 
@@ -404,28 +403,28 @@ class GltfScene {
     int width = componentCount(accessor.type);
     int size = componentSize(accessor.componentType);
     if (std::find(widths.begin(), widths.end(), width) == widths.end() || size == 0)
-      fault("an accessor of the wrong type");
+      gltfFault("an accessor of the wrong type");
     bool integerIndices = accessor.componentType == TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE ||
                           accessor.componentType == TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT ||
                           accessor.componentType == TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT;
     if (indices ? !integerIndices : accessor.componentType == TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT)
-      fault("an accessor of the wrong component type");
+      gltfFault("an accessor of the wrong component type");
     uint64_t count = accessor.count;
     uint64_t element = uint64_t(width) * uint64_t(size);
     std::vector<float> out;
     if (accessor.bufferView < 0) {
       // Zeros, perhaps overlaid by sparse values; no more of them than the buffers hold bytes.
-      if (count > totalBufferBytes_) fault("an accessor larger than its data");
+      if (count > totalBufferBytes_) gltfFault("an accessor larger than its data");
       out.assign(count * width, 0.0f);
     } else {
       ByteView view = bufferView(accessor.bufferView);
       uint64_t stride = model_.bufferViews[accessor.bufferView].byteStride;
       if (stride == 0) stride = element;
       if (stride < element || accessor.byteOffset > view.size())
-        fault("an accessor outside its buffer view");
+        gltfFault("an accessor outside its buffer view");
       uint64_t room = view.size() - accessor.byteOffset;
       if (count > 0 && (room < element || (count - 1) > (room - element) / stride))
-        fault("an accessor outside its buffer view");
+        gltfFault("an accessor outside its buffer view");
       out.resize(count * width);
       const uint8_t* at = view.data() + accessor.byteOffset;
       for (uint64_t i = 0; i < count; ++i, at += stride) {
@@ -443,13 +442,13 @@ class GltfScene {
     const auto& sparse = accessor.sparse;
     if (sparse.count < 0 || static_cast<uint64_t>(sparse.count) > accessor.count ||
         sparse.indices.byteOffset < 0 || sparse.values.byteOffset < 0)
-      fault("a bad sparse accessor");
+      gltfFault("a bad sparse accessor");
     uint64_t count = static_cast<uint64_t>(sparse.count);
     int indexType = sparse.indices.componentType;
     if (indexType != TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE &&
         indexType != TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT &&
         indexType != TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT)
-      fault("a bad sparse accessor");
+      gltfFault("a bad sparse accessor");
     int indexSize = componentSize(indexType);
     ByteView indexView = bufferView(sparse.indices.bufferView);
     ByteView valueView = bufferView(sparse.values.bufferView);
@@ -458,12 +457,12 @@ class GltfScene {
         count > (indexView.size() - sparse.indices.byteOffset) / indexSize ||
         uint64_t(sparse.values.byteOffset) > valueView.size() ||
         count > (valueView.size() - sparse.values.byteOffset) / element)
-      fault("a sparse accessor outside its buffer views");
+      gltfFault("a sparse accessor outside its buffer views");
     for (uint64_t i = 0; i < count; ++i) {
       uint64_t target = static_cast<uint64_t>(
           component(indexView.data() + sparse.indices.byteOffset + i * indexSize,
                     sparse.indices.componentType, false));
-      if (target >= accessor.count) fault("a sparse index beyond its accessor");
+      if (target >= accessor.count) gltfFault("a sparse index beyond its accessor");
       const uint8_t* value = valueView.data() + sparse.values.byteOffset + i * element;
       for (int c = 0; c < width; ++c)
         out[target * width + c] = static_cast<float>(
@@ -557,13 +556,13 @@ class GltfScene {
       size_t comma = image.uri.find(',');
       if (comma == std::string::npos ||
           image.uri.substr(0, comma).find(";base64") == std::string::npos)
-        fault("an image data URI that is not base64");
+        gltfFault("an image data URI that is not base64");
       out = push(decodeImage(base64Decode(std::string_view(image.uri).substr(comma + 1)),
                              "an inline image"));
     } else if (!image.uri.empty()) {
       out = images_.image(image.uri);
     } else {
-      fault("an image without data");
+      gltfFault("an image without data");
     }
     decoded_.emplace(index, out);
     return out;
@@ -620,7 +619,7 @@ Scene readGltf(const FileList& files, std::string_view name, bool binary) {
                                                 static_cast<unsigned>(bytes.size()), "");
   if (!ok) {
     std::string first = error.substr(0, error.find('\n'));
-    fault(first.empty() ? "it cannot be read" : first.substr(0, 200));
+    gltfFault(first.empty() ? "it cannot be read" : first.substr(0, 200));
   }
   return GltfScene(model, files, captured).build();
 }

@@ -17,7 +17,7 @@ namespace viewer {
 
 namespace {
 
-[[noreturn]] void fault(const std::string& what) {
+[[noreturn]] void pcdFault(const std::string& what) {
   throw ModelError("error while parsing a PCD file: " + what);
 }
 
@@ -47,7 +47,7 @@ constexpr uint64_t kMaxFieldCount = 1 << 20;
 
 uint64_t headerNumber(std::string_view word, const char* key) {
   uint64_t value;
-  if (!parseUnsigned(word, value)) fault(std::string("a bad ") + key + " value");
+  if (!parseUnsigned(word, value)) pcdFault(std::string("a bad ") + key + " value");
   return value;
 }
 
@@ -63,7 +63,7 @@ Header readHeader(ByteView bytes) {
     }
     std::vector<std::string_view> values;
     for (auto word = cursor.nextWordOnLine(); !word.empty(); word = cursor.nextWordOnLine()) {
-      if (values.size() > kMaxFields) fault("too many fields");
+      if (values.size() > kMaxFields) pcdFault("too many fields");
       values.push_back(word);
     }
     cursor.restOfLine();
@@ -91,38 +91,38 @@ Header readHeader(ByteView bytes) {
       else if (values[0] == "binary_compressed")
         header.encoding = Encoding::BinaryCompressed;
       else
-        fault("an unknown DATA encoding");
+        pcdFault("an unknown DATA encoding");
       header.dataOffset = cursor.offset();
       break;
     } else {
-      fault("an unknown header line \"" + std::string(key.substr(0, 40)) + "\"");
+      pcdFault("an unknown header line \"" + std::string(key.substr(0, 40)) + "\"");
     }
   }
-  if (header.dataOffset == 0) fault("no DATA line");
-  if (header.fields.empty()) fault("no FIELDS");
+  if (header.dataOffset == 0) pcdFault("no DATA line");
+  if (header.fields.empty()) pcdFault("no FIELDS");
   size_t n = header.fields.size();
   if (sizes.size() != n || types.size() != n || (!counts.empty() && counts.size() != n))
-    fault("SIZE, TYPE and COUNT do not match FIELDS");
+    pcdFault("SIZE, TYPE and COUNT do not match FIELDS");
   for (size_t i = 0; i < n; ++i) {
     Field& field = header.fields[i];
     uint64_t size = headerNumber(sizes[i], "SIZE");
     field.size = size <= 8 ? static_cast<uint32_t>(size) : 0;
-    if (types[i].size() != 1) fault("a bad TYPE value");
+    if (types[i].size() != 1) pcdFault("a bad TYPE value");
     field.type = types[i][0];
     uint64_t count = counts.empty() ? 1 : headerNumber(counts[i], "COUNT");
-    if (count == 0 || count > kMaxFieldCount) fault("a bad COUNT value");
+    if (count == 0 || count > kMaxFieldCount) pcdFault("a bad COUNT value");
     field.count = static_cast<uint32_t>(count);
     bool valid = (field.type == 'F' && (field.size == 4 || field.size == 8)) ||
                  ((field.type == 'I' || field.type == 'U') &&
                   (field.size == 1 || field.size == 2 || field.size == 4 || field.size == 8));
-    if (!valid) fault("a field of an unknown type");
+    if (!valid) pcdFault("a field of an unknown type");
     field.offset = header.recordSize;
     header.recordSize += field.size * field.count;
     header.valuesPerPoint += field.count;
   }
   if (!header.hasPoints) {
     if (header.height != 0 && header.width > UINT64_MAX / header.height)
-      fault("WIDTH × HEIGHT is too large");
+      pcdFault("WIDTH × HEIGHT is too large");
     header.points = header.width * header.height;
   }
   return header;
@@ -183,7 +183,7 @@ Layout layoutOf(const Header& header) {
     column += field.count;
   }
   for (int axis : layout.position)
-    if (axis < 0) fault("no x, y and z fields");
+    if (axis < 0) pcdFault("no x, y and z fields");
   return layout;
 }
 
@@ -235,7 +235,7 @@ void readAscii(ByteView data, const Header& header, const Layout& layout, PointS
   // Each value takes at least one character and one separator.
   if (header.valuesPerPoint > data.size() / 2 + 1 ||
       header.points > data.size() / 2 / header.valuesPerPoint + 1)
-    fault("fewer values than its " + std::to_string(header.points) + " points");
+    pcdFault("fewer values than its " + std::to_string(header.points) + " points");
   sink.reserve(header.points);
   TextCursor cursor(asText(data));
   std::vector<std::string_view> words(header.valuesPerPoint);
@@ -245,7 +245,7 @@ void readAscii(ByteView data, const Header& header, const Layout& layout, PointS
       word = cursor.nextWordOnLine();
       if (word.empty() || word.front() == '#') {
         if (cursor.atEnd())
-          fault("fewer values than its " + std::to_string(header.points) + " points");
+          pcdFault("fewer values than its " + std::to_string(header.points) + " points");
         cursor.restOfLine();
         word = {};
       }
@@ -253,17 +253,17 @@ void readAscii(ByteView data, const Header& header, const Layout& layout, PointS
     words[0] = word;
     for (uint64_t v = 1; v < header.valuesPerPoint; ++v) {
       words[v] = cursor.nextWordOnLine();
-      if (words[v].empty()) fault("a short point line");
+      if (words[v].empty()) pcdFault("a short point line");
     }
     cursor.restOfLine();
     float xyz[3];
     for (int axis = 0; axis < 3; ++axis) {
-      if (!parseFloat(words[layout.positionColumn[axis]], xyz[axis])) fault("a bad coordinate");
+      if (!parseFloat(words[layout.positionColumn[axis]], xyz[axis])) pcdFault("a bad coordinate");
     }
     uint32_t color = 0;
     if (sink.colored()) {
       double value;
-      if (!parseDouble(words[layout.colorColumn], value)) fault("a bad colour");
+      if (!parseDouble(words[layout.colorColumn], value)) pcdFault("a bad colour");
       color = packedColor(value, header.fields[layout.color], nullptr);
     }
     sink.add(xyz[0], xyz[1], xyz[2], color);
@@ -272,7 +272,7 @@ void readAscii(ByteView data, const Header& header, const Layout& layout, PointS
 
 void readRecords(ByteView data, const Header& header, const Layout& layout, PointSink& sink) {
   if (header.recordSize == 0 || header.points > data.size() / header.recordSize)
-    fault("fewer bytes than its " + std::to_string(header.points) + " points");
+    pcdFault("fewer bytes than its " + std::to_string(header.points) + " points");
   sink.reserve(header.points);
   const Field* axes[3] = {&header.fields[layout.position[0]], &header.fields[layout.position[1]],
                           &header.fields[layout.position[2]]};
@@ -290,16 +290,16 @@ void readRecords(ByteView data, const Header& header, const Layout& layout, Poin
 // binary_compressed: two sizes, then LZF data that inflates to each field's values for all points
 // in turn.
 void readCompressed(ByteView data, const Header& header, const Layout& layout, PointSink& sink) {
-  if (data.size() < 8) fault("no compressed sizes");
+  if (data.size() < 8) pcdFault("no compressed sizes");
   uint64_t compressed = readLittle<uint32_t>(data.data());
   uint64_t uncompressed = readLittle<uint32_t>(data.data() + 4);
-  if (compressed > data.size() - 8) fault("fewer compressed bytes than declared");
+  if (compressed > data.size() - 8) pcdFault("fewer compressed bytes than declared");
   if (uncompressed > compressed * kLzfMaxRatio)
-    fault("more uncompressed bytes declared than the data can hold");
+    pcdFault("more uncompressed bytes declared than the data can hold");
   if (header.recordSize == 0 || header.points > uncompressed / header.recordSize)
-    fault("fewer bytes than its " + std::to_string(header.points) + " points");
+    pcdFault("fewer bytes than its " + std::to_string(header.points) + " points");
   std::vector<uint8_t> fields(uncompressed);
-  if (!lzfDecompress(data.subspan(8, compressed), fields)) fault("corrupt compressed data");
+  if (!lzfDecompress(data.subspan(8, compressed), fields)) pcdFault("corrupt compressed data");
   sink.reserve(header.points);
   auto start = [&](int index) {
     return fields.data() + header.points * header.fields[index].offset;

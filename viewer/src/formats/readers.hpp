@@ -9,6 +9,9 @@
 
 namespace viewer {
 
+// The most mesh placements a scene may hold, in every format that places meshes.
+inline constexpr size_t kMaxPlacements = 100000;
+
 Scene readStl(ByteView bytes);
 Scene readPcd(ByteView bytes);
 Scene readThreeMf(ByteView bytes);

@@ -22,7 +22,6 @@ namespace {
 
 // Placements of objects, counted over every build item and component; beyond this a file is
 // refused, since components can multiply one another. Nesting is bounded for the stack's sake.
-constexpr size_t kMaxPlacements = 100000;
 constexpr size_t kMaxNesting = 256;
 
 [[noreturn]] void fault(const std::string& what) { throw ModelError(what); }

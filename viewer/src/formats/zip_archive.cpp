@@ -16,7 +16,7 @@ constexpr uint32_t kZip64LocatorSignature = 0x07064b50;
 constexpr uint32_t kCentralSignature = 0x02014b50;
 constexpr uint32_t kLocalSignature = 0x04034b50;
 
-[[noreturn]] void fault(const std::string& what) {
+[[noreturn]] void zipFault(const std::string& what) {
   throw ModelError("a damaged zip archive: " + what);
 }
 
@@ -25,7 +25,7 @@ struct Cursor {
   uint64_t at;
   template <class T>
   T take() {
-    if (at > bytes.size() || sizeof(T) > bytes.size() - at) fault("a record runs past the end");
+    if (at > bytes.size() || sizeof(T) > bytes.size() - at) zipFault("a record runs past the end");
     T value = readLittle<T>(bytes.data() + at);
     at += sizeof(T);
     return value;
@@ -33,13 +33,13 @@ struct Cursor {
 };
 
 uint64_t findEnd(ByteView bytes) {
-  if (bytes.size() < 22) fault("no end of central directory");
+  if (bytes.size() < 22) zipFault("no end of central directory");
   // The end record sits in the last 22 bytes plus a comment of at most 65,535.
   uint64_t lowest = bytes.size() > 22 + 65535 ? bytes.size() - 22 - 65535 : 0;
   for (uint64_t at = bytes.size() - 22 + 1; at-- > lowest;) {
     if (readLittle<uint32_t>(bytes.data() + at) == kEndSignature) return at;
   }
-  fault("no end of central directory");
+  zipFault("no end of central directory");
 }
 
 bool equalNoCase(std::string_view a, std::string_view b) {
@@ -56,7 +56,7 @@ void applyZip64(ByteView extra, ZipArchive::Entry& entry, bool sizeMissing, bool
   while (cursor.at + 4 <= extra.size()) {
     uint16_t id = cursor.take<uint16_t>();
     uint16_t size = cursor.take<uint16_t>();
-    if (size > extra.size() - cursor.at) fault("an extra field runs past its entry");
+    if (size > extra.size() - cursor.at) zipFault("an extra field runs past its entry");
     if (id == 0x0001) {
       Cursor field{extra.subspan(cursor.at, size), 0};
       if (sizeMissing) entry.uncompressedSize = field.take<uint64_t>();
@@ -66,7 +66,8 @@ void applyZip64(ByteView extra, ZipArchive::Entry& entry, bool sizeMissing, bool
     }
     cursor.at += size;
   }
-  if (sizeMissing || compressedMissing || offsetMissing) fault("a zip64 entry without its sizes");
+  if (sizeMissing || compressedMissing || offsetMissing)
+    zipFault("a zip64 entry without its sizes");
 }
 
 }  // namespace
@@ -78,26 +79,26 @@ ZipArchive::ZipArchive(ByteView bytes) : bytes_(bytes) {
   uint64_t directorySize = end.take<uint32_t>();
   uint64_t directoryAt = end.take<uint32_t>();
   if (count == 0xffff || directorySize == 0xffffffff || directoryAt == 0xffffffff) {
-    if (endAt < 20) fault("no zip64 locator");
+    if (endAt < 20) zipFault("no zip64 locator");
     Cursor locator{bytes, endAt - 20};
-    if (locator.take<uint32_t>() != kZip64LocatorSignature) fault("no zip64 locator");
+    if (locator.take<uint32_t>() != kZip64LocatorSignature) zipFault("no zip64 locator");
     locator.at += 4;
     Cursor end64{bytes, locator.take<uint64_t>()};
-    if (end64.take<uint32_t>() != kZip64EndSignature) fault("no zip64 end of central directory");
+    if (end64.take<uint32_t>() != kZip64EndSignature) zipFault("no zip64 end of central directory");
     end64.at += 8 + 2 + 2 + 4 + 4 + 8;
     count = end64.take<uint64_t>();
     directorySize = end64.take<uint64_t>();
     directoryAt = end64.take<uint64_t>();
   }
   if (directoryAt > bytes.size() || directorySize > bytes.size() - directoryAt)
-    fault("the central directory lies outside the file");
+    zipFault("the central directory lies outside the file");
   // Each directory record takes at least 46 bytes.
-  if (count > directorySize / 46) fault("more entries than the central directory holds");
+  if (count > directorySize / 46) zipFault("more entries than the central directory holds");
   entries_.reserve(count);
   Cursor record{bytes.first(directoryAt + directorySize), directoryAt};
   uint64_t declared = 0;
   for (uint64_t i = 0; i < count; ++i) {
-    if (record.take<uint32_t>() != kCentralSignature) fault("a bad central directory record");
+    if (record.take<uint32_t>() != kCentralSignature) zipFault("a bad central directory record");
     record.at += 4;
     uint16_t flags = record.take<uint16_t>();
     Entry entry;
@@ -112,7 +113,7 @@ ZipArchive::ZipArchive(ByteView bytes) : bytes_(bytes) {
     record.at += 8;
     entry.localHeaderOffset = record.take<uint32_t>();
     if (record.at + nameLength + extraLength + commentLength > record.bytes.size())
-      fault("a directory record runs past the directory");
+      zipFault("a directory record runs past the directory");
     entry.name.assign(asText(bytes.subspan(record.at, nameLength)));
     applyZip64(bytes.subspan(record.at + nameLength, extraLength), entry,
                entry.uncompressedSize == 0xffffffff, entry.compressedSize == 0xffffffff,
@@ -134,17 +135,17 @@ const ZipArchive::Entry* ZipArchive::find(std::string_view name) const {
 
 std::vector<uint8_t> ZipArchive::read(const Entry& entry) const {
   Cursor local{bytes_, entry.localHeaderOffset};
-  if (local.take<uint32_t>() != kLocalSignature) fault("a bad local header for " + entry.name);
+  if (local.take<uint32_t>() != kLocalSignature) zipFault("a bad local header for " + entry.name);
   local.at += 22;
   uint64_t nameLength = local.take<uint16_t>();
   uint64_t extraLength = local.take<uint16_t>();
   uint64_t dataAt = local.at + nameLength + extraLength;
   if (dataAt > bytes_.size() || entry.compressedSize > bytes_.size() - dataAt)
-    fault(entry.name + " runs past the end of the archive");
+    zipFault(entry.name + " runs past the end of the archive");
   ByteView data = bytes_.subspan(dataAt, entry.compressedSize);
   std::vector<uint8_t> out(entry.uncompressedSize);
   if (entry.method == 0) {
-    if (entry.compressedSize != entry.uncompressedSize) fault("a stored entry with two sizes");
+    if (entry.compressedSize != entry.uncompressedSize) zipFault("a stored entry with two sizes");
     std::copy(data.begin(), data.end(), out.begin());
   } else if (entry.method == 8) {
     z_stream stream{};
@@ -175,7 +176,7 @@ std::vector<uint8_t> ZipArchive::read(const Entry& entry) const {
     uint64_t written = produced - stream.avail_out;
     inflateEnd(&stream);
     if (status != Z_STREAM_END || written != out.size())
-      fault(entry.name + " does not inflate to its declared size");
+      zipFault(entry.name + " does not inflate to its declared size");
   } else {
     throw ModelError("the zip archive uses an unsupported compression method for " + entry.name);
   }
@@ -184,7 +185,7 @@ std::vector<uint8_t> ZipArchive::read(const Entry& entry) const {
     sum = crc32(sum, out.data() + at,
                 static_cast<uInt>(std::min<uint64_t>(out.size() - at, 1u << 30)));
   }
-  if (sum != entry.crc32) fault(entry.name + " fails its checksum");
+  if (sum != entry.crc32) zipFault(entry.name + " fails its checksum");
   return out;
 }
 

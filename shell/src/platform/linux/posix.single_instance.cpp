@@ -30,7 +30,7 @@ namespace {
 namespace fw = quillmoor::framework;
 using namespace std::chrono_literals;
 
-constexpr const char* kTarget = "single_instance";
+constexpr const char* kSingleInstanceLog = "single_instance";
 // How long a new process waits for a running instance that is starting up or shutting down.
 constexpr auto kSettleTime = 5s;
 // How long a new process waits for the running instance to take its launch.
@@ -166,14 +166,14 @@ class PosixSingleInstance final : public fw::SingleInstanceFacility {
     auto folder = options_.runtime_folder ? prepare_private_folder(*options_.runtime_folder)
                                           : runtime_folder();
     if (!folder) {
-      fw::log::warn(kTarget, "single instance disabled: {}", folder.error());
+      fw::log::warn(kSingleInstanceLog, "single instance disabled: {}", folder.error());
       return fw::success();
     }
     auto lock_path = folder.value() / (identifier_ + ".lock");
     socket_path_ = folder.value() / (identifier_ + ".sock");
     Fd lock(::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
     if (!lock) {
-      fw::log::warn(kTarget, "single instance disabled: {}: {}", lock_path.string(),
+      fw::log::warn(kSingleInstanceLog, "single instance disabled: {}: {}", lock_path.string(),
                     errno_text(errno));
       return fw::success();
     }
@@ -192,7 +192,8 @@ class PosixSingleInstance final : public fw::SingleInstanceFacility {
       if (std::chrono::steady_clock::now() >= deadline) break;
       std::this_thread::sleep_for(25ms);
     }
-    fw::log::warn(kTarget, "another instance holds {} but takes no launches; running on its own",
+    fw::log::warn(kSingleInstanceLog,
+                  "another instance holds {} but takes no launches; running on its own",
                   lock_path.string());
     return fw::success();
   }
@@ -208,7 +209,7 @@ class PosixSingleInstance final : public fw::SingleInstanceFacility {
   fw::Result<void> listen(const fw::AppHandle& app) {
     auto address = socket_address(socket_path_);
     if (!address) {
-      fw::log::warn(kTarget, "later launches are not received: {}", address.error());
+      fw::log::warn(kSingleInstanceLog, "later launches are not received: {}", address.error());
       return fw::success();
     }
     ::unlink(socket_path_.c_str());
@@ -217,8 +218,8 @@ class PosixSingleInstance final : public fw::SingleInstanceFacility {
         ::bind(listener.get(), reinterpret_cast<const sockaddr*>(&address.value()),
                sizeof(sockaddr_un)) != 0 ||
         ::listen(listener.get(), 16) != 0) {
-      fw::log::warn(kTarget, "later launches are not received: {}: {}", socket_path_.string(),
-                    errno_text(errno));
+      fw::log::warn(kSingleInstanceLog, "later launches are not received: {}: {}",
+                    socket_path_.string(), errno_text(errno));
       return fw::success();
     }
     listener_ = std::move(listener);
@@ -258,7 +259,7 @@ class PosixSingleInstance final : public fw::SingleInstanceFacility {
       }
       auto user = peer_user(peer.get());
       if (user != ::geteuid()) {
-        fw::log::warn(kTarget, "refused a launch handed over by another user ({})",
+        fw::log::warn(kSingleInstanceLog, "refused a launch handed over by another user ({})",
                       user ? std::to_string(*user) : "unknown");
         continue;
       }

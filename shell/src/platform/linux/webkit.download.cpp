@@ -13,7 +13,7 @@ namespace quillmoor::platform::gtk {
 
 namespace {
 
-constexpr const char* kTarget = "downloads";
+constexpr const char* kDownloadsLog = "downloads";
 
 std::filesystem::path downloads_folder() {
   if (const char* configured = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD)) return configured;
@@ -23,7 +23,7 @@ std::filesystem::path downloads_folder() {
 gboolean on_decide_destination(WebKitDownload* download, gchar* suggested, gpointer) {
   auto reserved = fw::reserve_download(downloads_folder(), suggested ? suggested : "");
   if (!reserved) {
-    fw::log::warn(kTarget, "download not saved: {}", reserved.error());
+    fw::log::warn(kDownloadsLog, "download not saved: {}", reserved.error());
     webkit_download_cancel(download);
     return TRUE;
   }

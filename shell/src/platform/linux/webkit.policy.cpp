@@ -9,7 +9,7 @@ namespace quillmoor::platform::gtk {
 
 namespace {
 
-constexpr const char* kTarget = "window";
+constexpr const char* kWindowLog = "window";
 
 bool opens_externally(std::string_view uri) {
   for (std::string_view scheme : {"http://", "https://", "mailto:", "tel:"})
@@ -24,11 +24,11 @@ bool may_be_a_frame(std::string_view uri) {
 
 void hand_to_browser(const std::string& uri) {
   if (!opens_externally(uri)) {
-    fw::log::warn(kTarget, "refused to open a link that is not a web, mail or phone link");
+    fw::log::warn(kWindowLog, "refused to open a link that is not a web, mail or phone link");
     return;
   }
   if (auto opened = open_with_default_handler(uri); !opened)
-    fw::log::warn(kTarget, "could not open a link: {}", opened.error());
+    fw::log::warn(kWindowLog, "could not open a link: {}", opened.error());
 }
 
 gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
