@@ -9,6 +9,7 @@ import { projectKeys } from "../agent/projects";
 import { ageText } from "../runs/changeText";
 import { githubTokenStore } from "../runs/githubTokenStore";
 import { openExternal } from "../shell/opener";
+import { OpenButton } from "../ui/ExternalLink";
 import { Swap } from "../ui/motionPresets";
 import { useAction } from "../ui/useAction";
 import { useCopy } from "../ui/useCopy";
@@ -146,13 +147,9 @@ function GitHubPanel({ project, running, onClose }: GitHubMenuProps & { onClose:
         <div className="mb-2 text-neutral-300">
           <p>
             {"History goes to "}
-            <button
-              type="button"
-              className="text-sky-400 underline"
-              onClick={() => void openExternal(linked.url)}
-            >
+            <OpenButton className="text-sky-400 underline" address={linked.url}>
               {`${linked.owner}/${linked.repo}`}
-            </button>
+            </OpenButton>
             {`${linked.private ? " (private)" : " (public)"} after every run.`}
           </p>
           {linked.problem ? (
