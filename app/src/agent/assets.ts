@@ -3,7 +3,7 @@
 // already mark the list stale.
 import { escaped, send } from "./endpoint";
 import { outside, withTexts } from "./outside";
-import { agentBlob, agentBytesWithinBudget, agentJson, agentText } from "./request";
+import { agentBlob, agentBytesWithinBudget, agentJson, agentRead, agentText } from "./request";
 
 export type AssetKind = "model" | "image" | "audio" | "video" | "engine";
 
@@ -70,7 +70,12 @@ export const assetEndpoints = {
   add: (id: string, path: string) =>
     agentJson<{ path: string }>(`/projects/${escaped(id)}/assets`, send("POST", { path })),
   modelInfo: (id: string, path: string) =>
-    agentJson<ModelInfo>(`/projects/${escaped(id)}/assets/model?path=${escaped(path)}`),
+    agentRead<ModelInfo>(`/projects/${escaped(id)}/assets/model?path=${escaped(path)}`, {
+      skins: 0,
+      joints: 0,
+      morphTargets: 0,
+      animations: [],
+    }),
   /** The file's bytes, typed by the agent's answer; with `maxBytes`, a larger file fails with the
    * preview budget error. */
   raw: (id: string, path: string, signal?: AbortSignal, maxBytes?: number) =>

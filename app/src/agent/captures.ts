@@ -1,6 +1,6 @@
 // The project's captures (pictures of its preview) and its picture, with their query keys.
 import { escaped, send } from "./endpoint";
-import { agentBlob, agentJson } from "./request";
+import { agentBlob, agentJson, agentRead } from "./request";
 
 /** One stored capture: the agent's file name (its key), when it was taken, its size in bytes. */
 export interface Capture {
@@ -12,7 +12,7 @@ export interface Capture {
 const project = (id: string, rest: string) => `/projects/${escaped(id)}${rest}`;
 
 export const captureEndpoints = {
-  list: (id: string) => agentJson<{ captures: Capture[] }>(project(id, "/captures")),
+  list: (id: string) => agentRead<{ captures: Capture[] }>(project(id, "/captures"), { captures: [] }),
   save: (id: string, jpeg: string) => agentJson<void>(project(id, "/captures"), send("POST", { jpeg })),
   /** Downloads, not calls: they do not pass through the success hook. */
   image: (id: string, name: string) => agentBlob(project(id, `/captures/${escaped(name)}`)),

@@ -2,7 +2,7 @@
 // the command-line tool, and the loopback part of the hosted account sign-in.
 // These members sit at the top level of `api` (`api.engines()`, `api.models(...)`).
 import { escaped, send } from "./endpoint";
-import { agentJson } from "./request";
+import { agentJson, agentRead } from "./request";
 
 export interface EngineCheck {
   code: string;
@@ -88,7 +88,7 @@ function formQuery(members: Record<string, string | undefined>): string {
 }
 
 export const engineEndpoints = {
-  engines: (refresh = false) => agentJson<Engine[]>(refresh ? "/engines?refresh=1" : "/engines"),
+  engines: (refresh = false) => agentRead<Engine[]>(refresh ? "/engines?refresh=1" : "/engines", []),
   engine: {
     login: (engine: string) => agentJson<void>(`/engines/${escaped(engine)}/login`, send("POST")),
     code: (engine: string, code: string) =>
@@ -99,16 +99,23 @@ export const engineEndpoints = {
     update: (engine: string) => agentJson<void>(`/engines/${escaped(engine)}/update`, send("POST")),
   },
   claudeSubscriptionStatus: () =>
-    agentJson<{ loggedIn: boolean; subscription: boolean }>("/claude-subscription/status"),
+    agentRead<{ loggedIn: boolean; subscription: boolean }>("/claude-subscription/status", {
+      loggedIn: false,
+      subscription: false,
+    }),
 
   models: async (provider: string, refresh = false, node?: string) => {
     const query = formQuery({ refresh: refresh ? "1" : undefined, node });
-    const answer = await agentJson<{ models: AiModel[] }>(`/models/${escaped(provider)}${query}`);
-    return answer.models;
+    const answer = await agentRead<{ models?: AiModel[] }>(`/models/${escaped(provider)}${query}`, {});
+    return answer.models ?? [];
   },
-  hostedAgent: () => agentJson<{ available: boolean; models: AiModel[] }>("/models/quillmoor"),
+  hostedAgent: () =>
+    agentRead<{ available: boolean; models: AiModel[] }>("/models/quillmoor", {
+      available: false,
+      models: [],
+    }),
   auth: {
-    status: (provider: string) => agentJson<AuthStatus>(`/auth/${escaped(provider)}`),
+    status: (provider: string) => agentRead<AuthStatus>(`/auth/${escaped(provider)}`, { loggedIn: false }),
     login: (provider: string, method = "browser") =>
       agentJson<void>(`/auth/${escaped(provider)}/login`, send("POST", { method })),
     code: (provider: string, code: string) =>
@@ -125,7 +132,8 @@ export const engineEndpoints = {
   },
   signin: {
     start: () => agentJson<{ redirectTo: string }>("/account/signin/start", send("POST")),
-    result: () => agentJson<SigninResult>("/account/signin/result"),
+    /** Still waiting while the agent has no result to give. */
+    result: () => agentRead<SigninResult>("/account/signin/result", { status: "waiting" }),
     cancel: () => agentJson<void>("/account/signin/cancel", send("POST")),
   },
 };

@@ -1,6 +1,6 @@
 // The GitHub sign-in run by the agent and a project's repository link: linking, pushing, unlinking.
 import { escaped, send } from "./endpoint";
-import { agentJson } from "./request";
+import { agentJson, agentRead } from "./request";
 
 export interface GitHubLink {
   owner: string;
@@ -16,9 +16,11 @@ export interface GitHubLink {
 export const githubEndpoints = {
   start: () =>
     agentJson<{ id: string; verificationUri: string; userCode: string }>("/github/signin", send("POST")),
+  /** Still pending while the agent has nothing to say. */
   poll: (signinId: string) =>
-    agentJson<{ status: "pending" | "done" | "failed"; token?: string; reason?: string }>(
+    agentRead<{ status: "pending" | "done" | "failed"; token?: string; reason?: string }>(
       `/github/signin/${escaped(signinId)}`,
+      { status: "pending" },
     ),
   whoami: (token: string) => agentJson<{ login: string }>("/github/whoami", send("POST", { token })),
   link: (id: string, link: { token: string; name: string; private: boolean }) =>

@@ -2,7 +2,7 @@
 // developer tools.
 import { escaped, send } from "./endpoint";
 import { outside } from "./outside";
-import { agentBlob, agentJson } from "./request";
+import { agentBlob, agentJson, agentRead } from "./request";
 import { readToolchainReport } from "./toolchains";
 
 export interface PreviewStart {
@@ -91,14 +91,15 @@ export const previewEndpoints = {
   openEditor: (id: string) => agentJson<void>(project(id, "/open-editor"), send("POST")),
 
   build: (id: string, install: boolean) => agentJson<void>(project(id, "/build"), send("POST", { install })),
-  buildStatus: (id: string) => agentJson<BuildStatus>(project(id, "/build")),
-  phone: (id: string) => agentJson<PhoneStatus>(project(id, "/phone")),
+  buildStatus: (id: string) => agentRead<BuildStatus>(project(id, "/build"), { state: "idle" }),
+  phone: (id: string) => agentRead<PhoneStatus>(project(id, "/phone"), { state: "idle" }),
   /** A phone or team the user has not chosen is left out; the agent takes its own then. */
   runOnPhone: (id: string, phone?: string, team?: string) =>
     agentJson<void>(project(id, "/phone"), send("POST", { phone, team })),
   stopPhone: (id: string) => agentJson<void>(project(id, "/phone"), send("DELETE")),
 
-  headset: (id: string) => agentJson<HeadsetShare>(project(id, "/headset")),
+  /** Not shared when the agent says nothing. */
+  headset: (id: string) => agentRead<HeadsetShare>(project(id, "/headset"), {}),
   shareLan: (id: string) => agentJson<void>(project(id, "/headset/lan"), send("POST")),
   stopLan: (id: string) => agentJson<void>(project(id, "/headset/lan"), send("DELETE")),
   /** Answers the address opened in the headset's browser. */
@@ -112,7 +113,8 @@ export const toolEndpoints = {
   /** The report read by type; null when the answer holds none. */
   toolchains: async () => readToolchainReport(await agentJson<unknown>("/toolchains")),
   installUnrealCpp: () => agentJson<void>("/toolchains/unreal-cpp/install", send("POST")),
-  headsetDevices: () => agentJson<HeadsetDevices>("/headset/devices"),
+  /** No headset found when the agent says nothing. */
+  headsetDevices: () => agentRead<HeadsetDevices>("/headset/devices", { adb: true, devices: [] }),
 };
 
 export const previewKeys = {

@@ -59,6 +59,14 @@ export async function agentJson<T = unknown>(path: string, init?: RequestInit): 
 }
 
 /**
+ * A GET of the agent whose empty answer (204, or a JSON null) stands for `empty`: a reader answers
+ * a value its screen can show, never nothing, which the shared query cache refuses as data.
+ */
+export async function agentRead<T>(path: string, empty: T, init?: RequestInit): Promise<T> {
+  return (await agentJson<T | null | undefined>(path, init)) ?? empty;
+}
+
+/**
  * An answer's body as bytes. The browser gathers the body away from the page's thread (as a blob)
  * and the page reads it once it is all there: taken in as it streamed, a few megabytes held the
  * page's thread for tens of milliseconds, and a save's 15 MB answer for 300.

@@ -1,7 +1,7 @@
 // The UI panel designer's edits of the project's code: one element of a panel, its edits, the
 // kit's theme, the kit itself and the exports to other platforms.
 import { escaped, send } from "./endpoint";
-import { agentJson } from "./request";
+import { agentJson, agentRead } from "./request";
 import type { FragmentUpdate } from "./runs";
 
 export interface UiProp {
@@ -71,15 +71,19 @@ const located = (source: string, signature: string) =>
   `source=${escaped(source)}&signature=${escaped(signature)}`;
 
 export const uiEndpoints = {
+  /** Null when the agent has no element there. */
   element: (id: string, source: string, signature: string) =>
-    agentJson<UiElement>(ui(id, `element?${located(source, signature)}`)),
+    agentRead<UiElement | null>(ui(id, `element?${located(source, signature)}`), null),
   edit: (id: string, source: string, signature: string, edit: UiEdit, draft = false) =>
     agentJson<UiEditAnswer>(ui(id, "edit"), send("POST", { source, signature, edit, draft })),
-  theme: (id: string) => agentJson<{ theme: UiThemeEntry[] }>(ui(id, "theme")),
+  theme: (id: string) => agentRead<{ theme: UiThemeEntry[] }>(ui(id, "theme"), { theme: [] }),
   setTheme: (id: string, name: string, value: UiValue) =>
     agentJson<{ event: FragmentUpdate }>(ui(id, "theme"), send("POST", { name, value })),
   export: (id: string, source: string, signature: string, target: string) =>
-    agentJson<UiExport>(ui(id, `export?${located(source, signature)}&target=${escaped(target)}`)),
+    agentRead<UiExport>(ui(id, `export?${located(source, signature)}&target=${escaped(target)}`), {
+      files: [],
+      notes: [],
+    }),
   addKit: (id: string) => agentJson<{ events: FragmentUpdate[] }>(ui(id, "kit"), send("POST", {})),
 };
 

@@ -2,7 +2,7 @@
 // reads of its views, writes (edit layers and exports) and the GLB the animated preview plays.
 import { escaped, send } from "./endpoint";
 import { outside } from "./outside";
-import { agentBlob, agentJson } from "./request";
+import { agentBlob, agentJson, agentRead } from "./request";
 
 export const USD_PREVIEW_BUDGET = 64 * 1024 * 1024;
 export const USD_REPORT_HEADER = "x-quillmoor-usd-report";
@@ -115,7 +115,8 @@ export function readUsdReportHeader(value: string | null): UsdPreviewReport {
 const project = (id: string, rest: string) => `/projects/${escaped(id)}${rest}`;
 
 export const usdEndpoints = {
-  status: () => agentJson<UsdStatus>("/usd/status"),
+  /** Not available when the agent says nothing. */
+  status: () => agentRead<UsdStatus>("/usd/status", { available: false }),
   preview: async (id: string, path: string, revision?: string, signal?: AbortSignal): Promise<UsdPreview> => {
     let header: string | null = null;
     const query = revision === undefined ? "" : `&revision=${escaped(revision)}`;
@@ -131,10 +132,16 @@ export const usdEndpoints = {
     return { blob, report: readUsdReportHeader(header) };
   },
   files: (id: string, path: string, signal?: AbortSignal) =>
-    agentJson<UsdFileList>(project(id, `/usd/files?path=${escaped(path)}`), { signal }),
+    agentRead<UsdFileList>(
+      project(id, `/usd/files?path=${escaped(path)}`),
+      { files: [], animated: false },
+      { signal },
+    ),
+  /** An empty answer reads as a result with nothing in it, at no particular revision. */
   read: <R = Record<string, unknown>>(id: string, path: string, query: UsdReadQuery = {}) =>
-    agentJson<UsdReadAnswer<R>>(
+    agentRead<UsdReadAnswer<R>>(
       project(id, `/usd?path=${escaped(path)}&query=${escaped(JSON.stringify(query))}`),
+      { revision: "", result: {} as R },
     ),
   write: (id: string, request: UsdWriteRequest) =>
     agentJson<UsdWriteAnswer>(project(id, "/usd?receipt=true"), send("POST", request)),

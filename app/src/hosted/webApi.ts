@@ -191,10 +191,13 @@ export const communityApi = {
     );
     return suggestion === undefined ? {} : { suggestion };
   },
-  /** Opens a path (or address) of the maker's site; one that leads anywhere else is not opened. */
-  site: (path: string): void => {
+  /**
+   * Opens a path (or address) of the maker's site; one that leads anywhere else is not opened. A
+   * refused or failed opening rejects, for the control to show.
+   */
+  site: async (path: string): Promise<void> => {
     const address = siteAddress(path);
-    if (address !== undefined) void openHosted(address).catch(() => {});
+    if (address !== undefined) await openHosted(address);
   },
 };
 

@@ -8,6 +8,7 @@ import { communityApi, communityKeys } from "../hosted/webApi";
 import { accountKeys, accountStore, useAccounts } from "../settings/accounts";
 import { useAction } from "../ui/useAction";
 import { modelKey } from "./engineChoice";
+import { OpenButton } from "../ui/ExternalLink";
 
 const dismissalKey = (template: string, model: string) =>
   `quillmoor.suggestion.dismissed:${template}:${model}`;
@@ -76,13 +77,9 @@ export function ModelSuggestion({ projectId }: { projectId: string }) {
             Use it
           </button>
         )}
-        <button
-          type="button"
-          className="underline"
-          onClick={() => communityApi.site("/leaderboard?from=app")}
-        >
+        <OpenButton className="underline" address="/leaderboard?from=app" opener={communityApi.site}>
           Leaderboard
-        </button>
+        </OpenButton>
         <button
           type="button"
           className="underline"

@@ -8,7 +8,8 @@ import { githubKeys } from "../agent/github";
 import { projectKeys } from "../agent/projects";
 import { ageText } from "../runs/changeText";
 import { githubTokenStore } from "../runs/githubTokenStore";
-import { openExternal } from "../shell/opener";
+import { OpenButton } from "../ui/ExternalLink";
+import { useOpener } from "../ui/useOpener";
 import { Swap } from "../ui/motionPresets";
 import { useAction } from "../ui/useAction";
 import { useCopy } from "../ui/useCopy";
@@ -62,11 +63,11 @@ function GitHubPanel({ project, running, onClose }: GitHubMenuProps & { onClose:
   const markProjectStale = () =>
     void queryClient.invalidateQueries({ queryKey: projectKeys.project(project.id) });
 
-  const browse = useAction(openExternal);
+  const browse = useOpener();
   const copy = useCopy();
   const start = useMutation({
     mutationFn: () => api.github.start(),
-    onSuccess: (signIn) => void browse.run(signIn.verificationUri),
+    onSuccess: (signIn) => browse.open(signIn.verificationUri),
   });
   const signIn = start.data;
   const poll = useQuery({
@@ -146,13 +147,9 @@ function GitHubPanel({ project, running, onClose }: GitHubMenuProps & { onClose:
         <div className="mb-2 text-neutral-300">
           <p>
             {"History goes to "}
-            <button
-              type="button"
-              className="text-sky-400 underline"
-              onClick={() => void openExternal(linked.url)}
-            >
+            <OpenButton className="text-sky-400 underline" address={linked.url}>
               {`${linked.owner}/${linked.repo}`}
-            </button>
+            </OpenButton>
             {`${linked.private ? " (private)" : " (public)"} after every run.`}
           </p>
           {linked.problem ? (
@@ -221,11 +218,7 @@ function GitHubPanel({ project, running, onClose }: GitHubMenuProps & { onClose:
               <button type="button" className={button} onClick={() => void copy.copy(signIn.userCode)}>
                 Copy
               </button>
-              <button
-                type="button"
-                className={button}
-                onClick={() => void browse.run(signIn.verificationUri)}
-              >
+              <button type="button" className={button} onClick={() => browse.open(signIn.verificationUri)}>
                 Open the page again
               </button>
             </div>

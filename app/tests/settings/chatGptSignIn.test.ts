@@ -1,6 +1,7 @@
 import { afterEach, beforeEach, describe, expect, test, vi } from "vitest";
 import type { AuthStatus } from "../../src/agent/engines";
 import {
+  openSignInPage,
   resetChatGptSignIn,
   signInPollMs,
   startChatGptSignIn,
@@ -54,7 +55,7 @@ describe("the ChatGPT sign-in loop", () => {
     expect(fake.open).not.toHaveBeenCalled();
     expect(fake.finish).toHaveBeenCalledOnce();
     expect(fake.settle).toHaveBeenCalledOnce();
-    expect(state()).toEqual({ running: false, method: null, flow: null, error: null });
+    expect(state()).toEqual({ running: false, method: null, flow: null, error: null, openError: null });
   });
 
   test("device code: the code shows and the verification page opens once, not on every poll", async () => {
@@ -73,6 +74,21 @@ describe("the ChatGPT sign-in loop", () => {
     expect(fake.open).toHaveBeenCalledExactlyOnceWith("http://v/device");
     expect(fake.finish).toHaveBeenCalledOnce();
     expect(state().flow).toBeNull();
+  });
+
+  test("a page the browser could not open: its message stays while the sign-in goes on, until an opening goes through", async () => {
+    const fake = steps([out, running({ url: "http://v/browser" })]);
+    fake.open.mockRejectedValueOnce("Not allowed to open url http://v/browser");
+    const done = startChatGptSignIn("browser", fake);
+    await vi.advanceTimersByTimeAsync(signInPollMs * 3);
+    expect(fake.open).toHaveBeenCalledOnce();
+    expect(state()).toMatchObject({ running: true, openError: "Not allowed to open url http://v/browser" });
+    await openSignInPage(fake, "http://v/browser");
+    expect(state()).toMatchObject({ running: true, openError: null });
+    fake.status.mockResolvedValue({ loggedIn: true });
+    await vi.advanceTimersByTimeAsync(signInPollMs);
+    await done;
+    expect(state()).toEqual({ running: false, method: null, flow: null, error: null, openError: null });
   });
 
   test("400 rounds without an end: timed out", async () => {

@@ -6,7 +6,7 @@ import { Link } from "@tanstack/react-router";
 import { ArrowLeft, Check } from "lucide-react";
 import { api } from "../../agent";
 import { skillKeys } from "../../agent/skills";
-import { openExternal } from "../../shell/opener";
+import { OpenButton } from "../../ui/ExternalLink";
 import { findSkill, type CatalogSkill } from "../skills";
 import { holdsCatalogSkill, skillListQuery } from "../skills/queries";
 import { SkillMarkdown } from "./SkillMarkdown";
@@ -181,12 +181,12 @@ function Facts({ skill }: { skill: CatalogSkill }) {
   const link = "w-fit text-left text-sky-400 underline";
   return (
     <div className="flex flex-col gap-1 border-t border-neutral-800 pt-3 text-xs text-neutral-400">
-      <button type="button" className={link} onClick={() => void openExternal(siteAddress(skill.source))}>
+      <OpenButton className={link} address={siteAddress(skill.source)}>
         Original skill
-      </button>
-      <button type="button" className={link} onClick={() => void openExternal(siteAddress(skill.licenseUrl))}>
+      </OpenButton>
+      <OpenButton className={link} address={siteAddress(skill.licenseUrl)}>
         {skill.license} license
-      </button>
+      </OpenButton>
       <span>Reviewed {skill.reviewed}</span>
       <span>
         Version {skill.revision.slice(0, 12)} · {skill.fileCount} files

@@ -3,7 +3,7 @@ import { useQuery } from "../../ui/queries";
 import { Link } from "@tanstack/react-router";
 import { useState } from "react";
 import { communityApi, communityKeys, webApi } from "../../hosted/webApi";
-import { openExternal } from "../../shell/opener";
+import { OpenButton } from "../../ui/ExternalLink";
 
 const orders = [
   { value: "views", label: "Most viewed" },
@@ -72,13 +72,9 @@ export function SkillProjects({ id }: { id: string }) {
         <ul aria-label="Projects using this skill" className="flex flex-col gap-2">
           {apps.map((app) => (
             <li key={app.id} className="text-xs">
-              <button
-                type="button"
-                onClick={() => void openExternal(projectPage(app.url))}
-                className="text-left text-sm text-sky-400 underline"
-              >
+              <OpenButton address={projectPage(app.url)} className="text-left text-sm text-sky-400 underline">
                 {app.title}
-              </button>
+              </OpenButton>
               <p className="text-neutral-500">
                 {app.author || app.handle} · {app.views} views · {app.likes} likes
               </p>

@@ -3,7 +3,7 @@ import type { UseQueryResult } from "@tanstack/react-query";
 import { ArrowLeft, Check, ExternalLink, X } from "lucide-react";
 import { useEffect, useRef } from "react";
 import { webApi } from "../../hosted/webApi";
-import { openExternal } from "../../shell/opener";
+import { OpenButton } from "../../ui/ExternalLink";
 import { filterCards, templateGroupLabel, templateNeeds, type KindFilter, type TemplateCard } from "./cards";
 import { TemplatePicture } from "./TemplatePicture";
 
@@ -270,13 +270,12 @@ function DetailsView({
           </ul>
         </section>
       )}
-      <button
-        type="button"
-        onClick={() => void openExternal(webApi.publicUrl(`/templates/${card.slug}`))}
+      <OpenButton
+        address={webApi.publicUrl(`/templates/${card.slug}`)}
         className="flex w-fit items-center gap-1 text-sm text-sky-400 underline"
       >
         See this template on the Quillmoor site <ExternalLink size={12} aria-hidden />
-      </button>
+      </OpenButton>
     </div>
   );
 }

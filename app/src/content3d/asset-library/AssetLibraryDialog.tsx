@@ -6,7 +6,7 @@ import { useQuery } from "../../ui/queries";
 import { api, assetLibraryKeys, LIBRARY_PREVIEW_BUDGET } from "../../agent";
 import { assetKeys } from "../../agent/assets";
 import { fileKeys } from "../../agent/files";
-import { openExternal } from "../../shell/opener";
+import { ExternalLink } from "../../ui/ExternalLink";
 import {
   assetLibraryFormats,
   assetLibraryProviders,
@@ -33,6 +33,7 @@ export interface AssetLibraryDialogProps {
 }
 
 const LICENCE_URL = "https://creativecommons.org/licenses/by/4.0/";
+const sourceLink = "text-violet-300 underline";
 const button = "rounded border border-neutral-700 px-2 py-1 disabled:opacity-50";
 
 export default function AssetLibraryDialog({ projectId, onClose, onImported }: AssetLibraryDialogProps) {
@@ -346,27 +347,13 @@ export default function AssetLibraryDialog({ projectId, onClose, onImported }: A
                 <FormatNotes provider={detail.data.provider} format={variant?.format} />
                 <p className="flex gap-3">
                   {safeSourceUrl(detail.data.source) && (
-                    <a
-                      href={safeSourceUrl(detail.data.source)}
-                      onClick={(event) => {
-                        event.preventDefault();
-                        void openExternal(safeSourceUrl(detail.data.source)!);
-                      }}
-                      className="text-violet-300 underline"
-                    >
+                    <ExternalLink address={safeSourceUrl(detail.data.source)!} className={sourceLink}>
                       View source on Hugging Face
-                    </a>
+                    </ExternalLink>
                   )}
-                  <a
-                    href={LICENCE_URL}
-                    onClick={(event) => {
-                      event.preventDefault();
-                      void openExternal(LICENCE_URL);
-                    }}
-                    className="text-violet-300 underline"
-                  >
+                  <ExternalLink address={LICENCE_URL} className={sourceLink}>
                     CC BY 4.0
-                  </a>
+                  </ExternalLink>
                 </p>
                 <p className="text-neutral-400">License and attribution included.</p>
                 {(variant?.reason ?? detail.data.reason) && (

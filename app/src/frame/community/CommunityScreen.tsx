@@ -8,7 +8,7 @@ import { skillsCatalog } from "../../catalogs/skills";
 import { communityApi, communityKeys, type CommunityApp, type CommunityPage } from "../../hosted/webApi";
 import { useSession } from "../../hosted/useSession";
 import { confirmAction } from "../../shell/dialogs";
-import { openExternal } from "../../shell/opener";
+import { OpenButton } from "../../ui/ExternalLink";
 import { forkLinkListeners } from "../deepLinks";
 import { communitySorts, type CommunitySort } from "./communitySorts";
 import {
@@ -173,13 +173,9 @@ export function CommunityScreen() {
           <h2 className="text-neutral-100">Your collections</h2>
           {collections.map((collection) => (
             <div key={collection.id} className="flex items-center gap-2">
-              <button
-                type="button"
-                className="text-sky-400"
-                onClick={() => communityApi.site(collection.url)}
-              >
+              <OpenButton className="text-sky-400" address={collection.url} opener={communityApi.site}>
                 {collection.name}
-              </button>
+              </OpenButton>
               <span className="text-neutral-400">{appCountText(collection.apps.length)}</span>
               <button
                 type="button"
@@ -215,24 +211,23 @@ interface CardProps {
 function AppCard({ app, signedIn, liked, following, onLike, onFollow, onSave, picker }: CardProps) {
   return (
     <li className="flex flex-col gap-1 rounded border border-neutral-800 bg-neutral-900 p-2">
-      <button
-        type="button"
+      <OpenButton
+        address={app.address || undefined}
         title="Open the app"
         className="aspect-video overflow-hidden rounded bg-gradient-to-br from-neutral-700 to-neutral-900"
-        onClick={() => app.address && void openExternal(app.address)}
       >
         {app.cover ? (
           <img src={app.cover} alt="" loading="lazy" className="h-full w-full object-cover" />
         ) : null}
-      </button>
-      <button type="button" className="text-left text-neutral-100" onClick={() => communityApi.site(app.url)}>
+      </OpenButton>
+      <OpenButton className="text-left text-neutral-100" address={app.url} opener={communityApi.site}>
         {app.title}
-      </button>
+      </OpenButton>
       {app.description ? <p className="line-clamp-2 text-xs text-neutral-400">{app.description}</p> : null}
       <div className="flex items-center gap-2 text-xs">
-        <button type="button" className="text-sky-400" onClick={() => communityApi.site(`/@${app.handle}`)}>
+        <OpenButton className="text-sky-400" address={`/@${app.handle}`} opener={communityApi.site}>
           {makerName(app)}
-        </button>
+        </OpenButton>
         {signedIn ? (
           <button type="button" className={small} onClick={onFollow}>
             {following ? "Following" : "Follow"}

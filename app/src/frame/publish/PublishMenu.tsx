@@ -10,7 +10,7 @@ import { projectKeys } from "../../agent/projects";
 import { publishingKeys, type PublishResult } from "../../agent/publishing";
 import { accountApi } from "../../hosted/accountApi";
 import { useSession } from "../../hosted/useSession";
-import { openExternal } from "../../shell/opener";
+import { OpenButton } from "../../ui/ExternalLink";
 import { Reveal } from "../../ui/motionPresets";
 import type { PublishMenuProps } from "../../workspace/lentPieces";
 import { useCopy } from "../../ui/useCopy";
@@ -269,13 +269,9 @@ function PublishFormView({
       {project.published ? (
         <p>
           Now at{" "}
-          <button
-            type="button"
-            className="text-sky-400 underline"
-            onClick={() => void openExternal(project.published!.url)}
-          >
+          <OpenButton className="text-sky-400 underline" address={project.published.url}>
             {project.published.url}
-          </button>
+          </OpenButton>
           . A republish keeps the address.
         </p>
       ) : null}
@@ -291,13 +287,9 @@ function PublishedResult({ result, onDone }: { result: PublishResult; onDone: ()
     <div className="flex flex-col gap-2">
       <p className="text-neutral-100">Published.</p>
       <div className="flex items-center gap-2">
-        <button
-          type="button"
-          className="truncate text-sky-400 underline"
-          onClick={() => void openExternal(link)}
-        >
+        <OpenButton className="truncate text-sky-400 underline" address={link}>
           {link}
-        </button>
+        </OpenButton>
         <button
           type="button"
           title="Copy the link"

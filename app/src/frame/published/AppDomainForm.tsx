@@ -4,7 +4,7 @@ import { useMutation, useQuery, useQueryClient } from "@tanstack/react-query";
 import { useState } from "react";
 import { accountApi, type DomainRecord } from "../../hosted/accountApi";
 import { hostedKeys } from "../../hosted/queries";
-import { openExternal } from "../../shell/opener";
+import { OpenButton } from "../../ui/ExternalLink";
 import { domainBadge } from "./publishedTexts";
 
 const POLL_MS = 15_000;
@@ -46,9 +46,9 @@ export function AppDomainForm({ appId, attached }: { appId: string; attached: bo
             <span>{domain}</span>
             <span className="rounded bg-neutral-800 px-1">{domainBadge(record.data?.state ?? "")}</span>
             {record.data?.state === "active" ? (
-              <button type="button" className={button} onClick={() => void openExternal(`https://${domain}`)}>
+              <OpenButton className={button} address={`https://${domain}`}>
                 Open
-              </button>
+              </OpenButton>
             ) : null}
             <button type="button" className={button} onClick={() => set.mutate(null)}>
               Remove domain

@@ -10,7 +10,7 @@ import { useSession } from "../../hosted/useSession";
 import { communityApi } from "../../hosted/webApi";
 import type { WebApiRecord } from "../../hosted/webApiRequest";
 import { confirmAction } from "../../shell/dialogs";
-import { openExternal } from "../../shell/opener";
+import { OpenButton } from "../../ui/ExternalLink";
 import { Collapsible } from "../../ui/motionPresets";
 import { AppDomainForm } from "./AppDomainForm";
 import {
@@ -75,9 +75,9 @@ export function PublishedApps() {
         Each app has an address of its own, made from its name, and a page on the Quillmoor site.
       </p>
       {handle ? (
-        <button type="button" className={button} onClick={() => communityApi.site(`/@${handle}`)}>
+        <OpenButton className={button} address={`/@${handle}`} opener={communityApi.site}>
           Your public page
-        </button>
+        </OpenButton>
       ) : null}
       {list.length > 0 ? (
         <dl className="grid grid-cols-4 gap-2">
@@ -140,34 +140,26 @@ function AppCard({ app, shownKey, busy, rotating, onChange, onRotate, onRemove }
       <div className="flex min-w-0 flex-1 flex-col gap-1">
         <h3 className="text-neutral-100">{app.title}</h3>
         {app.address && live ? (
-          <button
-            type="button"
-            className="text-left text-sky-400"
-            onClick={() => void openExternal(app.address!)}
-          >
+          <OpenButton className="text-left text-sky-400" address={app.address}>
             {addressLabel(app.address)}
-          </button>
+          </OpenButton>
         ) : null}
         {app.description ? <p className="line-clamp-2 text-xs text-neutral-400">{app.description}</p> : null}
         <p className="text-xs text-neutral-400">{detailsLine(app)}</p>
         <div className="flex flex-wrap gap-1">
           {app.address && live ? (
-            <button type="button" className={button} onClick={() => void openExternal(app.address!)}>
+            <OpenButton className={button} address={app.address}>
               Open
-            </button>
+            </OpenButton>
           ) : null}
           {isPublic && live ? (
-            <button type="button" className={button} onClick={() => communityApi.site(app.url)}>
+            <OpenButton className={button} address={app.url} opener={communityApi.site}>
               Its page
-            </button>
+            </OpenButton>
           ) : null}
-          <button
-            type="button"
-            className={button}
-            onClick={() => communityApi.site(`/account/apps/${app.id}`)}
-          >
+          <OpenButton className={button} address={`/account/apps/${app.id}`} opener={communityApi.site}>
             Edit its page
-          </button>
+          </OpenButton>
           {!live ? (
             <button
               type="button"

@@ -7,7 +7,8 @@ import { filmKeys } from "../../agent/films";
 import { assetKeys } from "../../agent/assets";
 import { fileKeys } from "../../agent/files";
 import type { RunEvent } from "../../agent/runs";
-import { openExternal } from "../../shell/opener";
+import { ErrorText } from "../../ui/ErrorText";
+import { useOpener } from "../../ui/useOpener";
 import type { MotionDocument } from "../document";
 import { shotAt } from "../sampling";
 import { encodeFilm } from "../film/encodeFilm";
@@ -107,6 +108,7 @@ export const FilmExportPanel = memo(function FilmExportPanel(props: FilmExportPa
   const [result, setResult] = useState<FilmResult>();
   const [error, setError] = useState<string>();
   const running = useRef<AbortController | null>(null);
+  const player = useOpener();
   const info = formatInfo(format);
   const sizes = filmSizes[info.sizes];
   const size = sizes[sizeIndex] ?? sizes[0];
@@ -238,7 +240,7 @@ export const FilmExportPanel = memo(function FilmExportPanel(props: FilmExportPa
 
   const openPlayer = () => {
     const address = preview.current?.src;
-    if (result?.manifest && address) void openExternal(filmPlayerUrl(result.manifest, address));
+    if (result?.manifest && address) player.open(filmPlayerUrl(result.manifest, address));
   };
 
   const busy = progress !== undefined;
@@ -332,6 +334,7 @@ export const FilmExportPanel = memo(function FilmExportPanel(props: FilmExportPa
               Preview film player
             </button>
           )}
+          <ErrorText error={player.error} inline />
         </div>
       )}
       {formatNotes(format).map((note) => (

@@ -1,7 +1,7 @@
 // A ready-made caption for posting the project's picture, and the posts it opens.
 import { useState } from "react";
 import type { Project } from "../../agent";
-import { openExternal } from "../../shell/opener";
+import { OpenButton } from "../../ui/ExternalLink";
 import { postOnLinkedInUrl, postOnXUrl, shareCaption } from "./captureTexts";
 import { messageOf } from "../../ui/errorMessage";
 
@@ -30,16 +30,12 @@ export function ShareIt({ project }: { project: Project }) {
         <button type="button" className={buttonClass} onClick={copy}>
           {copied ? "Copied" : "Copy the text"}
         </button>
-        <button type="button" className={buttonClass} onClick={() => void openExternal(postOnXUrl(caption))}>
+        <OpenButton className={buttonClass} address={postOnXUrl(caption)}>
           Post on X
-        </button>
-        <button
-          type="button"
-          className={buttonClass}
-          onClick={() => void openExternal(postOnLinkedInUrl(caption))}
-        >
+        </OpenButton>
+        <OpenButton className={buttonClass} address={postOnLinkedInUrl(caption)}>
           Post on LinkedIn
-        </button>
+        </OpenButton>
       </div>
       {copyError && <p className="text-rose-400">{copyError}</p>}
       <p className="text-neutral-500">Download the picture and attach it to the post.</p>

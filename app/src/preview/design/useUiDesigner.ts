@@ -111,7 +111,8 @@ export function useUiDesigner({
     retry: false,
     placeholderData: keepPreviousData,
   });
-  const element = enabled && selected ? elementQuery.data : undefined;
+  // An element the agent does not know is as good as none.
+  const element = enabled && selected ? (elementQuery.data ?? undefined) : undefined;
   useLayoutEffect(() => store.setElement(element ?? null), [store, element]);
 
   const reportSelection = useRef(onSelectCode);

@@ -1,7 +1,7 @@
 // Adding an account with an API key, a crypto wallet, a bitcoin balance or a custom endpoint.
 import { useState } from "react";
 import { api } from "../../agent";
-import { openExternal } from "../../shell/opener";
+import { OpenButton } from "../../ui/ExternalLink";
 import { accountStore, aiProviders, providerOf, useAccounts } from "../accounts";
 import { ollamaEndpoint } from "../accounts/providers";
 import { ModelPicker, priceUnit } from "../models";
@@ -135,13 +135,9 @@ export function AddAccountForm({ first }: { first: boolean }) {
               />
             )}
             {provider.keyUrl && (
-              <button
-                type="button"
-                className={buttonClass}
-                onClick={() => void openExternal(provider.keyUrl!)}
-              >
+              <OpenButton className={buttonClass} address={provider.keyUrl}>
                 {" Get a key"}
-              </button>
+              </OpenButton>
             )}
             <button type="submit" disabled={busy} className={buttonClass}>
               {wallet ? "Create the agent's hot wallet" : "Add"}

@@ -7,12 +7,14 @@ import { aiProviders, useAccounts } from "../accounts";
 import { takeAccountOf } from "./accountActions";
 import {
   cancelChatGptSignIn,
+  openSignInPage,
   startChatGptSignIn,
   switchToCode,
   useChatGptSignIn,
   type SignInMethod,
   type SignInSteps,
 } from "./chatGptSignIn";
+import { ErrorText } from "../../ui/ErrorText";
 import { buttonClass, noteClass } from "./ui";
 
 const provider = "openai-codex";
@@ -24,7 +26,7 @@ export function useSignInSteps(): SignInSteps {
   return {
     status: () => api.auth.status(provider),
     login: (method) => api.auth.login(provider, method),
-    open: (url) => void openExternal(url),
+    open: openExternal,
     finish: () => takeAccountOf(provider),
     settle: () => {
       void refresh();
@@ -61,10 +63,11 @@ export function ChatGptBlock({ hasChatGpt, otherAccounts }: { hasChatGpt: boolea
           )}
           <div className="flex flex-wrap gap-2">
             {page && (
-              <button type="button" className={buttonClass} onClick={() => void openExternal(page)}>
+              <button type="button" className={buttonClass} onClick={() => void openSignInPage(steps, page)}>
                 Open the sign-in page again
               </button>
             )}
+            <ErrorText error={signIn.openError} inline />
             {!flow?.userCode && (
               <button type="button" className={buttonClass} onClick={() => void switchToCode(steps, cancel)}>
                 Not working? Use a code instead

@@ -14,7 +14,7 @@ export const signInPollMs = 1_500;
 export interface SignInSteps {
   status: () => Promise<AuthStatus>;
   login: (method: SignInMethod) => Promise<unknown>;
-  /** Opens a sign-in page in the browser. */
+  /** Opens a sign-in page in the browser; may fail. */
   open: (url: string) => unknown;
   /** Takes or adds the ChatGPT account, makes it active and the agent's engine the default. */
   finish: () => Promise<unknown>;
@@ -28,9 +28,11 @@ export interface SignInState {
   flow: SignInFlow | null;
   /** Why the last sign-in did not finish; "cancelled" is never kept. */
   error: string | null;
+  /** Why the sign-in page of the running sign-in could not be opened, until an opening goes through. */
+  openError: string | null;
 }
 
-const idle: SignInState = { running: false, method: null, flow: null, error: null };
+const idle: SignInState = { running: false, method: null, flow: null, error: null, openError: null };
 let state = idle;
 let generation = 0;
 const listeners = new Set<() => void>();
@@ -65,7 +67,7 @@ async function signInLoop(
     const page = method === "browser" ? status.flow.url : status.flow.verificationUri;
     if (page && !opened) {
       opened = true;
-      steps.open(page);
+      void openSignInPage(steps, page);
     }
   }
   return "timed out";
@@ -75,7 +77,7 @@ async function signInLoop(
 export async function startChatGptSignIn(method: SignInMethod, steps: SignInSteps): Promise<void> {
   const mine = ++generation;
   const current = () => generation === mine;
-  publish({ running: true, method, flow: null, error: null });
+  publish({ running: true, method, flow: null, error: null, openError: null });
   let outcome: string | null;
   try {
     outcome = await signInLoop(method, steps, current, (flow) => publish({ ...state, flow }));
@@ -89,8 +91,24 @@ export async function startChatGptSignIn(method: SignInMethod, steps: SignInStep
     method: null,
     flow: null,
     error: outcome === null || outcome === "cancelled" ? null : outcome,
+    openError: null,
   });
   steps.settle();
+}
+
+/**
+ * Opens the sign-in page, by itself or again at the user's word. A failure stays in the state for the
+ * block to show beside "Open the sign-in page again"; the sign-in itself goes on.
+ */
+export async function openSignInPage(steps: SignInSteps, url: string): Promise<void> {
+  const mine = generation;
+  let openError: string | null = null;
+  try {
+    await steps.open(url);
+  } catch (error) {
+    openError = messageOf(error);
+  }
+  if (generation === mine) publish({ ...state, openError });
 }
 
 /** "Use a code instead": stops the running loop before the agent's flow is cancelled, then starts again. */

@@ -4,7 +4,7 @@ import { useQueryClient } from "@tanstack/react-query";
 import { useQuery } from "../../ui/queries";
 import { Cloud } from "lucide-react";
 import { useState } from "react";
-import { openExternal } from "../../shell/opener";
+import { OpenButton } from "../../ui/ExternalLink";
 import { ErrorText } from "../../ui/ErrorText";
 import { useAction } from "../../ui/useAction";
 import { buttonClass, fieldClass } from "../ai/ui";
@@ -93,13 +93,9 @@ export function CloudProviderForm({
           ))}
           <div className="flex flex-wrap gap-2">
             {provider.keyPage && (
-              <button
-                type="button"
-                className={buttonClass}
-                onClick={() => void openExternal(provider.keyPage!)}
-              >
+              <OpenButton className={buttonClass} address={provider.keyPage}>
                 {" Get a key"}
-              </button>
+              </OpenButton>
             )}
             <button type="submit" className={buttonClass} disabled={save.busy}>
               Save

@@ -4,7 +4,7 @@ import { useQueryClient } from "@tanstack/react-query";
 import { useState, type ReactNode } from "react";
 import { api } from "../../agent";
 import { engineKeys } from "../../agent/engines";
-import { openExternal } from "../../shell/opener";
+import { OpenButton } from "../../ui/ExternalLink";
 import { Swap } from "../../ui/motionPresets";
 import { ModelPicker } from "../models";
 import {
@@ -101,9 +101,9 @@ function PanelBody({
         <p>{signInWaiting}</p>
         <div className="flex flex-wrap gap-2">
           {flow.url && (
-            <button type="button" className={button} onClick={() => void openExternal(flow.url!)}>
+            <OpenButton className={button} address={flow.url}>
               Browser didn't open? Open the sign-in page
-            </button>
+            </OpenButton>
           )}
           <button
             type="button"

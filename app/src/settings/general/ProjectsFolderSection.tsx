@@ -7,6 +7,7 @@ import { api, isDesktopApp, type PlacesRecord } from "../../agent";
 import { agentSettingsKeys } from "../../agent/agentSettings";
 import { openDialog } from "../../shell/dialogs";
 import { fileManagerName, revealInFileManager } from "../../shell/opener";
+import { OpenButton } from "../../ui/ExternalLink";
 import { restartApp } from "../../shell/process";
 import { chosenFolder, savedRoot } from "./projectsRoot";
 
@@ -115,13 +116,9 @@ export function ProjectsFolderSection() {
           <div className="flex flex-wrap items-center gap-2 text-sm">
             <code>{record.projectsRoot}</code>
             {isDesktopApp() && (
-              <button
-                type="button"
-                className={button}
-                onClick={() => void revealInFileManager(record.projectsRoot).catch(() => {})}
-              >
+              <OpenButton className={button} address={record.projectsRoot} opener={revealInFileManager}>
                 Show in {fileManagerName}
-              </button>
+              </OpenButton>
             )}
           </div>
           {record.fromEnv ? (

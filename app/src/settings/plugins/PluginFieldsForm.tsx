@@ -2,8 +2,9 @@
 // shown again; the others are the agent's stored values.
 import type { InstalledPlugin, PluginField } from "../../agent";
 import type { FieldEdits } from "./fieldEdits";
-import { isHttpsLink, openManifestLink } from "./links";
+import { isHttpsLink } from "./links";
 import { control } from "./usePluginLists";
+import { OpenButton } from "../../ui/ExternalLink";
 
 interface FieldsFormProps {
   plugin: InstalledPlugin;
@@ -22,9 +23,9 @@ function FieldLabel({ field }: { field: PluginField }) {
       {isHttpsLink(field.url) && (
         <>
           {" · "}
-          <button type="button" className="underline" onClick={() => openManifestLink(field.url!)}>
+          <OpenButton className="underline" address={field.url}>
             where to get it
-          </button>
+          </OpenButton>
         </>
       )}
     </span>

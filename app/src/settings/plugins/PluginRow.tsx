@@ -6,13 +6,14 @@ import { api, type InstalledPlugin } from "../../agent";
 import { agentSettingsKeys } from "../../agent/agentSettings";
 import { confirmAction } from "../../shell/dialogs";
 import { savePluginFields, type FieldEdits } from "./fieldEdits";
-import { isHttpsLink, openManifestLink } from "./links";
+import { isHttpsLink } from "./links";
 import { PluginFieldsForm } from "./PluginFieldsForm";
 import { deletePluginSecrets, readPluginSecrets } from "./secrets";
 import { testResultLine } from "./testResult";
 import { RemoveButton } from "./RemoveButton";
 import { useAction } from "../../ui/useAction";
 import { control, useReloadPluginLists } from "./usePluginLists";
+import { OpenButton } from "../../ui/ExternalLink";
 
 function stdioLine(plugin: InstalledPlugin): string | null {
   const mcp = plugin.manifest.mcp;
@@ -87,9 +88,9 @@ export function PluginRow({ plugin }: { plugin: InstalledPlugin }) {
         {isHttpsLink(manifest.homepage) && (
           <>
             {" "}
-            <button type="button" className="underline" onClick={() => openManifestLink(manifest.homepage!)}>
+            <OpenButton className="underline" address={manifest.homepage}>
               More
-            </button>
+            </OpenButton>
           </>
         )}
       </p>

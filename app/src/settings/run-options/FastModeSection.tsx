@@ -2,7 +2,7 @@
 import { Zap } from "lucide-react";
 import { useState } from "react";
 import { hostedSettings } from "../../hosted/hostedSettings";
-import { openExternal } from "../../shell/opener";
+import { OpenButton } from "../../ui/ExternalLink";
 import { fastMode } from "./fastMode";
 
 export function FastModeSection() {
@@ -16,13 +16,9 @@ export function FastModeSection() {
         The agent changes large files without rewriting them, finds code by what it does, and reads long build
         output in short form. It works on this computer and in Cloud Agents, and uses Credits: 0.1 to 0.3 for
         most steps, about 1 for a code search.{" "}
-        <button
-          type="button"
-          className="underline"
-          onClick={() => void openExternal(`${hostedSettings.webApiBase}/docs/fast-mode`)}
-        >
+        <OpenButton className="underline" address={`${hostedSettings.webApiBase}/docs/fast-mode`}>
           How it works
-        </button>
+        </OpenButton>
       </p>
       <label className="flex items-center gap-2 text-sm">
         <input

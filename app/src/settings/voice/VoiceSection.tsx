@@ -3,7 +3,7 @@
 import { useEffect, useRef, useState } from "react";
 import { hostedSettings } from "../../hosted/hostedSettings";
 import { useSession } from "../../hosted/useSession";
-import { openExternal } from "../../shell/opener";
+import { OpenButton } from "../../ui/ExternalLink";
 import { secretStore } from "../../shell/secretStore";
 import { elevenLabsKeyName } from "./credentials";
 import { playAudio, type PlayingAudio } from "./playAudio";
@@ -112,9 +112,9 @@ function KeyControls({
       >
         Save key
       </button>
-      <button type="button" className={link} onClick={() => void openExternal(elevenLabsKeyPage)}>
+      <OpenButton className={link} address={elevenLabsKeyPage}>
         Get a key
-      </button>
+      </OpenButton>
     </div>
   );
 }
@@ -157,13 +157,9 @@ export function VoiceSection() {
         Speak a request with the microphone beside the prompt, or talk with the agent: it listens, sends what
         you say when you stop, and reads its answers aloud. ElevenLabs turns speech into text and text into
         speech; Quillmoor keeps no recording.{" "}
-        <button
-          type="button"
-          className={link}
-          onClick={() => void openExternal(`${hostedSettings.webApiBase}/docs/voice`)}
-        >
+        <OpenButton className={link} address={`${hostedSettings.webApiBase}/docs/voice`}>
           How voice works
-        </button>
+        </OpenButton>
       </p>
 
       <div role="radiogroup" aria-label="Who turns speech into text" className="flex flex-col gap-2 text-sm">
