@@ -17,6 +17,7 @@ import { AgentSpendingSection } from "../../src/settings/spending/AgentSpendingS
 import { spendingSettings } from "../../src/settings/spending/spendingSettings";
 import { topUpUnknownMessage, VeniceWallet } from "../../src/settings/venice";
 import { vault } from "./vault";
+import { freshSettings } from "./stage";
 
 vi.mock("../../src/shell/secretStore", async () => ({ secretStore: (await import("./vault")).vault.store }));
 vi.mock("../../src/shell/opener", () => ({ openExternal: vi.fn(async () => {}) }));
@@ -37,11 +38,7 @@ const pendingFirst = {
 
 let client: QueryClient;
 beforeEach(() => {
-  vi.restoreAllMocks();
-  vault.reset();
-  client = new QueryClient({ defaultOptions: { queries: { retry: false } } });
-  vi.spyOn(api.setup, "get").mockResolvedValue(undefined as never);
-  vi.spyOn(api.setup, "put").mockResolvedValue(undefined);
+  client = freshSettings();
   vi.spyOn(api, "models").mockResolvedValue([
     { id: "m1", name: "Model One", inputUsd: 1, outputUsd: 2 },
     { id: "m2", name: "Model Two", inputUsd: 1, outputUsd: 2 },

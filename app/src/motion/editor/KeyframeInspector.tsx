@@ -12,7 +12,7 @@ import { TransformRow } from "./TransformRow";
 import type { TakeEditor } from "./useTakeEditor";
 
 export interface KeyframeInspectorProps {
-  editor: TakeEditor;
+  editor: Pick<TakeEditor, "state" | "dispatch">;
   object: MotionTarget;
   identity: string;
   channel: MotionProperty;

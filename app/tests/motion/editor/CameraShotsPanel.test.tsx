@@ -2,7 +2,10 @@ import { cleanup, fireEvent, render, screen } from "@testing-library/react";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { CameraShotsPanel, type CameraShotsPanelProps } from "../../../src/motion/editor/CameraShotsPanel";
 import { applyMotionEdit } from "../../../src/motion/edits";
+import type { Interpolation, MotionShot } from "../../../src/motion/document";
+import { validateMotionDocument } from "../../../src/motion/validate";
 import { doc, movablePlayhead, shot } from "../fixtures";
+import { TakeHost, takeStore } from "./editorHost";
 
 afterEach(cleanup);
 
@@ -123,5 +126,73 @@ describe("CameraShotsPanel", () => {
     expect(edit).toMatchObject({ type: "shot", shot: { interpolation: "smooth" } });
     expect(edit).not.toHaveProperty("shot.bezier");
     expect(applyMotionEdit(document, edit).shots?.[0].interpolation).toBe("smooth");
+  });
+
+  const move: Partial<MotionShot> = { end: { position: [1, 1, 1], quaternion: [0, 0, 0, 1], fov: 30 } };
+  const curved: Partial<MotionShot> = { interpolation: "bezier", bezier: [0.1, 0.2, 0.3, 0.4] };
+  const easings: Record<string, Interpolation> = {
+    Linear: "linear",
+    Smooth: "smooth",
+    Hold: "hold",
+    "Custom Bézier": "bezier",
+  };
+  const pick = (choice: string) =>
+    choice in easings
+      ? fireEvent.change(screen.getByRole("combobox", { name: "Outgoing keyframe easing" }), {
+          target: { value: easings[choice] },
+        })
+      : fireEvent.click(button(choice));
+  it.each<{ from: string; over: Partial<MotionShot>; choice: string; easing: Partial<MotionShot> }>([
+    { from: "Smooth", over: {}, choice: "Linear", easing: { interpolation: "linear" } },
+    { from: "Smooth", over: {}, choice: "Hold", easing: { interpolation: "hold" } },
+    { from: "Smooth", over: {}, choice: "Smooth", easing: {} },
+    {
+      from: "Smooth",
+      over: {},
+      choice: "Custom Bézier",
+      easing: { interpolation: "bezier", bezier: [0.25, 0.1, 0.25, 1] },
+    },
+    {
+      from: "Smooth",
+      over: {},
+      choice: "Ease in",
+      easing: { interpolation: "bezier", bezier: [0.42, 0, 1, 1] },
+    },
+    { from: "Custom Bézier", over: curved, choice: "Linear", easing: { interpolation: "linear" } },
+    { from: "Custom Bézier", over: curved, choice: "Smooth", easing: { interpolation: "smooth" } },
+    { from: "Custom Bézier", over: curved, choice: "Hold", easing: { interpolation: "hold" } },
+    {
+      from: "Custom Bézier",
+      over: curved,
+      choice: "Ease out",
+      easing: { interpolation: "bezier", bezier: [0, 0, 0.58, 1] },
+    },
+  ])("moves the camera with $choice chosen over $from, and the take keeps it", ({ over, choice, easing }) => {
+    const store = takeStore(doc({ shots: [shot("a", 0, 21, { ...move, ...over })] }));
+    render(
+      <TakeHost store={store}>
+        {(state) => (
+          <CameraShotsPanel
+            document={state.document}
+            playhead={store}
+            disabled={false}
+            filmCamera={false}
+            onFilmCamera={vi.fn()}
+            cameraEdit={null}
+            onCameraEdit={vi.fn()}
+            onEdit={(edit) => store.dispatch({ type: "edit", edit })}
+            onSeek={vi.fn()}
+            onCapture={vi.fn()}
+          />
+        )}
+      </TakeHost>,
+    );
+    fireEvent.click(button("Camera movement easing"));
+    pick(choice);
+    expect(screen.queryByRole("alert")).toBeNull();
+    const saved = store.state().document;
+    expect(saved.shots).toEqual([shot("a", 0, 21, { ...move, ...easing })]);
+    // The take as saved reads back the same.
+    expect(validateMotionDocument(JSON.parse(JSON.stringify(saved)))).toEqual(saved);
   });
 });

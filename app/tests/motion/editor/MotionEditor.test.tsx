@@ -522,3 +522,120 @@ describe("the preview as viewport", () => {
     expect(screen.getByRole("alert").textContent).toBe("The scene could not be posed.");
   });
 });
+
+describe("the timeline's controls", () => {
+  const rangeField = (end: "start" | "end") =>
+    screen.getByRole("spinbutton", { name: `Playback ${end} frame` }) as HTMLInputElement;
+  const setRange = (end: "start" | "end", value: string) =>
+    fireEvent.change(rangeField(end), { target: { value } });
+  const range = () => [rangeField("start").value, rangeField("end").value];
+  const playing = () => screen.queryByRole("button", { name: "Pause" }) !== null;
+  const fullTake = () => screen.getByRole("button", { name: "Full take" });
+  const frameShown = () =>
+    Number(screen.getByRole<HTMLInputElement>("spinbutton", { name: "Current frame" }).value);
+
+  it.each([
+    { control: "In", use: () => setRange("start", "10"), range: ["10", "99"] },
+    { control: "Out", use: () => setRange("end", "50"), range: ["0", "50"] },
+    {
+      control: "Loop",
+      use: () => fireEvent.click(screen.getByRole("checkbox", { name: "Loop" })),
+      range: ["0", "99"],
+    },
+    {
+      control: "Full take",
+      before: () => setRange("start", "10"),
+      use: () => fireEvent.click(fullTake()),
+      range: ["0", "99"],
+    },
+  ])("stops playback when $control changes", async ({ before, use, range: expected }) => {
+    mount();
+    await screen.findByRole("button", { name: "Saved" });
+    before?.();
+    fireEvent.click(screen.getByRole("button", { name: "Play" }));
+    expect(playing()).toBe(true);
+    use();
+    expect(playing()).toBe(false);
+    expect(range()).toEqual(expected);
+  });
+
+  it("keeps In at most Out, and Full take gives the whole take back", async () => {
+    mount();
+    await screen.findByRole("button", { name: "Saved" });
+    expect(fullTake()).toHaveProperty("disabled", true);
+    setRange("end", "50");
+    setRange("start", "60");
+    expect(range()).toEqual(["0", "50"]);
+    setRange("start", "10");
+    expect(range()).toEqual(["10", "50"]);
+    fireEvent.click(fullTake());
+    expect(range()).toEqual(["0", "99"]);
+    expect(fullTake()).toHaveProperty("disabled", true);
+  });
+
+  it.each([
+    { loop: true, stops: false, what: "over and over with Loop" },
+    { loop: false, stops: true, what: "once, up to Out, without" },
+  ])("plays the range $what", async ({ loop, stops }) => {
+    mount();
+    await screen.findByRole("button", { name: "Saved" });
+    vi.useFakeTimers({ toFake: ["requestAnimationFrame", "cancelAnimationFrame", "performance"] });
+    try {
+      setRange("end", "12");
+      setRange("start", "10");
+      if (loop) fireEvent.click(screen.getByRole("checkbox", { name: "Loop" }));
+      fireEvent.click(screen.getByRole("button", { name: "Play" }));
+      // A second at 30 fps runs well past a three-frame range.
+      act(() => vi.advanceTimersByTime(1000));
+      expect(playing()).toBe(!stops);
+      if (stops) expect(frameShown()).toBe(12);
+      else expect([10, 11, 12]).toContain(frameShown());
+    } finally {
+      vi.useRealTimers();
+    }
+  });
+
+  it.each([
+    { running: false, deletes: true },
+    { running: true, deletes: false },
+  ])(
+    "deletes the selected track's key at the playhead unless busy: $deletes",
+    async ({ running, deletes }) => {
+      disk = {
+        document: doc({ tracks: [track("t1", "position", [key(0, [0, 0, 0]), key(50, [5, 0, 0])])] }),
+        revision: "r0",
+      };
+      mount(running, frame);
+      await screen.findByRole("button", { name: "Saved" });
+      hear({ op: "motion-targets", targets: [target("o1", "box")] });
+      hear({ op: "motion-selection", target: "box" });
+      const seekTo = (at: string) =>
+        fireEvent.change(screen.getByRole("spinbutton", { name: "Current frame" }), {
+          target: { value: at },
+        });
+      seekTo("40");
+      expect(screen.queryByRole("button", { name: "Delete selected key" })).toBeNull();
+      seekTo("50");
+      const remove = screen.getByRole("button", { name: "Delete selected key" });
+      expect(remove).toHaveProperty("disabled", !deletes);
+      if (!deletes) return;
+      fireEvent.click(remove);
+      expect(screen.queryByRole("button", { name: "Delete selected key" })).toBeNull();
+      fireEvent.click(screen.getByRole("button", { name: "Save take" }));
+      await screen.findByRole("button", { name: "Saved" });
+      expect((disk.document as MotionDocument).tracks).toEqual([
+        track("t1", "position", [key(0, [0, 0, 0])]),
+      ]);
+    },
+  );
+
+  it("asks for a transform key when curves are shown without a chosen channel", async () => {
+    mount();
+    await screen.findByRole("button", { name: "Saved" });
+    const note = "Add a transform key, then choose its channel to edit easing.";
+    fireEvent.click(screen.getByRole("button", { name: "Show curves" }));
+    expect(screen.getByText(note)).toBeTruthy();
+    fireEvent.click(screen.getByRole("button", { name: "Hide curves" }));
+    expect(screen.queryByText(note)).toBeNull();
+  });
+});

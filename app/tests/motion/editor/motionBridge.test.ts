@@ -12,25 +12,11 @@ import {
   readMotionTargets,
   transformCommit,
   type EditorView,
-  type MotionTarget,
 } from "../../../src/motion/editor/motionBridge";
 import { doc, key, shot, track } from "../fixtures";
+import { sceneObject } from "./editorHost";
 
-const target = (id: string, identity?: string, extra: Partial<MotionTarget> = {}): MotionTarget => ({
-  id,
-  target: identity,
-  name: id,
-  source: `src/App.tsx:${id}`,
-  opacity: 1,
-  visible: true,
-  morphs: new Map(),
-  morphCount: 0,
-  bones: new Map(),
-  boneCount: 0,
-  ambiguousBones: [],
-  bonesTruncated: false,
-  ...extra,
-});
+const target = sceneObject;
 
 const take = (): MotionDocument =>
   doc({

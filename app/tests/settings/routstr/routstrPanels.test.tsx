@@ -7,6 +7,7 @@ import { accountStore, aiProviders } from "../../../src/settings/accounts";
 import { checkInvoice } from "../../../src/settings/routstr/followInvoice";
 import { PendingInvoiceCard, RoutstrBalance, RoutstrSetup } from "../../../src/settings/routstr";
 import { vault } from "../vault";
+import { freshSettings } from "../stage";
 
 vi.mock("../../../src/shell/secretStore", async () => ({
   secretStore: (await import("../vault")).vault.store,
@@ -19,11 +20,7 @@ const firstInvoice = { node, nodeName: "Node One", ...invoice, model: "qwen3-cod
 
 let client: QueryClient;
 beforeEach(() => {
-  vi.restoreAllMocks();
-  vault.reset();
-  client = new QueryClient({ defaultOptions: { queries: { retry: false } } });
-  vi.spyOn(api.setup, "get").mockResolvedValue(undefined as never);
-  vi.spyOn(api.setup, "put").mockResolvedValue(undefined);
+  client = freshSettings();
 });
 afterEach(cleanup);
 
