@@ -38,7 +38,7 @@ USD_FUZZERS := usd_fuzz_text usd_fuzz_crate usd_fuzz_package usd_fuzz_scene usd_
 FUZZ_TARGETS += fuzz-usd
 fuzz-usd: USD_FUZZ_TIME = $(USD_FUZZ_CAMPAIGN_TIME)
 fuzz-usd test-usd-fuzz:
-	$(call cmake_configure,$(USD_FUZZ_BUILD),CC=clang CXX=clang++ cmake -S usd -B $(USD_FUZZ_BUILD) -G Ninja -DUSD_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo)
+	$(call cmake_configure,$(USD_FUZZ_BUILD),CC=clang CXX=clang++ cmake -S usd -B $(USD_FUZZ_BUILD) -G Ninja -DUSD_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo $(UNITY_BUILD))
 	cmake --build $(USD_FUZZ_BUILD) -j4
 	@for f in $(USD_FUZZERS); do \
 	  corpus=$(USD_FUZZ_BUILD)/corpus/$$f; mkdir -p $$corpus; \

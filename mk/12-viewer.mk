@@ -39,7 +39,7 @@ FUZZ_TARGETS += fuzz-viewer
 fuzz-viewer: VIEWER_FUZZ_TIME = $(VIEWER_FUZZ_CAMPAIGN_TIME)
 fuzz-viewer test-viewer-fuzz:
 	CC=clang CXX=clang++ cmake -S viewer -B $(VIEWER_FUZZ_BUILD) -G Ninja -DVIEWER_FUZZ=ON \
-	  -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	  -DCMAKE_BUILD_TYPE=RelWithDebInfo $(UNITY_BUILD) >/dev/null
 	cmake --build $(VIEWER_FUZZ_BUILD) -j4
 	$(VIEWER_FUZZ_BUILD)/viewer-seeds $(VIEWER_FUZZ_BUILD)/seeds
 	@for f in $(VIEWER_FUZZERS); do \

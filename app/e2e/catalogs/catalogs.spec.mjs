@@ -1,5 +1,6 @@
 // The built-in catalogues end to end: the template picker with and without the online catalogue,
 // the skills directory and a skill's page, and the project's skills panel.
+/* global getComputedStyle -- in the page */
 import assert from "node:assert/strict";
 import { after, before, describe, it } from "node:test";
 import { sampleTemplateCards, startHosted } from "../../../standins/index.mjs";
@@ -172,6 +173,11 @@ describe("skills screens", () => {
         /Also adds Blender foundations, Blender asset checks\./,
       );
       await page.getByRole("heading", { name: "When to use it" }).waitFor();
+      // The steps' numbers stand inside the text's column, not in the margin left of it.
+      assert.equal(
+        await page.locator(".agent-markdown ol").evaluate((list) => getComputedStyle(list).listStylePosition),
+        "inside",
+      );
       await page.getByRole("button", { name: "Add skill" }).click();
       await page.getByRole("button", { name: "Added to Quillmoor" }).waitFor();
       const names = (await servers.agent.call("/skills")).map((skill) => skill.name);
