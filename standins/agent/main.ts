@@ -32,6 +32,15 @@ function configDirOf(env: NodeJS.ProcessEnv): string | undefined {
   return join(env.XDG_CONFIG_HOME || join(homedir(), ".config"), "com.quillmoor.desktop", "agent");
 }
 
+/**
+ * The home folder the agent installs the `quill` command into (`.local/bin`, on the user's PATH) and
+ * keeps the user's memory in: the user's own, unless a projects folder is given (a test's agent keeps
+ * them in its own folder).
+ */
+function homeDirOf(env: NodeJS.ProcessEnv): string | undefined {
+  return env.QUILLMOOR_PROJECTS_DIR ? undefined : homedir();
+}
+
 runProgram(async () => {
   const env = process.env;
   const token = env.QUILLMOOR_SIDECAR_TOKEN;
@@ -48,6 +57,7 @@ runProgram(async () => {
     port: portArgument(process.argv.slice(2)),
     projectsDir: projectsDirOf(env),
     configDir: configDirOf(env),
+    homeDir: homeDirOf(env),
     projectsRootFromEnv: env.QUILLMOOR_PROJECTS_ROOT || undefined,
     templatesDir: env.QUILLMOOR_TEMPLATES_DIR || undefined,
     hostedUrl: env.QUILLMOOR_HOSTED_URL || undefined,

@@ -2,7 +2,8 @@
 import assert from "node:assert/strict";
 import { execFileSync, spawn, type ChildProcess } from "node:child_process";
 import { once } from "node:events";
-import { readdir, readFile, writeFile } from "node:fs/promises";
+import { constants } from "node:fs";
+import { access, readdir, readFile, writeFile } from "node:fs/promises";
 import { join } from "node:path";
 import { fileURLToPath } from "node:url";
 import { after, test } from "node:test";
@@ -89,10 +90,12 @@ test("the token stays out of what the agent starts", async () => {
   await once(child, "exit");
 });
 
-test("without a given projects folder, the projects and the folder the user chose are there at the next start", async () => {
+test("without a given projects folder, the projects and the folder the user chose are there at the next start, and the quill command goes on the user's PATH", async () => {
   const data = await tempDir();
+  const home = await tempDir();
   const env = {
     QUILLMOOR_SIDECAR_TOKEN: TOKEN,
+    HOME: home,
     XDG_DATA_HOME: data,
     XDG_CONFIG_HOME: await tempDir(),
     TMPDIR: await tempDir(),
@@ -113,6 +116,10 @@ test("without a given projects folder, the projects and the folder the user chos
   const project = await (
     await asAgent(first.port, "POST", "/projects", { name: "Stays", template: "blank" })
   ).json();
+  assert.equal((await asAgent(first.port, "POST", "/cli/install")).ok, true);
+  const quill = join(home, ".local", "bin", "quill");
+  assert.deepEqual(await (await asAgent(first.port, "GET", "/cli")).json(), { installed: quill });
+  await access(quill, constants.X_OK);
   const second = await restart(first);
   const places = await (await asAgent(second.port, "GET", "/places")).json();
   assert.equal(places.default, join(data, "com.quillmoor.desktop", "projects"));
