@@ -19,10 +19,13 @@ const servers = useAssetsServers();
 const folder = "public/models";
 const previewCanvas = (page) => page.locator('canvas[role="img"][aria-label^="Model preview."]');
 
-/** Opens a model's row and waits until the audition shows its triangle count. */
+/**
+ * Opens a model's row and waits until the audition shows its triangle count: on two busy cores,
+ * compiling the decoders and drawing in software takes well over a minute.
+ */
 async function audition(page, path, triangles = "12 triangles") {
   await assetRow(page, path).click();
-  await page.getByText(triangles, { exact: true }).waitFor({ timeout: 60_000 });
+  await page.getByText(triangles, { exact: true }).waitFor({ timeout: 180_000 });
 }
 
 async function closePreview(page) {
