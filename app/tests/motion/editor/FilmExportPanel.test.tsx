@@ -125,7 +125,8 @@ describe("FilmExportPanel", () => {
     fireEvent.click(screen.getByRole("button", { name: "Preview film player" }));
     expect(openExternal).toHaveBeenCalledWith("http://127.0.0.1:5173/films/intro/index.html");
     expect(onBusy.mock.calls.map(([busy]) => busy)).toEqual([true, false]);
-  });
+    // Seconds long on a quiet machine, and several times that on a busy one.
+  }, 60_000);
 
   it.each([
     [
