@@ -15,7 +15,8 @@ namespace usd::test {
 // How many specs, fields or layers the tests of very large inputs make.
 inline constexpr size_t kMany = 100000;
 
-// The value of a field of a layer's spec; throws when the spec or the field is missing.
+// The value of field `name` at `path` in a layer; throws when nothing stands at the path or the
+// field is missing.
 inline const Value& field(const Layer& l, const char* path, const char* name) {
   const Spec* spec = l.spec(*Path::parse(path));
   if (!spec) throw std::runtime_error(std::string("no spec ") + path);
