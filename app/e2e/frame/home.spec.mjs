@@ -45,16 +45,16 @@ describe("home screen in the desktop application", () => {
   });
 
   it("shows the launch gate until the agent answers, then the agent's projects", { timeout }, async () => {
-    // The shell announces the agent a moment after the page has started.
-    const app = await openApp(server.origin, {
-      shell: { sidecar: null, announce: agent.sidecar, announceAfterMs: 7000 },
-    });
+    // The shell announces the agent once the page has waited a while without one.
+    const app = await openApp(server.origin, { shell: { sidecar: null } });
     try {
       const { page } = app;
       await page.getByText("Starting the agent…").waitFor();
       await page.waitForTimeout(2500);
+      assert.equal(await page.getByText("Starting the agent…").count(), 1);
       assert.equal(await page.getByText("connecting to agent…").count(), 1);
       await screenshot(page, "frame-launch-gate");
+      await page.evaluate((info) => window.__fakeShell.announce(info), agent.sidecar);
       await page.getByText("Starting the agent…").waitFor({ state: "detached", timeout: 20_000 });
       await page.getByRole("link", { name: "Harbour walk" }).waitFor();
       await page.getByRole("link", { name: "Marble run" }).waitFor();

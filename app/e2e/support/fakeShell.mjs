@@ -104,15 +104,11 @@ function installFakeShell(options) {
     },
     finishDownload: () => state.downloadGate?.(),
   };
-  if (options.announceAfterMs !== undefined && options.announce) {
-    setTimeout(() => window.__fakeShell.announce(options.announce), options.announceAfterMs);
-  }
 }
 
 /**
  * Adds the fake shell to every page of `context`.
- * Options: `sidecar` ({port, token} answered by `sidecar_info`, or null), `announce` and
- * `announceAfterMs` (a later `sidecar-ready`), `secrets`, `dialogAnswers` ("Ok" / "Cancel"),
+ * Options: `sidecar` ({port, token} answered by `sidecar_info`, or null), `secrets`, `dialogAnswers` ("Ok" / "Cancel"),
  * `openAnswers` (file picker results), `deepLinks` (the links the application was started with),
  * `update` (the release `check` finds: `version`, `contentLength`, `chunks` of the download,
  * `holdHalfway` until `finishDownload()`, `installErrors` thrown in turn), `appVersion` (the
