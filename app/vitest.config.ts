@@ -1,4 +1,5 @@
 import { readFileSync, readdirSync } from "node:fs";
+import { availableParallelism } from "node:os";
 import { join } from "node:path";
 import { defineConfig } from "vitest/config";
 
@@ -25,6 +26,8 @@ export default defineConfig({
     environment: "jsdom",
     setupFiles: ["tests/support/setup.ts"],
     pool: "threads",
+    // Half the cores: the run's other suites share the machine, and each worker imports the page again.
+    maxWorkers: Math.max(1, Math.floor(availableParallelism() / 2)),
     // Generous: the suites also run on small, busy machines.
     testTimeout: 20_000,
     projects: [
