@@ -10,7 +10,7 @@ WINE_SOURCES := $(WINE_FRAMEWORK:%=shell/src/framework/%.cpp) \
   $(addprefix shell/src/vault/,credential_store.cpp format.cpp keychain_store.cpp \
     memory_credential_store.cpp operation_queue.cpp operation_waiter.blocking.cpp vault.cpp) \
   $(wildcard shell/src/platform/windows/*.cpp) shell/tests/windows/support.cpp
-WINE_TESTS := $(addprefix shell/tests/windows/,app_test.cpp process_test.cpp \
+WINE_TESTS := $(addprefix shell/tests/windows/,app_test.cpp opener_test.cpp process_test.cpp \
     single_instance_test.cpp vault_test.cpp) \
   $(addprefix shell/tests/vault/,format_test.cpp keychain_store_test.cpp vault_test.cpp)
 WINE_OBJECT = $(WINE_BUILD)/obj/$(basename $(1)).o
@@ -20,7 +20,7 @@ WINE_APP_SOURCES := shell/src/platform/headless/headless.cpp \
   $(addprefix shell/src/lib/,commands.cpp deep_links.cpp desktop_context.cpp run.cpp sidecar.cpp) \
   shell/src/exit_guard/exit_guard.cpp
 WINE_PROGRAMS := $(addprefix $(WINE_BUILD)/,windows_tests.exe quillmoor-agent.exe \
-  instance_helper.exe vault_reader.exe Quillmoor.exe)
+  instance_helper.exe vault_reader.exe link_recorder.exe Quillmoor.exe)
 
 # The page, embedded as on Linux: the manifest's sources with the asset table that embed_assets
 # (built for this machine) makes from app/dist, and Brotli's decoder compiled for Windows from
@@ -103,13 +103,13 @@ $(WINE_BUILD)/libpage.a: $(foreach s,$(WINE_MANIFEST_SOURCES),$(call WINE_OBJECT
 $(WINE_BUILD)/windows_tests.exe: $(foreach s,$(WINE_TESTS),$(call WINE_OBJECT,$(s))) \
   $(foreach s,$(WINE_APP_SOURCES),$(call WINE_OBJECT,$(s))) \
   $(WINE_BUILD)/libpage.a $(WINE_BUILD)/libwin32.a $(WINE_BUILD)/gtest/libgtest.a
-	$(WINDOWS_CXX) $(filter %.o %.a,$^) -static -lbcrypt -o $@
+	$(WINDOWS_CXX) $(filter %.o %.a,$^) -static -lbcrypt -lole32 -o $@
 $(WINE_BUILD)/quillmoor-agent.exe: $(call WINE_OBJECT,shell/tests/windows/agent_fixture.cpp)
 	$(WINDOWS_CXX) $^ -static -lws2_32 -o $@
 $(WINE_BUILD)/Quillmoor.exe: $(call WINE_OBJECT,shell/src/main.cpp) \
   $(foreach s,$(WINE_APP_SOURCES),$(call WINE_OBJECT,$(s))) \
   $(WINE_BUILD)/libpage.a $(WINE_BUILD)/libwin32.a $(WINDOWS_BUILD)/quillmoor.res
-	$(WINDOWS_CXX) $(filter %.o %.a %.res,$^) -static -mwindows -lbcrypt -o $@
+	$(WINDOWS_CXX) $(filter %.o %.a %.res,$^) -static -mwindows -lbcrypt -lole32 -o $@
 # The resource folder beside it, with the agent's three folders (empty here).
 WINE_RESOURCES := $(addprefix $(WINE_BUILD)/resources/,templates spatial-video usd-runtime)
 $(WINE_RESOURCES):

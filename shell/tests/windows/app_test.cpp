@@ -267,6 +267,18 @@ TEST(Shell, ServesTheEmbeddedPageStartsTheAgentAsksBeforeQuittingAndStopsTheAgen
   EXPECT_GT(table.entries().size(), 10u);
   for (const auto& entry : table.entries())
     EXPECT_TRUE(table.get(entry.path).has_value()) << entry.path;
+  // The page may open web and mail links only, and never with a program of its choosing.
+  const auto open_url = [&](nlohmann::json args) {
+    return window->invoke("plugin:opener|open_url", std::move(args)).get();
+  };
+  EXPECT_TRUE(open_url({{"url", "https://quillmoor.example/docs"}}).ok);
+  EXPECT_TRUE(open_url({{"url", "mailto:team@quillmoor.example"}}).ok);
+  EXPECT_FALSE(open_url({{"url", "file:///C:/windows/notepad.exe"}}).ok);
+  EXPECT_FALSE(open_url({{"url", "HTTPS://quillmoor.example/"}}).ok);
+  EXPECT_FALSE(open_url({{"url", "https://quillmoor.example/"}, {"with", "notepad"}}).ok);
+  EXPECT_EQ(platform->openers()->opened(),
+            (std::vector<std::string>{"https://quillmoor.example/docs",
+                                      "mailto:team@quillmoor.example"}));
   EXPECT_TRUE(window->invoke("set_unsaved_changes", nlohmann::json{{"dirty", true}}).get().ok);
   window->request_close();
   EXPECT_EQ(platform->dialogs()->shown().size(), 1u);
