@@ -36,6 +36,8 @@ BROTLI_C := .cache/debian-src/$(BROTLI_SOURCE)/tree/c
 BROTLI_DECODER := $(addprefix common/,constants context dictionary platform transform) \
   $(addprefix dec/,bit_reader decode huffman state)
 WINE_EMBED_ASSETS := $(WINE_BUILD)/host/embed_assets
+WINE_EMBED_SOURCES := shell/manifest/tools/embed_assets.cpp shell/manifest/src/perfect_hash.cpp \
+  shell/manifest/perfect_hash.hpp
 
 $(WINE_BUILD)/obj/%.o: %.cpp $(WINDOWS_HEADERS)/.linked
 	@mkdir -p $(dir $@)
@@ -54,7 +56,8 @@ $(WINE_BUILD)/libwin32.a: $(foreach s,$(WINE_SOURCES),$(call WINE_OBJECT,$(s)))
 	x86_64-w64-mingw32-ar rcs $@ $^
 
 $(WINE_MANIFEST_READERS): $(WINE_MANIFEST)/include/settings.hpp $(BROTLI_C)/include/brotli/decode.h
-$(WINE_MANIFEST_READERS): WINE_CXXFLAGS += -Ishell/manifest -I$(WINE_MANIFEST)/include -isystem $(BROTLI_C)/include
+$(WINE_MANIFEST_READERS): WINE_CXXFLAGS += -Ishell/manifest -I$(WINE_MANIFEST)/include \
+  -isystem $(BROTLI_C)/include
 $(WINE_MANIFEST)/include/settings.hpp: shell/manifest/settings.hpp.in shell/manifest/settings.cmake
 	cmake $(HOSTED_CMAKE_FLAGS) -DOUTPUT=$@ -P shell/manifest/tools/configure_settings.cmake
 	@touch $@
@@ -68,8 +71,7 @@ $(WINE_BUILD)/brotli/%.o: $(BROTLI_C)/%.c
 	@mkdir -p $(dir $@)
 	x86_64-w64-mingw32-gcc-posix -O2 -I$(BROTLI_C)/include -c $< -o $@
 
-$(WINE_EMBED_ASSETS): shell/manifest/tools/embed_assets.cpp shell/manifest/src/perfect_hash.cpp \
-  shell/manifest/perfect_hash.hpp
+$(WINE_EMBED_ASSETS): $(WINE_EMBED_SOURCES)
 	@mkdir -p $(dir $@)
 	g++ -std=c++20 -O2 -Ishell/manifest $(filter %.cpp,$^) \
 	  $$(pkg-config --cflags --libs libbrotlienc libsodium) -o $@
@@ -78,9 +80,20 @@ $(WINE_MANIFEST)/page.digest: $(WINE_EMBED_ASSETS) app/dist/index.html \
   $(shell find app/dist -type f 2>/dev/null)
 	@mkdir -p $(dir $@)
 	$(WINE_EMBED_ASSETS) --digest app/dist $@
+# The Linux shell's build embeds the same files with the same tool: its table is taken when it was
+# made from these files (the same digest) after the tool last changed, which spares compressing
+# them again (a quarter of a minute).
+WINE_LINUX_ASSETS := $(SHELL_BUILD)/manifest
 $(WINE_MANIFEST)/asset_table.generated.cpp: $(WINE_MANIFEST)/page.digest $(WINE_EMBED_ASSETS)
-	$(WINE_EMBED_ASSETS) app/dist $@
-$(WINE_MANIFEST)/window_icon.generated.cpp: shell/icons/32x32.png shell/manifest/tools/embed_icon.cmake
+	@linux=$(WINE_LINUX_ASSETS)/asset_table.generated.cpp; \
+	if [ -f $$linux ] && cmp -s $< $(WINE_LINUX_ASSETS)/frontend.digest && \
+	  [ -z "$$(find $(WINE_EMBED_SOURCES) -newer $$linux)" ]; then \
+	  echo "cp $$linux $@" && cp $$linux $@; \
+	else \
+	  echo "$(WINE_EMBED_ASSETS) app/dist $@" && $(WINE_EMBED_ASSETS) app/dist $@; \
+	fi
+$(WINE_MANIFEST)/window_icon.generated.cpp: shell/icons/32x32.png \
+  shell/manifest/tools/embed_icon.cmake
 	@mkdir -p $(dir $@)
 	convert $< -depth 8 rgba:$(WINE_MANIFEST)/window_icon.rgba
 	cmake -DINPUT=$(WINE_MANIFEST)/window_icon.rgba -DOUTPUT=$@ -DSIZE=32 \
