@@ -1,4 +1,4 @@
-// The context of the Linux build: the whole compiled-in manifest with the embedded page.
+// The context of the desktop build: the whole compiled-in manifest with the embedded page.
 #include "lib/app_lib.hpp"
 #include "manifest/context.hpp"
 

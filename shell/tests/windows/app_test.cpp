@@ -7,13 +7,16 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
+#include <fstream>
 #include <future>
 #include <mutex>
+#include <sstream>
 #include <thread>
 
 #include "framework/log.hpp"
 #include "framework/text.hpp"
 #include "lib/app_lib.hpp"
+#include "manifest/asset_table.hpp"
 #include "platform/headless/headless.hpp"
 #include "platform/windows/win32.deep_link.hpp"
 #include "platform/windows/win32.process.hpp"
@@ -68,6 +71,13 @@ class Records {
   std::vector<fw::log::Record> records_;
   int id_;
 };
+
+std::string read_file(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
 
 bool still_running(DWORD pid) {
   HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
@@ -197,10 +207,11 @@ TEST(Executable, ASecondLaunchHandsItsLinkToTheRunningInstance) {
   quillmoor::wine_tests::collect(*first.events);
 }
 
-// The whole shell in this process: the agent started beside the executable with its suffix and
-// without a console, its address read from its output; a close with unsaved work asks first, and
-// "Quit anyway" ends the application with code 0 after the agent has been stopped.
-TEST(Shell, StartsTheAgentAsksBeforeQuittingAndStopsTheAgentAtExit) {
+// The whole shell in this process, with the executable's own context: the page embedded for its
+// window, the agent started beside the executable with its suffix and without a console, its
+// address read from its output; a close with unsaved work asks first, and "Quit anyway" ends the
+// application with code 0 after the agent has been stopped.
+TEST(Shell, ServesTheEmbeddedPageStartsTheAgentAsksBeforeQuittingAndStopsTheAgentAtExit) {
   Records records;
   auto platform =
       std::make_shared<headless::HeadlessPlatform>([] { return win32::make_child_process(); });
@@ -208,7 +219,7 @@ TEST(Shell, StartsTheAgentAsksBeforeQuittingAndStopsTheAgentAtExit) {
   std::vector<std::string> run_events;
   app_lib::RunOptions options;
   options.platform = platform;
-  options.build_context = app_lib::minimal_context;
+  options.build_context = app_lib::desktop_context;
   options.secret_store = [] {
     return std::make_unique<quillmoor::vault::KeychainStore>(
         std::make_shared<quillmoor::vault::MemoryCredentialStore>());
@@ -237,6 +248,37 @@ TEST(Shell, StartsTheAgentAsksBeforeQuittingAndStopsTheAgentAtExit) {
   platform->headless_runtime().settle();
   auto window = platform->headless_runtime().window("main");
   ASSERT_TRUE(window);
+  // The page as the window's web view is served it: the build's own file, under the policy with
+  // the page's script hashes; every embedded file decompresses.
+  EXPECT_EQ(window->record().url, "index.html");
+  ASSERT_TRUE(window->setup().assets);
+  for (const std::string path : {"/", "/index.html"}) {
+    auto page = window->setup().assets->serve(path);
+    EXPECT_EQ(page.status, 200) << page.body;
+    EXPECT_EQ(page.mime_type, "text/html");
+    EXPECT_EQ(page.body, read_file(beside_tests("page/index.html")));
+    ASSERT_EQ(page.headers.size(), 1u);
+    EXPECT_EQ(page.headers[0].first, "Content-Security-Policy");
+    EXPECT_NE(page.headers[0].second.find("script-src 'self' 'wasm-unsafe-eval' 'sha256-"),
+              std::string::npos)
+        << page.headers[0].second;
+  }
+  const auto table = quillmoor::manifest::embedded_asset_table();
+  EXPECT_GT(table.entries().size(), 10u);
+  for (const auto& entry : table.entries())
+    EXPECT_TRUE(table.get(entry.path).has_value()) << entry.path;
+  // The page may open web and mail links only, and never with a program of its choosing.
+  const auto open_url = [&](nlohmann::json args) {
+    return window->invoke("plugin:opener|open_url", std::move(args)).get();
+  };
+  EXPECT_TRUE(open_url({{"url", "https://quillmoor.example/docs"}}).ok);
+  EXPECT_TRUE(open_url({{"url", "mailto:team@quillmoor.example"}}).ok);
+  EXPECT_FALSE(open_url({{"url", "file:///C:/windows/notepad.exe"}}).ok);
+  EXPECT_FALSE(open_url({{"url", "HTTPS://quillmoor.example/"}}).ok);
+  EXPECT_FALSE(open_url({{"url", "https://quillmoor.example/"}, {"with", "notepad"}}).ok);
+  EXPECT_EQ(platform->openers()->opened(),
+            (std::vector<std::string>{"https://quillmoor.example/docs",
+                                      "mailto:team@quillmoor.example"}));
   EXPECT_TRUE(window->invoke("set_unsaved_changes", nlohmann::json{{"dirty", true}}).get().ok);
   window->request_close();
   EXPECT_EQ(platform->dialogs()->shown().size(), 1u);

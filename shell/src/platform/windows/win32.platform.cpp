@@ -1,11 +1,12 @@
 // The desktop platform on Windows: the headless window backend (event loop, windows and dialogs,
-// no web view) with the Win32 facilities: single instance, deep links, child
+// no web view) with the Win32 facilities: single instance, deep links, the opener, child
 // processes and the relaunch after a restart.
 #include <windows.h>
 
 #include "platform/desktop_platform.hpp"
 #include "platform/headless/headless.hpp"
 #include "platform/windows/win32.deep_link.hpp"
+#include "platform/windows/win32.opener.hpp"
 #include "platform/windows/win32.process.hpp"
 #include "platform/windows/win32.single_instance.hpp"
 #include "platform/windows/win32.text.hpp"
@@ -33,21 +34,6 @@ fw::Result<void> relaunch_self() {
   return fw::success();
 }
 
-// Nothing here opens a browser or a file manager yet; the page that asks for it is not shown
-// either.
-class UnavailableOpener final : public fw::OpenerFacility {
- public:
-  explicit UnavailableOpener(fw::OpenerOptions options) : OpenerFacility(options) {}
-
- protected:
-  fw::Result<void> open_url_impl(const std::string&, const std::optional<std::string>&) override {
-    return fw::make_error("opening links is not available yet on Windows");
-  }
-  fw::Result<void> reveal_item_in_dir_impl(const std::string&) override {
-    return fw::make_error("showing files is not available yet on Windows");
-  }
-};
-
 class Win32Platform final : public fw::Platform {
  public:
   std::shared_ptr<fw::Runtime> runtime() override { return runtime_; }
@@ -57,7 +43,7 @@ class Win32Platform final : public fw::Platform {
   }
   std::unique_ptr<fw::DeepLinkFacility> deep_link() override { return win32::make_deep_link(); }
   std::unique_ptr<fw::OpenerFacility> opener(fw::OpenerOptions options) override {
-    return std::make_unique<UnavailableOpener>(options);
+    return win32::make_opener(options);
   }
   std::unique_ptr<fw::ChildProcessFacility> child_process() override {
     return win32::make_child_process();
