@@ -13,7 +13,6 @@ WINE_SOURCES := $(WINE_FRAMEWORK:%=shell/src/framework/%.cpp) \
 WINE_TESTS := $(addprefix shell/tests/windows/,app_test.cpp process_test.cpp \
     single_instance_test.cpp vault_test.cpp) \
   $(addprefix shell/tests/vault/,format_test.cpp keychain_store_test.cpp vault_test.cpp)
-WINE_OBJECT = $(WINE_BUILD)/obj/$(basename $(1)).o
 # The shell itself: the headless window backend with the Win32 facilities, linked with the
 # executable's resources. The agent beside it is the test agent.
 WINE_APP_SOURCES := shell/src/platform/headless/headless.cpp \
@@ -22,6 +21,27 @@ WINE_APP_SOURCES := shell/src/platform/headless/headless.cpp \
   shell/src/exit_guard/exit_guard.cpp
 WINE_PROGRAMS := $(addprefix $(WINE_BUILD)/,windows_tests.exe quillmoor-agent.exe \
   instance_helper.exe vault_reader.exe Quillmoor.exe)
+
+# Sources compiled in groups, each group as one source that includes its files: the header-only
+# libraries are read once per group rather than once per file.
+WINE_GROUP_framework := $(filter shell/src/framework/%,$(WINE_SOURCES))
+WINE_GROUP_vault := $(filter shell/src/vault/%,$(WINE_SOURCES))
+WINE_GROUP_win32 := $(filter shell/src/platform/windows/%,$(WINE_SOURCES))
+WINE_GROUP_tests := $(WINE_TESTS) $(filter shell/tests/%,$(WINE_SOURCES))
+WINE_GROUP_app := $(WINE_APP_SOURCES)
+WINE_GROUPS := framework vault win32 tests app
+WINE_GROUP = $(WINE_BUILD)/groups/$(1).o
+WINE_OBJECT = $(WINE_BUILD)/obj/$(basename $(1)).o
+
+# A group's source is written again only when its list of files changed.
+$(WINE_GROUPS:%=$(WINE_BUILD)/groups/%.cpp): $(WINE_BUILD)/groups/%.cpp: FORCE
+	@mkdir -p $(dir $@)
+	@printf '#include "%s"\n' $(abspath $(WINE_GROUP_$*)) > $@.new
+	@if cmp -s $@.new $@; then rm $@.new; else mv $@.new $@; fi
+# Joined, the tests' fixtures of one file's anonymous namespace are seen from another's.
+$(WINE_GROUPS:%=$(WINE_BUILD)/groups/%.o): $(WINE_BUILD)/groups/%.o: $(WINE_BUILD)/groups/%.cpp \
+  $(WINDOWS_HEADERS)/.linked
+	$(WINDOWS_CXX) $(WINE_CXXFLAGS) -Wno-subobject-linkage -c $< -o $@
 
 $(WINE_BUILD)/obj/%.o: %.cpp $(WINDOWS_HEADERS)/.linked
 	@mkdir -p $(dir $@)
@@ -35,28 +55,29 @@ $(WINE_BUILD)/gtest/libgtest.a:
 	  -c $(WINE_GTEST)/src/gtest_main.cc -o $(dir $@)gtest_main.o
 	x86_64-w64-mingw32-ar rcs $@ $(dir $@)gtest-all.o $(dir $@)gtest_main.o
 
-$(WINE_BUILD)/libwin32.a: $(foreach s,$(WINE_SOURCES),$(call WINE_OBJECT,$(s)))
+$(WINE_BUILD)/libwin32.a: $(foreach g,framework vault win32,$(call WINE_GROUP,$(g)))
 	@rm -f $@
 	x86_64-w64-mingw32-ar rcs $@ $^
 
-$(WINE_BUILD)/windows_tests.exe: $(foreach s,$(WINE_TESTS),$(call WINE_OBJECT,$(s))) \
-  $(foreach s,$(WINE_APP_SOURCES),$(call WINE_OBJECT,$(s))) \
+$(WINE_BUILD)/windows_tests.exe: $(call WINE_GROUP,tests) $(call WINE_GROUP,app) \
   $(WINE_BUILD)/libwin32.a $(WINE_BUILD)/gtest/libgtest.a
 	$(WINDOWS_CXX) $(filter %.o %.a,$^) -static -lbcrypt -o $@
 $(WINE_BUILD)/quillmoor-agent.exe: $(call WINE_OBJECT,shell/tests/windows/agent_fixture.cpp)
 	$(WINDOWS_CXX) $^ -static -lws2_32 -o $@
-$(WINE_BUILD)/Quillmoor.exe: $(call WINE_OBJECT,shell/src/main.cpp) \
-  $(foreach s,$(WINE_APP_SOURCES),$(call WINE_OBJECT,$(s))) \
+$(WINE_BUILD)/Quillmoor.exe: $(call WINE_OBJECT,shell/src/main.cpp) $(call WINE_GROUP,app) \
   $(WINE_BUILD)/libwin32.a $(WINDOWS_BUILD)/quillmoor.res
 	$(WINDOWS_CXX) $(filter %.o %.a %.res,$^) -static -mwindows -lbcrypt -o $@
 # The resource folder beside it, with the agent's three folders (empty here).
 WINE_RESOURCES := $(addprefix $(WINE_BUILD)/resources/,templates spatial-video usd-runtime)
 $(WINE_RESOURCES):
 	@mkdir -p $@
-$(WINE_BUILD)/%.exe: $(WINE_BUILD)/obj/shell/tests/windows/%.o $(WINE_BUILD)/libwin32.a
+# The platform's group holds the whole Win32 side, which starts the headless runtime: the helper
+# programs link the shell's group with it.
+$(WINE_BUILD)/%.exe: $(WINE_BUILD)/obj/shell/tests/windows/%.o $(call WINE_GROUP,app) \
+  $(WINE_BUILD)/libwin32.a
 	$(WINDOWS_CXX) $^ -static -lbcrypt -o $@
 
--include $(shell find $(WINE_BUILD)/obj -name '*.d' 2>/dev/null)
+-include $(shell find $(WINE_BUILD)/obj $(WINE_BUILD)/groups -name '*.d' 2>/dev/null)
 # The helpers' objects are made by the pattern rule: kept, so that a second build relinks nothing.
 .SECONDARY: $(foreach p,$(WINE_PROGRAMS),$(WINE_BUILD)/obj/shell/tests/windows/$(basename $(notdir $(p))).o)
 
