@@ -12,7 +12,8 @@ WINDOWS_CXXFLAGS := -std=c++20 -Wall -Wextra -Wpedantic -Werror \
   -DUNICODE -D_UNICODE -DNOMINMAX -D_WIN32_WINNT=0x0A00 -DFMT_HEADER_ONLY -Ishell/src -Ishell \
   -isystem $(WINDOWS_HEADERS)
 WINDOWS_SOURCES := $(wildcard shell/src/platform/windows/*.cpp)
-WINDOWS_OBJECTS := $(WINDOWS_SOURCES:shell/src/platform/windows/%.cpp=$(WINDOWS_BUILD)/%.o)
+# One object of them all, from a source that includes each: the header-only libraries are read once.
+WINDOWS_OBJECTS := $(WINDOWS_BUILD)/platform.o
 WINDOWS_SCRIPTS := $(wildcard shell/manifest/*.rc)
 WINDOWS_RESOURCES := $(WINDOWS_SCRIPTS:shell/manifest/%.rc=$(WINDOWS_BUILD)/%.res)
 
@@ -24,9 +25,16 @@ $(WINDOWS_HEADERS)/.linked:
 	done
 	@touch $@
 
-$(WINDOWS_BUILD)/%.o: shell/src/platform/windows/%.cpp $(WINDOWS_HEADERS)/.linked
-	@echo "compiling $<"
-	@$(WINDOWS_CXX) $(WINDOWS_CXXFLAGS) -MMD -MP -c $< -o $@
+# Written again only when the list of sources changed.
+$(WINDOWS_BUILD)/platform.cpp: FORCE
+	@mkdir -p $(dir $@)
+	@printf '#include "%s"\n' $(abspath $(WINDOWS_SOURCES)) > $@.new
+	@if cmp -s $@.new $@; then rm $@.new; else mv $@.new $@; fi
+$(WINDOWS_BUILD)/platform.o: $(WINDOWS_BUILD)/platform.cpp $(WINDOWS_HEADERS)/.linked
+	@echo "compiling $(WINDOWS_SOURCES)"
+	@$(WINDOWS_CXX) $(WINDOWS_CXXFLAGS) -Wa,-mbig-obj -MMD -MP -c $< -o $@
+.PHONY: FORCE
+FORCE:
 
 # The script names the icon and the manifest; windres lists what it read.
 $(WINDOWS_BUILD)/%.res: shell/manifest/%.rc shell/manifest/quillmoor.exe.manifest shell/icons/icon.ico

@@ -13,7 +13,6 @@ WINE_SOURCES := $(WINE_FRAMEWORK:%=shell/src/framework/%.cpp) \
 WINE_TESTS := $(addprefix shell/tests/windows/,app_test.cpp opener_test.cpp process_test.cpp \
     single_instance_test.cpp vault_test.cpp) \
   $(addprefix shell/tests/vault/,format_test.cpp keychain_store_test.cpp vault_test.cpp)
-WINE_OBJECT = $(WINE_BUILD)/obj/$(basename $(1)).o
 # The shell itself: the headless window backend with the Win32 facilities, linked with the
 # executable's resources. The agent beside it is the test agent.
 WINE_APP_SOURCES := shell/src/platform/headless/headless.cpp \
@@ -22,14 +21,28 @@ WINE_APP_SOURCES := shell/src/platform/headless/headless.cpp \
 WINE_PROGRAMS := $(addprefix $(WINE_BUILD)/,windows_tests.exe quillmoor-agent.exe \
   instance_helper.exe vault_reader.exe link_recorder.exe Quillmoor.exe)
 
+# Sources compiled in groups, each group as one source that includes its files: the header-only
+# libraries are read once per group rather than once per file.
+WINE_GROUP_framework := $(filter shell/src/framework/%,$(WINE_SOURCES))
+WINE_GROUP_vault := $(filter shell/src/vault/%,$(WINE_SOURCES))
+# The platform's entry point starts the headless runtime: it stays a file of its own, which only the
+# shell's programs take from the library.
+WINE_PLATFORM_ENTRY := shell/src/platform/windows/win32.platform.cpp
+WINE_GROUP_win32 := $(filter-out $(WINE_PLATFORM_ENTRY),$(filter shell/src/platform/windows/%,$(WINE_SOURCES)))
+WINE_GROUP_tests := $(WINE_TESTS) $(filter shell/tests/%,$(WINE_SOURCES))
+WINE_GROUP_app := $(WINE_APP_SOURCES)
+WINE_GROUP_page = $(WINE_MANIFEST_SOURCES)
+WINE_GROUPS := framework vault win32 tests app page
+WINE_GROUP = $(WINE_BUILD)/groups/$(1).o
+WINE_OBJECT = $(WINE_BUILD)/obj/$(basename $(1)).o
+
 # The page, embedded as on Linux: the manifest's sources with the asset table that embed_assets
 # (built for this machine) makes from app/dist, and Brotli's decoder compiled for Windows from
 # Debian's source package (listed in scripts/debian-sources.txt, fetched by scripts/install-deps).
 WINE_MANIFEST := $(WINE_BUILD)/manifest
 WINE_MANIFEST_SOURCES := $(addprefix shell/manifest/src/,asset_table.cpp capabilities.cpp \
   config.cpp context.cpp perfect_hash.cpp permissions.cpp)
-WINE_MANIFEST_READERS := $(foreach s,$(WINE_MANIFEST_SOURCES) shell/src/lib/desktop_context.cpp,\
-  $(call WINE_OBJECT,$(s)))
+WINE_MANIFEST_READERS := $(call WINE_GROUP,page) $(call WINE_GROUP,app)
 WINE_GENERATED := asset_table window_icon
 BROTLI_SOURCE := $(shell grep -x 'brotli=.*' scripts/debian-sources.txt)
 BROTLI_C := .cache/debian-src/$(BROTLI_SOURCE)/tree/c
@@ -38,6 +51,16 @@ BROTLI_DECODER := $(addprefix common/,constants context dictionary platform tran
 WINE_EMBED_ASSETS := $(WINE_BUILD)/host/embed_assets
 WINE_EMBED_SOURCES := shell/manifest/tools/embed_assets.cpp shell/manifest/src/perfect_hash.cpp \
   shell/manifest/perfect_hash.hpp
+
+# A group's source is written again only when its list of files changed.
+$(WINE_GROUPS:%=$(WINE_BUILD)/groups/%.cpp): $(WINE_BUILD)/groups/%.cpp: FORCE
+	@mkdir -p $(dir $@)
+	@printf '#include "%s"\n' $(abspath $(WINE_GROUP_$*)) > $@.new
+	@if cmp -s $@.new $@; then rm $@.new; else mv $@.new $@; fi
+# Joined, the tests' fixtures of one file's anonymous namespace are seen from another's.
+$(WINE_GROUPS:%=$(WINE_BUILD)/groups/%.o): $(WINE_BUILD)/groups/%.o: $(WINE_BUILD)/groups/%.cpp \
+  $(WINDOWS_HEADERS)/.linked
+	$(WINDOWS_CXX) $(WINE_CXXFLAGS) -Wno-subobject-linkage -c $< -o $@
 
 $(WINE_BUILD)/obj/%.o: %.cpp $(WINDOWS_HEADERS)/.linked
 	@mkdir -p $(dir $@)
@@ -51,7 +74,8 @@ $(WINE_BUILD)/gtest/libgtest.a:
 	  -c $(WINE_GTEST)/src/gtest_main.cc -o $(dir $@)gtest_main.o
 	x86_64-w64-mingw32-ar rcs $@ $(dir $@)gtest-all.o $(dir $@)gtest_main.o
 
-$(WINE_BUILD)/libwin32.a: $(foreach s,$(WINE_SOURCES),$(call WINE_OBJECT,$(s)))
+$(WINE_BUILD)/libwin32.a: $(foreach g,framework vault win32,$(call WINE_GROUP,$(g))) \
+  $(call WINE_OBJECT,$(WINE_PLATFORM_ENTRY))
 	@rm -f $@
 	x86_64-w64-mingw32-ar rcs $@ $^
 
@@ -107,20 +131,18 @@ $(WINE_BUILD)/page/index.html: app/dist/index.html
 	@mkdir -p $(dir $@)
 	cp $< $@
 
-$(WINE_BUILD)/libpage.a: $(foreach s,$(WINE_MANIFEST_SOURCES),$(call WINE_OBJECT,$(s))) \
+$(WINE_BUILD)/libpage.a: $(call WINE_GROUP,page) \
   $(WINE_GENERATED:%=$(WINE_BUILD)/obj/manifest/%.generated.o) \
   $(BROTLI_DECODER:%=$(WINE_BUILD)/brotli/%.o)
 	@rm -f $@
 	x86_64-w64-mingw32-ar rcs $@ $^
 
-$(WINE_BUILD)/windows_tests.exe: $(foreach s,$(WINE_TESTS),$(call WINE_OBJECT,$(s))) \
-  $(foreach s,$(WINE_APP_SOURCES),$(call WINE_OBJECT,$(s))) \
+$(WINE_BUILD)/windows_tests.exe: $(call WINE_GROUP,tests) $(call WINE_GROUP,app) \
   $(WINE_BUILD)/libpage.a $(WINE_BUILD)/libwin32.a $(WINE_BUILD)/gtest/libgtest.a
 	$(WINDOWS_CXX) $(filter %.o %.a,$^) -static -lbcrypt -lole32 -o $@
 $(WINE_BUILD)/quillmoor-agent.exe: $(call WINE_OBJECT,shell/tests/windows/agent_fixture.cpp)
 	$(WINDOWS_CXX) $^ -static -lws2_32 -o $@
-$(WINE_BUILD)/Quillmoor.exe: $(call WINE_OBJECT,shell/src/main.cpp) \
-  $(foreach s,$(WINE_APP_SOURCES),$(call WINE_OBJECT,$(s))) \
+$(WINE_BUILD)/Quillmoor.exe: $(call WINE_OBJECT,shell/src/main.cpp) $(call WINE_GROUP,app) \
   $(WINE_BUILD)/libpage.a $(WINE_BUILD)/libwin32.a $(WINDOWS_BUILD)/quillmoor.res
 	$(WINDOWS_CXX) $(filter %.o %.a %.res,$^) -static -mwindows -lbcrypt -lole32 -o $@
 # The resource folder beside it, with the agent's three folders (empty here).
@@ -128,9 +150,9 @@ WINE_RESOURCES := $(addprefix $(WINE_BUILD)/resources/,templates spatial-video u
 $(WINE_RESOURCES):
 	@mkdir -p $@
 $(WINE_BUILD)/%.exe: $(WINE_BUILD)/obj/shell/tests/windows/%.o $(WINE_BUILD)/libwin32.a
-	$(WINDOWS_CXX) $^ -static -lbcrypt -o $@
+	$(WINDOWS_CXX) $^ -static -lbcrypt -lole32 -o $@
 
--include $(shell find $(WINE_BUILD)/obj -name '*.d' 2>/dev/null)
+-include $(shell find $(WINE_BUILD)/obj $(WINE_BUILD)/groups -name '*.d' 2>/dev/null)
 # The helpers' objects are made by the pattern rule: kept, so that a second build relinks nothing.
 .SECONDARY: $(foreach p,$(WINE_PROGRAMS),$(WINE_BUILD)/obj/shell/tests/windows/$(basename $(notdir $(p))).o)
 
