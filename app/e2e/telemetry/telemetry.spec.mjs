@@ -9,6 +9,7 @@ import {
   hostedSession,
   mailedCode,
   openApp,
+  screenshot,
   usePageAndAgent,
   startStandinHosted,
 } from "../support/index.mjs";
@@ -74,6 +75,58 @@ async function latestRunId(projectId) {
 }
 
 const card = (page) => page.getByRole("dialog", { name: "Your first scene works" });
+
+const overlap = (a, b) =>
+  a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+
+/** The controls on screen, the preview's own among them, that the first-success card covers. */
+async function controlsUnderCard(page) {
+  const cardBox = await card(page).boundingBox();
+  const covered = [];
+  for (const frame of page.frames()) {
+    const offset =
+      frame === page.mainFrame() ? { x: 0, y: 0 } : await (await frame.frameElement()).boundingBox();
+    if (!offset) continue;
+    const boxes = await frame.locator("button, select, textarea, input").evaluateAll((controls) =>
+      controls
+        .filter((control) => !control.closest('[role="dialog"]'))
+        .map((control) => {
+          // What shows of it: a row scrolled out of its list is clipped away.
+          let { left, top, right, bottom } = control.getBoundingClientRect();
+          for (let box = control.parentElement; box; box = box.parentElement) {
+            if (window.getComputedStyle(box).overflow === "visible") continue;
+            const clip = box.getBoundingClientRect();
+            [left, top] = [Math.max(left, clip.left), Math.max(top, clip.top)];
+            [right, bottom] = [Math.min(right, clip.right), Math.min(bottom, clip.bottom)];
+          }
+          const name =
+            control.getAttribute("aria-label") ||
+            control.title ||
+            control.textContent.trim() ||
+            control.placeholder;
+          return { name, x: left, y: top, width: right - left, height: bottom - top };
+        })
+        .filter((box) => box.width > 0 && box.height > 0),
+    );
+    for (const box of boxes)
+      if (overlap(cardBox, { ...box, x: box.x + offset.x, y: box.y + offset.y })) covered.push(box.name);
+  }
+  return covered;
+}
+
+/** At the window's default size with the preview shown, the card covers no control. */
+async function checkCardCoversNothing(page) {
+  await page.setViewportSize({ width: 1280, height: 820 });
+  await page.getByRole("group", { name: "View" }).getByRole("button", { name: " Preview" }).click();
+  const preview = page.frameLocator('iframe[title="preview"]');
+  await preview.getByRole("button", { name: "Enter VR" }).waitFor({ timeout: 60_000 });
+  await page.getByPlaceholder("What should we build?").waitFor();
+  await page.getByRole("combobox", { name: "AI" }).waitFor();
+  await screenshot(page, "first-success-card-1280x820");
+  assert.deepEqual(await controlsUnderCard(page), []);
+  await page.setViewportSize(viewport);
+}
+
 const rate = (page) => page.getByTitle("Good response").last().click();
 const requestsTo = (method, path) =>
   hosted.requests.filter((request) => request.method === method && request.path === path);
@@ -90,6 +143,7 @@ describe("reports to the maker's web API", () => {
         await completeRun(page, "Add a floor to the scene");
         const runId = await latestRunId(projectId);
         await card(page).waitFor();
+        await checkCardCoversNothing(page);
         await rate(page);
         await page
           .getByText("Saved. It will be sent once you sign in to your Quillmoor account (Settings).")

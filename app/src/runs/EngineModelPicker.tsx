@@ -25,6 +25,8 @@ import {
 } from "./engineChoice";
 
 const stayLocal = " (stays on this computer)";
+const noAccountNote =
+  "No model account yet: runs go to the agent without one, so only a model it reaches on its own can answer. ";
 
 const enginePrefixes: Record<string, string> = { "claude-code": "claude", codex: "codex" };
 
@@ -124,6 +126,9 @@ export function EngineModelPicker({
       : null;
   const stuckLocal = inCloud && !choiceRunsInCloud(effective.choice, accounts.list);
   const anyCloudAccount = accounts.list.some(isCloudCapableAccount);
+  // With nothing chosen the run still starts, carrying no account: say so, rather than leave the home
+  // screen's "add an API key first" looking like a rule that was broken.
+  const noAccount = accounts.loaded && !inCloud && !choice;
 
   return (
     <div className="space-y-1 font-mono text-xs">
@@ -162,8 +167,8 @@ export function EngineModelPicker({
       </div>
       <Reveal className="text-sky-400">{cloudNote}</Reveal>
       <Reveal className="text-amber-400">
-        {stuckLocal &&
-          (anyCloudAccount ? (
+        {stuckLocal ? (
+          anyCloudAccount ? (
             "Choose an API key account above: a subscription sign-in cannot run a cloud project."
           ) : (
             <>
@@ -173,7 +178,18 @@ export function EngineModelPicker({
               </Link>
               {", or move the project back to this computer."}
             </>
-          ))}
+          )
+        ) : (
+          noAccount && (
+            <>
+              {noAccountNote}
+              <Link to="/settings" search={{ section: "ai" }} className="underline">
+                Add an API key in Settings
+              </Link>
+              .
+            </>
+          )
+        )}
       </Reveal>
     </div>
   );

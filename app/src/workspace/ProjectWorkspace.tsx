@@ -4,6 +4,7 @@ import { motion } from "motion/react";
 import { useEffect } from "react";
 import { Group, Panel, Separator } from "react-resizable-panels";
 import { transitions } from "../ui/motionPresets";
+import { holdCardSlot } from "../ui/cardSlot";
 import { sanitizeText } from "../ui/outsideText";
 import { CentrePane } from "./CentrePane";
 import { CodeLeaveGuard } from "./CodeLeaveGuard";
@@ -44,8 +45,12 @@ export function ProjectWorkspace({ id, initialPanel }: { id: string; initialPane
           <LeftPane workspace={workspace} />
         </Panel>
         <Separator className="w-px bg-neutral-800 hover:bg-sky-500" />
-        <Panel defaultSize="52" minSize={30} className="min-h-0">
-          <CentrePane workspace={workspace} />
+        <Panel defaultSize="52" minSize={30} className="flex min-h-0 flex-col">
+          <div className="min-h-0 flex-1">
+            <CentrePane workspace={workspace} />
+          </div>
+          {/* In the flow below the view, so a card here covers none of its controls. */}
+          <div ref={holdCardSlot} className="flex justify-end" />
         </Panel>
         <Separator className="w-px bg-neutral-800 hover:bg-sky-500" />
         <Panel defaultSize="30" minSize={20} className="flex min-h-0 flex-col">

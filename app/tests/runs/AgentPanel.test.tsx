@@ -13,6 +13,10 @@ const headset = vi.hoisted(() => ({
 vi.mock("../../src/preview/headset/useHeadsetVoiceBridge", () => ({
   useHeadsetVoiceBridge: () => headset.session,
 }));
+// The footer links to the settings once the accounts are read.
+vi.mock("@tanstack/react-router", () => ({
+  Link: ({ children }: { children?: React.ReactNode }) => <a>{children}</a>,
+}));
 
 afterEach(cleanup);
 

@@ -5,7 +5,12 @@ import { EngineModelPicker } from "../../src/runs/EngineModelPicker";
 import { projectAgentChoice } from "../../src/runs/engineChoice";
 import type { AiAccount } from "../../src/settings/accounts";
 
-const accounts = vi.hoisted(() => ({ list: [] as AiAccount[], active: null as string | null, engine: "pi" }));
+const accounts = vi.hoisted(() => ({
+  list: [] as AiAccount[],
+  active: null as string | null,
+  engine: "pi",
+  loaded: true,
+}));
 const agentEngines = vi.hoisted(() => ({ list: [] as unknown[] }));
 
 vi.mock("../../src/settings/accounts", async (original) => ({
@@ -20,7 +25,15 @@ vi.mock("../../src/agent", () => ({
   api: { models: async () => [], engines: async () => agentEngines.list },
 }));
 vi.mock("@tanstack/react-router", () => ({
-  Link: ({ children, to }: { children: React.ReactNode; to: string }) => <a href={to}>{children}</a>,
+  Link: ({
+    children,
+    to,
+    search,
+  }: {
+    children: React.ReactNode;
+    to: string;
+    search?: { section?: string };
+  }) => <a href={search?.section ? `${to}?section=${search.section}` : to}>{children}</a>,
 }));
 
 afterEach(cleanup);
@@ -29,6 +42,7 @@ beforeEach(() => {
   accounts.list = [];
   accounts.active = null;
   accounts.engine = "pi";
+  accounts.loaded = true;
   agentEngines.list = [];
 });
 
@@ -46,6 +60,31 @@ describe("EngineModelPicker", () => {
     const select = renderPicker(false);
     expect(select.value).toBe("");
     expect(screen.getByText("Default: nothing set up")).toBeTruthy();
+  });
+
+  const noAccountNote = () => screen.queryByText(/^No model account yet: runs go to the agent without one/);
+
+  it("says why a run starts without a model account and links to where one is added", () => {
+    renderPicker(false);
+    expect(noAccountNote()?.textContent).toBe(
+      "No model account yet: runs go to the agent without one, so only a model it reaches on its own can answer. Add an API key in Settings.",
+    );
+    expect(screen.getByText("Add an API key in Settings").getAttribute("href")).toBe("/settings?section=ai");
+  });
+
+  it.each([
+    [
+      "an active account",
+      () =>
+        void ((accounts.list = [{ id: "k1", provider: "openai", modelId: "gpt" }]), (accounts.active = "k1")),
+    ],
+    ["another default engine", () => void (accounts.engine = "codex")],
+    ["the project's own engine", () => projectAgentChoice.set("p1", { engine: "claude-code" })],
+    ["accounts not read yet", () => void (accounts.loaded = false)],
+  ])("has no such note with %s", (_, arrange) => {
+    arrange();
+    renderPicker(false);
+    expect(noAccountNote()).toBeNull();
   });
 
   it("moves a cloud project from Claude Code to the first API key account and says so", () => {
@@ -67,6 +106,7 @@ describe("EngineModelPicker", () => {
     projectAgentChoice.set("p1", { engine: "codex" });
     renderPicker(true);
     expect(screen.getByText("Add one in Settings").getAttribute("href")).toBe("/settings");
+    expect(noAccountNote()).toBeNull();
   });
 
   it("marks the engines that cannot run yet, as the settings do", async () => {

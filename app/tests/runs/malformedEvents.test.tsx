@@ -12,6 +12,10 @@ import { contextDigest, costDigest, fileSnapshotAt, ratingsByTarget } from "../.
 import { fakeRun } from "../support/fakeRun";
 
 vi.mock("../../src/shell/opener", () => ({ openExternal: vi.fn(async () => {}) }));
+// The footer links to the settings once the accounts are read.
+vi.mock("@tanstack/react-router", () => ({
+  Link: ({ children }: { children?: React.ReactNode }) => <a>{children}</a>,
+}));
 
 afterEach(cleanup);
 

@@ -3,8 +3,10 @@
 import { X } from "lucide-react";
 import { AnimatePresence, motion } from "motion/react";
 import { useId, useState, type FormEvent, type InputHTMLAttributes } from "react";
+import { createPortal } from "react-dom";
 import { nudgeState } from "../../hosted/nudgeState";
 import { signInWithEmail, verifyEmailCode } from "../../hosted/signIn";
+import { useCardSlot } from "../../ui/cardSlot";
 import { riseVariants, variantStates } from "../../ui/motionPresets";
 
 type Phase = "ask" | "sending" | "code" | "checking";
@@ -42,7 +44,10 @@ export function FirstSuccessPresence({ show }: { show: boolean }) {
   return <AnimatePresence>{show && <FirstSuccessCard key="first-success" />}</AnimatePresence>;
 }
 
+const panel = "rounded-lg border border-neutral-700 bg-neutral-900 p-4 text-neutral-200 shadow-xl";
+
 export function FirstSuccessCard() {
+  const slot = useCardSlot();
   const headingId = useId();
   const [phase, setPhase] = useState<Phase>("ask");
   const [email, setEmail] = useState("");
@@ -79,13 +84,17 @@ export function FirstSuccessCard() {
     );
   }
 
-  return (
+  const card = (
     <motion.div
       role="dialog"
       aria-labelledby={headingId}
       variants={riseVariants}
       {...variantStates}
-      className="fixed right-4 bottom-4 z-50 w-[22rem] rounded-lg border border-neutral-700 bg-neutral-900 p-4 text-neutral-200 shadow-xl"
+      className={
+        slot
+          ? `m-3 w-[22rem] max-w-[calc(100%-1.5rem)] ${panel}`
+          : `fixed right-4 bottom-4 z-50 w-[22rem] ${panel}`
+      }
     >
       <div className="flex items-start gap-2">
         <h2 id={headingId} className="flex-1 text-base font-semibold text-neutral-100">
@@ -151,4 +160,5 @@ export function FirstSuccessCard() {
       </p>
     </motion.div>
   );
+  return slot ? createPortal(card, slot) : card;
 }

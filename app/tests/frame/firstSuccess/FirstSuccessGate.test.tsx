@@ -55,6 +55,17 @@ describe("FirstSuccessGate", () => {
     expect(localStorage.getItem("quillmoor.nudge")).toBe("done");
   });
 
+  it("goes into the place a screen hands over, and floats at the corner without one", async () => {
+    await drawGate("due");
+    expect(card()!.className).toContain("fixed");
+    const { holdCardSlot } = await import("../../../src/ui/cardSlot");
+    const place = render(<div data-testid="place" ref={holdCardSlot} />);
+    await waitFor(() => expect(screen.getByTestId("place").contains(card())).toBe(true));
+    expect(card()!.className).not.toContain("fixed");
+    place.unmount();
+    await waitFor(() => expect(card()!.className).toContain("fixed"));
+  });
+
   it("settles the nudge without a card for a signed-in user", async () => {
     hosted.session = { access_token: "t" };
     await drawGate("due");
