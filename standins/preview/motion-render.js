@@ -1,4 +1,4 @@
-/* global window, document, fetch, Blob */
+/* global window, document, fetch, performance, Blob */
 // Film frames for the workspace: the scene posed at one take frame, drawn with three.js through the
 // film camera (or the preview's own camera between shots) at the requested size, projection and
 // stereo layout, exactly as the preview shows it. For tests, a mode kept in the frame's storage
@@ -33,10 +33,16 @@
     return modules;
   }
 
+  // The scene file is read again at most once a second, as the editor reads it: a film asks for
+  // many frames a second, and reading the file for each cost more than drawing a still frame.
+  let lastRead = { at: -Infinity, text: null };
+
   async function sceneText() {
+    if (performance.now() - lastRead.at < 1000) return lastRead.text;
     const answer = await fetch("/__quillmoor/motion-scene.json", { cache: "no-store" });
     if (!answer.ok) throw new FrameError("The preview could not read its scene.");
-    return answer.text();
+    lastRead = { at: performance.now(), text: await answer.text() };
+    return lastRead.text;
   }
 
   async function png(request, kind) {
