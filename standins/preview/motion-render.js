@@ -1,7 +1,7 @@
 /* global window, document, fetch, performance, Blob */
 // Film frames for the workspace: the scene posed at one take frame, drawn with three.js through the
 // film camera (or the preview's own camera between shots) at the requested size, projection and
-// stereo layout, exactly as the preview shows it. For tests, a mode kept in the frame's storage
+// stereo layout: the picture the preview draws at that frame, without its selection marks. For tests, a mode kept in the frame's storage
 // makes it answer as old tools, stay silent, send a JPEG, send a frame over the size limit, or fail.
 (() => {
   const TYPE = "quillmoor-xr";
@@ -17,6 +17,7 @@
   // each PNG made is kept (the last few) and sent again for the same picture.
   const recentPngs = new Map();
   const keptPngs = 16;
+  let keptScene = null;
   let modules = null;
   // A failure whose message is meant for the person exporting.
   class FrameError extends Error {}
@@ -50,7 +51,12 @@
     const camera = view.filmCamera(request.shot) ?? drawer.viewCamera();
     const { width, height, projection, stereo, baselineMm } = request;
     const samples = Array.isArray(request.samples) ? request.samples : [];
-    const key = JSON.stringify([width, height, projection, stereo, baselineMm, samples, camera, text, kind]);
+    // Pictures of an earlier scene are never asked for again.
+    if (text !== keptScene) {
+      recentPngs.clear();
+      keptScene = text;
+    }
+    const key = JSON.stringify([width, height, projection, stereo, baselineMm, samples, camera, kind]);
     const kept = recentPngs.get(key);
     if (kept) return kept;
     const scene = JSON.parse(text);
