@@ -1,6 +1,7 @@
 // Films in Chromium: a 10 s 1080p30 MP4 encoded from preview frames that answer at once (goal under
 // 20 s; frames/s, bytes/s and the page's heap reported), and a 5-minute 192 kbit/s MP3 decoded to
-// its waveform (goal under 3 s). The preview frame is the stand-in preview's own film-frame script.
+// its waveform (goal under 3 s). The preview frame is the stand-in preview's own film-frame script,
+// drawing a one-cube scene.
 //   node bench/films/browser.bench.mjs <bundle of bench/films/page.ts>
 import { readFileSync } from "node:fs";
 import { join, resolve } from "node:path";
@@ -11,9 +12,29 @@ import { fiveMinuteMp3 } from "./sound.mjs";
 
 const [bundle] = process.argv.slice(2);
 const root = resolve(import.meta.dirname, "../..");
-const renderScript = readFileSync(
-  join(root, "standins/preview/motion-render.js"),
-);
+const preview = (name) => readFileSync(join(root, "standins/preview", name));
+const three = (name) =>
+  readFileSync(join(root, "app/node_modules/three/build", name));
+// The preview draws its scene with three.js: here one cube, as a new project's.
+const scene = {
+  targets: [
+    {
+      id: "obj-1",
+      name: "Cube",
+      source: "App.jsx:1:1-1:1",
+      position: [0, 1.2, -1],
+      quaternion: [0, 0, 0, 1],
+      scale: [1, 1, 1],
+      opacity: 1,
+      visible: true,
+      shape: "box",
+      color: "#f97316",
+    },
+  ],
+};
+const importMap = JSON.stringify({
+  imports: { three: "/__quillmoor/three/three.module.js" },
+});
 const pages = {
   "/": [
     "text/html",
@@ -21,9 +42,23 @@ const pages = {
   ],
   "/preview.html": [
     "text/html",
-    '<!doctype html><script src="/motion-render.js"></script>',
+    `<!doctype html><script type="importmap">${importMap}</script><script src="/motion-render.js"></script>`,
   ],
-  "/motion-render.js": ["text/javascript", renderScript],
+  "/motion-render.js": ["text/javascript", preview("motion-render.js")],
+  "/__quillmoor/motion-view.js": ["text/javascript", preview("motion-view.js")],
+  "/__quillmoor/scene-render.js": [
+    "text/javascript",
+    preview("scene-render.js"),
+  ],
+  "/__quillmoor/three/three.module.js": [
+    "text/javascript",
+    three("three.module.js"),
+  ],
+  "/__quillmoor/three/three.core.js": [
+    "text/javascript",
+    three("three.core.js"),
+  ],
+  "/__quillmoor/motion-scene.json": ["application/json", JSON.stringify(scene)],
   "/bench.js": ["text/javascript", readFileSync(bundle)],
   "/five-minutes.mp3": ["audio/mpeg", fiveMinuteMp3()],
 };

@@ -8,6 +8,7 @@
   const MODE_KEY = "quillmoor-motion-preview";
   const HANDLE_REACH = 18;
   let view = null;
+  let drawer = null;
   let listAnswers = null;
   // The scene file's text as last read: an unchanged text is not parsed again.
   let sceneText = null;
@@ -108,11 +109,16 @@
     const height = (canvas.height = Math.max(1, window.innerHeight));
     const camera = currentCamera();
     const g = canvas.getContext("2d");
-    g.fillStyle = "#0c1620";
-    g.fillRect(0, 0, width, height);
-    const boxes = view.layoutTargets(withDrag(posed()), camera, width, height);
+    const objects = withDrag(posed());
+    if (drawer) {
+      drawer.drawScene(g, objects, camera);
+    } else {
+      g.fillStyle = "#0c1620";
+      g.fillRect(0, 0, width, height);
+    }
+    const boxes = view.layoutTargets(objects, camera, width, height);
     state.handle = null;
-    for (const box of boxes) drawObject(g, box);
+    for (const box of boxes) drawMarks(g, box);
     drawPath(g, camera, width, height);
     drawCameraHandle(g, camera, width, height);
     if (state.shot) {
@@ -138,28 +144,9 @@
     layer.dataset.shot = state.shot ? state.shot.name : "";
   }
 
-  function drawObject(g, box) {
+  // The selection's outline and the transform handle, over the drawn scene.
+  function drawMarks(g, box) {
     const { object, x, y, size } = box;
-    g.save();
-    g.globalAlpha = object.opacity === null ? 1 : Math.max(0.1, object.opacity);
-    g.translate(x + size / 2, y + size / 2);
-    // The turn about the view axis shows; the others would need a real renderer.
-    const q = object.quaternion;
-    g.rotate(
-      -Math.atan2(
-        2 * (q[3] * q[2] + q[0] * q[1]),
-        1 - 2 * (q[1] * q[1] + q[2] * q[2]),
-      ),
-    );
-    g.fillStyle = object.color || "#8aa";
-    if (object.shape === "sphere") {
-      g.beginPath();
-      g.arc(0, 0, size / 2, 0, Math.PI * 2);
-      g.fill();
-    } else {
-      g.fillRect(-size / 2, -size / 2, size, size);
-    }
-    g.restore();
     if (object.id === state.selectedId) {
       g.strokeStyle = "#38bdf8";
       g.lineWidth = 3;
@@ -403,13 +390,7 @@
               .map((point) => view.finiteVector(point, 3))
               .filter(Boolean)
           : [];
-      const shot = record(data.shot);
-      state.shot =
-        shot &&
-        view.finiteVector(shot.position, 3) &&
-        view.finiteVector(shot.quaternion, 4)
-          ? shot
-          : null;
+      state.shot = view.filmCamera(data.shot) ? data.shot : null;
       refresh();
     },
     "motion-panel": (data) => {
@@ -455,6 +436,12 @@
     }
     handlers[data.op](data);
   });
+
+  // The person's view is the preview's camera: film frames without a film camera look through it.
+  function moveCamera(camera) {
+    state.camera = camera;
+    if (drawer) drawer.setViewCamera(camera);
+  }
 
   const near = (point, x, y) =>
     point && Math.hypot(point.x - x, point.y - y) <= HANDLE_REACH;
@@ -528,10 +515,12 @@
     else if (drag.kind === "camera")
       drag.pose = view.dragCamera(state.cameraEdit.mode, drag.start, dx, dy);
     else
-      state.camera = Object.assign(
-        {},
-        drag.start,
-        view.dragCamera("translate", drag.start, -dx, -dy),
+      moveCamera(
+        Object.assign(
+          {},
+          drag.start,
+          view.dragCamera("translate", drag.start, -dx, -dy),
+        ),
       );
     draw();
   });
@@ -564,20 +553,27 @@
 
   canvas.addEventListener("wheel", (event) => {
     const { position } = state.camera;
-    state.camera = Object.assign({}, state.camera, {
-      position: [
-        position[0],
-        position[1],
-        Math.max(0.5, position[2] + event.deltaY / 500),
-      ],
-    });
+    moveCamera(
+      Object.assign({}, state.camera, {
+        position: [
+          position[0],
+          position[1],
+          Math.max(0.5, position[2] + event.deltaY / 500),
+        ],
+      }),
+    );
     draw();
   });
   window.addEventListener("resize", draw);
 
-  import("/__quillmoor/motion-view.js").then((module) => {
-    view = module;
-    listAnswers = module.targetListAnswers(crypto.randomUUID());
-    state.camera = Object.assign({}, module.VIEW_CAMERA);
+  // Without the drawing (no three.js) the editor still works over a plain background.
+  Promise.all([
+    import("/__quillmoor/motion-view.js"),
+    import("/__quillmoor/scene-render.js").catch(() => null),
+  ]).then(([viewModule, drawerModule]) => {
+    drawer = drawerModule;
+    view = viewModule;
+    listAnswers = viewModule.targetListAnswers(crypto.randomUUID());
+    state.camera = Object.assign({}, drawer ? drawer.viewCamera() : viewModule.VIEW_CAMERA);
   });
 })();

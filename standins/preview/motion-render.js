@@ -1,7 +1,8 @@
-/* global window, document, Blob */
-// Film frames for the workspace: a picture of the requested size drawn for one take frame. For
-// tests, a mode kept in the frame's storage makes it answer as old tools, stay silent, send a
-// JPEG, send a frame over the size limit, or fail.
+/* global window, document, fetch, performance, Blob */
+// Film frames for the workspace: the scene posed at one take frame, drawn with three.js through the
+// film camera (or the preview's own camera between shots) at the requested size, projection and
+// stereo layout: the picture the preview draws at that frame, without its selection marks. For tests, a mode kept in the frame's storage
+// makes it answer as old tools, stay silent, send a JPEG, send a frame over the size limit, or fail.
 (() => {
   const TYPE = "quillmoor-xr";
   const MODE_KEY = "quillmoor-motion-render";
@@ -12,59 +13,67 @@
   // canvas is opaque, so its PNG has no alpha channel: the workspace then encodes the decoded
   // picture as it is, without drawing it over black first.
   let shared = null;
-  // A picture is decided by its size, projection, stereo layout and seed, and a film's frames
-  // repeat a few pictures: each PNG made is kept (the last few) and sent again for the same picture.
+  // A picture is decided by what it shows and how, and a film's still stretches repeat a picture:
+  // each PNG made is kept (the last few) and sent again for the same picture.
   const recentPngs = new Map();
   const keptPngs = 16;
+  let keptScene = null;
+  let modules = null;
+  // A failure whose message is meant for the person exporting.
+  class FrameError extends Error {}
 
-  function pictureSeed(request) {
-    return JSON.stringify(request.samples ?? []).length + (request.shot ? 97 : 0);
+  function drawing() {
+    modules ??= Promise.all([
+      import("/__quillmoor/motion-view.js"),
+      import("/__quillmoor/scene-render.js"),
+    ]).catch(() => {
+      // Tried again at the next frame.
+      modules = null;
+      throw new FrameError("The preview could not load its scene drawing. Reload it and try again.");
+    });
+    return modules;
+  }
+
+  // The scene file is read again at most once a second, as the editor reads it: a film asks for
+  // many frames a second, and reading the file for each cost more than drawing a still frame.
+  let lastRead = { at: -Infinity, text: null };
+
+  async function sceneText() {
+    if (performance.now() - lastRead.at < 1000) return lastRead.text;
+    const answer = await fetch("/__quillmoor/motion-scene.json", { cache: "no-store" });
+    if (!answer.ok) throw new FrameError("The preview could not read its scene.");
+    lastRead = { at: performance.now(), text: await answer.text() };
+    return lastRead.text;
   }
 
   async function png(request, kind) {
-    const key = [request.width, request.height, request.projection, request.stereo, pictureSeed(request), kind].join(" ");
+    const [[view, drawer], text] = await Promise.all([drawing(), sceneText()]);
+    const camera = view.filmCamera(request.shot) ?? drawer.viewCamera();
+    const { width, height, projection, stereo, baselineMm } = request;
+    const samples = Array.isArray(request.samples) ? request.samples : [];
+    // Pictures of an earlier scene are never asked for again.
+    if (text !== keptScene) {
+      recentPngs.clear();
+      keptScene = text;
+    }
+    const key = JSON.stringify([width, height, projection, stereo, baselineMm, samples, camera, kind]);
     const kept = recentPngs.get(key);
     if (kept) return kept;
-    const blob = await new Promise((resolve) => draw(request).toBlob(resolve, kind));
+    const scene = JSON.parse(text);
+    const objects = view.poseTargets(Array.isArray(scene.targets) ? scene.targets : [], samples);
+    if (shared === null) shared = document.createElement("canvas");
+    const canvas = shared;
+    if (canvas.width !== width || canvas.height !== height) {
+      canvas.width = width;
+      canvas.height = height;
+    }
+    const context = canvas.getContext("2d", { alpha: false });
+    if (!drawer.drawScene(context, objects, camera, { projection, stereo, baselineMm }))
+      throw new FrameError("The preview cannot draw film frames: this browser offers no WebGL.");
+    const blob = await new Promise((resolve) => canvas.toBlob(resolve, kind));
     if (recentPngs.size >= keptPngs) recentPngs.delete(recentPngs.keys().next().value);
     recentPngs.set(key, blob);
     return blob;
-  }
-
-  function draw(request) {
-    if (shared === null) shared = document.createElement("canvas");
-    const canvas = shared;
-    if (canvas.width !== request.width || canvas.height !== request.height) {
-      canvas.width = request.width;
-      canvas.height = request.height;
-    }
-    const context = canvas.getContext("2d", { alpha: false });
-    context.clearRect(0, 0, canvas.width, canvas.height);
-    const { width, height } = canvas;
-    const seed = pictureSeed(request);
-    if (request.projection === "equirectangular-360") {
-      // A panorama: hue runs once around the horizon, light from zenith to nadir.
-      for (let x = 0; x < width; x += 8) {
-        const gradient = context.createLinearGradient(0, 0, 0, height);
-        const hue = Math.round((x / width) * 360);
-        gradient.addColorStop(0, `hsl(${hue} 70% 80%)`);
-        gradient.addColorStop(1, `hsl(${hue} 70% 20%)`);
-        context.fillStyle = gradient;
-        context.fillRect(x, 0, 8, height);
-      }
-    } else if (request.stereo === "left-right") {
-      context.fillStyle = "#1d4ed8";
-      context.fillRect(0, 0, width / 2, height);
-      context.fillStyle = "#b91c1c";
-      context.fillRect(width / 2, 0, width / 2, height);
-    } else {
-      context.fillStyle = `hsl(${seed % 360} 50% 30%)`;
-      context.fillRect(0, 0, width, height);
-    }
-    context.fillStyle = "#fff";
-    context.font = `${Math.max(12, Math.round(height / 12))}px sans-serif`;
-    context.fillText(String(seed), width / 20, height / 2);
-    return canvas;
   }
 
   async function answer(request, source, origin) {
@@ -77,7 +86,12 @@
       reply.blob = new Blob([new Uint8Array(40000001)], { type: "image/png" });
     } else {
       const kind = mode === "jpeg" ? "image/jpeg" : "image/png";
-      reply.blob = await png(request, kind);
+      try {
+        reply.blob = await png(request, kind);
+      } catch (error) {
+        reply.error =
+          error instanceof FrameError ? error.message : "The preview could not render this frame.";
+      }
     }
     if (mode !== "old-tools") {
       reply.projection = request.projection;

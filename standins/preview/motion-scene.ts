@@ -76,11 +76,25 @@ export function inspectRig(names: readonly string[] = [], chain = false) {
   return { bones, boneCount: names.length, ambiguousBones: ambiguousBones.sort(), bonesTruncated: false };
 }
 
+/** An object's rotation, scale and opacity as its element wrote them (opacity null for a non-mesh). */
+export function objectTransform(object: SceneObject): {
+  quaternion: Quat;
+  scale: Vec3;
+  opacity: number | null;
+} {
+  const motion = object.motion ?? {};
+  const mesh = object.shape === "box" || object.shape === "sphere";
+  return {
+    quaternion: motion.rotation ? quaternionFromEuler(motion.rotation) : [0, 0, 0, 1],
+    scale: motion.scale ? [...motion.scale] : [1, 1, 1],
+    opacity: mesh ? (motion.opacity ?? 1) : null,
+  };
+}
+
 export function motionSceneTargets(objects: readonly SceneObject[], code: string): MotionSceneTarget[] {
   return objects.map((object) => {
     const motion = object.motion ?? {};
     const signature = signatureOf(code, object.source);
-    const mesh = object.shape === "box" || object.shape === "sphere";
     return {
       id: object.id,
       ...(motion.motionId === undefined ? {} : { target: motion.motionId }),
@@ -89,9 +103,7 @@ export function motionSceneTargets(objects: readonly SceneObject[], code: string
       source: object.source,
       ...(signature === undefined ? {} : { signature }),
       position: [...object.position],
-      quaternion: motion.rotation ? quaternionFromEuler(motion.rotation) : [0, 0, 0, 1],
-      scale: motion.scale ? [...motion.scale] : [1, 1, 1],
-      opacity: mesh ? (motion.opacity ?? 1) : null,
+      ...objectTransform(object),
       visible: object.visible,
       ...facialControls(motion.morphs),
       ...inspectRig(motion.bones, motion.boneChain === true),

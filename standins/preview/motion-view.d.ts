@@ -56,6 +56,7 @@ export declare function dragCamera(
   dy: number,
 ): { position: number[]; quaternion: number[] };
 export declare function shotCamera(shot: Record<string, unknown>, endpoint: string): ViewCamera;
+export declare function filmCamera(shot: unknown): ViewCamera | null;
 export declare function panelControls(
   info: Record<string, unknown>,
   selected: MotionSceneTarget | undefined,

@@ -154,6 +154,13 @@ export function shotCamera(shot, endpoint) {
   return { position: end.position, quaternion: end.quaternion, fov: end.fov, near: shot.near, far: shot.far };
 }
 
+/** The camera a film frame looks through: the shot's at that frame; null without a usable shot. */
+export function filmCamera(shot) {
+  if (!shot || typeof shot !== "object") return null;
+  if (!finiteVector(shot.position, 3) || !finiteVector(shot.quaternion, 4)) return null;
+  return shotCamera(shot, "start");
+}
+
 /** The panel's buttons for the editor's state; each click sends its `control`. */
 export function panelControls(info, selected, camera) {
   const controls = [

@@ -1,13 +1,15 @@
 // One project's preview on the loopback address: a page that runs the project's preview tools over
 // a scene read from its JSX, and the project's own files. The Host is checked (DNS rebinding) and
 // nothing is shared with other origins: no CORS headers at all.
+import { readFileSync } from "node:fs";
 import { readFile, stat } from "node:fs/promises";
 import { createServer, type ServerResponse } from "node:http";
-import { extname } from "node:path";
+import { createRequire } from "node:module";
+import { dirname, extname, join } from "node:path";
 import { closeServer, HttpError, listenLoopback, sendError, sendJson } from "../lib/http.ts";
 import { resolveInProject } from "../agent/paths.ts";
 import { sceneFromJsx } from "./scene.ts";
-import { motionSceneTargets } from "./motion-scene.ts";
+import { motionSceneTargets, objectTransform } from "./motion-scene.ts";
 import { nextSceneVersion, readUi, sceneVersion, UI_SCRIPT } from "./ui-files.ts";
 
 export interface PreviewServer {
@@ -21,11 +23,28 @@ const SCENE_FILE = "App.jsx";
 const SESSION_MODULE = new URL("./xr-session.js", import.meta.url);
 const MOTION_RENDER = new URL("./motion-render.js", import.meta.url);
 const MOTION_SCRIPTS = new Map(
-  ["motion-edit.js", "motion-view.js"].map((name) => [
+  ["motion-edit.js", "motion-view.js", "scene-render.js"].map((name) => [
     `/__quillmoor/${name}`,
     new URL(`./${name}`, import.meta.url),
   ]),
 );
+
+// The scene is drawn with the three.js build the page itself depends on, as a project's own
+// development server would serve its three dependency. Its folder name carries the version, so a
+// browser may keep the files for good.
+const THREE = (() => {
+  try {
+    const build = dirname(createRequire(new URL("../../app/package.json", import.meta.url)).resolve("three"));
+    const { version } = JSON.parse(readFileSync(join(build, "../package.json"), "utf8")) as {
+      version: string;
+    };
+    return { build, path: `/__quillmoor/three-${version}/` };
+  } catch {
+    // Without it the page still loads; the scene then says it cannot be drawn.
+    return { build: undefined, path: "/__quillmoor/three-missing/" };
+  }
+})();
+const THREE_FILES = new Set(["three.module.js", "three.core.js"]);
 
 const TYPES: Record<string, string> = {
   ".html": "text/html; charset=utf-8",
@@ -44,6 +63,7 @@ const PAGE = `<!doctype html>
   <head>
     <meta charset="utf-8" />
     <title>preview</title>
+    <script type="importmap">${JSON.stringify({ imports: { three: `${THREE.path}three.module.js` } })}</script>
     <style>
       html, body { margin: 0; height: 100%; background: #000; color: #cbd5e1; font: 12px system-ui, sans-serif; overflow: hidden; }
       #scene { display: block; cursor: pointer; }
@@ -60,11 +80,11 @@ const PAGE = `<!doctype html>
 </html>
 `;
 
-function send(res: ServerResponse, type: string, body: string | Buffer): void {
+function send(res: ServerResponse, type: string, body: string | Buffer, cache = "no-store"): void {
   res.writeHead(200, {
     "content-type": type,
     "content-length": Buffer.byteLength(body),
-    "cache-control": "no-store",
+    "cache-control": cache,
   });
   res.end(body);
 }
@@ -72,6 +92,12 @@ function send(res: ServerResponse, type: string, body: string | Buffer): void {
 /** The scene objects of the project's scene file; none when it is missing or unreadable. */
 export async function readScene(projectDir: string) {
   return { objects: sceneFromJsx(SCENE_FILE, await readSceneCode(projectDir)) };
+}
+
+/** The scene with each object's rotation, scale and opacity, as the preview draws it. */
+async function drawnScene(projectDir: string) {
+  const { objects } = await readScene(projectDir);
+  return { objects: objects.map((object) => ({ ...object, ...objectTransform(object) })) };
 }
 
 async function readSceneCode(projectDir: string): Promise<string> {
@@ -109,7 +135,17 @@ export async function startPreviewServer(projectDir: string): Promise<PreviewSer
       if (req.headers.host !== `127.0.0.1:${port}`) throw new HttpError(421, "misdirected request");
       if (req.method !== "GET" && req.method !== "HEAD") throw new HttpError(405, "method not allowed");
       if (url.pathname === "/") return send(res, "text/html; charset=utf-8", PAGE);
-      if (url.pathname === "/__quillmoor/scene.json") return sendJson(res, 200, await readScene(projectDir));
+      if (url.pathname === "/__quillmoor/scene.json") return sendJson(res, 200, await drawnScene(projectDir));
+      if (url.pathname.startsWith(THREE.path)) {
+        const name = url.pathname.slice(THREE.path.length);
+        if (!THREE.build || !THREE_FILES.has(name)) throw new HttpError(404, "not found");
+        return send(
+          res,
+          TYPES[".js"],
+          await readFile(join(THREE.build, name)),
+          "max-age=31536000, immutable",
+        );
+      }
       if (url.pathname === "/__quillmoor/ui.json") return sendJson(res, 200, await readUi(projectDir));
       if (url.pathname === "/__quillmoor/version") {
         // `?after=<version>` answers once the version is another one (or after 20 s).

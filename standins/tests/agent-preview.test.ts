@@ -106,12 +106,45 @@ describe("preview server", () => {
     }
   });
 
+  test("the page maps three to the page's own build, served and kept by the browser; nothing else beside it", async () => {
+    const id = await newProject("react-xr-developer");
+    const url = await startPreview(id);
+    const page = await (await fetch(url)).text();
+    const map = JSON.parse(/<script type="importmap">(.*?)<\/script>/.exec(page)![1]) as {
+      imports: { three: string };
+    };
+    const version = JSON.parse(
+      await readFile(new URL("../../app/node_modules/three/package.json", import.meta.url), "utf8"),
+    ).version;
+    assert.equal(map.imports.three, `/__quillmoor/three-${version}/three.module.js`);
+    const folder = map.imports.three.slice(0, -"three.module.js".length);
+    for (const name of ["three.module.js", "three.core.js"]) {
+      const answer = await fetch(new URL(folder + name, url));
+      assert.equal(answer.status, 200, name);
+      assert.match(answer.headers.get("content-type")!, /^text\/javascript/);
+      assert.equal(answer.headers.get("cache-control"), "max-age=31536000, immutable");
+      assert.match(await answer.text(), /REVISION|three\.core\.js/);
+    }
+    for (const name of ["three.cjs", "../package.json", "..%2Fpackage.json", ""])
+      assert.equal((await fetch(new URL(folder + name, url))).status, 404, name);
+    const drawing = await fetch(`${url}__quillmoor/scene-render.js`);
+    assert.equal(drawing.status, 200);
+    assert.match(await drawing.text(), /from "three"/);
+  });
+
   test("the scene is read from App.jsx at every load", async () => {
     const id = await newProject("react-xr-developer");
     const url = await startPreview(id);
     const scene = async () => (await (await fetch(`${url}__quillmoor/scene.json`)).json()).objects;
     const names = (objects: { name?: string }[]) => objects.map((object) => object.name ?? "");
     assert.deepEqual(names(await scene()), ["Stage", "", "Cube", "Ball"]);
+    // Each object comes with what the drawing needs besides its place.
+    const [, light, cube] = await scene();
+    assert.deepEqual(
+      [cube.quaternion, cube.scale, cube.opacity, cube.color],
+      [[0, 0, 0, 1], [1, 1, 1], 1, "#f97316"],
+    );
+    assert.equal(light.opacity, null);
     await writeFile(join(agent.projectsDir, id, "App.jsx"), `export default () => <mesh name="Only" />;\n`);
     assert.deepEqual(names(await scene()), ["Only"]);
     await writeFile(join(agent.projectsDir, id, "App.jsx"), `export default () => <mesh name=`);

@@ -16,6 +16,7 @@ import {
 import {
   dragCamera,
   dragTransform,
+  filmCamera,
   layoutTargets,
   panelControls,
   pickAt,
@@ -279,6 +280,16 @@ describe("the motion view", () => {
     assert.deepEqual(dragCamera("translate", shot, 100, 50).position, [1, 0.5, 3]);
     const turned = dragCamera("rotate", shot, -100 * Math.PI, 0);
     assert.ok(close(rotate(turned.quaternion, [0, 0, -1]), [-1, 0, 0]), "a quarter turn to the left");
+    // A film frame looks through the shot at that frame, and through the preview's own view without one.
+    assert.deepEqual(filmCamera(ending), shotCamera(ending, "start"));
+    for (const broken of [
+      undefined,
+      null,
+      "shot",
+      { ...shot, position: [0, 1] },
+      { ...shot, quaternion: [0, 0, NaN, 1] },
+    ])
+      assert.equal(filmCamera(broken), null, JSON.stringify(broken));
   });
 
   test("the panel's key command carries the state it was made at", () => {

@@ -6,9 +6,16 @@ import { mkdir, mkdtemp, readdir, readFile, stat, writeFile } from "node:fs/prom
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { describe, it } from "node:test";
-import { addFakeShell, eventually, launchBrowser, screenshot, usePageAndAgent } from "../support/index.mjs";
+import {
+  addFakeShell,
+  eventually,
+  launchBrowser,
+  previewPoint,
+  screenshot,
+  usePageAndAgent,
+} from "../support/index.mjs";
 import { bounceTake, TAKE } from "../motion-extras/fixtures.mjs";
-import { probe, sideData, TONE, toneClip, toneWav } from "./media.mjs";
+import { filmFrame, probe, sideData, TONE, toneClip, toneWav } from "./media.mjs";
 import { readComposed } from "./usd.mjs";
 
 const timeout = 240_000;
@@ -36,12 +43,31 @@ const wideShot = {
 
 const projectDir = (id) => join(servers.agent.projectsDir, id);
 
-async function projectWithTake(name, take) {
+/** An orange cube that the take animates, and a green ball that stays. */
+const CUBE_ORANGE = [249, 115, 22];
+const cubeAndBall = `export default function App() {
+  return (
+    <group name="Stage">
+      <mesh motionId="cube" name="Cube" position={[0, 1.2, -1]}>
+        <boxGeometry args={[0.3, 0.3, 0.3]} />
+        <meshStandardMaterial color="#f97316" />
+      </mesh>
+      <mesh name="Ball" position={[0.8, 1.2, -1]}>
+        <sphereGeometry args={[0.15, 32, 16]} />
+        <meshStandardMaterial color="#22c55e" />
+      </mesh>
+    </group>
+  );
+}
+`;
+
+async function projectWithTake(name, take, scene) {
   const { id } = await servers.agent.call("/projects", {
     method: "POST",
     body: JSON.stringify({ name, template: "react-xr-developer" }),
   });
   await mkdir(join(projectDir(id), "public/sound"), { recursive: true });
+  if (scene !== undefined) await writeFile(join(projectDir(id), "App.jsx"), scene);
   await writeFile(join(projectDir(id), TONE), toneWav(2));
   await servers.agent.call(`/projects/${id}/authoring/operations`, {
     method: "POST",
@@ -57,8 +83,8 @@ async function projectWithTake(name, take) {
 }
 
 /** The animation workspace of a new project holding `take`, with its preview open. */
-async function withFilmEditor(name, { take = bounceTake, shell = {} }, body) {
-  const id = await projectWithTake(name, take);
+async function withFilmEditor(name, { take = bounceTake, shell = {}, scene }, body) {
+  const id = await projectWithTake(name, take, scene);
   const browser = await launchBrowser({ viewport });
   await addFakeShell(browser.context, { sidecar: servers.agent.sidecar, ...shell });
   const page = await browser.context.newPage();
@@ -137,6 +163,53 @@ async function exportSaved(page, id) {
   return newestFilm(id, before);
 }
 
+/* global Image -- in the preview */
+/**
+ * A frame of a film beside the preview showing the same take frame: the film's colours at the
+ * given pixels, and the share of pixels that differ between the two (a pixel differs when its
+ * red, green and blue differ by more than 48 together), both cut to the view they share (the
+ * same camera and height; the narrower width) and scaled to 96 × 96.
+ */
+function filmBesidePreview(preview, png, pixels) {
+  return preview.evaluate(
+    async ({ png, pixels }) => {
+      const film = new Image();
+      film.src = `data:image/png;base64,${png}`;
+      await film.decode();
+      const view = document.getElementById("motion-view");
+      const aspect = Math.min(film.width / film.height, view.width / view.height);
+      const small = (source, width, height) => {
+        const canvas = document.createElement("canvas");
+        canvas.width = canvas.height = 96;
+        const context = canvas.getContext("2d");
+        const cut = height * aspect;
+        context.drawImage(source, (width - cut) / 2, 0, cut, height, 0, 0, 96, 96);
+        return context.getImageData(0, 0, 96, 96).data;
+      };
+      const a = small(film, film.width, film.height);
+      const b = small(view, view.width, view.height);
+      let differing = 0;
+      for (let i = 0; i < a.length; i += 4)
+        if (Math.abs(a[i] - b[i]) + Math.abs(a[i + 1] - b[i + 1]) + Math.abs(a[i + 2] - b[i + 2]) > 48)
+          differing += 1;
+      const whole = document.createElement("canvas");
+      whole.width = film.width;
+      whole.height = film.height;
+      const context = whole.getContext("2d");
+      context.drawImage(film, 0, 0);
+      const colours = pixels.map(({ x, y }) => [
+        ...context.getImageData(Math.round(x), Math.round(y), 1, 1).data.slice(0, 3),
+      ]);
+      return { colours, ratio: differing / (96 * 96) };
+    },
+    { png: png.toString("base64"), pixels },
+  );
+}
+
+/** Whether two colours are within `tolerance` of each other in each of red, green and blue. */
+const near = (colour, expected, tolerance) =>
+  colour.every((value, i) => Math.abs(value - expected[i]) <= tolerance);
+
 describe("sound clips", () => {
   it(
     "an imported file is added at the playhead with its waveform; the volume is saved with the take",
@@ -197,7 +270,8 @@ describe("film export", () => {
     "a WebM with sound, an MP4 without; an MP4 with sound is refused here for want of AAC",
     { timeout },
     async () => {
-      await withFilmEditor("Film", { take: { ...bounceTake, audio: [toneClip] } }, async ({ page, id }) => {
+      const take = { ...bounceTake, audio: [toneClip] };
+      await withFilmEditor("Film", { take, scene: cubeAndBall }, async ({ page, id, preview }) => {
         await setRange(page, 0, 29);
         await chooseFormat(page, "2D video · MP4");
         const panel = await exportFilm(page);
@@ -220,11 +294,40 @@ describe("film export", () => {
 
         await page.getByRole("button", { name: "Remove tone.wav" }).click();
         await chooseFormat(page, "2D video · MP4");
-        const plain = await probe(await exportSaved(page, id));
+        const plainPath = await exportSaved(page, id);
+        const plain = await probe(plainPath);
         assert.equal(plain.video.codec_name, "h264");
         assert.equal(plain.audio, undefined);
         assert.equal(Number(plain.video.nb_read_frames), 30);
         assert.deepEqual(sideData(plain.video), []);
+
+        // The film shows the scene: at frame 23 the cube has risen to 0, 1, 0 at twice its size, and
+        // the film's frame 23 is what the preview shows at frame 23.
+        await typeNumber(page, "Current frame", 23);
+        const layer = preview.locator("#motion-layer");
+        await eventually(async () => {
+          const size = await preview.evaluate(() => {
+            const view = document.getElementById("motion-view");
+            return { width: view.width, height: view.height };
+          });
+          const expected = previewPoint(size, [0, 1, 0]);
+          const cube = JSON.parse((await layer.getAttribute("data-boxes")) || "[]").find(
+            (box) => box.name === "Cube",
+          );
+          return cube !== undefined && Math.hypot(cube.x - expected.x, cube.y - expected.y) <= 1;
+        }, "the preview at frame 23");
+        const frame = await filmFrame(plainPath, 23);
+        const size = { width: 1280, height: 720 };
+        const { colours, ratio } = await filmBesidePreview(preview, frame, [
+          previewPoint(size, [0, 1, 0.3]),
+          previewPoint(size, [0, 0.05, 0.15]),
+          { x: 8, y: 8 },
+        ]);
+        const [cube, below, sky] = colours;
+        assert.ok(near(cube, CUBE_ORANGE, 60), `the cube's face in the film: ${cube}`);
+        assert.ok(!near(below, CUBE_ORANGE, 60), `where the cube stood at frame 0: ${below}`);
+        assert.ok(near(sky, [16, 24, 32], 12), `the background: ${sky}`);
+        assert.ok(ratio <= 0.02, `${(ratio * 100).toFixed(1)}% of the pixels differ from the preview's`);
         await screenshot(page, "films-exported");
       });
     },

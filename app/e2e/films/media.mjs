@@ -67,3 +67,19 @@ export const sideData = (stream) =>
     ...(type === undefined ? {} : { type }),
     ...(projection === undefined ? {} : { projection }),
   }));
+
+/** Frame `index` (from 0) of a film as a PNG, as ffmpeg decodes it. */
+export async function filmFrame(path, index) {
+  const { stdout } = await promisify(execFile)(
+    "ffmpeg",
+    ["-v", "error", "-i", path, "-vf", `select=eq(n\\,${index})`, "-frames:v", "1"].concat([
+      "-f",
+      "image2pipe",
+      "-c:v",
+      "png",
+      "-",
+    ]),
+    { encoding: "buffer", maxBuffer: 64 * 1024 * 1024 },
+  );
+  return stdout;
+}

@@ -4,7 +4,13 @@ import assert from "node:assert/strict";
 import { unlink } from "node:fs/promises";
 import { join } from "node:path";
 import { describe, it } from "node:test";
-import { openDesktopApp, screenshot, startStandinAgent, usePageAndAgent } from "../support/index.mjs";
+import {
+  openDesktopApp,
+  previewPoint,
+  screenshot,
+  startStandinAgent,
+  usePageAndAgent,
+} from "../support/index.mjs";
 
 const timeout = 90_000;
 const viewport = { width: 1440, height: 900 };
@@ -156,11 +162,8 @@ describe("the preview pane", () => {
           const canvas = document.getElementById("scene");
           return { width: canvas.width, height: canvas.height };
         });
-        // The cube stands at x -0.8, y 1.2 in the preview's projection.
-        const scale = Math.min(box.width, box.height) / 4;
-        const depth = 1 / Math.max(0.4, 1 + 0.25);
-        const x = box.width / 2 - 0.8 * scale * depth;
-        const y = box.height * 0.75 - 1.2 * scale * depth;
+        // The cube stands at -0.8, 1.2, -1, seen from the preview's camera.
+        const { x, y } = previewPoint(box, [-0.8, 1.2, -1]);
         await frame.locator("#scene").click({ position: { x, y } });
         await page.waitForFunction(() =>
           document.querySelector('button[aria-pressed="true"]')?.textContent?.includes("Split"),

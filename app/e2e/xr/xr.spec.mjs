@@ -4,7 +4,7 @@ import assert from "node:assert/strict";
 import { readFile, writeFile } from "node:fs/promises";
 import { join } from "node:path";
 import { describe, it } from "node:test";
-import { openApp, screenshot, usePageAndAgent } from "../support/index.mjs";
+import { openApp, previewPoint, screenshot, usePageAndAgent } from "../support/index.mjs";
 
 const timeout = 180_000;
 const viewport = { width: 1440, height: 900 };
@@ -52,19 +52,15 @@ async function startPreview(page) {
   return frame;
 }
 
-/** Where the preview draws an object at x, y, z (its plain projection), in page coordinates. */
-async function objectPoint(page, frame, [x, y, z]) {
+/** Where the preview draws an object at x, y, z (seen from its camera), in page coordinates. */
+async function objectPoint(page, frame, point) {
   const canvas = await frame.evaluate(() => {
     const scene = document.getElementById("scene");
     return { width: scene.width, height: scene.height };
   });
   const origin = await page.locator('iframe[title="preview"]').boundingBox();
-  const scale = Math.min(canvas.width, canvas.height) / 4;
-  const depth = 1 / Math.max(0.4, 1 + z * -0.25);
-  return {
-    x: origin.x + canvas.width / 2 + x * scale * depth,
-    y: origin.y + canvas.height * 0.75 - y * scale * depth,
-  };
+  const { x, y } = previewPoint(canvas, point);
+  return { x: origin.x + x, y: origin.y + y };
 }
 
 /** In emulated VR: Record, drag the cube to the right, Stop & save; answers the fixture's path. */
@@ -155,10 +151,10 @@ describe("XR fixtures", () => {
         await writeFile(projectFile(id, "tests/xr/empty.xrrec.json"), '{"iwer":{"frames":[]}}');
         await page.reload();
         await startPreview(page);
-        assert.match(
-          await replay(page, path),
-          /^✗ moved mesh#Ball 0\.8,1\.2,-1 → 0\.5,1\.2,-1 · [✓✗] image /,
-        );
+        const moved = await replay(page, path);
+        assert.match(moved, /^✗ moved mesh#Ball 0\.8,1\.2,-1 → 0\.5,1\.2,-1 · [✓✗] image /);
+        // The pictures compared are of the scene: the ball moved in them too.
+        assert.doesNotMatch(moved, /\(0\.0% pixels\)$/);
         await screenshot(page, "xr-moved");
         await fixtureChoice(page).selectOption("tests/xr/empty.xrrec.json");
         await page

@@ -11,6 +11,7 @@ import assert from "node:assert/strict";
 
 import { pageRendered, runWindowTest, startWindowSession, waitInPage } from "./webdriver.mjs";
 import { openProjectWithPreview } from "./project.mjs";
+import { previewPoint } from "../../../app/e2e/support/previewCamera.mjs";
 
 // The frame's `allow` as the preview pane writes it, read from its source so the two cannot drift.
 const pane = readFileSync(resolve(import.meta.dirname, "../../../app/src/preview/PreviewPane.tsx"), "utf8");
@@ -103,16 +104,20 @@ await runWindowTest("window_preview", { seconds: 240 }, async ({ executable, art
       "the preview's scene",
     );
     assert.ok(canvas.colours > 3, `the scene is drawn: ${JSON.stringify(canvas)}`);
+    // The window draws the scene with WebGL: the orange cube stands at -0.8, 1.2, -1, seen from the
+    // preview's camera.
+    const { x, y } = previewPoint(canvas, [-0.8, 1.2, -1]);
+    const cube = await waitFor(
+      `[...document.getElementById("scene").getContext("2d").getImageData(${Math.round(x)}, ${Math.round(y)}, 1, 1).data]`,
+      "the cube's colour",
+    );
+    assert.ok(cube[0] > 150 && cube[1] > 50 && cube[1] < 150 && cube[2] < 70, `the cube is orange: ${cube}`);
     writeFileSync(
       join(artifacts, "window-preview.png"),
       Buffer.from(await call("GET", "/screenshot"), "base64"),
     );
 
-    // The cube stands at x -0.8, y 1.2 in the preview's projection; a real pointer clicks it.
-    const scale = Math.min(canvas.width, canvas.height) / 4;
-    const depth = 1 / Math.max(0.4, 1 + 0.25);
-    const x = canvas.width / 2 - 0.8 * scale * depth;
-    const y = canvas.height * 0.75 - 1.2 * scale * depth;
+    // A real pointer clicks the cube.
     const scene = await call("POST", "/element", { using: "css selector", value: "#scene" });
     await call("POST", "/actions", {
       actions: [

@@ -43,8 +43,12 @@
     drag: null,
     recording: null,
   };
-  // The session module (frames, grabbing, scene snapshots), served beside the scene.
+  // The session module (frames, grabbing, scene snapshots), the view (camera projection, picking)
+  // and the scene's drawing with three.js, served beside the scene.
   let session = null;
+  let view = null;
+  let drawer = null;
+  let loaded = false;
 
   const canvas = document.createElement("canvas");
   canvas.id = "scene";
@@ -105,36 +109,24 @@
     talk.textContent = state.voiceState === "off" ? "Talk" : "Talk (" + state.voiceState + ")";
   }
 
-  // A plain projection: x to the right, y up, z into the screen makes things smaller.
+  // Where each object stands on a picture of that size, seen from the preview's camera: the
+  // squares that clicks pick and outlines mark.
   function layout(width, height) {
-    const boxes = [];
-    const scale = Math.min(width, height) / 4;
-    for (const object of state.objects) {
-      if (!object.visible || object.shape === "group" || object.shape === "light") continue;
-      const depth = 1 / Math.max(0.4, 1 + object.position[2] * -0.25);
-      const size = scale * 0.5 * depth;
-      const x = width / 2 + object.position[0] * scale * depth - size / 2;
-      const y = height * 0.75 - object.position[1] * scale * depth - size / 2;
-      boxes.push({ object, x, y, size });
-    }
-    return boxes;
+    return view && drawer ? view.layoutTargets(state.objects, drawer.viewCamera(), width, height) : [];
   }
 
   function draw(target, width, height) {
     const g = target.getContext("2d");
-    g.fillStyle = "#101820";
-    g.fillRect(0, 0, width, height);
-    g.fillStyle = "#1e2a36";
-    g.fillRect(0, height * 0.75, width, height * 0.25);
+    if (drawer) {
+      drawer.drawScene(g, state.objects, drawer.viewCamera());
+    } else {
+      g.fillStyle = "#101820";
+      g.fillRect(0, 0, width, height);
+      g.fillStyle = "#cbd5e1";
+      g.font = "14px system-ui, sans-serif";
+      g.fillText(loaded ? "The scene cannot be drawn: the preview's drawing did not load." : "", 12, 24);
+    }
     for (const { object, x, y, size } of layout(width, height)) {
-      g.fillStyle = object.color || "#8aa";
-      if (object.shape === "sphere") {
-        g.beginPath();
-        g.arc(x + size / 2, y + size / 2, size / 2, 0, Math.PI * 2);
-        g.fill();
-      } else {
-        g.fillRect(x, y, size, size);
-      }
       const outline =
         object.id === state.selected ? "#38bdf8" : state.highlighted.has(object.id) ? "#facc15" : null;
       if (outline) {
@@ -363,14 +355,15 @@
     if (Object.hasOwn(handlers, data.op)) handlers[data.op](data);
   });
 
-  canvas.addEventListener("click", (event) => {
+  // The nearest object drawn under the pointer, or null.
+  function hitAt(event) {
     const rect = canvas.getBoundingClientRect();
-    const x = event.clientX - rect.left;
-    const y = event.clientY - rect.top;
-    const hits = layout(canvas.width, canvas.height).filter(
-      (box) => x >= box.x && x <= box.x + box.size && y >= box.y && y <= box.y + box.size,
-    );
-    const hit = hits[hits.length - 1];
+    const boxes = layout(canvas.width, canvas.height);
+    return view ? view.pickAt(boxes, event.clientX - rect.left, event.clientY - rect.top) : null;
+  }
+
+  canvas.addEventListener("click", (event) => {
+    const hit = hitAt(event);
     post("picked", hit ? { id: hit.object.id, source: hit.object.source } : {});
   });
   window.addEventListener("resize", render);
@@ -378,21 +371,12 @@
   // In AR/VR the pointer is the right controller: pressing on an object grabs it, dragging moves it.
   canvas.addEventListener("pointerdown", (event) => {
     if (state.session === "none") return;
-    const rect = canvas.getBoundingClientRect();
-    const x = event.clientX - rect.left;
-    const y = event.clientY - rect.top;
-    const hit = layout(canvas.width, canvas.height)
-      .filter((box) => x >= box.x && x <= box.x + box.size && y >= box.y && y <= box.y + box.size)
-      .pop();
+    const hit = hitAt(event);
     const right = state.controllers.right;
     right.position = hit ? [...hit.object.position] : [0, -10, 0];
     right.pressed = true;
-    const depth = hit ? 1 / Math.max(0.4, 1 + hit.object.position[2] * -0.25) : 1;
-    state.drag = {
-      x: event.clientX,
-      y: event.clientY,
-      metre: (Math.min(canvas.width, canvas.height) / 4) * depth,
-    };
+    // A drag moves the controller in the plane of what it holds: so many pixels a metre there.
+    state.drag = { x: event.clientX, y: event.clientY, metre: hit ? hit.metre : 100 };
     pushFrame();
   });
   window.addEventListener("pointermove", (event) => {
@@ -415,12 +399,17 @@
     pushFrame();
   });
 
-  import("/__quillmoor/xr-session.js")
-    .then((module) => {
-      session = module;
-    })
-    .catch(() => {
-      // Without it the preview still shows and answers; recording and replaying say they cannot.
+  // Without the session module the preview still shows and answers, and recording and replaying
+  // say they cannot; without the drawing it still answers, and says it cannot draw.
+  const load = (path) => import(path).catch(() => null);
+  Promise.all([
+    load("/__quillmoor/xr-session.js"),
+    load("/__quillmoor/motion-view.js"),
+    load("/__quillmoor/scene-render.js"),
+  ])
+    .then((modules) => {
+      [session, view, drawer] = modules;
+      loaded = true;
     })
     .then(() => fetch("/__quillmoor/scene.json", { cache: "no-store" }))
     .then((answer) => answer.json())
