@@ -1,5 +1,5 @@
 // Runs the browser suites (e2e/**/*.spec.mjs) with node:test against the built page, three files for
-// every four cores at a time, at least 3 and at most 6: a file waits on its page far more than it works
+// every four cores at a time, at least 2 and at most 6: a file waits on its page far more than it works
 // (each file has its own browser, servers and folders; the other suites of the run share the machine).
 // Arguments narrow the run to files whose path contains them; QUILLMOOR_E2E_CONCURRENCY sets how many
 // files run at once.
@@ -49,7 +49,7 @@ await buildHostedPage();
 
 const concurrency =
   Number(process.env.QUILLMOOR_E2E_CONCURRENCY) ||
-  Math.min(6, Math.max(3, Math.ceil((availableParallelism() * 3) / 4)));
+  Math.min(6, Math.max(2, Math.floor((availableParallelism() * 3) / 4)));
 
 const child = spawn(
   process.execPath,

@@ -248,36 +248,49 @@ describe("the preview pane", () => {
 });
 
 describe("starting the preview", () => {
-  it("Preview then Code before the agent answers stays on Code with no address", { timeout }, async () => {
-    const slow = await startStandinAgent({
-      pageOrigin: servers.server.origin,
-      speed: 8,
-      previewAnswerDelayMs: 1500,
-    });
-    const id = await createProject("Slow start", "react-xr-developer", slow);
-    const { page, close } = await openProject(id, slow);
-    try {
-      await page
-        .getByRole("list", { name: "Files" })
-        .getByRole("button", { name: "App.jsx", exact: true })
-        .waitFor();
-      const answered = page.waitForResponse((response) => response.url().endsWith(`/projects/${id}/preview`));
-      await viewButton(page, " Preview").click();
-      await viewButton(page, " Code").click();
-      await answered;
-      await page.waitForTimeout(300);
-      assert.equal(await viewButton(page, " Code").getAttribute("aria-pressed"), "true");
-      assert.equal(await frameElement(page).count(), 0);
-      // Asking again asks the agent again.
-      const again = page.waitForResponse((response) => response.url().endsWith(`/projects/${id}/preview`));
-      await viewButton(page, " Preview").click();
-      await again;
-      await previewFrame(page);
-    } finally {
-      await close();
-      await slow.close();
-    }
-  });
+  // Two preview starts: on two busy cores each can take most of a minute.
+  const starts = 180_000;
+  it(
+    "Preview then Code before the agent answers stays on Code with no address",
+    { timeout: starts },
+    async () => {
+      const slow = await startStandinAgent({
+        pageOrigin: servers.server.origin,
+        speed: 8,
+        previewAnswerDelayMs: 1500,
+      });
+      const id = await createProject("Slow start", "react-xr-developer", slow);
+      const { page, close } = await openProject(id, slow);
+      try {
+        await page
+          .getByRole("list", { name: "Files" })
+          .getByRole("button", { name: "App.jsx", exact: true })
+          .waitFor();
+        const answered = page.waitForResponse(
+          (response) => response.url().endsWith(`/projects/${id}/preview`),
+          {
+            timeout: starts / 2,
+          },
+        );
+        await viewButton(page, " Preview").click();
+        await viewButton(page, " Code").click();
+        await answered;
+        await page.waitForTimeout(300);
+        assert.equal(await viewButton(page, " Code").getAttribute("aria-pressed"), "true");
+        assert.equal(await frameElement(page).count(), 0);
+        // Asking again asks the agent again.
+        const again = page.waitForResponse((response) => response.url().endsWith(`/projects/${id}/preview`), {
+          timeout: starts / 2,
+        });
+        await viewButton(page, " Preview").click();
+        await again;
+        await previewFrame(page);
+      } finally {
+        await close();
+        await slow.close();
+      }
+    },
+  );
 });
 
 describe("project kinds", () => {

@@ -92,7 +92,8 @@ describe("the USD preview", () => {
         await workspace.getByRole("button", { name: "Edit scene" }).click();
         await workspace.getByRole("button", { name: "Play its animation" }).click({ timeout: 60_000 });
         const canvas = workspace.locator('canvas[aria-label^="Model preview. Click an object"]');
-        await workspace.getByText(/^[\d,]+ triangles$/).waitFor({ timeout: 60_000 });
+        // Converting the scene and drawing it in software took over a minute on two busy cores.
+        await workspace.getByText(/^[\d,]+ triangles$/).waitFor({ timeout: 150_000 });
         // The first five unreadable meshes are named, one more note counts the other 35.
         const differences = workspace.getByText("Preview differences (6)");
         await differences.click();
