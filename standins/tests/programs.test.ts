@@ -28,7 +28,8 @@ async function launch(
   children.push(child);
   let output = "";
   const port = await new Promise<number>((resolve, reject) => {
-    const timer = setTimeout(() => reject(new Error(`no PORT line: ${output}`)), 15_000);
+    // A program started through the TypeScript loader took over 15 s on a busy machine.
+    const timer = setTimeout(() => reject(new Error(`no PORT line: ${output}`)), 60_000);
     child.stdout!.on("data", (chunk: Buffer) => {
       output += chunk.toString();
       const match = /^PORT=(\d+)$/m.exec(output);

@@ -98,13 +98,15 @@ try {
           `const done = arguments[arguments.length - 1]; ${captureButton}.dataset.pressed = "yes"; done();`,
         );
         await clickFound(shellWindow, captureButton);
+        // A press that nothing answers within half a minute on a busy machine is pressed again.
         const outcome = await waitInPage(
           { inPage },
           `document.querySelector('${sheet} img')?.complete ? "sheet"
           : document.body.textContent.includes("cannot take pictures yet") ? "no picture"
           : ${captureButton} && !${captureButton}.dataset.pressed && !${captureButton}.disabled ? "made again" : false`,
           "the capture sheet",
-        );
+          30_000,
+        ).catch(() => "unanswered");
         if (outcome === "sheet") break;
         if (press === 5)
           throw new Error("the preview gave no picture to five presses");
