@@ -136,7 +136,9 @@ describe("template picker", () => {
         await page.getByRole("button", { name: "Preview" }).click();
         await page.getByRole("button", { name: "Capture a frame" }).waitFor();
         assert.equal(await page.locator("iframe").count(), 0);
-        assert.equal(await page.locator(".text-amber-400").count(), 0);
+        // No warning but the note that runs go without a model account (none is set up here).
+        const warnings = page.locator(".text-amber-400").filter({ hasNotText: "No model account yet" });
+        assert.equal(await warnings.count(), 0);
         await screenshot(page, "catalogs-native-project");
         assert.deepEqual(pageErrors, []);
       } finally {

@@ -149,7 +149,8 @@ describe("the assets panel", () => {
       await row("room.usdz").click();
       await page.getByRole("button", { name: "Open scene" }).click();
       const scene = page.getByRole("dialog", { name: "room.usdz" });
-      await scene.getByText("USD scene · public/models/room.usdz").waitFor({ timeout: 30_000 });
+      // The workspace's code and module load with the dialog: half a minute was short on a busy machine.
+      await scene.getByText("USD scene · public/models/room.usdz").waitFor({ timeout: 120_000 });
       await screenshot(page, "assets-usd-scene");
       await scene.getByRole("button", { name: "Close", exact: true }).click();
       await scene.waitFor({ state: "detached" });

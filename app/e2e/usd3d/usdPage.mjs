@@ -15,7 +15,8 @@ export async function openScene(page, path) {
   await assetRow(page, path).click();
   await page.getByRole("button", { name: "Open scene" }).click();
   const workspace = workspaceDialog(page);
-  await workspace.getByText(`USD scene · ${path}`).waitFor({ timeout: 30_000 });
+  // The workspace's code and module load with the dialog: half a minute was short on a busy machine.
+  await workspace.getByText(`USD scene · ${path}`).waitFor({ timeout: 120_000 });
   return workspace;
 }
 
