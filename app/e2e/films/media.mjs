@@ -72,13 +72,21 @@ export const sideData = (stream) =>
 export async function filmFrame(path, index) {
   const { stdout } = await promisify(execFile)(
     "ffmpeg",
-    ["-v", "error", "-i", path, "-vf", `select=eq(n\\,${index})`, "-frames:v", "1"].concat([
+    [
+      "-v",
+      "error",
+      "-i",
+      path,
+      "-vf",
+      `select=eq(n\\,${index})`,
+      "-frames:v",
+      "1",
       "-f",
       "image2pipe",
       "-c:v",
       "png",
       "-",
-    ]),
+    ],
     { encoding: "buffer", maxBuffer: 64 * 1024 * 1024 },
   );
   return stdout;
