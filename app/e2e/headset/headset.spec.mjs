@@ -392,7 +392,7 @@ describe("phones and engines", () => {
           assert.equal(await team.inputValue(), "TEAM1", "the first team until one is picked");
           await team.selectOption({ label: "Analytical Engines Ltd" });
           await page.getByRole("button", { name: "Run on my phone" }).click();
-          await eventually(() => phones.iphoneInstalls.length > 0, "the iPhone install", 30_000);
+          await eventually(() => phones.iphoneInstalls.length > 0, "the iPhone install");
           assert.deepEqual(phones.iphoneInstalls, [{ phoneId: "IPHONE-A", teamId: "TEAM2" }]);
           await page.getByRole("button", { name: "Stop", exact: true }).click();
           await page.getByRole("button", { name: "Run on my phone" }).waitFor({ timeout: 20_000 });
@@ -447,7 +447,7 @@ describe("phones and engines", () => {
         await page.getByRole("button", { name: "Building…" }).waitFor();
         await page.getByText("Building the Android app…").waitFor();
         // Installing is brief here; once idle the button is back and the app is on the headset.
-        await eventually(() => build.isEnabled(), "the build's end", 30_000);
+        await eventually(() => build.isEnabled(), "the build's end");
         assert.equal(phones.devices[0].installed.length, 1, "installed on the headset");
 
         // Without the command-line tool: the text says so and every action waits.

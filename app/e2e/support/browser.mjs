@@ -70,6 +70,9 @@ async function contextOfItsOwn(args, viewport) {
 export async function launchBrowser({ viewport = { width: 1280, height: 800 }, args = [], welcome } = {}) {
   const own = args.length > 0 ? await contextOfItsOwn([...chromiumFlags, ...args], viewport) : undefined;
   const context = own?.context ?? (await (await sharedBrowser()).newContext({ viewport }));
+  // A busy two-core machine draws a page or answers a call in more than Playwright's 30 s at times:
+  // every wait on the page has a minute.
+  context.setDefaultTimeout(60_000);
   guardPages(context);
   if (welcome !== "ask") await context.addInitScript(welcomeAnswered);
   return {

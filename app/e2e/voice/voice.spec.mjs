@@ -4,10 +4,10 @@
 import assert from "node:assert/strict";
 import { rm } from "node:fs/promises";
 import { after, before, describe, it } from "node:test";
-import { openDesktopApp, screenshot, startPageServer, startStandinAgent } from "../support/index.mjs";
+import { eventually, openDesktopApp, screenshot, startPageServer, startStandinAgent } from "../support/index.mjs";
 import { audioScene, fakeMicrophone, sceneDir } from "./audioScenes.mjs";
 
-const timeout = 90_000;
+const timeout = 180_000;
 const viewport = { width: 1440, height: 900 };
 const nothingHeard = "Nothing was heard. Try again a little closer to the microphone.";
 const approvalLine = "I need your OK before I go on. It's on the screen.";
@@ -73,7 +73,8 @@ function openWithMicrophone(wav, path, { secrets = { "voice.elevenlabs": "el-key
 }
 
 async function waitForRecords(check, what) {
-  for (let tries = 0; tries < 300; tries++) {
+  // The stand-in's records follow the fake microphone's real-time speech, on a busy machine late.
+  for (const end = Date.now() + 90_000; Date.now() < end; ) {
     const current = await records();
     if (check(current)) return current;
     await new Promise((resolve) => setTimeout(resolve, 100));
@@ -187,12 +188,7 @@ describe("talk mode", () => {
           (envelope) => envelope.event.type === "text" && envelope.event.text === "**You:** and add a lamp",
         );
       };
-      let wasSteered = await steered();
-      for (let tries = 0; !wasSteered && tries < 100; tries++) {
-        await new Promise((resolve) => setTimeout(resolve, 100));
-        wasSteered = await steered();
-      }
-      assert.ok(wasSteered, "the second utterance steered the run");
+      await eventually(steered, "the second utterance steered the run");
 
       const spoken = done.speeches.map((speech) => speech.text);
       assert.ok(spoken[0].length < 120, `the first chunk is short: ${spoken[0]}`);

@@ -29,6 +29,7 @@ import {
   clickFound,
   fakeBrowser,
   openProjectWithPreview,
+  previewToolsInPlace,
 } from "./project.mjs";
 
 const [executable, artifactsArg] = process.argv.slice(2);
@@ -82,6 +83,7 @@ try {
   const { inPage } = shellWindow;
   await pageRendered(inPage);
   await openProjectWithPreview(shellWindow, NAME);
+  await previewToolsInPlace(shellWindow);
   await waitInPage(
     { inPage },
     `${captureButton} && !${captureButton}.disabled`,

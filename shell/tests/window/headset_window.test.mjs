@@ -19,6 +19,7 @@ import {
   stopDrivers,
   waitInPage,
 } from "./webdriver.mjs";
+import { previewToolsInPlace } from "./project.mjs";
 
 const [executable, artifactsArg] = process.argv.slice(2);
 if (!executable || !existsSync(executable)) {
@@ -64,20 +65,13 @@ try {
     async () => {
       // The Headset button sits in the preview's tool bar: Preview is enabled once the packages are in.
       await pressButton(shellWindow, "Preview");
-      // The tool bar is made again while the preview comes up, which closes a panel opened on the
-      // first one: press Headset until its panel stands open.
-      for (let presses = 0; ; presses += 1) {
-        const state = await waitInPage(
-          shellWindow,
-          `document.querySelector('[role="dialog"][aria-label="Open on a headset"]') ? "open"
-            : document.querySelector('button[title="Open this preview on a real headset"][aria-pressed="false"]') ? "closed"
-            : ""`,
-          "the Headset button",
-        );
-        if (state === "open") break;
-        assert.ok(presses < 5, "the headset panel did not stay open");
-        await pressButton(shellWindow, "Open this preview on a real headset");
-      }
+      await previewToolsInPlace(shellWindow);
+      await pressButton(shellWindow, "Open this preview on a real headset");
+      await waitInPage(
+        shellWindow,
+        `document.querySelector('[role="dialog"][aria-label="Open on a headset"]')`,
+        "the headset panel",
+      );
       await pressButton(shellWindow, "Share on Wi-Fi");
       await waitInPage(
         shellWindow,

@@ -44,6 +44,18 @@ export async function startPreview(session) {
 }
 
 /**
+ * Waits until the preview has said which headset it emulates: the tool bar gains that choice then
+ * and its buttons move (a press aimed at one before lands on another).
+ */
+export async function previewToolsInPlace(session) {
+  await waitInPage(
+    session,
+    `document.querySelector('select[aria-label="Emulated headset"]')`,
+    "the preview's headset choice",
+  );
+}
+
+/**
  * A stand-in default browser for the private home: a desktop entry for web links whose program
  * appends each address it is given to a file. Returns a reader of the addresses opened so far.
  */

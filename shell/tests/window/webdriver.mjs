@@ -407,21 +407,34 @@ export async function openNewProject(
  * beside it.
  */
 export async function pressButton(session, name) {
-  await waitInPage(
-    session,
-    `(() => {
-      for (const marked of document.querySelectorAll("[data-webdriver-press]")) marked.removeAttribute("data-webdriver-press");
-      const button = [...document.querySelectorAll("button")].find(
-        (b) => !b.disabled && (b.textContent.trim() === ${JSON.stringify(name)} || b.title === ${JSON.stringify(name)}));
-      if (!button) return false;
-      const { x, y, width, height } = button.getBoundingClientRect();
-      const place = [x, y, width, height].join();
-      const still = button.dataset.webdriverPlace === place;
-      button.dataset.webdriverPlace = place;
-      if (still) button.setAttribute("data-webdriver-press", "");
-      return still;
-    })()`,
-    `the button "${name}"`,
-  );
-  await pointerClick(session, "[data-webdriver-press]");
+  // A press that missed its button (the button moved between finding it and the click) is pressed
+  // again; the page tells which press its click reached.
+  for (let attempt = 1; ; attempt += 1) {
+    const press = `${Date.now()}-${attempt}`;
+    await waitInPage(
+      session,
+      `(() => {
+        for (const marked of document.querySelectorAll("[data-webdriver-press]")) marked.removeAttribute("data-webdriver-press");
+        const button = [...document.querySelectorAll("button")].find(
+          (b) => !b.disabled && (b.textContent.trim() === ${JSON.stringify(name)} || b.title === ${JSON.stringify(name)}));
+        if (!button) return false;
+        const { x, y, width, height } = button.getBoundingClientRect();
+        const place = [x, y, width, height].join();
+        const still = button.dataset.webdriverPlace === place;
+        button.dataset.webdriverPlace = place;
+        if (!still) return false;
+        button.setAttribute("data-webdriver-press", "");
+        button.addEventListener("click", () => { window.__webdriverPressed = ${JSON.stringify(press)}; }, { once: true });
+        return true;
+      })()`,
+      `the button "${name}"`,
+    );
+    await pointerClick(session, "[data-webdriver-press]");
+    const reached = await session.inPage(
+      `arguments[arguments.length - 1](window.__webdriverPressed === ${JSON.stringify(press)})`,
+    );
+    if (reached) return;
+    if (attempt === 3) throw new Error(`three presses of "${name}" never reached it`);
+    console.log(`# the press of "${name}" missed the button: pressing again`);
+  }
 }
