@@ -12,6 +12,8 @@ VIEWER_FUZZ_CAMPAIGN_TIME ?= 300
 .PHONY: build-viewer build-viewer-native build-viewer-wasm test-viewer test-viewer-fuzz fuzz-viewer
 BUILD_TARGETS += build-viewer
 build-viewer: build-viewer-native build-viewer-wasm
+# The page's build imports the viewer module, which build-viewer-wasm copies into app/src.
+build-app: build-viewer-wasm
 
 build-viewer-native:
 	$(call cmake_configure,$(VIEWER_BUILD),cmake -S viewer -B $(VIEWER_BUILD) $(VIEWER_CMAKE_FLAGS) $(NATIVE_BUILD_TYPE))

@@ -4,13 +4,14 @@ SHELL_CMAKE_FLAGS := -G Ninja $(NATIVE_BUILD_TYPE) $(if $(CI),-DQUILLMOOR_WERROR
 SHELL_CMAKE_FLAGS += $(HOSTED_CMAKE_FLAGS)
 .PHONY: build-shell test-shell
 BUILD_TARGETS += build-shell
-build-shell:
+# The shell embeds the built page.
+build-shell: build-app
 	$(call cmake_configure,$(SHELL_BUILD),cmake -S shell -B $(SHELL_BUILD) $(SHELL_CMAKE_FLAGS))
 	cmake --build $(SHELL_BUILD) -j$$(nproc)
 
 ifneq ($(wildcard shell/tests/*/CMakeLists.txt),)
 TEST_TARGETS += test-shell
-test-shell:
+test-shell: build-shell
 	ctest --test-dir $(SHELL_BUILD) --output-on-failure -j$$(nproc) -LE 'window|keyring'
 endif
 

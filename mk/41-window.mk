@@ -3,7 +3,7 @@
 # virtual display of its own; the quit dialog's tests use the display around the run.
 .PHONY: test-window
 TEST_TARGETS += test-window
-test-window:
+test-window: build-shell
 	xvfb-run -a -s '-screen 0 1280x900x24' ctest --test-dir $(SHELL_BUILD) -L window --output-on-failure
 
 # The window against a minimal GTK + WebKitGTK window, and serving every embedded asset.

@@ -2,7 +2,7 @@
 # so that an unlock prompt fails at once instead of waiting.
 .PHONY: test-keyring
 TEST_TARGETS += test-keyring
-test-keyring:
+test-keyring: build-shell
 	env -u DISPLAY -u WAYLAND_DISPLAY dbus-run-session -- shell/tests/vault/with-keyring.sh \
 	  ctest --test-dir $(SHELL_BUILD) -L keyring --output-on-failure
 

@@ -1,7 +1,7 @@
-// Runs the browser suites (e2e/**/*.spec.mjs) with node:test against the built page, one file more
-// than half the cores at a time, at least 2 and at most 5 (each file has its own browser, servers and
-// folders; the other suites of the run share the machine, and more files at once put timed steps past
-// their waits).
+// Runs the browser suites (e2e/**/*.spec.mjs) with node:test against the built page, a file for every
+// two cores at a time, at least 2 and at most 4 (each file has its own browser, servers and folders;
+// the other suites of the run share the machine, and more files at once put timed steps past their
+// waits).
 // Arguments narrow the run to files whose path contains them; QUILLMOOR_E2E_CONCURRENCY sets how many
 // files run at once.
 import { spawn } from "node:child_process";
@@ -50,7 +50,7 @@ await buildHostedPage();
 
 const concurrency =
   Number(process.env.QUILLMOOR_E2E_CONCURRENCY) ||
-  Math.min(5, Math.max(2, Math.floor(availableParallelism() / 2) + 1));
+  Math.min(4, Math.max(2, Math.floor(availableParallelism() / 2)));
 
 const child = spawn(
   process.execPath,

@@ -117,12 +117,19 @@ std::vector<std::string> files_of(const fs::path& dist) {
   return paths;
 }
 
-// Replaces the file only when its text changes, so the build sees no change otherwise.
+// Replaces the file only when its text changes, so the build sees no change otherwise; whole, so a
+// build that reads it meanwhile (the Windows build takes the Linux table) never sees half of it.
 void write_if_changed(const fs::path& target, const std::string& text) {
   if (fs::exists(target) && read_file(target) == text) return;
-  std::ofstream file(target, std::ios::binary | std::ios::trunc);
-  file << text;
-  if (!file) throw std::runtime_error("cannot write " + target.string());
+  fs::path partial = target;
+  partial += ".partial";
+  {
+    std::ofstream file(partial, std::ios::binary | std::ios::trunc);
+    file << text;
+    file.close();
+    if (!file) throw std::runtime_error("cannot write " + partial.string());
+  }
+  fs::rename(partial, target);
 }
 
 std::string digest_of(const fs::path& dist, const std::vector<std::string>& paths) {
