@@ -12,12 +12,9 @@ LINT_TARGETS :=
 # One file per component; each adds its build, test, fuzz, bench and lint targets to the lists.
 include $(sort $(wildcard mk/*.mk))
 
-# `make test` builds the shell in the first suite of its lane, beside the other suites (the browser
-# suites, the longest, need none of it).
-SUITE_BUILDS := build-shell
 # What `make test`, `fuzz` and `bench` have built just before their suites: no suite builds it again
 # while others read it. Suites that run CTest in one build folder share its records: they take turns.
-BUILT_OPTS = $(foreach t,deps $(filter-out $(SUITE_BUILDS),$(BUILD_TARGETS)),--old $(t))
+BUILT_OPTS = $(foreach t,deps $(BUILD_TARGETS),--old $(t))
 LANES := --lane test-shell,test-window,test-keyring
 # Suites that only compute give the processor first to those that wait on browsers and windows.
 NICE := --nice lint,test-usd-fuzz,test-viewer-fuzz,test-windows-build
@@ -36,8 +33,7 @@ build: deps
 
 # Lint is a suite of the run: it fails the run like any test.
 test:
-	@start=$$(date +%s); $(MAKE) --no-print-directory deps && \
-	  $(PARALLEL_MAKE) $(filter-out $(SUITE_BUILDS),$(BUILD_TARGETS)) || exit; \
+	@start=$$(date +%s); $(MAKE) --no-print-directory build || exit; \
 	BUILD_SECONDS=$$(( $$(date +%s) - start )) scripts/run-suites $(BUILT_OPTS) $(LANES) $(NICE) lint $(TEST_ORDER)
 
 fuzz: build
