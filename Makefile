@@ -16,25 +16,22 @@ include $(sort $(wildcard mk/*.mk))
 # while others read it. Suites that run CTest in one build folder share its records: they take turns.
 BUILT_OPTS = $(foreach t,deps $(BUILD_TARGETS),--old $(t))
 LANES := --lane test-shell,test-window,test-keyring
-# Suites that only compute give the processor first to those that wait on browsers and windows.
-NICE := --nice lint,test-usd-fuzz,test-viewer-fuzz,test-windows-build
 # The longest suites start first, so that they do not finish alone at the end.
-LONG_SUITES := test-app-e2e test-app test-shell test-window
+LONG_SUITES := test-app-e2e test-app
 TEST_ORDER = $(foreach s,$(LONG_SUITES),$(filter $(s),$(TEST_TARGETS))) $(filter-out $(LONG_SUITES),$(TEST_TARGETS))
 
 .PHONY: deps build test run fuzz bench lint
 deps:
 	@scripts/install-deps
 
-# The components build side by side, each printing its output once it is done.
-PARALLEL_MAKE = $(MAKE) --no-print-directory -j$$(nproc) --output-sync=target
+# One component at a time: each build takes every core already.
 build: deps
-	@$(PARALLEL_MAKE) $(BUILD_TARGETS)
+	@for t in $(BUILD_TARGETS); do $(MAKE) --no-print-directory $$t || exit 1; done
 
 # Lint is a suite of the run: it fails the run like any test.
 test:
 	@start=$$(date +%s); $(MAKE) --no-print-directory build || exit; \
-	BUILD_SECONDS=$$(( $$(date +%s) - start )) scripts/run-suites $(BUILT_OPTS) $(LANES) $(NICE) lint $(TEST_ORDER)
+	BUILD_SECONDS=$$(( $$(date +%s) - start )) scripts/run-suites $(BUILT_OPTS) $(LANES) lint $(TEST_ORDER)
 
 fuzz: build
 	@scripts/run-suites $(BUILT_OPTS) $(FUZZ_TARGETS)
