@@ -62,11 +62,16 @@ describe("project records", () => {
   });
 
   test("install goes pending, running, done; a broken package.json fails; a reinstall starts at pending", async () => {
-    // At realistic speed each state lasts long enough to be seen.
-    const local = await testAgent({ speed: 1 });
+    // At half the realistic speed each state lasts long enough to be seen on a busy machine.
+    const local = await testAgent({ speed: 0.5 });
     try {
-      const { id } = await createProject(local, "Install States");
-      const states: string[] = [];
+      // The created record names the first state, which a busy machine may pass before a read.
+      const created = await local.call("POST", "/projects", {
+        name: "Install States",
+        template: "webxr-basic",
+      });
+      const { id } = created.body;
+      const states: string[] = [created.body.install];
       await waitFor(async () => {
         const { body } = await local.call("GET", `/projects/${id}`);
         if (states.at(-1) !== body.install) states.push(body.install);
