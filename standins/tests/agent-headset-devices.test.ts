@@ -23,7 +23,7 @@ before(async () => {
     ],
     open: (address) => opened.push(address),
   });
-  agent = await testAgent({ adbPort: devices.adbPort, talkIdleMs: 400 });
+  agent = await testAgent({ adbPort: devices.adbPort });
 });
 
 after(async () => {
@@ -32,8 +32,8 @@ after(async () => {
   await removeTempDirs();
 });
 
-async function newProject() {
-  const answer = await agent.call("POST", "/projects", {
+async function newProject(on = agent) {
+  const answer = await on.call("POST", "/projects", {
     name: "Headset Test",
     template: "react-xr-developer",
   });
@@ -41,9 +41,9 @@ async function newProject() {
   return answer.body.id as string;
 }
 
-async function share(id: string): Promise<string[]> {
-  assert.equal((await agent.call("POST", `/projects/${id}/headset/lan`)).status, 204);
-  const state = await agent.call("GET", `/projects/${id}/headset`);
+async function share(id: string, on = agent): Promise<string[]> {
+  assert.equal((await on.call("POST", `/projects/${id}/headset/lan`)).status, 204);
+  const state = await on.call("GET", `/projects/${id}/headset`);
   return state.body.lan.urls;
 }
 
@@ -191,20 +191,27 @@ describe("talking in the headset", () => {
   });
 
   test("an idle talk ends by itself, and stopping the share ends its talks", async () => {
-    const id = await newProject();
-    await share(id);
-    const idle = (await agent.call("POST", `/projects/${id}/voice/headset`, { key: "k" })).body;
-    let status = 200;
-    while (status === 200) {
-      await new Promise((resolve) => setTimeout(resolve, 100));
-      status = (await shareRequest(idle.url)).status;
-    }
-    assert.equal(status, 404);
-    assert.equal((await agent.call("PUT", `/projects/${id}/voice/headset/${idle.id}`, {})).status, 404);
+    // An agent of its own whose talks go idle quickly: the file's agent keeps the usual wait, which
+    // a busy machine cannot pass between the steps of a talk.
+    const quick = await testAgent({ talkIdleMs: 400 });
+    try {
+      const id = await newProject(quick);
+      await share(id, quick);
+      const idle = (await quick.call("POST", `/projects/${id}/voice/headset`, { key: "k" })).body;
+      let status = 200;
+      while (status === 200) {
+        await new Promise((resolve) => setTimeout(resolve, 100));
+        status = (await shareRequest(idle.url)).status;
+      }
+      assert.equal(status, 404);
+      assert.equal((await quick.call("PUT", `/projects/${id}/voice/headset/${idle.id}`, {})).status, 404);
 
-    const open = (await agent.call("POST", `/projects/${id}/voice/headset`, { key: "k" })).body;
-    await agent.call("DELETE", `/projects/${id}/headset/lan`);
-    assert.equal((await agent.call("PUT", `/projects/${id}/voice/headset/${open.id}`, {})).status, 404);
+      const open = (await quick.call("POST", `/projects/${id}/voice/headset`, { key: "k" })).body;
+      await quick.call("DELETE", `/projects/${id}/headset/lan`);
+      assert.equal((await quick.call("PUT", `/projects/${id}/voice/headset/${open.id}`, {})).status, 404);
+    } finally {
+      await quick.close();
+    }
   });
 });
 
