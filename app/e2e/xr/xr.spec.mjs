@@ -142,6 +142,19 @@ describe("XR fixtures", () => {
             .map((child) => child.textContent);
         });
         assert.deepEqual(outside, []);
+        // The project header stays one row beside the preview.
+        const header = page.locator("header", { has: page.getByRole("link", { name: "Back to projects" }) });
+        const belowTheRow = await header.evaluate((row) => {
+          const middle = (element) => {
+            const box = element.getBoundingClientRect();
+            return box.top + box.height / 2;
+          };
+          const shown = [...row.children].filter((child) => child.getBoundingClientRect().width > 0);
+          return shown
+            .filter((child) => Math.abs(middle(child) - middle(shown[0])) > 8)
+            .map((child) => child.textContent);
+        });
+        assert.deepEqual(belowTheRow, []);
         await status(page).getByText("✓ scene matches").waitFor();
         await screenshot(page, "xr-toolbar-1280");
         await page.setViewportSize(viewport);

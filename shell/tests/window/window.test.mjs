@@ -196,6 +196,15 @@ await runWindowTest(
       await selectsRead("the project page");
     });
 
+    await check("the project header is one row at the window's default size", async () => {
+      // Whatever the install state says beside the menus.
+      const belowTheRow = await inPage(`const done = arguments[arguments.length - 1];
+        const middle = (element) => { const box = element.getBoundingClientRect(); return box.top + box.height / 2; };
+        const shown = [...document.querySelector("header").children].filter((child) => child.getBoundingClientRect().width > 0);
+        done(shown.filter((child) => Math.abs(middle(child) - middle(shown[0])) > 8).map((child) => child.textContent));`);
+      assert.deepEqual(belowTheRow, [], "the project header wraps onto a second row");
+    });
+
     await check("the marks run rows use are drawn in colour", async () => {
       // A missing glyph draws as a box in the text's own colour; the emoji font draws in colour.
       const coloured = await inPage(`const done = arguments[arguments.length - 1];
