@@ -142,6 +142,7 @@ export function startAdbServer(devices: AdbDevice[], events: AdbEvents, port = 0
       socket.write(okay());
       const apk = await reader.take(Number(install[1]));
       if (!apk) return void socket.end("Failure [INSTALL_FAILED_INVALID_APK]\n");
+      await device.installHeld;
       device.installed.push(apk.length);
       return void socket.end("Success\n");
     }

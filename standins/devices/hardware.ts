@@ -14,6 +14,8 @@ export interface AdbDevice {
   opened: string[];
   /** Apps installed on the device, by size in bytes. */
   installed: number[];
+  /** While set, an install waits for it before it answers: a test holds an install to see it run. */
+  installHeld?: Promise<void>;
 }
 
 export interface IPhone {

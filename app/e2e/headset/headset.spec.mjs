@@ -373,8 +373,14 @@ describe("phones and engines", () => {
           ]);
           // The Android phone: no team to choose.
           assert.equal(await page.getByRole("combobox", { name: "Team" }).count(), 0);
+          // The install is held until the page has shown the run at work: a busy machine's first
+          // read after the click could otherwise come after the whole run.
+          let letInstall;
+          pixel.installHeld = new Promise((resolve) => (letInstall = resolve));
           await page.getByRole("button", { name: "Run on my phone" }).click();
           await page.getByRole("button", { name: "Working…" }).waitFor();
+          letInstall();
+          pixel.installHeld = undefined;
           await page
             .getByText(/^Waiting for Pixel 8 to open the app\. If the phone asks/)
             .or(page.getByText("Running on Pixel 8."))
