@@ -66,12 +66,8 @@ describe("project records", () => {
     const local = await testAgent({ speed: 0.5 });
     try {
       // The created record names the first state, which a busy machine may pass before a read.
-      const created = await local.call("POST", "/projects", {
-        name: "Install States",
-        template: "webxr-basic",
-      });
-      const { id } = created.body;
-      const states: string[] = [created.body.install];
+      const { id, install } = await createProject(local, "Install States");
+      const states: string[] = [install];
       await waitFor(async () => {
         const { body } = await local.call("GET", `/projects/${id}`);
         if (states.at(-1) !== body.install) states.push(body.install);

@@ -5,6 +5,7 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { after, before } from "node:test";
 import { startAgent, type AgentOptions, type RunningAgent } from "../agent/index.ts";
+import type { Project } from "../agent/projects.ts";
 
 export const TOKEN = "a".repeat(64);
 
@@ -169,5 +170,5 @@ export async function waitFor<T>(probe: () => Promise<T | undefined>, timeoutMs 
 export async function createProject(agent: TestAgent, name = "Test Scene") {
   const answer = await agent.call("POST", "/projects", { name, template: "webxr-basic" });
   if (answer.status !== 200) throw new Error(`create answered ${answer.status}`);
-  return answer.body as { id: string };
+  return answer.body as Project;
 }

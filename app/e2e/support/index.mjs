@@ -10,6 +10,7 @@ export { useHostedWorld } from "./hostedWorld.mjs";
 export { screenshot, resultsDir } from "./artifacts.mjs";
 export { eventually } from "./eventually.mjs";
 export { previewPoint } from "./previewCamera.mjs";
+export { childrenOffTheFirstRow } from "./layout.mjs";
 export { decodeQr } from "./qr.mjs";
 export {
   buildHostedPage,

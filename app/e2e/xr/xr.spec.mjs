@@ -4,7 +4,13 @@ import assert from "node:assert/strict";
 import { readFile, writeFile } from "node:fs/promises";
 import { join } from "node:path";
 import { describe, it } from "node:test";
-import { openApp, previewPoint, screenshot, usePageAndAgent } from "../support/index.mjs";
+import {
+  childrenOffTheFirstRow,
+  openApp,
+  previewPoint,
+  screenshot,
+  usePageAndAgent,
+} from "../support/index.mjs";
 
 const timeout = 180_000;
 const viewport = { width: 1440, height: 900 };
@@ -144,17 +150,7 @@ describe("XR fixtures", () => {
         assert.deepEqual(outside, []);
         // The project header stays one row beside the preview.
         const header = page.locator("header", { has: page.getByRole("link", { name: "Back to projects" }) });
-        const belowTheRow = await header.evaluate((row) => {
-          const middle = (element) => {
-            const box = element.getBoundingClientRect();
-            return box.top + box.height / 2;
-          };
-          const shown = [...row.children].filter((child) => child.getBoundingClientRect().width > 0);
-          return shown
-            .filter((child) => Math.abs(middle(child) - middle(shown[0])) > 8)
-            .map((child) => child.textContent);
-        });
-        assert.deepEqual(belowTheRow, []);
+        assert.deepEqual(await header.evaluate(childrenOffTheFirstRow), []);
         await status(page).getByText("✓ scene matches").waitFor();
         await screenshot(page, "xr-toolbar-1280");
         await page.setViewportSize(viewport);

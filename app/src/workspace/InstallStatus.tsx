@@ -19,16 +19,16 @@ export function InstallStatus({
     onSuccess: () => client.invalidateQueries({ queryKey: projectKeys.project(projectId) }),
   });
   const failed = project?.install === "failed";
-  const shown = `${project?.template ?? ""}${installing ? " · installing packages…" : ""}`;
+  const installNote = installing ? " · installing packages…" : "";
   // Like the project's name, the template and install state are cut short in a narrow header rather
   // than pushing the view switcher onto a second row; a failure and its button are never cut.
   return (
     <span
       className={`font-mono text-xs text-neutral-500 ${failed ? "" : "max-w-fit min-w-16 flex-1 truncate"}`}
-      title={failed ? undefined : sanitizeText(shown) || undefined}
+      title={failed ? undefined : sanitizeText(`${project?.template ?? ""}${installNote}`) || undefined}
     >
       <OutsideName text={project?.template} />
-      {installing && " · installing packages…"}
+      {installNote}
       {failed && (
         <>
           {" · "}

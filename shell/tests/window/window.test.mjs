@@ -13,6 +13,7 @@ import { join } from "node:path";
 import { promisify } from "node:util";
 import assert from "node:assert/strict";
 
+import { childrenOffTheFirstRow } from "../../../app/e2e/support/layout.mjs";
 import {
   keepScreenshot,
   runWindowTest,
@@ -199,9 +200,7 @@ await runWindowTest(
     await check("the project header is one row at the window's default size", async () => {
       // Whatever the install state says beside the menus.
       const belowTheRow = await inPage(`const done = arguments[arguments.length - 1];
-        const middle = (element) => { const box = element.getBoundingClientRect(); return box.top + box.height / 2; };
-        const shown = [...document.querySelector("header").children].filter((child) => child.getBoundingClientRect().width > 0);
-        done(shown.filter((child) => Math.abs(middle(child) - middle(shown[0])) > 8).map((child) => child.textContent));`);
+        done((${childrenOffTheFirstRow})(document.querySelector("header")));`);
       assert.deepEqual(belowTheRow, [], "the project header wraps onto a second row");
     });
 
