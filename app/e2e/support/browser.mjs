@@ -2,6 +2,7 @@
 // storage, permissions and pages) in one browser that the suite's process shares, started on first
 // use; a launch with flags of its own (a fake microphone, trusted certificates, …) gets a browser of
 // its own with a fresh profile folder.
+import { readdirSync, readFileSync } from "node:fs";
 import { mkdtemp, rm } from "node:fs/promises";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
@@ -9,6 +10,36 @@ import { chromium } from "playwright-core";
 import { guardPages } from "./pageGuard.mjs";
 
 export const chromiumPath = process.env.QUILLMOOR_CHROMIUM ?? "/usr/bin/chromium";
+
+// Chromium takes only the last --disable-features it is given, so this one repeats Playwright's
+// own list (checked at launch: `featuresDropped`) and adds the address bar's popups, which
+// Chromium builds for every context's window otherwise: two renderers that doubled what a test's
+// page cost the processor.
+const playwrightDisabledFeatures = [
+  "AvoidUnnecessaryBeforeUnloadCheckSync",
+  "DestroyProfileOnBrowserClose",
+  "HttpsUpgrades",
+  "HttpsFirstBalancedModeAutoEnable",
+  "LensOverlay",
+  "MediaRouter",
+  "PaintHolding",
+  "SuppressFullscreenFromUnfocusedView",
+  "ThirdPartyStoragePartitioning",
+  "AvoidCorsURLLoaderRestartOnRedirect",
+  "TcpPortRandomizationWin",
+  "OptimizationHints",
+  "NetworkTimeServiceQuerying",
+  "AimEnabled",
+  "PreconnectToSearch",
+  "msForceBrowserSignIn",
+  "msEdgeUpdateLaunchServicesPreferredVersion",
+];
+const disabledFeatures = [
+  ...playwrightDisabledFeatures,
+  "WebUIOmniboxPopup",
+  "WebUIOmniboxAimPopup",
+  "WebUIOmniboxFullPopup",
+];
 
 export const chromiumFlags = [
   "--headless",
@@ -19,7 +50,35 @@ export const chromiumFlags = [
   "--disable-background-networking",
   "--disable-component-update",
   "--disable-sync",
+  `--disable-features=${disabledFeatures.join(",")}`,
 ];
+
+/** The features that an earlier --disable-features of `argv` names and its last one leaves out. */
+export function featuresDropped(argv) {
+  const lists = argv
+    .filter((arg) => arg.startsWith("--disable-features="))
+    .map((arg) => arg.slice("--disable-features=".length).split(","));
+  const last = new Set(lists.at(-1) ?? []);
+  return [...new Set(lists.slice(0, -1).flat())].filter((name) => !last.has(name));
+}
+
+/** The command line of the browser this process started (the one that Playwright talks to). */
+function browserCommandLine() {
+  for (const name of readdirSync("/proc")) {
+    try {
+      const argv = readFileSync(`/proc/${name}/cmdline`, "utf8").split("\0");
+      if (!argv.includes("--remote-debugging-pipe") || argv.some((arg) => arg.startsWith("--type="))) continue;
+      for (let pid = Number(name); pid > 1; ) {
+        const stat = readFileSync(`/proc/${pid}/stat`, "utf8");
+        pid = Number(stat.slice(stat.lastIndexOf(")") + 2).split(" ")[1]);
+        if (pid === process.pid) return argv;
+      }
+    } catch {
+      // gone meanwhile
+    }
+  }
+  return [];
+}
 
 /**
  * The welcome questions as answered, so they do not cover a page 20 seconds after it opens. Only
@@ -45,7 +104,16 @@ let shared;
 
 function sharedBrowser() {
   if (!shared) {
-    shared = chromium.launch({ executablePath: chromiumPath, headless: true, args: chromiumFlags });
+    shared = chromium
+      .launch({ executablePath: chromiumPath, headless: true, args: chromiumFlags })
+      .then((browser) => {
+        const dropped = featuresDropped(browserCommandLine());
+        if (dropped.length > 0) {
+          void browser.close();
+          throw new Error(`Playwright disables features that chromiumFlags leaves out: ${dropped.join(", ")}`);
+        }
+        return browser;
+      });
     shared.catch(() => (shared = undefined));
   }
   return shared;

@@ -4,18 +4,19 @@ import { readdirSync, readFileSync, readlinkSync } from "node:fs";
 
 import { sleep } from "./webdriver.mjs";
 
-/** Every readable process: its id, its parent's, the file it runs (a replaced one reads "… (deleted)"), its command line. */
+/** Every readable process: its id, its parent's, its state letter, the file it runs (a replaced one reads "… (deleted)"), its command line. */
 export function processes() {
   const found = [];
   for (const name of readdirSync("/proc")) {
     if (!/^\d+$/.test(name)) continue;
     try {
       const stat = readFileSync(`/proc/${name}/stat`, "utf8");
-      const ppid = Number(stat.slice(stat.lastIndexOf(")") + 2).split(" ")[1]);
+      const [state, ppid] = stat.slice(stat.lastIndexOf(")") + 2).split(" ");
       const cmdline = readFileSync(`/proc/${name}/cmdline`, "utf8");
       found.push({
         pid: Number(name),
-        ppid,
+        ppid: Number(ppid),
+        state,
         exe: readlinkSync(`/proc/${name}/exe`),
         cmdline,
       });
@@ -53,8 +54,19 @@ export const agentsOf = (pid) =>
 
 export const isRunning = (pid) => processes().some((p) => p.pid === pid);
 
-/** Asks `probe` every 100 ms until it answers something truthy, for at most `seconds`. */
-export async function until(what, probe, seconds = 60, describe = () => "") {
+/** The shells, their helpers and the agents as a table, for a wait that failed to say what ran. */
+export function shellsAndAgents() {
+  const rows = processes()
+    .filter((p) => /quillmoor/i.test(p.exe) || p.cmdline.includes("agent"))
+    .map((p) => `\n  ${p.pid} ${p.ppid} ${p.state} ${p.exe} ${p.cmdline.split("\0").join(" ").slice(0, 160)}`);
+  return `\n  pid ppid state exe command${rows.join("")}`;
+}
+
+/**
+ * Asks `probe` every 100 ms until it answers something truthy, for at most `seconds`; on time-out
+ * the error names what ran then.
+ */
+export async function until(what, probe, seconds = 60, describe = shellsAndAgents) {
   for (let left = seconds * 10; left > 0; left -= 1) {
     const value = probe();
     if (value) return value;

@@ -16,6 +16,7 @@ import { fileURLToPath } from "node:url";
 import {
   agentsOf,
   processes,
+  shellsAndAgents,
   shellsRunning,
   until as waitUntil,
 } from "./processes.mjs";
@@ -133,7 +134,7 @@ export async function prepareUpdate(executable) {
 
   const shells = () => shellsRunning(join(app, "Quillmoor"));
   const until = (what, probe, seconds = 60) =>
-    waitUntil(what, probe, seconds, () => `: ${JSON.stringify(shells())}`);
+    waitUntil(what, probe, seconds, () => `: ${JSON.stringify(shells())}${shellsAndAgents()}`);
 
   return {
     app,
