@@ -50,6 +50,8 @@ export interface AgentOptions {
   appleTool?: AppleTool;
   /** The developer tools this computer reports; tests may change the record while the agent runs. */
   toolchains?: ToolchainRecord;
+  /** While `headsetBuild` is set, a headset build waits for it before it writes the app: a test holds a build to see it run. */
+  holds?: { headsetBuild?: Promise<void> };
   /** The first frame of a project takes this long (the engine opens and compiles the project); default 4 s. */
   captureFirstDelayMs?: number;
   /** The code host that stands for GitHub; default QUILLMOOR_CODEHOST_URL, else one the agent starts. */

@@ -174,7 +174,7 @@ export async function createAgentService(
   headsetDeviceRoutes(router, ctx, headsets, options.hostedUrl);
   const phones = new PhoneRuns(headsets.adb, headsets.addresses, options.appleTool, delay);
   phoneRoutes(router, ctx, phones);
-  buildRoutes(router, ctx, new HeadsetBuilds(headsets.adb, delay));
+  buildRoutes(router, ctx, new HeadsetBuilds(headsets.adb, delay, options.holds));
   editorRoutes(router, ctx, toolchains);
   engineFrameRoutes(router, ctx, {
     toolchains,

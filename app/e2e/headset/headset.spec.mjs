@@ -329,6 +329,7 @@ describe("phones and engines", () => {
   let hardware;
   let phones;
   const toolchains = { unity: { cli: true, editors: [{ version: "6000.0.32f1" }] } };
+  const holds = {};
   const pixel = adbDevice("PIXEL0003", "Pixel 8", "phone");
   before(async () => {
     phones = await startDevices({
@@ -345,6 +346,7 @@ describe("phones and engines", () => {
       adbPort: phones.adbPort,
       appleTool: phones.appleTool,
       toolchains,
+      holds,
       captureFirstDelayMs: 1500,
     });
   });
@@ -448,10 +450,16 @@ describe("phones and engines", () => {
         );
         await screenshot(page, "headset-engine-frame");
 
+        // The build is held until the page has shown it: its second at this speed could pass
+        // before a busy machine's first read.
         const build = page.getByRole("button", { name: "Build for headset" });
+        let letBuild;
+        holds.headsetBuild = new Promise((resolve) => (letBuild = resolve));
         await build.click();
         await page.getByRole("button", { name: "Building…" }).waitFor();
         await page.getByText("Building the Android app…").waitFor();
+        letBuild();
+        holds.headsetBuild = undefined;
         // Installing is brief here; once idle the button is back and the app is on the headset.
         await eventually(() => build.isEnabled(), "the build's end");
         assert.equal(phones.devices[0].installed.length, 1, "installed on the headset");

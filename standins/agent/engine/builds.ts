@@ -45,6 +45,7 @@ export class HeadsetBuilds {
   constructor(
     private readonly adb: AdbTools,
     private readonly delay: (ms: number) => number,
+    private readonly holds: { headsetBuild?: Promise<void> } = {},
   ) {}
 
   status(projectId: string): BuildState {
@@ -66,6 +67,7 @@ export class HeadsetBuilds {
 
   private async run(projectId: string, projectDir: string, projectName: string, install: boolean) {
     await new Promise((resolve) => setTimeout(resolve, this.delay(2000)));
+    await this.holds.headsetBuild;
     const apk = await writeApk(projectDir, projectName);
     const app = { path: apk.path, size: apk.size };
     if (!install) return this.set(projectId, { state: "idle", message: `Saved ${apk.path}.`, app });
