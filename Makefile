@@ -24,9 +24,12 @@ TEST_ORDER = $(foreach s,$(LONG_SUITES),$(filter $(s),$(TEST_TARGETS))) $(filter
 deps:
 	@scripts/install-deps
 
-# One component at a time: each build takes every core already.
+# The components build side by side, a component for every two cores (at most four), each with
+# every core: one component's build leaves cores idle while it configures, links or copies. The
+# targets name what they wait for (the page, the modules it imports; the shell, the page).
+BUILD_JOBS := $(shell n=$$(( $$(nproc) / 2 )); [ $$n -lt 1 ] && n=1; [ $$n -gt 4 ] && n=4; echo $$n)
 build: deps
-	@for t in $(BUILD_TARGETS); do $(MAKE) --no-print-directory $$t || exit 1; done
+	@$(MAKE) --no-print-directory -j$(BUILD_JOBS) --output-sync=target $(BUILD_TARGETS)
 
 # Lint is a suite of the run: it fails the run like any test.
 test:
