@@ -159,7 +159,11 @@ async function newestFilm(id, before) {
 async function exportSaved(page, id) {
   const before = await savedFilms(id);
   const panel = await exportFilm(page);
-  await panel.getByRole("link", { name: /^Download video/ }).waitFor({ timeout: 1000 });
+  // Without the link the export ended in an alert: its text says why.
+  await panel
+    .getByRole("link", { name: /^Download video/ })
+    .waitFor({ timeout: 1000 })
+    .catch(async () => assert.fail(`the export failed: ${await panel.getByRole("alert").first().innerText()}`));
   return newestFilm(id, before);
 }
 
