@@ -54,7 +54,7 @@ export const chromiumFlags = [
 ];
 
 /** The features that an earlier --disable-features of `argv` names and its last one leaves out. */
-export function featuresDropped(argv) {
+function featuresDropped(argv) {
   const lists = argv
     .filter((arg) => arg.startsWith("--disable-features="))
     .map((arg) => arg.slice("--disable-features=".length).split(","));
