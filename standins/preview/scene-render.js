@@ -38,6 +38,7 @@ const floorTexture = (() => {
   return texture;
 })();
 let panorama = null;
+const keptBufferPixels = 4096 * 2048;
 
 // The camera the preview looks through when no film camera is given; the motion editor's view
 // moves it.
@@ -61,8 +62,16 @@ function rendererFor(width, height) {
       panorama = null;
     });
   }
+  // Sizing the drawing buffer costs more than a frame in software GL, and the live view and a film
+  // alternate between their sizes: the buffer only grows, and each picture is drawn in its lower
+  // left corner. Past a few megapixels it takes each picture's size instead.
   const size = renderer.getSize(new THREE.Vector2());
-  if (size.x !== width || size.y !== height) renderer.setSize(width, height, false);
+  const fits = size.x >= width && size.y >= height;
+  if (!fits || size.x * size.y > keptBufferPixels) {
+    const grown = [Math.max(size.x, width), Math.max(size.y, height)];
+    const [w, h] = grown[0] * grown[1] <= keptBufferPixels ? grown : [width, height];
+    if (w !== size.x || h !== size.y) renderer.setSize(w, h, false);
+  }
   return renderer;
 }
 
@@ -224,6 +233,7 @@ export function drawScene(
     gl.setViewport(0, 0, width, height);
     gl.render(scene, perspective(camera, width / height));
   }
-  context.drawImage(gl.domElement, 0, 0, width, height);
+  const buffer = gl.domElement;
+  context.drawImage(buffer, 0, buffer.height - height, width, height, 0, 0, width, height);
   return true;
 }
