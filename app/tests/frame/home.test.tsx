@@ -1,5 +1,5 @@
 import { QueryClient, QueryClientProvider } from "@tanstack/react-query";
-import { cleanup, render, screen } from "@testing-library/react";
+import { act, cleanup, render, screen } from "@testing-library/react";
 import type { ReactNode } from "react";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import type { Project } from "../../src/agent";
@@ -23,6 +23,7 @@ const { projectDetails, ProjectList } = await import("../../src/frame/home/Proje
 const { HomeScreen } = await import("../../src/frame/home/HomeScreen");
 const { readProject } = await import("../../src/agent/projects");
 const { TeamProjects } = await import("../../src/frame/home/TeamProjects");
+const { cloudKeys } = await import("../../src/agent/cloud");
 
 const base: Project = { id: "room", name: "Room", template: "react-xr-developer", install: "done" };
 
@@ -85,8 +86,8 @@ describe("project rows", () => {
   });
 });
 
-function withQueries(children: ReactNode) {
-  return <QueryClientProvider client={new QueryClient()}>{children}</QueryClientProvider>;
+function withQueries(children: ReactNode, client = new QueryClient()) {
+  return <QueryClientProvider client={client}>{children}</QueryClientProvider>;
 }
 
 describe("team projects", () => {
@@ -109,8 +110,11 @@ describe("team projects", () => {
 
   it("hides the section when every team project is open here", async () => {
     team.projects = [{ ref: "t2", name: "Already here", state: "running", open: true }];
-    const view = render(withQueries(<TeamProjects teamName="Makers" />));
-    await new Promise((resolve) => setTimeout(resolve, 20));
+    const client = new QueryClient();
+    const view = render(withQueries(<TeamProjects teamName="Makers" />, client));
+    await vi.waitFor(() => expect(client.getQueryState(cloudKeys.teamProjects)?.status).toBe("success"));
+    // The answer reaches the section at the next turn of the query cache's notifications.
+    await act(() => new Promise((resolve) => setTimeout(resolve, 0)));
     expect(view.container.innerHTML).toBe("");
   });
 });

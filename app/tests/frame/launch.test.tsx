@@ -1,5 +1,5 @@
 import { QueryClient, QueryClientProvider } from "@tanstack/react-query";
-import { act, cleanup, render, screen } from "@testing-library/react";
+import { cleanup, render, screen } from "@testing-library/react";
 import { MotionGlobalConfig } from "motion";
 import { afterAll, afterEach, beforeAll, describe, expect, it, vi } from "vitest";
 import { AnimatedLogo } from "../../src/frame/launch/AnimatedLogo";
@@ -27,8 +27,6 @@ beforeAll(() => {
 afterAll(() => {
   MotionGlobalConfig.skipAnimations = false;
 });
-
-const settle = () => act(async () => new Promise((resolve) => setTimeout(resolve, 50)));
 
 afterEach(cleanup);
 
@@ -70,7 +68,7 @@ describe("LaunchScreen", () => {
       </QueryClientProvider>
     );
     const view = render(gate());
-    await settle();
+    await vi.waitFor(() => expect(client.isFetching({ queryKey: ["health"] })).toBe(1), { timeout: 10_000 });
     expect(screen.getByText("Starting the agent…")).toBeTruthy();
     health.answer({ ok: true });
     await vi.waitFor(() => expect(screen.queryByText("Starting the agent…")).toBeNull(), { timeout: 5000 });

@@ -470,8 +470,7 @@ describe("long runs", () => {
     for (let seq = 0; seq < 500; seq++) t.streams[0].emit(env("r1", seq, { type: "text_delta" }));
     expect(t.controller.getSnapshot().events).toHaveLength(500);
     expect(notified).toBe(0);
-    await new Promise((resolve) => setTimeout(resolve, 50));
-    expect(notified).toBe(1);
+    await vi.waitFor(() => expect(notified).toBe(1), { timeout: 10_000 });
     t.streams[0].emit(state("r1", 500, "completed"));
     expect(notified).toBe(2);
     expect(t.controller.getSnapshot().events).toHaveLength(501);
