@@ -148,13 +148,18 @@ export async function startPreviewServer(projectDir: string): Promise<PreviewSer
       }
       if (url.pathname === "/__quillmoor/ui.json") return sendJson(res, 200, await readUi(projectDir));
       if (url.pathname === "/__quillmoor/version") {
-        // `?after=<version>` answers once the version is another one (or after 20 s).
+        // `?after=<version>` answers once the version is another one (or after 20 s). Held past the
+        // first look, the request gets its headers: the asker knows a change from then on is answered.
         const after = url.searchParams.get("after");
-        const version =
-          after === null
-            ? await sceneVersion(projectDir)
-            : await nextSceneVersion(projectDir, after, { waitMs: 20_000, cancelled: () => res.destroyed });
-        return send(res, "text/plain", version);
+        if (after === null) return send(res, "text/plain", await sceneVersion(projectDir));
+        const version = await nextSceneVersion(projectDir, after, {
+          waitMs: 20_000,
+          cancelled: () => res.destroyed,
+          held: () =>
+            res.writeHead(200, { "content-type": "text/plain", "cache-control": "no-store" }).flushHeaders(),
+        });
+        if (!res.headersSent) return send(res, "text/plain", version);
+        return void res.end(version);
       }
       if (url.pathname === "/__quillmoor/ui-design.js") return send(res, TYPES[".js"], await UI_SCRIPT);
       if (url.pathname === "/__quillmoor/motion-render.js")

@@ -31,6 +31,13 @@ export async function sceneVersion(projectDir: string): Promise<string> {
 
 const changeCheckMs = 25;
 
+export interface VersionWait {
+  waitMs: number;
+  cancelled: () => boolean;
+  /** Called once the first look has not answered: the asker is held from then on. */
+  held?: () => void;
+}
+
 /**
  * The version once it differs from `after` and has held for one look, as a development server
  * pushes a change once the write is done (a file being written reads empty or half-written):
@@ -39,23 +46,20 @@ const changeCheckMs = 25;
 export async function nextVersion(
   read: () => Promise<string>,
   after: string,
-  { waitMs, cancelled }: { waitMs: number; cancelled: () => boolean },
+  { waitMs, cancelled, held }: VersionWait,
 ): Promise<string> {
   const until = Date.now() + waitMs;
   let seen = after;
-  for (;;) {
+  for (let look = 1; ; look++) {
     const version = await read();
     const settled = version !== after && version === seen;
     if (settled || Date.now() >= until || cancelled()) return version;
+    if (look === 1) held?.();
     seen = version;
     await new Promise((resolve) => setTimeout(resolve, changeCheckMs));
   }
 }
 
-export function nextSceneVersion(
-  projectDir: string,
-  after: string,
-  options: { waitMs: number; cancelled: () => boolean },
-) {
+export function nextSceneVersion(projectDir: string, after: string, options: VersionWait) {
   return nextVersion(() => sceneVersion(projectDir), after, options);
 }

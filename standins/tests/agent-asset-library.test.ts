@@ -9,7 +9,7 @@ import validator from "gltf-validator";
 import type { AssetLibrarySettings } from "../agent/asset-library/library.ts";
 import { fileIsValid } from "../agent/asset-library/file-check.ts";
 import { usdzOf } from "../agent/asset-library/variant-files.ts";
-import { agentForFile, createProject, TOKEN } from "./helpers.ts";
+import { agentForFile, createProject, TOKEN, waitFor } from "./helpers.ts";
 
 const settings: AssetLibrarySettings = { failures: {}, damaged: [] };
 const agent = agentForFile({ assetLibrary: settings });
@@ -152,6 +152,10 @@ describe("importing", () => {
   test("a download cancelled by the page leaves nothing behind", async () => {
     const { id } = await createProject(agent, "Cancelled");
     settings.delayMs = 300;
+    const stages: string[] = [];
+    settings.onImport = (stage) => stages.push(stage);
+    const reached = (stage: string) =>
+      waitFor(async () => (stages.includes(stage) ? true : undefined), 60_000);
     try {
       const controller = new AbortController();
       const running = fetch(`${agent.url}/projects/${id}/asset-library`, {
@@ -166,12 +170,15 @@ describe("importing", () => {
         }),
         signal: controller.signal,
       });
-      setTimeout(() => controller.abort(), 50);
+      // Cancelled while the import waits out its delay.
+      await reached("waiting");
+      controller.abort();
       await assert.rejects(running);
-      // Longer than the delay: the import would have landed by now had it gone on.
-      await new Promise((resolve) => setTimeout(resolve, 600));
+      // The import is over: had it gone on, its file would be in place by now.
+      await reached("ended");
     } finally {
       settings.delayMs = 0;
+      delete settings.onImport;
     }
     assert.deepEqual(await libraryFiles(id), []);
   });

@@ -48,11 +48,13 @@ async function newProject(template: string, name = "Engine Test") {
   return answer.body.id as string;
 }
 
-/** Polls a state until `done` says so. */
+/** Polls a state until `done` says so, for a minute at most. */
 async function until<T>(read: () => Promise<T>, done: (value: T) => boolean): Promise<T> {
+  const deadline = Date.now() + 60_000;
   for (;;) {
     const value = await read();
     if (done(value)) return value;
+    if (Date.now() > deadline) throw new Error("state not reached in time");
     await new Promise((resolve) => setTimeout(resolve, 50));
   }
 }

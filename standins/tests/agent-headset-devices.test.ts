@@ -7,7 +7,7 @@ import { isShareableAddress, shareAddresses } from "../agent/share/addresses.ts"
 import { parseDeviceList } from "../agent/headset/adb.ts";
 import { startedAddress } from "../devices/adb-server.ts";
 import { adbDevice, startDevices, type RunningDevices } from "../devices/index.ts";
-import { removeTempDirs, TOKEN, testAgent, type TestAgent } from "./helpers.ts";
+import { removeTempDirs, TOKEN, testAgent, waitFor, type TestAgent } from "./helpers.ts";
 import { presentedCertificate, shareRequest } from "./share-client.ts";
 
 let devices: RunningDevices;
@@ -198,11 +198,10 @@ describe("talking in the headset", () => {
       const id = await newProject(quick);
       await share(id, quick);
       const idle = (await quick.call("POST", `/projects/${id}/voice/headset`, { key: "k" })).body;
-      let status = 200;
-      while (status === 200) {
-        await new Promise((resolve) => setTimeout(resolve, 100));
-        status = (await shareRequest(idle.url)).status;
-      }
+      const status = await waitFor(async () => {
+        const answer = (await shareRequest(idle.url)).status;
+        return answer === 200 ? undefined : answer;
+      }, 60_000);
       assert.equal(status, 404);
       assert.equal((await quick.call("PUT", `/projects/${id}/voice/headset/${idle.id}`, {})).status, 404);
 

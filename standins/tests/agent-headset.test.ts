@@ -101,11 +101,13 @@ describe("headset editing sessions", () => {
     });
   });
 
-  test("an expired session refuses pushes, the page and new commands", async () => {
+  test("an expired session refuses pushes, the page and new commands", async (t) => {
     await withSession(async (s) => {
       await s.agent.call("POST", "/control/headset", { lifetimeMs: 50 });
+      // The agent runs in this process: its clock is moved past the lifetime rather than waited for.
+      t.mock.timers.enable({ apis: ["Date"], now: Date.now() });
       const short = await s.agent.call("POST", `/projects/${s.project}/authoring/headset`, { path: "t" });
-      await new Promise((resolve) => setTimeout(resolve, 80));
+      t.mock.timers.tick(80);
       const expired = { ...s, id: short.body.id, url: short.body.url };
       assert.equal((await push(expired)).status, 404);
       assert.equal((await queue(expired, { action: "save" })).status, 404);

@@ -169,16 +169,33 @@ describe("the default script", () => {
   });
 
   test("the stream of a finished run stays open until the client leaves", async () => {
-    const last = messages.at(-1)!.data.seq;
-    const res = await fetch(`${agent.url}/runs/${runId}/events?since=${last}&token=${TOKEN}`, {
-      signal: AbortSignal.timeout(1500),
+    // A run of its own, ended by a cancel: feedback on the shared run would shift the tests after this.
+    const { id } = await createProject(agent, "Open stream");
+    const finished = await startRun(id, "Ends at once");
+    assert.equal((await agent.call("POST", `/runs/${finished}/cancel`)).status, 204);
+    const last = (await agent.call("GET", `/runs/${finished}`)).body.events.at(-1).seq;
+    const leave = new AbortController();
+    const res = await fetch(`${agent.url}/runs/${finished}/events?since=${last}&token=${TOKEN}`, {
+      signal: leave.signal,
     });
     assert.equal(res.status, 200);
     assert.match(res.headers.get("content-type") ?? "", /^text\/event-stream/);
     const reader = res.body!.getReader();
     const first = new TextDecoder().decode((await reader.read()).value);
     assert.match(first, /^:/, "only a comment");
-    await assert.rejects(reader.read(), /abort|timeout/i, "not closed by the agent");
+    // An event added after the end still arrives: the agent has not closed the stream.
+    const rated = await agent.call("POST", `/runs/${finished}/feedback`, { targetSeq: last, rating: "up" });
+    let later = "";
+    while (!/(^|\n\n)event: [^]*\n\n/.test(later)) {
+      const chunk = await reader.read();
+      assert.equal(chunk.done, false, "not closed by the agent");
+      later += new TextDecoder().decode(chunk.value);
+    }
+    const block = later.split("\n\n").find((text) => text.startsWith("event: "))!;
+    assert.match(block, /^event: feedback\n/);
+    assert.equal(JSON.parse(block.split("\n")[1].slice(6)).seq, rated.body.event.seq);
+    leave.abort();
+    await assert.rejects(reader.read(), /abort/i, "closed by the client");
   });
 
   test("run record, telemetry, smoke image and feedback", async () => {
@@ -314,7 +331,6 @@ describe("approvals", () => {
     const { id } = await createProject(agent, "Approvals");
     const runId = await startRun(id, "Needs approval");
     const asked = (await waitForEvent(runId, "approval_required")).event;
-    await new Promise((resolve) => setTimeout(resolve, 150));
     const { events } = (await agent.call("GET", `/runs/${runId}`)).body;
     assert.equal(events.at(-1).event.type, "approval_required", "nothing happens while the approval waits");
     assert.equal(await runState(runId), "running");
@@ -343,6 +359,13 @@ describe("approvals", () => {
     const all = (await agent.call("GET", `/runs/${runId}`)).body.events.map(
       (envelope: { event: Record<string, unknown> }) => envelope.event,
     );
+    // The events are numbered in order: the answer's event comes right after the ask.
+    const askedAt = all.findIndex((event: Record<string, unknown>) => event.type === "approval_required");
+    assert.deepEqual(
+      all[askedAt + 1],
+      { type: "approval_resolved", toolCallId: asked.toolCallId, approved: false },
+      "nothing happens between the ask and the answer",
+    );
     assert.ok(
       all.some(
         (event: Record<string, unknown>) => event.type === "guardrail" && event.kind === "permission_denied",
@@ -356,18 +379,26 @@ describe("approvals", () => {
     const { id } = await createProject(agent, "Hanging");
     const runId = await startRun(id, "Install a tool [hang-approval]");
     const asked = (await waitForEvent(runId, "approval_required")).event;
-    const timedOut = fetch(`${agent.url}/runs/${runId}/approve`, {
+    const heldAnswers = (count: number) =>
+      waitFor(async () =>
+        (await agent.call("GET", `/control/runs/${runId}`)).body.heldAnswers === count ? true : undefined,
+      );
+    const leave = new AbortController();
+    const dropped = fetch(`${agent.url}/runs/${runId}/approve`, {
       method: "POST",
       headers: { authorization: `Bearer ${TOKEN}`, "content-type": "application/json" },
       body: JSON.stringify({ toolCallId: asked.toolCallId, approved: true }),
-      signal: AbortSignal.timeout(200),
+      signal: leave.signal,
     });
-    await assert.rejects(timedOut, /timeout|abort/i);
+    await heldAnswers(1);
+    leave.abort();
+    await assert.rejects(dropped, /abort/i);
+    await heldAnswers(0);
     const held = agent.call("POST", `/runs/${runId}/approve`, {
       toolCallId: asked.toolCallId,
       approved: true,
     });
-    await new Promise((resolve) => setTimeout(resolve, 100));
+    await heldAnswers(1);
     assert.equal((await agent.call("POST", `/runs/${runId}/cancel`)).status, 204);
     const released = await held;
     assert.equal(released.status, 409);

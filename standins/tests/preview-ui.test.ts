@@ -89,11 +89,11 @@ describe("the kit's layout", () => {
     assert.match(page, /__quillmoor\/ui-design\.js/);
     assert.match(await (await fetch(`${url}__quillmoor/ui-design.js`)).text(), /ui-selection/);
     const before = await (await fetch(`${url}__quillmoor/version`)).text();
-    // Asked for the version after the current one, the server answers once the file changes.
-    const next = fetch(`${url}__quillmoor/version?after=${before}`).then((answer) => answer.text());
-    await new Promise((resolve) => setTimeout(resolve, 100));
+    // Asked for the version after the current one, the server answers once the file changes: the
+    // headers come once it has looked and holds the request, the version once the file is written.
+    const held = await fetch(`${url}__quillmoor/version?after=${before}`);
     await writeFile(join(dir, "App.jsx"), SCENE.replace("Volume", "Loudness"));
-    const changed = await next;
+    const changed = await held.text();
     assert.notEqual(changed, before);
     assert.equal(await (await fetch(`${url}__quillmoor/version`)).text(), changed);
     // Asked after an older version, it answers at once.

@@ -21,6 +21,8 @@ export interface AssetLibrarySettings {
   failures?: Partial<Record<LibraryCall, string>>;
   /** Asset ids whose downloads arrive damaged. */
   damaged?: string[];
+  /** Told as an import starts its delay and once it is over, however it ended. */
+  onImport?: (stage: "waiting" | "ended") => void;
 }
 
 export const IMPORT_FOLDER = "assets/library";
@@ -173,11 +175,16 @@ export class AssetLibrary {
     const variant = this.variant(asset, path);
     if (!variant.importable)
       throw badRequest(variant.reason ?? asset.reason ?? "This file cannot be imported.");
-    await this.begin("import", signal);
-    const bytes = await this.download(asset, variant);
-    await checkVariantFile(variant.format, variant.path, bytes);
-    if (signal?.aborted) throw abortError();
-    return this.place(root, basename(variant.path), bytes, signal);
+    this.settings.onImport?.("waiting");
+    try {
+      await this.begin("import", signal);
+      const bytes = await this.download(asset, variant);
+      await checkVariantFile(variant.format, variant.path, bytes);
+      if (signal?.aborted) throw abortError();
+      return await this.place(root, basename(variant.path), bytes, signal);
+    } finally {
+      this.settings.onImport?.("ended");
+    }
   }
 
   /** Writes beside the target and links it in, so a reader never sees half a file and an

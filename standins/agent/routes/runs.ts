@@ -87,6 +87,11 @@ export function runRoutes(router: Router, ctx: AgentContext): void {
     return outcome === "held" ? handled : undefined;
   });
 
+  // For suites: the approval answers a run holds unanswered.
+  router.get("/control/runs/:run", ({ params }) => ({
+    heldAnswers: runService.heldAnswerCount(params.run),
+  }));
+
   router.post("/runs/:run/steer", async ({ params, json }) => {
     const words = text((await json()).text, "text").trim();
     if (!words) throw badRequest("text is required");

@@ -118,6 +118,11 @@ export class RunService {
     return "answered";
   }
 
+  /** How many approval answers a `hang-approval` run is holding. */
+  heldAnswerCount(runId: string): number {
+    return this.heldAnswers.get(runId)?.size ?? 0;
+  }
+
   steer(runId: string, text: string): void {
     const run = this.settings.runs.get(runId);
     if (isTerminal(run.record.state)) throw conflict("run is not running");
