@@ -108,8 +108,13 @@ try {
     async () => {
       const second = await run(resolve(executable), []);
       assert.equal(second.code, 0);
-      await sleep(300);
-      assert.deepEqual(await linksHeard(), []);
+      // The running window took the launch before the second process ended, and its events reach
+      // the page in order with its answers: once a call made now is answered, an event from that
+      // launch would have been heard.
+      const heard = await inPage(`const done = arguments[arguments.length - 1];
+        window.__QUILLMOOR__.invoke("plugin:app|version").then(
+          () => done(window.__linksHeard), (e) => done("failed: " + e));`);
+      assert.deepEqual(heard, []);
     },
   );
 

@@ -8,6 +8,8 @@ import assert from "node:assert/strict";
 
 import {
   checks,
+  gateGone,
+  painted,
   privateHome,
   sessionBus,
   startWindowSession,
@@ -38,7 +40,8 @@ const report = checks();
 const { check } = report;
 let shellWindow;
 
-// Saves `text` as `name` the way the page does (a download link on an object URL).
+// Saves `text` as `name` the way the page does (a download link on an object URL, released 2 s
+// later); the file's arrival is what the checks wait for.
 const save = (name, text) =>
   shellWindow.inPage(
     `const done = arguments[arguments.length - 1];
@@ -49,7 +52,8 @@ const save = (name, text) =>
     document.body.append(link);
     link.click();
     link.remove();
-    setTimeout(() => { URL.revokeObjectURL(url); done(true); }, 2000);`,
+    setTimeout(() => URL.revokeObjectURL(url), 2000);
+    done(true);`,
     name,
     text,
   );
@@ -83,6 +87,7 @@ try {
     assert.equal(existsSync(join(home, "escape.txt")), false);
   });
 
+  await painted(shellWindow, gateGone, "the page past its launch gate");
   writeFileSync(
     join(artifacts, "window-download.png"),
     Buffer.from(await shellWindow.call("GET", "/screenshot"), "base64"),

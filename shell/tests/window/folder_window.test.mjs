@@ -15,12 +15,17 @@ import {
 import { join, resolve } from "node:path";
 import { promisify } from "node:util";
 
-import { agentsOf, isRunning, shellsRunning, until } from "./processes.mjs";
+import {
+  agentsOf,
+  endShells,
+  isRunning,
+  shellsRunning,
+  until,
+} from "./processes.mjs";
 import {
   agentCall,
   welcomeAnswered,
   runWindowTest,
-  sleep,
   startWindowSession,
   waitInPage as waitFor,
   keepScreenshot,
@@ -33,17 +38,28 @@ await runWindowTest(
   { seconds: 420 },
   async ({ executable, artifacts, home, env, check, onTeardown }) => {
     const xdotool = (...args) => run("xdotool", args, { env });
+    const grab = async (window, format) =>
+      (
+        await run("import", ["-window", window, "-depth", "8", format], {
+          env,
+          encoding: "buffer",
+          maxBuffer: 64 << 20,
+        })
+      ).stdout;
     const screen = async (name) =>
-      writeFileSync(
-        join(artifacts, name),
-        (
-          await run("import", ["-window", "root", "png:-"], {
-            env,
-            encoding: "buffer",
-            maxBuffer: 64 << 20,
-          })
-        ).stdout,
-      );
+      writeFileSync(join(artifacts, name), await grab("root", "png:-"));
+    // The picture of `window` once it has drawn something other than `before` and then held still
+    // across two grabs in a row (up to 60 s).
+    const settled = async (window, what, before = null) => {
+      let last = null;
+      for (const end = Date.now() + 60_000; Date.now() < end;) {
+        const now = await grab(window, "rgb:-");
+        if (last && now.equals(last) && !(before && now.equals(before)))
+          return now;
+        last = now;
+      }
+      throw new Error(`timed out waiting for ${what}`);
+    };
     // An empty folder: moving takes only a new or empty one.
     const chosen = join(home, "Chosen Projects");
     mkdirSync(chosen);
@@ -58,8 +74,7 @@ await runWindowTest(
     onTeardown(async () => {
       await session.close();
       // The relaunched instance has no driver: it is ended here, and its agent with it.
-      for (const shell of shells()) process.kill(shell.pid, "SIGTERM");
-      await sleep(1000);
+      await endShells(shells());
     });
     const { inPage } = session;
     const waitInPage = (expression, what) =>
@@ -87,11 +102,15 @@ await runWindowTest(
       );
       const picker = stdout.trim().split("\n").at(-1);
       await xdotool("windowfocus", "--sync", picker);
-      await sleep(500);
+      const drawn = await settled(picker, "the picker drawn");
       await xdotool("key", "--clearmodifiers", "ctrl+l");
-      await sleep(300);
+      // Ctrl+L shows the location field and gives it the focus in one step.
+      await settled(picker, "the picker's location field", drawn);
       await xdotool("type", "--delay", "20", path);
-      if (shot) await screen(shot);
+      if (shot) {
+        await settled(picker, "the typed path in the picker");
+        await screen(shot);
+      }
       await xdotool("key", "Return");
       await waitInPage(
         `[...document.querySelectorAll("code")].some((code) => code.textContent === ${JSON.stringify(path)})`,
@@ -238,14 +257,22 @@ await runWindowTest(
           "and no longer in the old one",
         );
         // The relaunched page asks its agent for the projects once it has drawn the home screen; only a
-        // page sends the preflight before its authorized request.
+        // page sends the preflight before its authorized request. The window is kept once the page's
+        // request has come (the second GET of the list: the first is the test's own) and the screen
+        // holds still.
         const readyAt = log().lastIndexOf("ready on 127.0.0.1:" + port);
         await until(
           "the relaunched page's requests",
-          () => log().slice(readyAt).includes("OPTIONS /projects"),
+          () => {
+            const since = log().slice(readyAt);
+            return (
+              since.includes("OPTIONS /projects") &&
+              (since.match(/ GET \/projects$/gm) ?? []).length >= 2
+            );
+          },
           90,
         );
-        await sleep(1500);
+        await settled("root", "the relaunched window at rest");
         await screen("window-folder-relaunched.png");
       },
     );

@@ -74,3 +74,26 @@ export async function until(what, probe, seconds = 60, describe = shellsAndAgent
   }
   throw new Error(`timed out waiting for ${what}${describe()}`);
 }
+
+/**
+ * Ends the shells `found` (SIGTERM) and waits, at most `seconds`, until they and every process
+ * below them (their agents, the web view's helpers) are gone; on time-out it says what still runs
+ * and goes on.
+ */
+export async function endShells(found, seconds = 30) {
+  const pids = found.flatMap((shell) => [shell.pid, ...descendantsOf(shell.pid).map((p) => p.pid)]);
+  for (const shell of found) {
+    try {
+      process.kill(shell.pid, "SIGTERM");
+    } catch {
+      // already gone
+    }
+  }
+  const ended = () => {
+    const running = new Set(processes().map((p) => p.pid));
+    return pids.every((pid) => !running.has(pid));
+  };
+  await until("the shells and the processes below them to end", ended, seconds).catch((error) =>
+    console.log(`# ${error.message.split("\n").join("\n# ")}`),
+  );
+}

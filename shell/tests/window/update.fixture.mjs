@@ -15,12 +15,13 @@ import { fileURLToPath } from "node:url";
 
 import {
   agentsOf,
+  endShells,
   processes,
   shellsAndAgents,
   shellsRunning,
   until as waitUntil,
 } from "./processes.mjs";
-import { privateHome, sessionBus, sleep, stopDrivers } from "./webdriver.mjs";
+import { privateHome, sessionBus, stopDrivers } from "./webdriver.mjs";
 
 const repo = resolve(dirname(fileURLToPath(import.meta.url)), "../../..");
 
@@ -148,14 +149,7 @@ export async function prepareUpdate(executable) {
     // Ends the shells still running from the folder (the relaunched one has no driver), then
     // the drivers, the host and the folders.
     async cleanup() {
-      for (const shell of shells()) {
-        try {
-          process.kill(shell.pid, "SIGTERM");
-        } catch {
-          // already gone
-        }
-      }
-      await sleep(1000);
+      await endShells(shells());
       stopDrivers();
       host.kill("SIGTERM");
       bus.stop();

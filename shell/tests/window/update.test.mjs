@@ -12,7 +12,7 @@ import assert from "node:assert/strict";
 import { prepareUpdate } from "./update.fixture.mjs";
 import {
   checks,
-  sleep,
+  painted,
   startWindowSession,
   stopDrivers,
 } from "./webdriver.mjs";
@@ -66,8 +66,16 @@ try {
       };
       find(300);`);
     assert.match(clicked, /Quillmoor 0\.21\.5 is ready\./);
-    // The relaunched instance has no driver, so the banner is the screenshot kept.
-    await sleep(500);
+    // The relaunched instance has no driver, so the banner is the screenshot kept: once it has
+    // slid in (its rise is driven from script, not an animation the page lists).
+    await painted(
+      session,
+      `(() => {
+        const style = getComputedStyle(document.querySelector('[aria-label="Application update"]'));
+        return style.opacity === "1" && ["none", "matrix(1, 0, 0, 1, 0, 0)"].includes(style.transform);
+      })()`,
+      "the banner at rest",
+    );
     writeFileSync(
       join(artifacts, "window-update.png"),
       Buffer.from(await session.call("GET", "/screenshot"), "base64"),

@@ -149,9 +149,12 @@ try {
         for (let i = 0; i < 600 && !lit(); i++) await new Promise((r) => setTimeout(r, 100));
         const environment = window.usdViewer.scene.environment;
         const room = !lit() ? "none" : environment.isCompressedCubeTexture ? "worker" : "page";
-        await new Promise((r) => setTimeout(r, 500));
         // The frame's pixels in the checker's two colours: a black or missing texture has neither.
+        // The textures are on the scene once "complete" has settled, and toBlob draws its own frame
+        // (then the canvas's again, at its size): nothing is left to wait for.
         const shot = await createImageBitmap(await window.usdViewer.toBlob({ width: 400 }));
+        // The frame toBlob drew last on the canvas is on screen for the screenshot below.
+        await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
         const canvas = document.createElement("canvas");
         canvas.width = shot.width;
         canvas.height = shot.height;

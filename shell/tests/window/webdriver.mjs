@@ -227,6 +227,25 @@ export async function waitInPage({ inPage }, condition, what, ms = 90_000) {
   throw new Error(`timed out waiting for ${what}`);
 }
 
+/** An expression true once the page is past its launch gate and the gate has faded out. */
+export const gateGone = `document.getElementById("root")?.childElementCount > 0 &&
+  !document.body.textContent.includes("Starting the agent…") && !document.querySelector("[data-gate]")`;
+
+/**
+ * Waits until `condition` holds in the page and no animation that ends is still running, then for
+ * two animation frames: a screenshot taken next shows that picture painted.
+ */
+export async function painted(session, condition = "true", what = "the page at rest") {
+  await waitInPage(
+    session,
+    `(${condition}) && document.getAnimations().every((animation) =>
+      animation.playState !== "running" || animation.effect?.getComputedTiming().endTime === Infinity)`,
+    what,
+  );
+  await session.inPage(`const done = arguments[arguments.length - 1];
+    requestAnimationFrame(() => requestAnimationFrame(() => done()));`);
+}
+
 /**
  * One window test file: reads `<quillmoor executable> <artifacts folder>` from the command line,
  * gives the body a private home with its own session bus, gives up after `seconds`, runs the

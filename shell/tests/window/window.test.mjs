@@ -15,7 +15,9 @@ import assert from "node:assert/strict";
 
 import { childrenOffTheFirstRow } from "../../../app/e2e/support/layout.mjs";
 import {
+  gateGone,
   keepScreenshot,
+  painted,
   runWindowTest,
   sleep,
   startWindowSession,
@@ -121,11 +123,8 @@ await runWindowTest(
     });
 
     await check("the window keeps a screenshot", async () => {
-      // Past the launch gate, when the agent answered.
-      await inPage(`const done = arguments[arguments.length - 1];
-        const wait = (left) => !document.body.innerText.includes("Starting the agent") || left === 0
-          ? setTimeout(done, 800) : setTimeout(() => wait(left - 1), 200);
-        wait(75);`);
+      // Past the launch gate, when the agent answered, and the gate gone once it faded out.
+      await painted(shellWindow, gateGone, "the page past its launch gate");
       const png = await call("GET", "/screenshot");
       writeFileSync(
         join(artifacts, "window-screenshot.png"),
@@ -185,10 +184,16 @@ await runWindowTest(
         `const done = arguments[arguments.length - 1];
         history.pushState({}, "", "/projects/" + arguments[0]);
         dispatchEvent(new PopStateEvent("popstate"));
-        const wait = (left) => document.querySelector("select") || left === 0
-          ? setTimeout(done, 800) : setTimeout(() => wait(left - 1), 200);
-        wait(75);`,
+        done();`,
         projectId,
+      );
+      // The project's scene open in the editor, its syntax read (the fold marks show).
+      await painted(
+        shellWindow,
+        `document.querySelector("select") &&
+          document.querySelector(".cm-content")?.textContent.includes("export default function App") &&
+          document.querySelector('.cm-foldGutter [title="Fold line"]')`,
+        "the project page",
       );
       writeFileSync(
         join(artifacts, "window-project.png"),
@@ -232,17 +237,24 @@ await runWindowTest(
       async () => {
         const result = await inPage(`const done = arguments[arguments.length - 1];
         const violations = [];
-        document.addEventListener("securitypolicyviolation", (e) => violations.push(e.violatedDirective));
+        const inline = document.createElement("script");
+        const finish = () => done({ modules, evaluated, constructed, inline: window.__inlineRan, violations });
+        // The refused script's report comes after those of eval and Function (a script that ran has
+        // none): the check answers with it, or after 20 s without it.
+        document.addEventListener("securitypolicyviolation", (e) => {
+          violations.push(e.violatedDirective);
+          if (e.target === inline) finish();
+        });
         const modules = [...document.querySelectorAll("script[src]")].map((s) => s.src);
         let evaluated = "ran";
         try { (0, eval)("1 + 1"); } catch (e) { evaluated = e.name; }
         let constructed = "ran";
         try { new Function("return 1")(); } catch (e) { constructed = e.name; }
         window.__inlineRan = false;
-        const inline = document.createElement("script");
         inline.textContent = "window.__inlineRan = true";
         document.head.appendChild(inline);
-        setTimeout(() => done({ modules, evaluated, constructed, inline: window.__inlineRan, violations }), 300);`);
+        if (window.__inlineRan) finish();
+        else setTimeout(finish, 20000);`);
         assert.ok(
           result.modules.length > 0 &&
             result.modules.every((src) =>
@@ -409,11 +421,17 @@ await runWindowTest(
       "the top frame does not leave the app; web links go to the default browser",
       async () => {
         await inPage(`const done = arguments[arguments.length - 1];
-        location.href = "https://quillmoor.example/docs"; setTimeout(done, 1500);`);
+        location.href = "https://quillmoor.example/docs"; done();`);
+        // The shell hands a link to the browser as it refuses the top frame's move to it: the page
+        // is asked for its address once the browser has the link.
+        for (
+          let attempt = 0;
+          attempt < 300 && !(existsSync(opened) && readFileSync(opened, "utf8").endsWith("\n"));
+          attempt += 1
+        )
+          await sleep(100);
         const url = await call("GET", "/url");
         assert.ok(url.startsWith("quillmoor-app://localhost/"), url);
-        for (let attempt = 0; attempt < 30 && !existsSync(opened); attempt += 1)
-          await sleep(100);
         assert.equal(
           readFileSync(opened, "utf8").trim(),
           "https://quillmoor.example/docs",
@@ -510,6 +528,7 @@ await runWindowTest(
       const updates = await inPage(`const done = arguments[arguments.length - 1];
         done(document.body.innerText);`);
       assert.ok(!updates.includes("Could not check for updates"), updates);
+      await painted(shellWindow);
       await keepScreenshot(shellWindow, artifacts, "window-updates.png");
       assert.ok(await open("apps", "Sign in above first."), "the published apps section");
     });
