@@ -211,7 +211,8 @@ describe("forking", () => {
     { timeout },
     async () => {
       const { page, close } = await openCommunity({ path: "/" });
-      const before = (await world.agent.call("/projects")).length;
+      const earlier = new Set((await world.agent.call("/projects")).map((project) => project.id));
+      const before = earlier.size;
       publishing.fork = { delayMs: 2_000 };
       try {
         await forkLink(page, orbit);
@@ -224,7 +225,13 @@ describe("forking", () => {
           async () => (await world.agent.call("/projects")).length === before + 1,
           "the first fork",
         );
-        await page.waitForTimeout(500);
+        // The page reads the project list again when the fork answers, as it decides on navigating:
+        // once the list shows the new project (or the page has left it), that decision has been made.
+        const forked = (await world.agent.call("/projects")).find((project) => !earlier.has(project.id));
+        await Promise.race([
+          page.locator(`a[href="/projects/${forked.id}"]`).waitFor({ timeout: 60_000 }),
+          page.waitForURL((address) => address.pathname !== "/", { timeout: 60_000 }),
+        ]);
         assert.equal(url(page).pathname, "/");
         await page.getByText(`Continue from the app ${splat}?`).waitFor();
 

@@ -1,7 +1,15 @@
 // The desktop start-up road: launch gate, project list, creation, deletion, an agent that is gone.
+/* global getComputedStyle -- in the page */
 import assert from "node:assert/strict";
 import { after, before, describe, it } from "node:test";
-import { openApp, screenshot, shellCalls, startPageServer, startStandinAgent } from "../support/index.mjs";
+import {
+  openApp,
+  requestsSeen,
+  screenshot,
+  shellCalls,
+  startPageServer,
+  startStandinAgent,
+} from "../support/index.mjs";
 
 const timeout = 60_000;
 
@@ -45,13 +53,35 @@ describe("home screen in the desktop application", () => {
   });
 
   it("shows the launch gate until the agent answers, then the agent's projects", { timeout }, async () => {
-    // The shell announces the agent once the page has waited a while without one.
-    const app = await openApp(server.origin, { shell: { sidecar: null } });
+    // The shell announces the agent once the page has waited a while without one: the page's clock
+    // is moved on rather than waited for.
+    const app = await openApp(server.origin, {
+      shell: { sidecar: null },
+      prepare: (context) => context.clock.install(),
+    });
     try {
       const { page } = app;
       await page.getByText("Starting the agent…").waitFor();
-      await page.waitForTimeout(2500);
+      // The gate may lift once its logo has revealed: the script's gate then shows its status line,
+      // and a gate that lifts fades out with it.
+      await page.waitForFunction(
+        () => {
+          if (document.getElementById("launch-gate")) return false;
+          const status = [...document.querySelectorAll('[role="status"]')].find((node) =>
+            node.textContent.includes("Starting the agent…"),
+          );
+          return status !== undefined && getComputedStyle(status).opacity === "1";
+        },
+        undefined,
+        { timeout: 60_000 },
+      );
+      await page.clock.runFor(2500);
       assert.equal(await page.getByText("Starting the agent…").count(), 1);
+      const gateOpacity = await page
+        .getByRole("status")
+        .filter({ hasText: "Starting the agent…" })
+        .evaluate((status) => getComputedStyle(status.parentElement).opacity);
+      assert.equal(gateOpacity, "1");
       assert.equal(await page.getByText("connecting to agent…").count(), 1);
       await screenshot(page, "frame-launch-gate");
       await page.evaluate((info) => window.__fakeShell.announce(info), agent.sidecar);
@@ -75,9 +105,10 @@ describe("home screen in the desktop application", () => {
 
   /**
    * Opens the page with the named screen module held back, and with it the agent's health answer
-   * when `health` is set; what is held and the page go however it ends.
+   * when `health` is set; `clock` installs Playwright's clock in the page. What is held and the page
+   * go however it ends.
    */
-  async function withHeldScreen(name, body, { health = false } = {}) {
+  async function withHeldScreen(name, body, { health = false, clock = false } = {}) {
     let held;
     let heldHealth;
     const app = await openApp(server.origin, {
@@ -85,6 +116,7 @@ describe("home screen in the desktop application", () => {
       prepare: async (context) => {
         held = await holdScreenModule(context, name);
         if (health) heldHealth = await holdRequests(context, /\/health$/);
+        if (clock) await context.clock.install();
       },
     });
     try {
@@ -134,15 +166,20 @@ describe("home screen in the desktop application", () => {
   );
 
   it("keeps the current screen while the next screen's module loads", { timeout }, async () => {
-    await withHeldScreen("CommunityScreen", async (page, community) => {
-      await page.getByText("Starting the agent…").waitFor({ state: "detached", timeout: 20_000 });
-      await page.getByRole("link", { name: "Community", exact: true }).click();
-      await community.seen;
-      await page.waitForTimeout(1500);
-      assert.ok(await page.getByRole("link", { name: "Harbour walk" }).isVisible());
-      community.release();
-      await page.getByRole("heading", { name: "Community" }).waitFor();
-    });
+    await withHeldScreen(
+      "CommunityScreen",
+      async (page, community) => {
+        await page.getByText("Starting the agent…").waitFor({ state: "detached", timeout: 20_000 });
+        await page.getByRole("link", { name: "Community", exact: true }).click();
+        await community.seen;
+        // Past the router's wait before it would show a pending screen, on the page's clock.
+        await page.clock.runFor(1500);
+        assert.ok(await page.getByRole("link", { name: "Harbour walk" }).isVisible());
+        community.release();
+        await page.getByRole("heading", { name: "Community" }).waitFor();
+      },
+      { clock: true },
+    );
   });
 
   it("creates a project with a blank name as Untitled and opens it", { timeout }, async () => {
@@ -173,8 +210,18 @@ describe("home screen in the desktop application", () => {
       const { page } = app;
       const row = page.getByRole("listitem").filter({ hasText: "Marble run" });
       await row.waitFor({ timeout: 20_000 });
+      const deletions = [];
+      page.on("request", (request) => request.method() === "DELETE" && deletions.push(request.url()));
       await row.getByRole("button", { name: "Delete" }).click();
-      await page.waitForTimeout(500);
+      // The fake shell answers the question as it records it; a deletion the answer let through
+      // would have been asked of the agent before the page's next request.
+      await page.waitForFunction(
+        () => window.__fakeShell.calls.some((call) => call.cmd === "plugin:dialog|message"),
+        undefined,
+        { timeout: 60_000 },
+      );
+      await requestsSeen(page);
+      assert.deepEqual(deletions, []);
       const asked = (await shellCalls(page)).filter((call) => call.cmd === "plugin:dialog|message");
       assert.deepEqual(asked, [
         {

@@ -23,12 +23,16 @@ async function createProject(name, template = "react-xr-developer", on = servers
   return project.id;
 }
 
-/** Counts every preview frame the page creates, and every voice toggle it hears. */
-/* global MutationObserver */
+/** Counts every preview frame the page creates, every voice toggle and every scene answer it hears. */
+/* global MutationObserver, requestAnimationFrame */
 function watchPage() {
   window.__frames = 0;
   window.__voiceToggles = 0;
+  window.__treeAnswers = 0;
   window.addEventListener("quillmoor-voice-toggle", () => window.__voiceToggles++);
+  window.addEventListener("message", (event) => {
+    if (event.data?.type === "quillmoor-xr" && event.data.op === "tree") window.__treeAnswers++;
+  });
   new MutationObserver((records) => {
     for (const record of records)
       for (const node of record.addedNodes)
@@ -84,6 +88,32 @@ async function startPreview(page, view = " Preview") {
 const postFromFrame = (frame, message) =>
   frame.evaluate((data) => window.parent.postMessage(data, "*"), message);
 
+/**
+ * Waits until the page has handled every message `frame` posted to it so far, and drawn since: a
+ * window's messages from one sender arrive in the order they were posted, so one posted last marks
+ * the end.
+ */
+async function messagesHandled(page, frame) {
+  await page.evaluate(() => {
+    window.__handled = new Promise((resolve) => {
+      const listener = (event) => {
+        if (event.data?.type !== "e2e-last-message") return;
+        window.removeEventListener("message", listener);
+        requestAnimationFrame(() => requestAnimationFrame(resolve));
+      };
+      window.addEventListener("message", listener);
+    });
+  });
+  await postFromFrame(frame, { type: "e2e-last-message" });
+  await page.evaluate(() => window.__handled);
+}
+
+/** Waits until the page has heard two more answers of the scene panel's polls. */
+async function twoPolls(page) {
+  const heard = await page.evaluate(() => window.__treeAnswers);
+  await page.waitForFunction((count) => window.__treeAnswers >= count + 2, heard, { timeout: 60_000 });
+}
+
 describe("the preview pane", () => {
   it(
     "frames the preview exactly, and follows the device and room the preview reports",
@@ -130,7 +160,7 @@ describe("the preview pane", () => {
           op: "room",
           room: "music_room",
         });
-        await page.waitForTimeout(300);
+        await messagesHandled(page, frame.page().mainFrame());
         assert.equal(await device.inputValue(), "glasses");
         assert.equal(await page.getByRole("combobox", { name: "Room" }).inputValue(), "office_small");
       });
@@ -215,11 +245,11 @@ describe("the preview pane", () => {
       const tree = page.getByRole("tree", { name: "Scene objects" });
       await tree.getByRole("treeitem", { name: /Stage/ }).getByRole("button", { name: "Collapse" }).click();
       assert.equal(await tree.getByRole("treeitem").count(), 1);
-      await page.waitForTimeout(2500);
+      await twoPolls(page);
       assert.equal(await tree.getByRole("treeitem").count(), 1);
       await page.getByRole("searchbox", { name: "filter objects" }).fill("ball");
       await tree.getByRole("treeitem", { name: /Ball/ }).waitFor();
-      await page.waitForTimeout(2500);
+      await twoPolls(page);
       assert.equal(await tree.getByRole("treeitem").count(), 2);
       assert.equal(await page.getByRole("searchbox", { name: "filter objects" }).inputValue(), "ball");
       await page.getByRole("searchbox", { name: "filter objects" }).fill("");
@@ -241,7 +271,7 @@ describe("the preview pane", () => {
         { type: "other", op: "voice-toggle" },
       ])
         await postFromFrame(frame, message);
-      await page.waitForTimeout(300);
+      await messagesHandled(page, frame);
       assert.equal(await page.evaluate(() => window.__voiceToggles), 1);
     });
   });
@@ -275,7 +305,11 @@ describe("starting the preview", () => {
         await viewButton(page, " Preview").click();
         await viewButton(page, " Code").click();
         await answered;
-        await page.waitForTimeout(300);
+        // The Preview button reads "starting…" until the page has taken the answer and decided.
+        await page
+          .getByRole("group", { name: "View" })
+          .getByRole("button", { name: " Preview", disabled: false })
+          .waitFor({ timeout: 60_000 });
         assert.equal(await viewButton(page, " Code").getAttribute("aria-pressed"), "true");
         assert.equal(await frameElement(page).count(), 0);
         // Asking again asks the agent again.

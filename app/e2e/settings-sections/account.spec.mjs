@@ -43,8 +43,9 @@ describe("the Quillmoor account's sign-ins", () => {
     const opened = (await shellCalls(page)).filter((call) => call.cmd.startsWith("plugin:opener"));
     assert.equal(opened.length, 1);
     await section.getByRole("button", { name: "Cancel" }).click();
+    // The buttons come back as the sign-in ends, with the poll's answer to the cancel: the answer
+    // that could have brought an error, drawn in the same pass.
     await section.getByRole("button", { name: "Continue with GitHub" }).waitFor();
-    await page.waitForTimeout(1500);
     assert.equal(await section.locator(".text-red-400").count(), 0);
     assert.ok(await section.getByRole("button", { name: "Continue with Google" }).isEnabled());
     await close();

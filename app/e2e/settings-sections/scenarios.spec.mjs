@@ -9,6 +9,7 @@ import { after, before, describe, it } from "node:test";
 import {
   eventually,
   openDesktopApp,
+  requestsSeen,
   screenshot,
   startPageServer,
   startStandinAgent,
@@ -124,12 +125,10 @@ describe("settings sections in situations of their own", () => {
         assert.match(await failed.getAttribute("class"), /text-amber-300/);
         await eventually(async () => !(await install.isDisabled()), "the install is offered again");
 
-        // No further reads once the install has left "working".
+        // No further reads once the install has left "working": a poll would ask as its time comes.
         const settled = reads;
-        for (let i = 0; i < 3; i++) {
-          await page.clock.fastForward(5_000);
-          await page.waitForTimeout(300);
-        }
+        for (let i = 0; i < 3; i++) await page.clock.fastForward(5_000);
+        await requestsSeen(page);
         assert.equal(reads, settled);
         await screenshot(page, "settings-engines-install-failed");
 

@@ -1,13 +1,13 @@
 // The USD viewer in Chromium (WebGL by SwiftShader), on a test page built with the app's Vite
 // configuration and served from loopback under the window's security policy.
-/* global AbortController, AbortSignal, createImageBitmap, HTMLCanvasElement -- in the page */
+/* global AbortController, AbortSignal, createImageBitmap, HTMLCanvasElement, requestAnimationFrame -- in the page */
 import assert from "node:assert/strict";
 import { mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { dirname, join } from "node:path";
 import { after, before, describe, it } from "node:test";
 import { startHub } from "../../../standins/index.mjs";
-import { screenshot } from "../support/index.mjs";
+import { eventually, screenshot } from "../support/index.mjs";
 import {
   buildTestPage,
   checkerPng,
@@ -136,6 +136,21 @@ async function openPage() {
 }
 
 /**
+ * Waits for a frame of the viewer drawn after this call, with what the scene holds now, and for the
+ * browser to have shown it.
+ */
+async function drawn(tab) {
+  const before = await tab.evaluate(() => {
+    window.viewer.requestRender();
+    return window.viewer.renderer.info.render.frame;
+  });
+  await tab.waitForFunction((count) => window.viewer.renderer.info.render.frame > count, before, {
+    timeout: 60_000,
+  });
+  await tab.evaluate(() => new Promise((shown) => requestAnimationFrame(() => requestAnimationFrame(shown))));
+}
+
+/**
  * Waits for the room's reflections, which a worker makes once the scene is drawn (a black stand-in
  * holds its place until then), and their frame.
  */
@@ -145,7 +160,7 @@ async function roomLit(tab) {
     undefined,
     { timeout: 60_000 },
   );
-  await tab.waitForTimeout(300);
+  await drawn(tab);
 }
 
 /** Loads `url` into a fresh viewer; answers what the scene holds once its textures are done. */
@@ -233,7 +248,7 @@ describe("the USD viewer in Chromium", () => {
     assert.deepEqual(outcome.complete, { textures: 1, failed: 0 });
     const commit = hub.commitOf("models", "acme/crate");
     assert.ok(hub.requests.some((r) => r.url === `/acme/crate/resolve/${commit}/scene/textures/wood.png`));
-    await tab.waitForTimeout(300);
+    await drawn(tab);
     await screenshot(tab, "usd-hub");
     assert.deepEqual(errors, []);
     await tab.close();
@@ -272,20 +287,23 @@ describe("the USD viewer in Chromium", () => {
       const commit = hub.commitOf("models", "acme/crate");
       hub.fault(`/acme/crate/resolve/${commit}/scene/part.usda`, { delayMs: 1500 });
       const { tab } = await openPage();
-      const outcome = await tab.evaluate(
-        async ({ slow, fast }) => {
-          const viewer = window.usd.createViewer(document.getElementById("view"));
-          const first = viewer.load(slow).then(
-            () => "resolved",
-            (error) => `${error.code}: ${error.message}`,
-          );
-          await new Promise((resolve) => setTimeout(resolve, 300));
-          const second = await viewer.load(fast);
-          const roots = viewer.scene.children.filter((o) => o.name === "usd");
-          return { first: await first, roots: roots.length, current: roots[0] === second.root };
-        },
-        { slow: `${hub.url}/acme/crate/resolve/main/scene/slow.usda`, fast: `${files.url}/textured.usda` },
-      );
+      const rootServed = () => hub.requests.filter((r) => r.url.endsWith("/scene/slow.usda")).length;
+      const served = rootServed();
+      await tab.evaluate((slow) => {
+        window.viewer = window.usd.createViewer(document.getElementById("view"));
+        window.firstLoad = window.viewer.load(slow).then(
+          () => "resolved",
+          (error) => `${error.code}: ${error.message}`,
+        );
+      }, `${hub.url}/acme/crate/resolve/main/scene/slow.usda`);
+      // The first load composes once the hub has served its root layer: its sublayer is held back.
+      await eventually(() => rootServed() > served, "the first load's root layer served");
+      const outcome = await tab.evaluate(async (fast) => {
+        const viewer = window.viewer;
+        const second = await viewer.load(fast);
+        const roots = viewer.scene.children.filter((o) => o.name === "usd");
+        return { first: await window.firstLoad, roots: roots.length, current: roots[0] === second.root };
+      }, `${files.url}/textured.usda`);
       hub.clearFaults();
       assert.match(outcome.first, /^aborted: (superseded by a newer load|the load was aborted)$/);
       assert.deepEqual([outcome.roots, outcome.current], [1, true]);
@@ -331,8 +349,14 @@ describe("the USD viewer in Chromium", () => {
       const events = [];
       let reloaded;
       const restored = new Promise((resolve) => (reloaded = resolve));
+      let heardLoss;
+      const lost = new Promise((resolve) => (heardLoss = resolve));
       const viewer = window.usd.createViewer(document.getElementById("view"), {
-        onContextLost: () => events.push("lost"),
+        onContextLost: () => {
+          events.push("lost");
+          // Once the event's dispatch has ended: the browser allows a restore only after it.
+          setTimeout(heardLoss);
+        },
         onContextRestored: (reload) => {
           events.push("restored");
           reloaded(reload);
@@ -342,7 +366,7 @@ describe("the USD viewer in Chromium", () => {
       await viewer.load(url, { signal: controller.signal });
       const lose = viewer.renderer.getContext().getExtension("WEBGL_lose_context");
       lose.loseContext();
-      await new Promise((resolve) => setTimeout(resolve, 100));
+      await lost;
       const afterLoss = viewer.scene.children.filter((o) => o.name === "usd").length;
       const capture = await viewer.toBlob().then(
         () => "captured",

@@ -3,7 +3,7 @@
 // bring the questions' 20-second offer at once.
 import assert from "node:assert/strict";
 import { describe, it } from "node:test";
-import { eventually, openDesktopApp, screenshot, useHostedWorld } from "../support/index.mjs";
+import { eventually, openDesktopApp, requestsSeen, screenshot, useHostedWorld } from "../support/index.mjs";
 
 /* global localStorage -- in the page */
 const timeout = 120_000;
@@ -58,6 +58,25 @@ async function left(page) {
   }, "the questions closed");
 }
 
+/**
+ * Moves the page's clock past the questions' offer, and waits until the test has heard of every
+ * request the page made meanwhile; answers whether the page asked for the questions' code, as it
+ * does when it offers them for the first time. An offer of questions already shown draws them as the
+ * clock moves.
+ */
+async function pastTheOffer(page) {
+  const asked = [];
+  const record = (request) => asked.push(new URL(request.url()).pathname);
+  page.on("request", record);
+  try {
+    await page.clock.fastForward(25_000);
+    await requestsSeen(page);
+  } finally {
+    page.off("request", record);
+  }
+  return asked.some((path) => path.includes("/SurveyDialog-"));
+}
+
 const closings = [
   ["Escape", (page) => page.keyboard.press("Escape")],
   ["Not now", (page) => survey(page).getByRole("button", { name: "Not now" }).click()],
@@ -74,8 +93,7 @@ describe("the welcome questions", () => {
       await close(page);
       await left(page);
       assert.equal(await stored(page), null);
-      await page.clock.fastForward(25_000);
-      await page.waitForTimeout(300);
+      await pastTheOffer(page);
       assert.equal(await survey(page).count(), 0);
       // Still unanswered: the headers' button opens them again.
       await page.getByRole("button", { name: "Answer four quick questions" }).click();
@@ -119,8 +137,7 @@ describe("the welcome questions", () => {
       })
     ).json();
     assert.deepEqual(answers.answers, record.answers);
-    await page.clock.fastForward(25_000);
-    await page.waitForTimeout(300);
+    assert.equal(await pastTheOffer(page), false);
     assert.equal(await survey(page).count(), 0);
     await close();
   });
@@ -135,8 +152,7 @@ describe("the welcome questions", () => {
     const { page, close } = await openHome({ email: "elsewhere@quillmoor.example" });
     await eventually(async () => (await stored(page))?.sent === true, "the answers kept here");
     assert.deepEqual((await stored(page)).answers, { headset: ["vision_pro"] });
-    await page.clock.fastForward(25_000);
-    await page.waitForTimeout(300);
+    assert.equal(await pastTheOffer(page), false);
     assert.equal(await survey(page).count(), 0);
     assert.equal(await page.getByRole("button", { name: "Answer four quick questions" }).count(), 0);
     await close();

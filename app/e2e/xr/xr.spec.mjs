@@ -8,7 +8,9 @@ import {
   childrenOffTheFirstRow,
   openApp,
   previewPoint,
+  requestsSeen,
   screenshot,
+  shellCalls,
   usePageAndAgent,
 } from "../support/index.mjs";
 
@@ -200,16 +202,22 @@ describe("captures", () => {
         const old = tools.replace(/^\s*picture: \(\) => post\("picture".*$/m, "");
         assert.notEqual(old, tools);
         await writeFile(projectFile(id, "xr-dev.js"), old);
-        await startPreview(page);
+        const frame = await startPreview(page);
         const capture = page.getByRole("button", { name: "Capture", exact: true });
         await capture.click();
         await page.getByText("This project's preview cannot take pictures yet.").waitFor();
+        // The update loads the frame again: its document before is marked, to wait for the next.
+        await frame.evaluate(() => (window.__beforeUpdate = true));
         await page.getByRole("button", { name: "Update it" }).click();
         await page
           .getByText("This project's preview cannot take pictures yet.")
           .waitFor({ state: "detached" });
         assert.equal(await readFile(projectFile(id, "xr-dev.js"), "utf8"), tools);
-        await page.waitForTimeout(500);
+        await frame.waitForFunction(
+          () => !window.__beforeUpdate && document.body?.dataset.ready === "true",
+          undefined,
+          { timeout: 60_000 },
+        );
         await capture.click();
 
         const sheet = page.getByRole("dialog", { name: "A capture of the preview" });
@@ -266,9 +274,18 @@ describe("captures", () => {
         const viewer = page.getByRole("dialog", { name: "A capture" });
         await viewer.getByText(/· \d+ KB$/).waitFor();
         await screenshot(page, "xr-capture-viewer");
+        const questions = (count) =>
+          window.__fakeShell.calls.filter((call) => call.cmd === "plugin:dialog|message").length > count;
+        const asked = (await shellCalls(page)).filter((call) => call.cmd === "plugin:dialog|message").length;
+        const deletions = [];
+        page.on("request", (request) => request.method() === "DELETE" && deletions.push(request.url()));
         await page.evaluate(() => window.__fakeShell.answerDialogs(["Cancel", "Ok"]));
         await viewer.getByRole("button", { name: "Remove" }).click();
-        await page.waitForTimeout(300);
+        // The fake shell answers the question as it records it; a removal the answer let through
+        // would have been asked of the agent before the page's next request.
+        await page.waitForFunction(questions, asked, { timeout: 60_000 });
+        await requestsSeen(page);
+        assert.deepEqual(deletions, []);
         assert.equal(await viewer.count(), 1);
         await viewer.getByRole("button", { name: "Remove" }).click();
         await viewer.waitFor({ state: "detached" });
