@@ -1,9 +1,11 @@
 // The glTF audition from the Assets tab: compressed geometry (Draco, meshopt) and KTX2 textures
 // (ETC1S, UASTC) decoded by the decoders served with the page and drawn; the audition's limits; and
 // closing it, whether decoded or still waiting for its decoder, leaves no worker behind.
+/* global WebAssembly -- in the page */
 import assert from "node:assert/strict";
 import { describe, it } from "node:test";
 import { eventually, screenshot } from "../support/index.mjs";
+import { pageTaskDone } from "../support/pageWaits.mjs";
 import { assetRow, canvasColours, openAssets, projectWith, useAssetsServers } from "./assetsPage.mjs";
 import {
   CHECKER,
@@ -135,6 +137,21 @@ describe("the glTF audition", () => {
         if (holding) await held;
         await route.fallback();
       });
+      // Keeps the size of each decoder the page has compiled, and counts the workers it starts.
+      await context.addInitScript(() => {
+        const compile = WebAssembly.compile;
+        window.__compiled = [];
+        WebAssembly.compile = function (bytes, ...rest) {
+          return compile.call(this, bytes, ...rest).finally(() => window.__compiled.push(bytes.byteLength));
+        };
+        window.__workersStarted = 0;
+        window.Worker = class extends window.Worker {
+          constructor(...args) {
+            super(...args);
+            window.__workersStarted += 1;
+          }
+        };
+      });
     });
     const { page } = app;
     try {
@@ -153,10 +170,20 @@ describe("the glTF audition", () => {
       await page.getByText("Decoding model and textures…").waitFor();
       await closePreview(page);
       const decoderArrived = page.waitForResponse(/draco_decoder[^/]*\.wasm$/);
+      const compiledBefore = await page.evaluate(() => window.__compiled.length);
+      const startedBefore = await page.evaluate(() => window.__workersStarted);
       release();
-      await decoderArrived;
+      // The decoder's size, from the page server: the browser need not keep the body it handed over.
+      const decoderBytes = (await (await fetch((await decoderArrived).url())).arrayBuffer()).byteLength;
       await audition(page, `${folder}/plain.glb`);
-      await page.evaluate(() => new Promise((resolve) => setTimeout(resolve, 500)));
+      // The closed loader would start its worker right after the late decoder is compiled.
+      await page.waitForFunction(
+        ([before, size]) => window.__compiled.slice(before).includes(size),
+        [compiledBefore, decoderBytes],
+        { timeout: 180_000 },
+      );
+      await pageTaskDone(page);
+      assert.equal(await page.evaluate(() => window.__workersStarted), startedBefore, "no worker started");
       assert.deepEqual(
         page.workers().map((worker) => worker.url()),
         [],

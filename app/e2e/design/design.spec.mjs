@@ -5,6 +5,7 @@ import { readFile } from "node:fs/promises";
 import { join } from "node:path";
 import { describe, it } from "node:test";
 import { addFakeShell, launchBrowser, screenshot, usePageAndAgent } from "../support/index.mjs";
+import { animationFrames, pageTaskDone } from "../support/pageWaits.mjs";
 
 const timeout = 120_000;
 const viewport = { width: 1500, height: 900 };
@@ -211,9 +212,19 @@ describe("the UI panel designer", () => {
       const stop = tree.getByRole("treeitem", { name: /Stop/ }).first();
       await stop.waitFor({ timeout: 30_000 });
       const row = tree.getByRole("treeitem").filter({ hasText: /^Row/ }).first();
-      // The tree settles once the comfort checks have measured the panel.
+      // The tree settles once the comfort checks have measured the panel: its rows hold still.
       await page.getByText("Measuring…").waitFor({ state: "detached", timeout: 30_000 });
-      await page.waitForTimeout(500);
+      let boxes;
+      await until(
+        async () => {
+          const last = boxes;
+          await animationFrames(page);
+          boxes = JSON.stringify([await stop.boundingBox(), await row.boundingBox()]);
+          return boxes === last;
+        },
+        "the parts tree holding still",
+        60_000,
+      );
       const from = await stop.boundingBox();
       await page.mouse.move(from.x + 20, from.y + from.height / 2);
       await page.mouse.down();
@@ -322,7 +333,7 @@ describe("the UI panel designer", () => {
     "locks every design control while an agent run works, and unlocks when it ends",
     { timeout },
     async () => {
-      await withDesign("locked", KIT_SCENE, async ({ page, id }) => {
+      await withDesign("locked", KIT_SCENE, async ({ page, id, edits }) => {
         await pickInPreview(page, "Go");
         await inspector(page).getByText("Button “Go”").waitFor({ timeout: 15_000 });
         const label = inspector(page).getByRole("textbox", { name: "Label", exact: true });
@@ -340,10 +351,13 @@ describe("the UI panel designer", () => {
         await screenshot(page, "design-locked");
         const before = await sceneOnDisk(id);
         await page.getByRole("heading", { name: "Design", exact: true }).click();
+        const editsBefore = edits.length;
         await page.keyboard.press("Control+d");
         await label.fill("Later");
         await label.press("Enter");
-        await page.waitForTimeout(500);
+        // An edit the key or the field made would have been sent by now.
+        await pageTaskDone(page);
+        assert.equal(edits.length, editsBefore, "no edit was sent while locked");
         assert.equal(await sceneOnDisk(id), before, "neither a key nor a field edits while locked");
 
         const [run] = await servers.agent.call(`/runs?projectId=${id}`);

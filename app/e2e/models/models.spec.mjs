@@ -19,6 +19,7 @@ import {
   startPageServer,
   startStandinAgent,
 } from "../support/index.mjs";
+import { animationFrames } from "../support/pageWaits.mjs";
 import { pcd, png, stlCube, threeMf } from "./fixtures.mjs";
 
 const timeout = 900_000;
@@ -106,6 +107,18 @@ async function open({ init } = {}) {
   };
 }
 
+/**
+ * Waits until the shown model's canvas has drawn a frame (drawing sizes the canvas from its 300 px
+ * default) and the frame is on screen.
+ */
+async function drawn(page) {
+  await page.waitForFunction(() => {
+    const canvas = document.querySelector("canvas");
+    return canvas !== null && canvas.width !== 300;
+  });
+  await animationFrames(page);
+}
+
 const facts = (page) => page.locator("p").filter({ hasText: /triangles ·|could not be shown/ });
 
 /** Pixels of the canvas that are not the clear colour, counted from a screenshot. */
@@ -150,7 +163,8 @@ describe("model preview", { timeout }, () => {
       await app.page.mouse.down();
       await app.page.mouse.move(box.x + box.width / 2 + 120, box.y + box.height / 2 + 40, { steps: 6 });
       await app.page.mouse.up();
-      await app.page.waitForTimeout(200);
+      // The frame the last move asked for has been drawn.
+      await animationFrames(app.page);
       const turned = await app.page.locator("canvas").screenshot();
       assert.notDeepEqual(turned, before, "the picture changed with the drag");
       await screenshot(app.page, "models-stl-cube-turned");
@@ -164,7 +178,7 @@ describe("model preview", { timeout }, () => {
     try {
       await app.show("models/chair/chair.obj");
       await facts(app.page).filter({ hasText: "2 triangles · 2.00 × 1.00 × 0.00" }).waitFor();
-      await app.page.waitForTimeout(200);
+      await drawn(app.page);
       assert.ok((await drawnPixels(app.page, { red: true })) > 2000, "the red texture is drawn");
       await screenshot(app.page, "models-obj-textured");
     } finally {
@@ -177,12 +191,12 @@ describe("model preview", { timeout }, () => {
     try {
       await app.show("models/wedge.3mf");
       await facts(app.page).filter({ hasText: "4 triangles · 2.00 × 1.00 × 3.00" }).waitFor();
-      await app.page.waitForTimeout(200);
+      await drawn(app.page);
       assert.ok((await drawnPixels(app.page)) > 1000, "the wedge is drawn");
       await screenshot(app.page, "models-3mf");
       await app.show("scans/grid.pcd");
       await facts(app.page).filter({ hasText: "0 triangles · 4.00 × 2.00 × 0.00" }).waitFor();
-      await app.page.waitForTimeout(200);
+      await drawn(app.page);
       assert.ok((await drawnPixels(app.page)) > 100, "the points are drawn");
       await screenshot(app.page, "models-pcd");
     } finally {
@@ -253,11 +267,14 @@ describe("model preview", { timeout }, () => {
       await app.page.evaluate(() => window.countFrames());
       await app.show("models/cube.stl", { collapsed: true });
       await app.page.waitForFunction(() => document.body.textContent.includes("12 triangles"));
-      await app.page.waitForTimeout(500);
+      // A frame asked for with the loaded model would have been drawn by now.
+      await animationFrames(app.page);
       assert.equal(await app.page.evaluate(() => window.frames), 0);
       await app.show("models/cube.stl", { collapsed: false });
       await app.page.waitForFunction(() => window.frames > 0);
-      await app.page.waitForTimeout(500);
+      // The panel's size and visibility changes are reported within a frame or two of showing it;
+      // a second frame they asked for would have been drawn by now.
+      await animationFrames(app.page, 4);
       assert.equal(await app.page.evaluate(() => window.frames), 1);
     } finally {
       await app.close();

@@ -291,8 +291,15 @@ describe("what the editor does not take from the preview", () => {
             () => assert.ok(page.frames().some((item) => item.url().startsWith("data:"))),
             "the frame on a page of another origin",
           );
-          // The other page claims a scene several times a second; the editor keeps the preview's list.
-          await page.waitForTimeout(2000);
+          // The other page claims a scene several times a second; the editor keeps the preview's list
+          // after hearing several of its claims (its own listener runs before the one counting them).
+          await page.evaluate(() => {
+            window.__forgedClaims = 0;
+            window.addEventListener("message", (event) => {
+              if (event.data?.targets?.some?.((target) => target.id === "forged")) window.__forgedClaims += 1;
+            });
+          });
+          await page.waitForFunction(() => window.__forgedClaims >= 3, null, { timeout: 60_000 });
           const listed = await objectSelect(page).textContent();
           assert.ok(listed.includes("Cube") && !listed.includes("Forged"), listed);
           await screenshot(page, "motion-foreign-origin");

@@ -10,6 +10,7 @@ import { after, describe, it } from "node:test";
 import { promisify } from "node:util";
 import { startCodeHost } from "../../../standins/index.mjs";
 import { addFakeShell, launchBrowser, screenshot, shellCalls, usePageAndAgent } from "../support/index.mjs";
+import { pageTaskDone } from "../support/pageWaits.mjs";
 import { createProject, runPrompt } from "./projectRuns.mjs";
 
 const timeout = 240_000;
@@ -118,14 +119,28 @@ describe("the GitHub menu", () => {
       await page.getByRole("button", { name: "Connect GitHub", exact: true }).waitFor();
       await screenshot(page, "github-denied");
 
-      // Closing the panel during a sign-in stops the polls.
+      // Closing the panel during a sign-in stops the polls. The page polls every 5 s of its own
+      // clock, which is moved past that rather than waited for.
+      await page.clock.install();
+      const pagePolls = [];
+      page.on("request", (request) => {
+        if (/\/github\/signin\/[^/]+$/.test(new URL(request.url()).pathname)) pagePolls.push(request);
+      });
       await page.getByRole("button", { name: "Connect GitHub", exact: true }).click();
-      await page.getByText("Enter this code on the GitHub page that just opened:").waitFor();
+      const codeLine = page.getByText("Enter this code on the GitHub page that just opened:");
+      await codeLine.waitFor();
       await page.keyboard.press("Escape");
+      await codeLine.waitFor({ state: "detached" });
+      // The polls sent while the panel was open have reached the code host.
+      await Promise.all(pagePolls.map((request) => request.response()));
       const polls = () =>
         host.requests.filter((request) => request.path === "/login/oauth/access_token").length;
       const pollsAtClose = polls();
-      await page.waitForTimeout(6500);
+      const pagePollsAtClose = pagePolls.length;
+      await page.clock.runFor(6500);
+      // A poll still due would have been sent by now.
+      await pageTaskDone(page);
+      assert.equal(pagePolls.length, pagePollsAtClose, "the page asked for no poll after the panel closed");
       assert.equal(polls(), pollsAtClose, "no poll after the panel closed");
       await menu.click();
       await page.getByRole("button", { name: "Connect GitHub", exact: true }).waitFor();

@@ -98,8 +98,8 @@ describe("the history menu", () => {
         await again.getByRole("button", { name: "Restore this version" }).click();
         const framesNow = await page.evaluate(() => window.__frames);
         await again.getByRole("button", { name: "Restore", exact: true }).click();
+        // The answer that shows this line is the one that would reload the preview, in the same step.
         await page.getByText("The project already matched that version.").waitFor({ timeout: 15_000 });
-        await page.waitForTimeout(500);
         assert.equal(await page.evaluate(() => window.__frames), framesNow, "the preview was not reloaded");
         await page.keyboard.press("Escape");
 

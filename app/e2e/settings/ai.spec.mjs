@@ -2,7 +2,14 @@
 // recorded) and a stand-in agent of its own per test.
 import assert from "node:assert/strict";
 import { after, before, describe, it } from "node:test";
-import { openApp, screenshot, shellCalls, startPageServer, startStandinAgent } from "../support/index.mjs";
+import {
+  eventually,
+  openApp,
+  screenshot,
+  shellCalls,
+  startPageServer,
+  startStandinAgent,
+} from "../support/index.mjs";
 
 const timeout = 120_000;
 const viewport = { width: 1280, height: 900 };
@@ -199,8 +206,16 @@ describe("the AI section", () => {
         await screenshot(page, "settings-ai-chatgpt-code");
 
         // The replaced flow's page is gone; the code's page completes the sign-in.
+        const statusReads = [];
+        page.on("request", (request) => {
+          if (request.method() === "GET" && new URL(request.url()).pathname.endsWith("/auth/openai-codex"))
+            statusReads.push(request);
+        });
         assert.notEqual((await fetch(browserPage)).status, 200);
-        await page.waitForTimeout(2 * 1_500);
+        // The sign-in reads its status again only after a read that did not sign in: a second read
+        // since the old page was fetched means the first found no sign-in.
+        const readsBefore = statusReads.length;
+        await eventually(() => statusReads.length >= readsBefore + 2, "two status reads after the old page");
         assert.equal(await rows(page).getByText("Signed in with ChatGPT").count(), 0);
         assert.equal((await fetch(codePage)).status, 200);
         await rows(page).getByText("Signed in with ChatGPT").waitFor({ timeout: 10_000 });

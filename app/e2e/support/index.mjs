@@ -9,7 +9,7 @@ export { usePageAndAgent } from "./servers.mjs";
 export { useHostedWorld } from "./hostedWorld.mjs";
 export { screenshot, resultsDir } from "./artifacts.mjs";
 export { eventually } from "./eventually.mjs";
-export { requestsSeen } from "./requestsSeen.mjs";
+export { animationFrames, pageTaskDone, requestsSeen } from "./pageWaits.mjs";
 export { previewPoint } from "./previewCamera.mjs";
 export { childrenOffTheFirstRow } from "./layout.mjs";
 export { decodeQr } from "./qr.mjs";

@@ -1,10 +1,16 @@
 // Voice end to end in Chromium: a fake microphone playing made-up speech, the fake shell's vault
 // holding the ElevenLabs key, and the stand-in agent transcribing by script and speaking in WAV.
-/* global Event, HTMLMediaElement, localStorage -- in the page */
+/* global Event, HTMLMediaElement, localStorage, MediaRecorder -- in the page */
 import assert from "node:assert/strict";
 import { rm } from "node:fs/promises";
 import { after, before, describe, it } from "node:test";
-import { eventually, openDesktopApp, screenshot, startPageServer, startStandinAgent } from "../support/index.mjs";
+import {
+  eventually,
+  openDesktopApp,
+  screenshot,
+  startPageServer,
+  startStandinAgent,
+} from "../support/index.mjs";
 import { audioScene, fakeMicrophone, sceneDir } from "./audioScenes.mjs";
 
 const timeout = 180_000;
@@ -68,13 +74,51 @@ function openWithMicrophone(wav, path, { secrets = { "voice.elevenlabs": "el-key
         }
         window.__voiceStates = [];
         window.addEventListener("quillmoor-voice-state", (event) => window.__voiceStates.push(event.detail));
+        // The newest take: when its recorder started and how many bytes it has handed over.
+        const start = MediaRecorder.prototype.start;
+        MediaRecorder.prototype.start = function (...args) {
+          const take = { startedAt: Date.now(), bytes: 0 };
+          window.__take = take;
+          this.addEventListener("dataavailable", (event) => (take.bytes += event.data.size));
+          return start.apply(this, args);
+        };
       }, voice ?? null),
   });
 }
 
+/** Waits until the take is one the page sends when stopped: past its shortest length and size. */
+function takeLongEnough(page) {
+  return page.waitForFunction(
+    ({ bytes, ms }) =>
+      window.__take && window.__take.bytes >= bytes && Date.now() - window.__take.startedAt >= ms,
+    // The page's `smallestTakeBytes` and `shortestTakeMs`.
+    { bytes: 1000, ms: 400 },
+    { timeout: 60_000 },
+  );
+}
+
+/** Waits until the listening button's level meter has shown speech and then a run of quiet. */
+async function speechHeardAndOver(page) {
+  await page.evaluate(() => (window.__meter = { heard: false, quiet: 0 }));
+  await page.waitForFunction(
+    () => {
+      const ring = document.querySelector('button[title^="Listening."] > span[aria-hidden="true"]');
+      if (!ring) return false;
+      // The ring's opacity is 0.25 + 0.75 × the level.
+      const level = (Number(ring.style.opacity) - 0.25) / 0.75;
+      const meter = window.__meter;
+      if (level > 0.5) meter.heard = true;
+      meter.quiet = level < 0.02 ? meter.quiet + 1 : 0;
+      return meter.heard && meter.quiet >= 10;
+    },
+    null,
+    { polling: "raf", timeout: 60_000 },
+  );
+}
+
 async function waitForRecords(check, what) {
   // The stand-in's records follow the fake microphone's real-time speech, on a busy machine late.
-  for (const end = Date.now() + 90_000; Date.now() < end; ) {
+  for (const end = Date.now() + 90_000; Date.now() < end;) {
     const current = await records();
     if (check(current)) return current;
     await new Promise((resolve) => setTimeout(resolve, 100));
@@ -100,7 +144,7 @@ describe("dictation", () => {
 
         await speak.click();
         await listening.waitFor();
-        await page.waitForTimeout(2200);
+        await speechHeardAndOver(page);
         await listening.click();
         await page.waitForFunction(() => document.querySelector("textarea")?.value === "make the floor blue");
         const [first] = (await waitForRecords((r) => r.transcriptions.length === 1, "the take"))
@@ -117,7 +161,7 @@ describe("dictation", () => {
         );
         await speak.click();
         await listening.waitFor();
-        await page.waitForTimeout(1500);
+        await takeLongEnough(page);
         await listening.click();
         await page.getByRole("alert").filter({ hasText: nothingHeard }).waitFor();
         const second = (await waitForRecords((r) => r.transcriptions.length === 2, "the silent take"))
@@ -134,10 +178,11 @@ describe("dictation", () => {
         });
         await speak.click();
         await listening.waitFor();
-        await page.waitForTimeout(600);
+        // Long enough that using it would send it.
+        await takeLongEnough(page);
         await page.keyboard.press("Escape");
+        // A take in use keeps the button busy until its text is back: idle again, nothing is on its way.
         await speak.waitFor();
-        await page.waitForTimeout(500);
         assert.equal((await records()).transcriptions.length, 2, "nothing was sent");
         assert.equal(await page.evaluate(() => window.__escapes), 0);
       } finally {

@@ -173,7 +173,11 @@ describe("the project page with outside data it does not expect", () => {
       await docs.click({ modifiers: ["Control"] });
       await docs.click({ button: "middle" });
       await docs.click({ modifiers: ["Shift"] });
-      await page.waitForTimeout(500);
+      await page.waitForFunction(
+        () => window.__fakeShell.calls.filter((c) => c.cmd === "plugin:opener|open_url").length >= 4,
+        null,
+        { timeout: 60_000 },
+      );
       const opened = (await shellCalls(page)).filter((c) => c.cmd === "plugin:opener|open_url");
       assert.deepEqual(
         opened.map((c) => c.args.url),
@@ -195,9 +199,18 @@ describe("the project page with outside data it does not expect", () => {
       await page.keyboard.type(" and more");
       await page.getByTestId("code-path").filter({ hasText: "(unsaved)" }).waitFor();
 
+      const asking = (calls) => calls.filter((c) => c.cmd === "plugin:dialog|message");
+      const askedBefore = asking(await shellCalls(page)).length;
       await page.getByRole("link", { name: "Back to projects" }).click();
-      await page.waitForTimeout(300);
-      const asked = (await shellCalls(page)).filter((c) => c.cmd === "plugin:dialog|message");
+      // The fake shell answers at once: by the time the question is seen, the page has acted on it.
+      await page.waitForFunction(
+        ([path, before]) =>
+          window.location.pathname !== path ||
+          window.__fakeShell.calls.filter((c) => c.cmd === "plugin:dialog|message").length > before,
+        [`/projects/${tidyId}`, askedBefore],
+        { timeout: 60_000 },
+      );
+      const asked = asking(await shellCalls(page));
       assert.equal(asked.at(-1)?.args.message, "Leave this project and discard your unsaved code edits?");
       assert.equal(new URL(page.url()).pathname, `/projects/${tidyId}`);
       await page.getByTestId("code-path").filter({ hasText: "(unsaved)" }).waitFor();
