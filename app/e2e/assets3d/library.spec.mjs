@@ -19,7 +19,7 @@ async function openLibrary(name) {
   const app = await openAssets(servers, id, `library-${name.toLowerCase().replace(/\W+/g, "-")}-error`);
   await app.page.getByRole("button", { name: "Asset library", exact: true }).click();
   const dialog = app.page.getByRole("dialog", { name: "Asset library" });
-  await dialog.getByText("5000 matching assets").waitFor({ timeout: 30_000 });
+  await dialog.getByText("5000 matching assets").waitFor();
   return { ...app, dialog, root };
 }
 
@@ -128,26 +128,22 @@ describe("the asset library", () => {
     try {
       await find(dialog, "blank crate");
       await chosen(dialog).getByRole("button", { name: "Import asset" }).click();
-      await dialog.waitFor({ state: "detached", timeout: 30_000 });
+      await dialog.waitFor({ state: "detached" });
       await assetRow(page, "assets/library/crate.glb").and(page.locator('[aria-pressed="true"]')).waitFor();
       await page.getByText("12 triangles", { exact: true }).waitFor({ timeout: 60_000 });
       await screenshot(page, "library-glb-imported");
 
       await page.getByRole("button", { name: "Close asset preview" }).click();
       await page.getByRole("button", { name: "Asset library", exact: true }).click();
-      await dialog.getByText("5000 matching assets").waitFor({ timeout: 30_000 });
+      await dialog.getByText("5000 matching assets").waitFor();
       await dialog.getByLabel("Asset format").selectOption("usd");
       await find(dialog, "hospital bed");
       await chosen(dialog).getByRole("button", { name: "Import and inspect" }).click();
       const workspace = workspaceDialog(page);
-      await workspace.getByText("USD scene · assets/library/hospital_bed.usdz").waitFor({ timeout: 30_000 });
+      await workspace.getByText("USD scene · assets/library/hospital_bed.usdz").waitFor();
       assert.ok((await stat(join(root, "assets/library/hospital_bed.usdz"))).size > 0);
       await workspace.getByRole("button", { name: "Edit scene" }).click();
-      await workspace
-        .getByRole("region", { name: "Objects" })
-        .getByRole("button")
-        .first()
-        .waitFor({ timeout: 30_000 });
+      await workspace.getByRole("region", { name: "Objects" }).getByRole("button").first().waitFor();
       await screenshot(page, "library-usdz-workspace");
 
       // Unpacked to a text copy that reads what it needs from the package beside it.

@@ -54,7 +54,7 @@ describe("template picker", () => {
         const dialog = page.getByRole("dialog");
         await dialog.getByRole("heading", { name: "Choose your starting point" }).waitFor();
         const offline = dialog.getByText("The online catalog is unavailable.", { exact: false });
-        await offline.waitFor({ timeout: 20_000 });
+        await offline.waitFor();
         const ids = await cardIds(page);
         assert.equal(ids.length, 22);
         assert.equal(ids[0], "react-xr-developer");
@@ -198,7 +198,7 @@ describe("skills screens", () => {
     skillFailures.detail = ["threejs-xr"];
     const { page, close } = await open("/skills?skill=threejs-xr");
     try {
-      await page.getByText("The skills store is not responding.").waitFor({ timeout: 20_000 });
+      await page.getByText("The skills store is not responding.").waitFor();
       assert.equal(await page.getByRole("button", { name: "Add skill" }).isDisabled(), true);
       await screenshot(page, "catalogs-skill-detail-failed");
       skillFailures.detail = [];

@@ -37,7 +37,7 @@ async function openFile(page, path) {
     .getByRole("list", { name: "Files" })
     .getByRole("button")
     .first()
-    .waitFor({ timeout: 30_000 })
+    .waitFor()
     .catch(async (error) => {
       await screenshot(page, "code-no-files");
       throw error;
@@ -126,7 +126,7 @@ describe("editing project files", () => {
       const composer = page.getByPlaceholder("What should we build?");
       await composer.fill("[cancel] Plan the scene");
       await composer.press("Enter");
-      await page.getByTestId("run-status").filter({ hasText: "cancelled" }).waitFor({ timeout: 30_000 });
+      await page.getByTestId("run-status").filter({ hasText: "cancelled" }).waitFor();
       assert.match(
         await diskText(id, "README.md"),
         /Created from the react-xr-developer template\. Edited by hand\./,
@@ -149,7 +149,7 @@ describe("editing project files", () => {
         await composer.fill("Add a floor to the scene");
         await composer.press("Enter");
         const allow = page.getByRole("button", { name: "Allow" });
-        await allow.waitFor({ timeout: 30_000 });
+        await allow.waitFor();
 
         // Edits made while the run waits; the approved step rewrites the same file on disk.
         await openFile(page, "package.json");
@@ -160,9 +160,7 @@ describe("editing project files", () => {
         await page
           .getByRole("status")
           .filter({ hasText: "The saved file changed. Your edits are kept here." })
-          .waitFor({
-            timeout: 30_000,
-          });
+          .waitFor();
         const replace = page.getByRole("button", { name: "Replace saved version" });
         await replace.waitFor();
         assert.match(await page.locator(".cm-content").innerText(), /"mine": 1/);

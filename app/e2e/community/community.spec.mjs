@@ -169,9 +169,7 @@ describe("the community screen", () => {
     world.hosted.scriptAnswer("GET /api/community", { status: 503, message: "The gallery is resting." });
     try {
       const { page, close } = await openCommunity();
-      await page
-        .getByText("The list could not be read: The gallery is resting.")
-        .waitFor({ timeout: 30_000 });
+      await page.getByText("The list could not be read: The gallery is resting.").waitFor();
       await screenshot(page, "community-read-failed");
       world.hosted.scriptAnswer("GET /api/community", null);
       await page.getByRole("button", { name: "Retry" }).click();
@@ -253,7 +251,7 @@ describe("forking", () => {
     await page.getByRole("heading", { name: "Projects" }).waitFor();
     await forkLink(page, handMenu);
     await page.getByRole("dialog").getByRole("button", { name: "Continue from it" }).click();
-    await page.getByText(new RegExp(`^Could not fork ${handMenu}: `)).waitFor({ timeout: 30_000 });
+    await page.getByText(new RegExp(`^Could not fork ${handMenu}: `)).waitFor();
     assert.equal((await world.agent.call("/projects")).length, before);
     await close();
   });

@@ -72,11 +72,11 @@ async function withDesign(name, scene, scenario, { split = false, beforeDesign }
   });
   try {
     await page.goto(`${servers.server.origin}/projects/${id}`);
-    await page.getByText("Starting the agent…").waitFor({ state: "detached", timeout: 15_000 });
+    await page.getByText("Starting the agent…").waitFor({ state: "detached" });
     await page
       .getByRole("list", { name: "Files" })
       .getByRole("button", { name: "App.jsx", exact: true })
-      .waitFor({ timeout: 30_000 });
+      .waitFor();
     // From Split the frame stays when design mode ends, so what it hears then can be read.
     if (split) {
       await page.getByRole("group", { name: "View" }).getByRole("button", { name: " Split" }).click();
@@ -84,7 +84,7 @@ async function withDesign(name, scene, scenario, { split = false, beforeDesign }
     }
     await beforeDesign?.(page);
     await page.getByRole("button", { name: "Design", exact: true }).click();
-    await page.getByRole("heading", { name: "Design", exact: true }).waitFor({ timeout: 30_000 });
+    await page.getByRole("heading", { name: "Design", exact: true }).waitFor();
     await scenario({ page, id, edits, frame: () => currentFrame(page) });
   } catch (error) {
     await screenshot(page, `design-${name}-failed`);
@@ -97,9 +97,9 @@ async function withDesign(name, scene, scenario, { split = false, beforeDesign }
 
 async function currentFrame(page) {
   const element = page.locator('iframe[title="preview"]');
-  await element.waitFor({ timeout: 30_000 });
+  await element.waitFor();
   const frame = await (await element.elementHandle()).contentFrame();
-  await frame.locator("body[data-ready=true]").waitFor({ timeout: 30_000 });
+  await frame.locator("body[data-ready=true]").waitFor();
   return frame;
 }
 
@@ -120,25 +120,21 @@ describe("the UI panel designer", () => {
         "starter",
         null,
         async ({ page, id, frame }) => {
-          await page.getByText("This project has no UI kit yet.").waitFor({ timeout: 30_000 });
+          await page.getByText("This project has no UI kit yet.").waitFor();
           await screenshot(page, "design-no-kit");
           await page.getByRole("button", { name: "Add the UI kit" }).click();
           // The run adds a panel; the new frame shows it flat.
           await until(async () => (await sceneOnDisk(id)).includes("<Panel"), "the run's panel");
-          await page.getByRole("button", { name: "Controls" }).waitFor({ timeout: 30_000 });
-          await (
-            await frame()
-          )
-            .locator("#ui-flat [data-part]", { hasText: "Start" })
-            .waitFor({ timeout: 30_000 });
+          await page.getByRole("button", { name: "Controls" }).waitFor();
+          await (await frame()).locator("#ui-flat [data-part]", { hasText: "Start" }).waitFor();
 
           await pickInPreview(page, "Start");
-          await inspector(page).getByText("Button “Start”").waitFor({ timeout: 15_000 });
+          await inspector(page).getByText("Button “Start”").waitFor();
           const label = inspector(page).getByRole("textbox", { name: "Label", exact: true });
           await label.fill("Begin");
           await label.press("Enter");
           await until(async () => (await sceneOnDisk(id)).includes('label="Begin"'), "the new label on disk");
-          await (await frame()).locator("[data-part]", { hasText: "Begin" }).waitFor({ timeout: 10_000 });
+          await (await frame()).locator("[data-part]", { hasText: "Begin" }).waitFor();
           await screenshot(page, "design-label-edited");
 
           await page.getByRole("heading", { name: "Design", exact: true }).click();
@@ -172,13 +168,13 @@ describe("the UI panel designer", () => {
   it("drags the width handle: a few drafts, one final edit, one undo back", { timeout }, async () => {
     await withDesign("resize", KIT_SCENE, async ({ page, id, edits }) => {
       const frame = await currentFrame(page);
-      await frame.locator("[data-part]", { hasText: "Volume" }).waitFor({ timeout: 30_000 });
+      await frame.locator("[data-part]", { hasText: "Volume" }).waitFor();
       // The panel itself: its title strip, clear of its parts.
       const panelBox = await frame.locator("[data-part=ui-1]").boundingBox();
       await frame.locator("[data-part=ui-1]").click({ position: { x: 8, y: 4 } });
-      await inspector(page).getByText("Panel “Settings”").waitFor({ timeout: 15_000 });
+      await inspector(page).getByText("Panel “Settings”").waitFor();
       const handle = page.getByRole("button", { name: "Drag to change the width" });
-      await handle.waitFor({ timeout: 15_000 });
+      await handle.waitFor();
       await screenshot(page, "design-handles");
       const box = await handle.boundingBox();
       const x = box.x + box.width / 2;
@@ -210,10 +206,10 @@ describe("the UI panel designer", () => {
     await withDesign("tree", KIT_SCENE, async ({ page, id }) => {
       const tree = page.getByRole("tree", { name: "Parts" });
       const stop = tree.getByRole("treeitem", { name: /Stop/ }).first();
-      await stop.waitFor({ timeout: 30_000 });
+      await stop.waitFor();
       const row = tree.getByRole("treeitem").filter({ hasText: /^Row/ }).first();
       // The tree settles once the comfort checks have measured the panel: its rows hold still.
-      await page.getByText("Measuring…").waitFor({ state: "detached", timeout: 30_000 });
+      await page.getByText("Measuring…").waitFor({ state: "detached" });
       let boxes;
       await until(
         async () => {
@@ -242,16 +238,16 @@ describe("the UI panel designer", () => {
 
   it("flags small text, asks the agent to fix it, and exports the panel", { timeout }, async () => {
     await withDesign("comfort", KIT_SCENE, async ({ page, id }) => {
-      await page.getByText("Small text", { exact: true }).waitFor({ timeout: 30_000 });
+      await page.getByText("Small text", { exact: true }).waitFor();
       await page.getByText(/readable, but 1\.4 cm is easier\./).waitFor();
       await screenshot(page, "design-comfort");
       await page.getByRole("button", { name: "Ask the agent to fix it" }).first().click();
       await until(async () => (await sceneOnDisk(id)).includes("size={0.014}"), "the fixed letter size");
-      await page.getByText("Text easy to read").waitFor({ timeout: 30_000 });
+      await page.getByText("Text easy to read").waitFor();
 
       const frame = await currentFrame(page);
       await frame.locator("[data-part=ui-1]").click({ position: { x: 8, y: 4 } });
-      await inspector(page).getByText("Panel “Settings”").waitFor({ timeout: 15_000 });
+      await inspector(page).getByText("Panel “Settings”").waitFor();
       for (const [label, file] of [
         ["SwiftUI", "SettingsView.swift"],
         ["Unity UI Toolkit", "SettingsView.uxml"],
@@ -259,7 +255,7 @@ describe("the UI panel designer", () => {
       ]) {
         await inspector(page).getByRole("button", { name: label, exact: true }).click();
         const dialog = page.getByRole("dialog", { name: "Use this panel on another platform" });
-        await dialog.getByRole("button", { name: file }).waitFor({ timeout: 15_000 });
+        await dialog.getByRole("button", { name: file }).waitFor();
         await dialog.getByRole("button", { name: "Copy" }).click();
         await dialog.getByRole("button", { name: "Copied" }).waitFor();
         if (label === "SwiftUI") await screenshot(page, "design-export");
@@ -277,7 +273,7 @@ describe("the UI panel designer", () => {
         KIT_SCENE,
         async ({ page, id }) => {
           await pickInPreview(page, "Go");
-          await inspector(page).getByText("Button “Go”").waitFor({ timeout: 15_000 });
+          await inspector(page).getByText("Button “Go”").waitFor();
           const label = inspector(page).getByRole("textbox", { name: "Label", exact: true });
           await label.fill("Begin");
           await label.press("Enter");
@@ -307,9 +303,7 @@ describe("the UI panel designer", () => {
           // Back in the files: the saved text moved on twice, the typed note is still there, unsaved.
           await page.getByRole("button", { name: "Back to files" }).click();
           await page.getByRole("group", { name: "View" }).getByRole("button", { name: " Code" }).click();
-          await page
-            .getByText("The saved file changed. Your edits are kept here.")
-            .waitFor({ timeout: 15_000 });
+          await page.getByText("The saved file changed. Your edits are kept here.").waitFor();
           const editor = page.locator('[data-testid="code-text"] .cm-content');
           assert.ok((await editor.textContent()).includes("// my note"));
           assert.ok(!(await sceneOnDisk(id)).includes("// my note"));
@@ -318,7 +312,7 @@ describe("the UI panel designer", () => {
         {
           // An unsaved edit of App.jsx in the code pane before design mode starts.
           beforeDesign: async (page) => {
-            await page.locator('[data-testid="code-text"] .cm-content').waitFor({ timeout: 30_000 });
+            await page.locator('[data-testid="code-text"] .cm-content').waitFor();
             await page.locator(".cm-line").first().click();
             await page.keyboard.press("Control+Home");
             await page.keyboard.type("// my note\n");
@@ -335,7 +329,7 @@ describe("the UI panel designer", () => {
     async () => {
       await withDesign("locked", KIT_SCENE, async ({ page, id, edits }) => {
         await pickInPreview(page, "Go");
-        await inspector(page).getByText("Button “Go”").waitFor({ timeout: 15_000 });
+        await inspector(page).getByText("Button “Go”").waitFor();
         const label = inspector(page).getByRole("textbox", { name: "Label", exact: true });
         const duplicate = inspector(page).getByRole("button", { name: "Duplicate" });
         assert.equal(await duplicate.isDisabled(), false);

@@ -92,14 +92,14 @@ async function withFilmEditor(name, { take = bounceTake, shell = {}, scene }, bo
   page.on("pageerror", (error) => pageErrors.push(error));
   try {
     await page.goto(`${servers.server.origin}/projects/${id}`);
-    await page.getByText("Starting the agent…").waitFor({ state: "detached", timeout: 15_000 });
-    await page.getByRole("button", { name: "Animate", exact: true }).click({ timeout: 30_000 });
-    await page.getByRole("group", { name: "Animation workspace" }).waitFor({ timeout: 30_000 });
-    await page.getByRole("button", { name: "Saved" }).waitFor({ timeout: 30_000 });
+    await page.getByText("Starting the agent…").waitFor({ state: "detached" });
+    await page.getByRole("button", { name: "Animate", exact: true }).click();
+    await page.getByRole("group", { name: "Animation workspace" }).waitFor();
+    await page.getByRole("button", { name: "Saved" }).waitFor();
     const element = page.locator('iframe[title="preview"]');
     const previewButton = page.getByRole("group", { name: "View" }).getByRole("button", { name: " Preview" });
     if (!(await element.isVisible()) && (await previewButton.count()) > 0) await previewButton.click();
-    await element.waitFor({ timeout: 30_000 });
+    await element.waitFor();
     const preview = await (await element.elementHandle()).contentFrame();
     await preview.waitForLoadState("load");
     await body({ page, id, preview });
@@ -163,7 +163,9 @@ async function exportSaved(page, id) {
   await panel
     .getByRole("link", { name: /^Download video/ })
     .waitFor({ timeout: 1000 })
-    .catch(async () => assert.fail(`the export failed: ${await panel.getByRole("alert").first().innerText()}`));
+    .catch(async () =>
+      assert.fail(`the export failed: ${await panel.getByRole("alert").first().innerText()}`),
+    );
   return newestFilm(id, before);
 }
 
@@ -243,13 +245,13 @@ describe("sound clips", () => {
         // The whole two seconds from frame 30, to a frame: decoding may resample a sample short.
         await page.getByRole("img", { name: /^Audio position, frames 30 to 8[89]$/ }).waitFor();
         const waveform = page.getByRole("img", { name: "Waveform of tone.wav" });
-        await waveform.waitFor({ timeout: 30_000 });
+        await waveform.waitFor();
         assert.match(await waveform.locator("path").getAttribute("d"), /\d/);
         await page.getByText("2.00 s source").waitFor();
 
         await typeNumber(page, "tone.wav Volume", 0.5);
         await page.getByRole("button", { name: "Save take" }).click();
-        await page.getByRole("button", { name: "Saved" }).waitFor({ timeout: 30_000 });
+        await page.getByRole("button", { name: "Saved" }).waitFor();
         const saved = JSON.parse(await readFile(join(projectDir(id), TAKE), "utf8"));
         assert.equal(saved.audio.length, 1);
         assert.ok([59, 60].includes(saved.audio[0].durationFrames), JSON.stringify(saved.audio[0]));
@@ -372,7 +374,7 @@ describe("film export", () => {
       await setRange(page, 0, 29);
       await renderMode(preview, "silence");
       await panel.getByRole("button", { name: "Export video" }).click();
-      await panel.getByRole("button", { name: "Cancel export" }).click({ timeout: 30_000 });
+      await panel.getByRole("button", { name: "Cancel export" }).click();
       await panel.getByRole("button", { name: "Export video" }).waitFor();
       assert.equal(await panel.getByRole("alert").count(), 0);
       assert.deepEqual(await savedFilms(id), {});
@@ -415,7 +417,7 @@ describe("editable timeline", () => {
       await panel.getByRole("combobox", { name: "USD export structure" }).selectOption("layers");
       await panel.getByRole("button", { name: "Export timeline" }).click();
       const saved = panel.getByText(/^Saved .+\.usda · [\d.]+ KB$/);
-      await saved.waitFor({ timeout: 30_000 });
+      await saved.waitFor();
       const entry = /^Saved (.+\.usda) ·/.exec(await saved.textContent())[1];
       const files = await panel.getByRole("listitem").locator("span").allTextContents();
       assert.equal(files.length, 3, JSON.stringify(files));
@@ -451,7 +453,7 @@ describe("editable timeline", () => {
       await panel.getByRole("combobox", { name: "Timeline export format" }).selectOption("otio");
       await panel.getByRole("button", { name: "Export timeline" }).click();
       const otioSaved = panel.getByText(/^Saved .+\.otio · /);
-      await otioSaved.waitFor({ timeout: 30_000 });
+      await otioSaved.waitFor();
       const otioPath = /^Saved (.+\.otio) ·/.exec(await otioSaved.textContent())[1];
       const timeline = JSON.parse(await readFile(join(projectDir(id), otioPath), "utf8"));
       assert.match(timeline.OTIO_SCHEMA, /^Timeline\./);

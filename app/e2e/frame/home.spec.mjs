@@ -85,7 +85,7 @@ describe("home screen in the desktop application", () => {
       assert.equal(await page.getByText("connecting to agent…").count(), 1);
       await screenshot(page, "frame-launch-gate");
       await page.evaluate((info) => window.__fakeShell.announce(info), agent.sidecar);
-      await page.getByText("Starting the agent…").waitFor({ state: "detached", timeout: 20_000 });
+      await page.getByText("Starting the agent…").waitFor({ state: "detached" });
       await page.getByRole("link", { name: "Harbour walk" }).waitFor();
       await page.getByRole("link", { name: "Marble run" }).waitFor();
       await page.getByText("0.21.4", { exact: true }).waitFor();
@@ -136,10 +136,10 @@ describe("home screen in the desktop application", () => {
       "HomeScreen",
       async (page, home, health) => {
         await home.seen;
-        await page.getByText("Starting the agent…").waitFor({ timeout: 20_000 });
+        await page.getByText("Starting the agent…").waitFor();
         health.release();
         home.release();
-        await page.getByText("Starting the agent…").waitFor({ state: "detached", timeout: 20_000 });
+        await page.getByText("Starting the agent…").waitFor({ state: "detached" });
         await page.getByRole("link", { name: "Harbour walk" }).waitFor();
       },
       { health: true },
@@ -151,7 +151,7 @@ describe("home screen in the desktop application", () => {
     { timeout },
     async () => {
       await withHeldScreen("screen", async (page, settings) => {
-        await page.getByRole("link", { name: "Harbour walk" }).waitFor({ timeout: 20_000 });
+        await page.getByRole("link", { name: "Harbour walk" }).waitFor();
         let timer;
         const waited = new Promise((resolve) => (timer = setTimeout(() => resolve("not fetched"), 15_000)));
         assert.equal(await Promise.race([settings.seen.then(() => "fetched"), waited]), "fetched");
@@ -169,7 +169,7 @@ describe("home screen in the desktop application", () => {
     await withHeldScreen(
       "CommunityScreen",
       async (page, community) => {
-        await page.getByText("Starting the agent…").waitFor({ state: "detached", timeout: 20_000 });
+        await page.getByText("Starting the agent…").waitFor({ state: "detached" });
         await page.getByRole("link", { name: "Community", exact: true }).click();
         await community.seen;
         // Past the router's wait before it would show a pending screen, on the page's clock.
@@ -187,7 +187,7 @@ describe("home screen in the desktop application", () => {
     try {
       const { page } = app;
       const create = page.getByRole("button", { name: "Create" });
-      await page.getByText("Starting the agent…").waitFor({ state: "detached", timeout: 20_000 });
+      await page.getByText("Starting the agent…").waitFor({ state: "detached" });
       await page.getByPlaceholder("My XR scene").fill("   ");
       await create.click();
       await page.waitForURL(/\/projects\/[a-z0-9-]+$/);
@@ -209,7 +209,7 @@ describe("home screen in the desktop application", () => {
     try {
       const { page } = app;
       const row = page.getByRole("listitem").filter({ hasText: "Marble run" });
-      await row.waitFor({ timeout: 20_000 });
+      await row.waitFor();
       const deletions = [];
       page.on("request", (request) => request.method() === "DELETE" && deletions.push(request.url()));
       await row.getByRole("button", { name: "Delete" }).click();
@@ -246,7 +246,7 @@ describe("home screen in the desktop application", () => {
     const app = await openApp(server.origin, { shell: { sidecar: gone.sidecar } });
     try {
       const { page } = app;
-      await page.getByText("Starting the agent…").waitFor({ state: "detached", timeout: 30_000 });
+      await page.getByText("Starting the agent…").waitFor({ state: "detached" });
       await page.getByText("agent unavailable").waitFor();
       assert.ok(await page.getByRole("button", { name: "Create" }).isDisabled());
       assert.equal(await page.getByText("No projects yet.").count(), 0);

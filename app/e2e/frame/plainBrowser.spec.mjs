@@ -26,7 +26,7 @@ describe("the page in a plain browser", () => {
         assert.equal(await page.evaluate(() => "__QUILLMOOR__" in window), false);
         await page.getByText("Starting the agent…").waitFor();
         const started = Date.now();
-        await page.getByText("Starting the agent…").waitFor({ state: "detached", timeout: 30_000 });
+        await page.getByText("Starting the agent…").waitFor({ state: "detached" });
         // 21 attempts 500 ms apart, each failing at once.
         assert.ok(Date.now() - started > 7_000, "the gate waited for the retries");
         await page.getByText("agent unavailable").waitFor();
@@ -44,7 +44,7 @@ describe("the page in a plain browser", () => {
     const app = await openApp(server.origin, { path: "/index.html" });
     try {
       const { page } = app;
-      await page.getByText("Starting the agent…").waitFor({ state: "detached", timeout: 30_000 });
+      await page.getByText("Starting the agent…").waitFor({ state: "detached" });
       assert.equal(new URL(page.url()).pathname, "/");
       await page.getByRole("link", { name: "Settings" }).first().click();
       await page.getByRole("heading", { name: "Settings" }).waitFor();

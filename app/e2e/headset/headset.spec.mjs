@@ -118,7 +118,7 @@ describe("sharing on Wi-Fi", () => {
           if (request.url().endsWith("/__quillmoor/ui.json")) layoutReads.push(request.url());
         });
         await view.goto(lan.urls[2]);
-        await view.locator("body[data-ready=true]").waitFor({ timeout: 30_000 });
+        await view.locator("body[data-ready=true]").waitFor();
         assert.ok(Number(await view.locator("body").getAttribute("data-objects")) > 0, "the scene shows");
         await screenshot(view, "headset-shared-view");
         const before = layoutReads.length;
@@ -287,7 +287,7 @@ describe("USB headsets", () => {
       // The headset's localhost reaches the preview through the reverse mapping.
       const view = await headset.context.newPage();
       await view.goto(headsetLoads.at(-1));
-      await view.locator("body[data-ready=true]").waitFor({ timeout: 30_000 });
+      await view.locator("body[data-ready=true]").waitFor();
       await screenshot(view, "headset-usb-view");
       await view.close();
 
@@ -295,7 +295,7 @@ describe("USB headsets", () => {
       // (adb names no model for it, so the row shows its serial.)
       quest.state = "offline";
       const offlineRow = panel.getByRole("listitem").filter({ hasText: "QUEST0001 (offline)" });
-      await offlineRow.waitFor({ timeout: 10_000 });
+      await offlineRow.waitFor();
       assert.ok(await offlineRow.getByRole("button", { name: "Open" }).isDisabled());
       quest.state = "device";
       await screenshot(page, "headset-usb");
@@ -365,10 +365,10 @@ describe("phones and engines", () => {
           await page
             .getByRole("list", { name: "Files" })
             .getByRole("button", { name: "metro.config.js" })
-            .waitFor({ timeout: 30_000 });
+            .waitFor();
           await showPreview(page);
           const phone = page.getByRole("combobox", { name: "Phone" });
-          await phone.waitFor({ timeout: 30_000 });
+          await phone.waitFor();
           assert.deepEqual(await phone.locator("option").allTextContents(), [
             "Pixel 8 (Android)",
             "Ada's iPhone",
@@ -387,12 +387,12 @@ describe("phones and engines", () => {
             .getByText(/^Waiting for Pixel 8 to open the app\. If the phone asks/)
             .or(page.getByText("Running on Pixel 8."))
             .first()
-            .waitFor({ timeout: 30_000 });
-          await page.getByRole("button", { name: "Open on my phone again" }).waitFor({ timeout: 30_000 });
+            .waitFor();
+          await page.getByRole("button", { name: "Open on my phone again" }).waitFor();
           assert.deepEqual(pixel.installed.length, 1, "installed once");
           await screenshot(page, "headset-phone-running");
           await page.getByRole("button", { name: "Stop", exact: true }).click();
-          await page.getByRole("button", { name: "Run on my phone" }).waitFor({ timeout: 20_000 });
+          await page.getByRole("button", { name: "Run on my phone" }).waitFor();
 
           // The iPhone, signed by the second team.
           await phone.selectOption({ label: "Ada's iPhone" });
@@ -403,7 +403,7 @@ describe("phones and engines", () => {
           await eventually(() => phones.iphoneInstalls.length > 0, "the iPhone install");
           assert.deepEqual(phones.iphoneInstalls, [{ phoneId: "IPHONE-A", teamId: "TEAM2" }]);
           await page.getByRole("button", { name: "Stop", exact: true }).click();
-          await page.getByRole("button", { name: "Run on my phone" }).waitFor({ timeout: 20_000 });
+          await page.getByRole("button", { name: "Run on my phone" }).waitFor();
         },
         { on: hardware, template: "meta-glasses-developer" },
       );
@@ -415,14 +415,14 @@ describe("phones and engines", () => {
       "Engine",
       async (page, id) => {
         await showPreview(page);
-        await page.getByText(/^Capture a frame to see the scene/).waitFor({ timeout: 30_000 });
+        await page.getByText(/^Capture a frame to see the scene/).waitFor();
         await page.getByRole("button", { name: "Capture a frame" }).click();
         await page.getByRole("button", { name: "Starting the Editor…" }).waitFor();
         await page
           .getByText("The first frame takes a few minutes: the Editor opens the project and compiles it.")
           .waitFor();
         const frame = page.getByRole("img", { name: "The main camera's view in play mode" });
-        await frame.waitFor({ timeout: 20_000 });
+        await frame.waitFor();
         // An empty scene: the engine's check fails, shown in red without its "failed: ".
         const check = page.getByRole("status");
         await check.getByText("nothing in view", { exact: true }).waitFor();
@@ -468,7 +468,7 @@ describe("phones and engines", () => {
         toolchains.unity.cli = undefined;
         await page.reload();
         await showPreview(page);
-        await page.getByText(/^The Unity CLI is not installed\./).waitFor({ timeout: 30_000 });
+        await page.getByText(/^The Unity CLI is not installed\./).waitFor();
         for (const name of ["Capture a frame", "Open in Unity", "Build for headset"])
           assert.ok(await page.getByRole("button", { name }).isDisabled(), name);
         toolchains.unity.cli = "/opt/unity/unity-cli";

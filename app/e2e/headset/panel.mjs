@@ -8,14 +8,14 @@ export async function showPreview(page) {
   await page
     .getByRole("group", { name: "View" })
     .locator('button[aria-pressed="true"]', { hasText: "Preview" })
-    .waitFor({ timeout: 30_000 });
+    .waitFor();
 }
 
 /** Opens the Headset panel of the project's preview. */
 export async function openPanel(page) {
   await showPreview(page);
   const toggle = page.getByRole("button", { name: "Headset", exact: true });
-  await toggle.waitFor({ timeout: 30_000 });
+  await toggle.waitFor();
   await toggle.click();
   const panel = page.getByRole("dialog", { name: "Open on a headset" });
   await panel.waitFor();

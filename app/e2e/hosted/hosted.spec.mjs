@@ -49,7 +49,7 @@ describe("deep links in the desktop application", () => {
       const app = await openApp(server.origin, { shell: { sidecar: agent.sidecar } });
       try {
         const { page } = app;
-        await page.getByText("Starting the agent…").waitFor({ state: "detached", timeout: 20_000 });
+        await page.getByText("Starting the agent…").waitFor({ state: "detached" });
         const before = await page.evaluate(() => window.history.length);
         await page.evaluate(() =>
           window.__fakeShell.deepLink([
@@ -112,7 +112,7 @@ describe("the hosted session on the home screen", () => {
     const seen = hosted.requests.length;
     const app = await openApp(server.origin, { hostedOrigin: hosted.url, shell: { sidecar: agent.sidecar } });
     try {
-      await app.page.getByText("Starting the agent…").waitFor({ state: "detached", timeout: 20_000 });
+      await app.page.getByText("Starting the agent…").waitFor({ state: "detached" });
       await app.page.getByText("0.21.4", { exact: true }).waitFor();
       const sent = hosted.requests.slice(seen);
       assert.deepEqual(

@@ -46,10 +46,10 @@ async function withEditor(name, body) {
   page.on("pageerror", (error) => pageErrors.push(error));
   try {
     await page.goto(`${servers.server.origin}/projects/${id}`);
-    await page.getByText("Starting the agent…").waitFor({ state: "detached", timeout: 15_000 });
-    await page.getByRole("button", { name: "Animate", exact: true }).click({ timeout: 30_000 });
-    await page.getByRole("group", { name: "Animation workspace" }).waitFor({ timeout: 30_000 });
-    await page.getByRole("button", { name: "Saved" }).waitFor({ timeout: 30_000 });
+    await page.getByText("Starting the agent…").waitFor({ state: "detached" });
+    await page.getByRole("button", { name: "Animate", exact: true }).click();
+    await page.getByRole("group", { name: "Animation workspace" }).waitFor();
+    await page.getByRole("button", { name: "Saved" }).waitFor();
     await body(page, id, browser.context);
   } catch (error) {
     await screenshot(page, `motion-extras-failure-${name}`);
@@ -230,9 +230,7 @@ describe("headset editing", () => {
           const before = (await servers.agent.call("/control/headset")).stops.length;
           await page.getByRole("button", { name: "Connect headset" }).click();
           await page.getByRole("link", { name: "Open headset editing link" }).waitFor();
-          await page
-            .getByText("This headset editing session has expired or was disconnected.")
-            .waitFor({ timeout: 15_000 });
+          await page.getByText("This headset editing session has expired or was disconnected.").waitFor();
           assert.equal(await page.getByRole("link", { name: "Open headset editing link" }).count(), 0);
           assert.equal(await page.getByRole("img", { name: /QR code/ }).count(), 0);
           await page.getByRole("button", { name: "Connect headset" }).waitFor();

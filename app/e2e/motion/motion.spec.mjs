@@ -33,7 +33,7 @@ describe("the take", () => {
         assert.equal((await takeOnDisk(id)).durationFrames, 240);
         await page.getByText("Saved edit history").click();
         const entries = page.getByRole("list", { name: "Recent saved animation edits" });
-        await entries.getByText("Desktop session").waitFor({ timeout: 10_000 });
+        await entries.getByText("Desktop session").waitFor();
         await screenshot(page, "motion-saved-history");
       });
     },
@@ -43,9 +43,7 @@ describe("the take", () => {
     await withAnimation("Take run", async (page) => {
       await page.getByRole("button", { name: "Saved" }).waitFor();
       await send(page, "Make it longer [take]");
-      await page
-        .getByText("This take changed on disk. Your unsaved edits are still here.")
-        .waitFor({ timeout: 30_000 });
+      await page.getByText("This take changed on disk. Your unsaved edits are still here.").waitFor();
       await screenshot(page, "motion-changed-elsewhere");
       await page.getByRole("button", { name: "Load latest" }).click();
       await page.getByText("This take changed on disk.").waitFor({ state: "detached" });
@@ -61,9 +59,7 @@ describe("the take", () => {
         await page.getByRole("button", { name: "Saved" }).waitFor();
         await setLength(page, 200);
         await send(page, "Make it longer [take]");
-        await page
-          .getByText("This take changed on disk. Your unsaved edits are still here.")
-          .waitFor({ timeout: 30_000 });
+        await page.getByText("This take changed on disk. Your unsaved edits are still here.").waitFor();
         // The run started from the saved take and lengthened it by a second.
         assert.equal((await takeOnDisk(id)).durationFrames, 230);
         await setLength(page, 90);
@@ -73,7 +69,7 @@ describe("the take", () => {
             "The take changed elsewhere. Resolve your unsaved animation edits before asking the agent.",
           )
           .first()
-          .waitFor({ timeout: 15_000 });
+          .waitFor();
         assert.equal(await page.getByPlaceholder("What should we build?").inputValue(), "Once more");
         assert.equal((await takeOnDisk(id)).durationFrames, 230);
         await screenshot(page, "motion-run-refused");

@@ -55,9 +55,9 @@ export function motionSession(servers) {
     });
     try {
       await page.goto(`${servers.server.origin}/projects/${id}`);
-      await page.getByText("Starting the agent…").waitFor({ state: "detached", timeout: 15_000 });
-      await page.getByRole("button", { name: "Animate", exact: true }).click({ timeout: 30_000 });
-      await page.getByRole("group", { name: "Animation workspace" }).waitFor({ timeout: 30_000 });
+      await page.getByText("Starting the agent…").waitFor({ state: "detached" });
+      await page.getByRole("button", { name: "Animate", exact: true }).click();
+      await page.getByRole("group", { name: "Animation workspace" }).waitFor();
       await body(page, id);
     } catch (error) {
       await screenshot(page, `motion-failure-${name}`);
@@ -101,10 +101,10 @@ const frameElement = (page) => page.locator('iframe[title="preview"]');
 
 /** The preview frame's content once its page has loaded and the editor has reached it. */
 export async function previewFrame(page) {
-  await frameElement(page).waitFor({ timeout: 30_000 });
+  await frameElement(page).waitFor();
   const frame = await (await frameElement(page).elementHandle()).contentFrame();
-  await frame.locator("body[data-ready=true]").waitFor({ timeout: 30_000 });
-  await frame.locator("#motion-layer[data-boxes]").waitFor({ state: "attached", timeout: 30_000 });
+  await frame.locator("body[data-ready=true]").waitFor();
+  await frame.locator("#motion-layer[data-boxes]").waitFor({ state: "attached" });
   return frame;
 }
 

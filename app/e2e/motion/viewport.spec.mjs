@@ -57,7 +57,7 @@ describe("picking and posing in the preview", () => {
     { timeout },
     async () => {
       await withAnimation("Pick", async (page, id) => {
-        await page.getByRole("button", { name: "Saved" }).waitFor({ timeout: 30_000 });
+        await page.getByRole("button", { name: "Saved" }).waitFor();
         const frame = await previewFrame(page);
         const cube = await objectPoint(frame, "Cube");
         await page.mouse.click(...Object.values(await pagePoint(page, cube)));
@@ -67,7 +67,7 @@ describe("picking and posing in the preview", () => {
         );
         const identity = /motionId="([^"]+)"/.exec(await readProjectFile(id, "App.jsx"))[1];
         // The preview lists the new identity within a beat.
-        await poseTool(page, "Move").click({ timeout: 10_000 });
+        await poseTool(page, "Move").click();
         assert.equal(await objectSelect(page).inputValue(), identity);
         let handle;
         await until(async () => {
@@ -77,9 +77,7 @@ describe("picking and posing in the preview", () => {
         await screenshot(page, "motion-move-handle");
         await dragInFrame(page, handle, { x: 80, y: -40 });
         for (const label of ["Position", "Rotation", "Scale"]) {
-          await page
-            .getByRole("button", { name: `${label} keyframe 0`, exact: true })
-            .waitFor({ timeout: 10_000 });
+          await page.getByRole("button", { name: `${label} keyframe 0`, exact: true }).waitFor();
         }
         // The editor's pose comes back: the cube stays where it was dropped.
         await until(async () => assert.ok((await objectPoint(frame, "Cube")).x > cube.x + 60));
@@ -104,7 +102,7 @@ describe("picking and posing in the preview", () => {
       await withAnimation(
         "Keys",
         async (page, id) => {
-          await page.getByRole("button", { name: "Saved" }).waitFor({ timeout: 30_000 });
+          await page.getByRole("button", { name: "Saved" }).waitFor();
           await page.getByLabel("Loop", { exact: true }).check();
           await workspace(page).focus();
           await page.keyboard.press("Space");
@@ -150,7 +148,7 @@ describe("picking and posing in the preview", () => {
       await withAnimation(
         "Panel",
         async (page) => {
-          await page.getByRole("button", { name: "Saved" }).waitFor({ timeout: 30_000 });
+          await page.getByRole("button", { name: "Saved" }).waitFor();
           const frame = await previewFrame(page);
           await until(async () => assert.ok((await objectSelect(page).textContent()).includes("Cube")));
           await objectSelect(page).selectOption("cube");
@@ -160,9 +158,7 @@ describe("picking and posing in the preview", () => {
           await until(async () => assert.equal(await currentFrame(page).inputValue(), "1"));
           await panel.getByText("Cube · frame 1 of 149").waitFor();
           await panel.getByRole("button", { name: "Add position key" }).click();
-          await page
-            .getByRole("button", { name: "Position keyframe 1", exact: true })
-            .waitFor({ timeout: 10_000 });
+          await page.getByRole("button", { name: "Position keyframe 1", exact: true }).waitFor();
           await panel.getByText("unsaved").waitFor();
           await screenshot(page, "motion-preview-panel");
           await panel.getByRole("button", { name: "Save", exact: true }).click();
@@ -198,7 +194,7 @@ describe("objects the editor cannot edit", () => {
           const frame = await previewFrame(page);
           await page
             .getByText("1 animated object(s) are missing from the preview. Their tracks are preserved.")
-            .waitFor({ timeout: 15_000 });
+            .waitFor();
           const twin = await objectPoint(frame, "Left twin");
           await page.mouse.click(...Object.values(await pagePoint(page, twin)));
           await page.getByText("This identity is used by more than one object.").waitFor();
@@ -222,7 +218,7 @@ describe("shots and cameras", () => {
       await withAnimation(
         "Shots",
         async (page, id) => {
-          await page.getByRole("button", { name: "Saved" }).waitFor({ timeout: 30_000 });
+          await page.getByRole("button", { name: "Saved" }).waitFor();
           const frame = await previewFrame(page);
           // Dolly the preview's own camera back a metre, then capture it between the two shots.
           const centre = await pagePoint(page, { x: 40, y: 40 });
@@ -277,13 +273,11 @@ describe("what the editor does not take from the preview", () => {
       await withAnimation(
         "Refused",
         async (page) => {
-          await page.getByRole("button", { name: "Saved" }).waitFor({ timeout: 30_000 });
+          await page.getByRole("button", { name: "Saved" }).waitFor();
           const frame = await previewFrame(page);
           await until(async () => assert.ok((await objectSelect(page).textContent()).includes("Cube")));
           await frame.evaluate(() => window.localStorage.setItem("quillmoor-motion-preview", "error"));
-          await page
-            .getByText("The preview could not read the scene's animated objects.")
-            .waitFor({ timeout: 10_000 });
+          await page.getByText("The preview could not read the scene's animated objects.").waitFor();
           await frame.evaluate(() =>
             window.localStorage.setItem("quillmoor-motion-preview", "foreign-origin"),
           );

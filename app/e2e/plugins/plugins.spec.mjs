@@ -43,7 +43,7 @@ async function open(path, secrets = {}) {
     path,
     viewport,
   });
-  await app.page.getByText("Starting the agent…").waitFor({ state: "detached", timeout: 20_000 });
+  await app.page.getByText("Starting the agent…").waitFor({ state: "detached" });
   const requests = [];
   app.page.on("request", (request) => requests.push(request));
   return {
@@ -264,7 +264,7 @@ describe("memory", () => {
       const composer = page.getByPlaceholder("What should we build?");
       await composer.fill("Prefer instanced meshes [remember]");
       await composer.press("Enter");
-      await panel.getByRole("button", { name: "Prefer instanced meshes" }).waitFor({ timeout: 15_000 });
+      await panel.getByRole("button", { name: "Prefer instanced meshes" }).waitFor();
       await panel.getByText(" Project memory · 2").waitFor();
       const learned = panel
         .getByRole("listitem")

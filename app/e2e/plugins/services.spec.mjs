@@ -39,7 +39,7 @@ async function open(path, secrets = {}) {
     path,
     viewport,
   });
-  await app.page.getByText("Starting the agent…").waitFor({ state: "detached", timeout: 20_000 });
+  await app.page.getByText("Starting the agent…").waitFor({ state: "detached" });
   return app;
 }
 

@@ -69,9 +69,9 @@ const frameElement = (page) => page.locator('iframe[title="preview"]');
 
 /** The preview frame's current content, once its page has loaded and answered. */
 async function previewFrame(page) {
-  await frameElement(page).waitFor({ timeout: 30_000 });
+  await frameElement(page).waitFor();
   const frame = await (await frameElement(page).elementHandle()).contentFrame();
-  await frame.locator("body[data-ready=true]").waitFor({ timeout: 30_000 });
+  await frame.locator("body[data-ready=true]").waitFor();
   return frame;
 }
 
@@ -79,7 +79,7 @@ async function startPreview(page, view = " Preview") {
   await page
     .getByRole("list", { name: "Files" })
     .getByRole("button", { name: "App.jsx", exact: true })
-    .waitFor({ timeout: 30_000 });
+    .waitFor();
   await viewButton(page, view).click();
   return previewFrame(page);
 }
@@ -226,8 +226,8 @@ describe("the preview pane", () => {
         const before = await page.evaluate(() => window.__frames);
         await page.getByPlaceholder("What should we build?").fill("Add a lantern [scene]");
         await page.keyboard.press("Enter");
-        await page.waitForFunction((count) => window.__frames >= count + 2, before, { timeout: 30_000 });
-        await page.getByText("The scene has a lantern now.").waitFor({ timeout: 30_000 });
+        await page.waitForFunction((count) => window.__frames >= count + 2, before);
+        await page.getByText("The scene has a lantern now.").waitFor();
         assert.equal(await page.evaluate(() => window.__frames), before + 2);
         const frame = await previewFrame(page);
         await frame.locator("body[data-objects='5']").waitFor();
@@ -338,7 +338,7 @@ describe("project kinds", () => {
           await page
             .getByRole("list", { name: "Files" })
             .getByRole("button", { name: "metro.config.js" })
-            .waitFor({ timeout: 30_000 });
+            .waitFor();
           await viewButton(page, " Preview").click();
           await frameElement(page).waitFor();
           assert.equal(
@@ -358,25 +358,21 @@ describe("project kinds", () => {
 
   it("Design and Animate only with the preview tools; none for a native project", { timeout }, async () => {
     await withProject("Tools", async (page, id) => {
-      await page.getByRole("button", { name: "Design", exact: true }).waitFor({ timeout: 30_000 });
+      await page.getByRole("button", { name: "Design", exact: true }).waitFor();
       await page.getByRole("button", { name: "Animate", exact: true }).waitFor();
       await unlink(join(servers.agent.projectsDir, id, "xr-dev.js"));
       await page.reload();
       await page
         .getByRole("list", { name: "Files" })
         .getByRole("button", { name: "App.jsx", exact: true })
-        .waitFor({ timeout: 30_000 });
+        .waitFor();
       assert.equal(await page.getByRole("button", { name: "Design", exact: true }).count(), 0);
       assert.equal(await page.getByRole("button", { name: "Animate", exact: true }).count(), 0);
     });
     await withProject(
       "Native",
       async (page) => {
-        await page
-          .getByRole("list", { name: "Files" })
-          .getByRole("button")
-          .first()
-          .waitFor({ timeout: 30_000 });
+        await page.getByRole("list", { name: "Files" }).getByRole("button").first().waitFor();
         assert.equal(await page.getByRole("button", { name: "Design", exact: true }).count(), 0);
         await viewButton(page, " Preview").click();
         await page.getByRole("button", { name: "Capture a frame" }).waitFor();

@@ -95,7 +95,7 @@ describe("the assets panel", () => {
     const row = (name) => page.getByRole("button", { name, exact: false }).filter({ hasText: name });
     try {
       await page.goto(`${servers.server.origin}/projects/${id}`);
-      await page.getByText("Starting the agent…").waitFor({ state: "detached", timeout: 15_000 });
+      await page.getByText("Starting the agent…").waitFor({ state: "detached" });
       await page.getByRole("tab", { name: "Assets" }).click();
       const filters = [
         [`All ${assets.length}`],
@@ -120,7 +120,7 @@ describe("the assets panel", () => {
       await page.getByLabel("Find an asset").fill("WALK");
       await page.getByText("logo.png").waitFor({ state: "detached" });
       await row("walker.glb").click();
-      await page.getByText("1 skin · 24 joints").waitFor({ timeout: 15_000 });
+      await page.getByText("1 skin · 24 joints").waitFor();
       await page.getByRole("button", { name: "Export as USD" }).waitFor();
       await screenshot(page, "assets-model-facts");
       await page.getByLabel("Find an asset").fill("zzz");
@@ -134,7 +134,7 @@ describe("the assets panel", () => {
       ];
       for (const [name, selector] of previews) {
         await row(name).click();
-        await page.locator(selector).waitFor({ timeout: 15_000 });
+        await page.locator(selector).waitFor();
       }
       await screenshot(page, "assets-video");
       const notes = [
@@ -160,8 +160,8 @@ describe("the assets panel", () => {
       await page
         .getByText(/notes\.exe/)
         .first()
-        .waitFor({ timeout: 15_000 });
-      await row("badge.png").waitFor({ timeout: 15_000 });
+        .waitFor();
+      await row("badge.png").waitFor();
       await screenshot(page, "assets-add-refused");
     } catch (error) {
       await screenshot(page, "assets-failed");
@@ -202,9 +202,9 @@ describe("the assets panel", () => {
       const thumbnail = (index) => page.locator(`button[title="${shot(index)}"] img[src^="blob:"]`);
       try {
         await page.goto(`${servers.server.origin}/projects/${id}`);
-        await page.getByText("Starting the agent…").waitFor({ state: "detached", timeout: 15_000 });
+        await page.getByText("Starting the agent…").waitFor({ state: "detached" });
         await page.getByRole("tab", { name: "Assets" }).click();
-        await thumbnail(0).waitFor({ timeout: 15_000 });
+        await thumbnail(0).waitFor();
         const first = await drawnShots();
         assert.ok(first > 0 && first < 150, `${first} of 300 rows drawn at the top`);
         assert.ok(!reads.has(shot(299)), "the last picture is not read before it is near the view");
@@ -226,7 +226,7 @@ describe("the assets panel", () => {
           );
           if (atEnd) break;
         }
-        await thumbnail(299).waitFor({ timeout: 15_000 });
+        await thumbnail(299).waitFor();
         assert.ok((await drawnShots()) < 150, "scrolled to the end, the rows above are let go");
         assert.equal(await thumbnail(0).count(), 0);
         await screenshot(page, "assets-gallery-end");
@@ -237,9 +237,7 @@ describe("the assets panel", () => {
         const composer = page.getByPlaceholder("What should we build?");
         await composer.fill("[world] quiet harbour at dawn");
         await composer.press("Enter");
-        await page
-          .locator('button[aria-pressed][title^="public/worlds/"][title$="/collider.glb"]')
-          .waitFor({ timeout: 15_000 });
+        await page.locator('button[aria-pressed][title^="public/worlds/"][title$="/collider.glb"]').waitFor();
         await screenshot(page, "assets-run-file");
       } catch (error) {
         await screenshot(page, "assets-gallery-failed");

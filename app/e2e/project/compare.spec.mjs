@@ -52,7 +52,7 @@ describe("comparing arms", () => {
     const card = (text) => page.locator("section[data-frame]", { hasText: text });
     try {
       await page.goto(`${servers.server.origin}/projects/${id}`);
-      await page.getByText("Starting the agent…").waitFor({ state: "detached", timeout: 15_000 });
+      await page.getByText("Starting the agent…").waitFor({ state: "detached" });
       await compare(page, "add a lantern glow");
       await page.getByText("No arms yet.").waitFor();
       await page.getByLabel("engine: codex").check();
@@ -64,7 +64,7 @@ describe("comparing arms", () => {
       await page.getByRole("button", { name: "Run arms" }).click();
       await page
         .getByText("launched 1 arm(s) — engine: codex: Codex CLI is not ready: install it and sign in first")
-        .waitFor({ timeout: 15_000 });
+        .waitFor();
 
       const versionsBefore = (await servers.agent.call(`/projects/${id}/history`)).length;
       await approveArm(id, "current engine");
@@ -79,38 +79,34 @@ describe("comparing arms", () => {
       await screenshot(page, "compare-finished");
 
       await done.getByRole("button", { name: "Adopt" }).click();
-      await page.getByText(/^adopted \d+ file change\(s\)$/).waitFor({ timeout: 15_000 });
+      await page.getByText(/^adopted \d+ file change\(s\)$/).waitFor();
       assert.ok(await stat(join(servers.agent.projectsDir, id, "src/scene.js")));
       assert.equal((await servers.agent.call(`/projects/${id}/history`)).length, versionsBefore + 1);
-      await page
-        .getByRole("list", { name: "Files" })
-        .getByText("scene.js")
-        .first()
-        .waitFor({ timeout: 15_000 });
+      await page.getByRole("list", { name: "Files" }).getByText("scene.js").first().waitFor();
 
       // A failing arm is framed red; discarding it removes it.
       await compare(page, "[fail] add effects");
       await page.getByLabel("engine: codex").uncheck();
       await page.getByRole("button", { name: "Run arms" }).click();
-      await page.getByText("launched 1 arm(s)", { exact: true }).waitFor({ timeout: 15_000 });
+      await page.getByText("launched 1 arm(s)", { exact: true }).waitFor();
       const failed = page.locator('section[data-frame="failed"]');
       await failed.getByText(/^failed · /).waitFor({ timeout: 60_000 });
       await screenshot(page, "compare-failed-arm");
       await failed.getByRole("button", { name: "Discard" }).click();
-      await failed.waitFor({ state: "detached", timeout: 15_000 });
+      await failed.waitFor({ state: "detached" });
 
       await done.getByRole("button", { name: "Open run" }).click();
       await page
         .getByText(/^Done\. The scene now lives in/)
         .first()
-        .waitFor({ timeout: 15_000 });
+        .waitFor();
 
       await page.reload();
-      await page.getByText("Starting the agent…").waitFor({ state: "detached", timeout: 15_000 });
+      await page.getByText("Starting the agent…").waitFor({ state: "detached" });
       await compare(page, "look again");
       await card("current engine")
         .getByText(/^completed · /)
-        .waitFor({ timeout: 15_000 });
+        .waitFor();
       assert.equal(await page.locator("section[data-frame]").count(), 1);
       await screenshot(page, "compare-after-reload");
     } catch (error) {

@@ -66,17 +66,17 @@ describe("the GitHub menu", () => {
     const menu = page.getByRole("button", { name: /^\s*(GitHub|pushed-app)$/ });
     try {
       await page.goto(`${servers.server.origin}/projects/${id}`);
-      await page.getByText("Starting the agent…").waitFor({ state: "detached", timeout: 15_000 });
+      await page.getByText("Starting the agent…").waitFor({ state: "detached" });
       await menu.click();
       await page.getByText(/^Every run of a project is a version\./).waitFor();
       await signIn(page, browser.context);
 
       const repoBox = page.getByLabel("Repository on quillmoor-dev's GitHub (made if it does not exist)");
-      await repoBox.waitFor({ timeout: 20_000 });
+      await repoBox.waitFor();
       assert.equal(await repoBox.inputValue(), "pushed-app");
       await page.getByText("GitHub · quillmoor-dev").waitFor();
       await page.getByRole("button", { name: "Link and push" }).click();
-      await page.getByText("Pushed just now.").waitFor({ timeout: 20_000 });
+      await page.getByText("Pushed just now.").waitFor();
       await page.getByText(" (private) after every run.", { exact: false }).waitFor();
       await screenshot(page, "github-linked");
       assert.deepEqual(await clonedVersions("quillmoor-dev", "pushed-app"), await localVersions(id));
@@ -91,31 +91,28 @@ describe("the GitHub menu", () => {
       host.revokeTokens();
       await menu.click();
       await page.getByRole("button", { name: "Push now" }).click();
-      await page
-        .getByText("GitHub refused the token: sign in to GitHub again.")
-        .first()
-        .waitFor({ timeout: 15_000 });
+      await page.getByText("GitHub refused the token: sign in to GitHub again.").first().waitFor();
       await screenshot(page, "github-revoked");
       await page.getByRole("button", { name: "Disconnect GitHub" }).click();
 
       // Signed in again, but the code host refuses pushes.
       await signIn(page, browser.context);
-      await page.getByRole("button", { name: "Push now" }).waitFor({ timeout: 20_000 });
+      await page.getByRole("button", { name: "Push now" }).waitFor();
       host.settings.rejectPushes = true;
       await page.getByRole("button", { name: "Push now" }).click();
       await page
         .getByText(/^GitHub refused the push: .*403/)
         .first()
-        .waitFor({ timeout: 15_000 });
+        .waitFor();
       host.settings.rejectPushes = false;
       await screenshot(page, "github-push-refused");
       await page.getByRole("button", { name: "Push now" }).click();
-      await page.getByText("Pushed just now.").waitFor({ timeout: 15_000 });
+      await page.getByText("Pushed just now.").waitFor();
 
       // A denied sign-in shows its reason and offers Connect again.
       await page.getByRole("button", { name: "Disconnect GitHub" }).click();
       await signIn(page, browser.context, "deny");
-      await page.getByText("The sign-in was denied on GitHub.").waitFor({ timeout: 20_000 });
+      await page.getByText("The sign-in was denied on GitHub.").waitFor();
       await page.getByRole("button", { name: "Connect GitHub", exact: true }).waitFor();
       await screenshot(page, "github-denied");
 

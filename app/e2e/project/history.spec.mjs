@@ -48,9 +48,9 @@ describe("the history menu", () => {
       page.on("pageerror", (error) => pageErrors.push(error));
       try {
         await page.goto(`${servers.server.origin}/projects/${id}`);
-        await page.getByText("Starting the agent…").waitFor({ state: "detached", timeout: 15_000 });
+        await page.getByText("Starting the agent…").waitFor({ state: "detached" });
         await page.getByRole("group", { name: "View" }).getByRole("button", { name: " Split" }).click();
-        await page.locator('iframe[title="preview"]').waitFor({ timeout: 30_000 });
+        await page.locator('iframe[title="preview"]').waitFor();
 
         await runPrompt(page, servers.agent, id, "[scene] add a lantern");
         const withLantern = await onDisk(id, "App.jsx");
@@ -60,7 +60,7 @@ describe("the history menu", () => {
         const menu = page.getByRole("button", { name: "History", exact: true });
         await menu.click();
         const panel = page.locator("li", { hasText: "add a lantern" }).first();
-        await panel.waitFor({ timeout: 15_000 });
+        await panel.waitFor();
         await panel.getByRole("button", { expanded: false }).first().click();
         await panel.getByText("App.jsx").waitFor();
         await panel.getByRole("button", { name: "Restore this version" }).click();
@@ -70,9 +70,7 @@ describe("the history menu", () => {
         await screenshot(page, "history-confirm");
         const framesBefore = await page.evaluate(() => window.__frames);
         await panel.getByRole("button", { name: "Restore", exact: true }).click();
-        await page
-          .getByText(/^Restored to [0-9a-f]{7}; recorded as a new version\.$/)
-          .waitFor({ timeout: 15_000 });
+        await page.getByText(/^Restored to [0-9a-f]{7}; recorded as a new version\.$/).waitFor();
 
         assert.equal(await exists(id, "film.motion.json"), false, "the later run's take is gone");
         assert.equal(await onDisk(id, "App.jsx"), withLantern);
@@ -99,7 +97,7 @@ describe("the history menu", () => {
         const framesNow = await page.evaluate(() => window.__frames);
         await again.getByRole("button", { name: "Restore", exact: true }).click();
         // The answer that shows this line is the one that would reload the preview, in the same step.
-        await page.getByText("The project already matched that version.").waitFor({ timeout: 15_000 });
+        await page.getByText("The project already matched that version.").waitFor();
         assert.equal(await page.evaluate(() => window.__frames), framesNow, "the preview was not reloaded");
         await page.keyboard.press("Escape");
 
@@ -110,7 +108,7 @@ describe("the history menu", () => {
         await page
           .getByText(/Still working/)
           .first()
-          .waitFor({ timeout: 15_000 });
+          .waitFor();
         await menu.click();
         const during = page.locator("li", { hasText: "add a lantern" }).last();
         await during.getByRole("button", { expanded: false }).first().click();

@@ -39,7 +39,7 @@ describe("the worlds menu", () => {
         .filter({ hasText: name });
     try {
       await page.goto(`${servers.server.origin}/projects/${id}`);
-      await page.getByText("Starting the agent…").waitFor({ state: "detached", timeout: 15_000 });
+      await page.getByText("Starting the agent…").waitFor({ state: "detached" });
       await page.getByRole("button", { name: "History", exact: true }).waitFor();
       assert.equal(await worldsButton.count(), 0, "no worlds, no button");
 
@@ -48,7 +48,7 @@ describe("the worlds menu", () => {
       await composer.press("Enter");
       await runsEnded(servers.agent, id, 1);
       await page.reload();
-      await worldsButton.click({ timeout: 20_000 });
+      await worldsButton.click();
       await page.getByText("Worlds · 1").waitFor();
       const generated = worldRow("quiet-harbour-at");
       await generated.getByText("Generated · 0.1 MB").waitFor();
@@ -59,7 +59,7 @@ describe("the worlds menu", () => {
       );
 
       await page.getByRole("button", { name: "Choose a file…" }).click();
-      await page.getByText("Worlds · 2").waitFor({ timeout: 15_000 });
+      await page.getByText("Worlds · 2").waitFor();
       const own = worldRow("garden-scan");
       await own.getByText("Your splat · 0.7 MB · flat floor, nothing solid").waitFor();
       const dialog = (await shellCalls(page)).find((call) => call.cmd === "plugin:dialog|open");
@@ -83,7 +83,7 @@ describe("the worlds menu", () => {
       await worldRow("garden-scan")
         .getByRole("button", { name: "Remove this splat from the project" })
         .click();
-      await page.getByText("Worlds · 1").waitFor({ timeout: 15_000 });
+      await page.getByText("Worlds · 1").waitFor();
       await screenshot(page, "worlds-after-remove");
     } catch (error) {
       await screenshot(page, "worlds-failed");

@@ -88,7 +88,7 @@ async function openProject(projectId, { prepare, search = "" } = {}) {
   await prepare?.(page);
   await page.goto(`${server.origin}/projects/${projectId}${search}`);
   // The launch gate lifts once its logo animation has played.
-  await page.getByText("Starting the agent…").waitFor({ state: "detached", timeout: 15_000 });
+  await page.getByText("Starting the agent…").waitFor({ state: "detached" });
   return {
     page,
     async close() {
@@ -105,7 +105,7 @@ async function send(page, prompt) {
 }
 
 function waitForStatus(page, text) {
-  return page.getByTestId("run-status").filter({ hasText: text }).waitFor({ timeout: 30_000 });
+  return page.getByTestId("run-status").filter({ hasText: text }).waitFor();
 }
 
 /** Moves the run's timeline to `seq` as a user's drag would. */
@@ -117,7 +117,7 @@ function scrubTo(page, seq) {
 async function completeDefaultRun(page, prompt) {
   await send(page, prompt);
   await page.getByRole("button", { name: "Allow" }).click();
-  await page.getByText("— success —").waitFor({ timeout: 30_000 });
+  await page.getByText("— success —").waitFor();
   await waitForStatus(page, "completed");
 }
 
@@ -145,7 +145,7 @@ describe("agent runs on the project page", () => {
       await allow.click();
       await allow.waitFor({ state: "detached" });
 
-      await page.getByText("— success —").waitFor({ timeout: 30_000 });
+      await page.getByText("— success —").waitFor();
       await waitForStatus(page, "completed");
       // A running run holds the close guard; its end lets go.
       const guard = (await shellCalls(page)).filter((call) => call.cmd === "set_unsaved_changes");
@@ -278,7 +278,7 @@ describe("agent runs on the project page", () => {
       assert.equal(await agent.dropStreams(), 1);
       await reconnected;
       await page.getByRole("button", { name: "Allow" }).click();
-      await page.getByText("— success —").waitFor({ timeout: 30_000 });
+      await page.getByText("— success —").waitFor();
       await waitForStatus(page, "completed");
       const live = await rowTexts(page);
       await screenshot(page, "runs-resumed-stream");
@@ -324,7 +324,7 @@ describe("agent runs on the project page", () => {
       await waitForStatus(page, "continuing after the restart");
       await screenshot(page, "runs-after-restart");
       releaseResume();
-      await page.getByText("✎ notes/part-2.md").waitFor({ timeout: 30_000 });
+      await page.getByText("✎ notes/part-2.md").waitFor();
       await waitForStatus(page, "completed");
       assert.equal(await page.getByText("✎ notes/part-1.md").count(), 1);
     } finally {
@@ -428,7 +428,7 @@ describe("agent runs on the project page", () => {
       const { page, close } = await openProject(id);
       try {
         const last = page.getByText("— success —");
-        await last.waitFor({ timeout: 30_000 });
+        await last.waitFor();
         await page.getByText("✎ src/part-2999.js").waitFor();
         await page.locator(`[data-streamdown="strong"]`, { hasText: "three thousand parts" }).waitFor();
         const conversation = await last.evaluateHandle((row) => row.closest(".overflow-auto"));
@@ -439,9 +439,6 @@ describe("agent runs on the project page", () => {
         await page.waitForFunction(
           (box) => box.scrollTop + box.clientHeight >= box.scrollHeight - 4,
           conversation,
-          {
-            timeout: 10_000,
-          },
         );
 
         // Scrolled to the top, the first rows are drawn and the last are not.

@@ -140,9 +140,7 @@ describe("settings sections", () => {
       await page.getByText(/^Downloading a browser from Google\. \d+% of 150 MB$/).waitFor();
       await page.goto(`${servers.server.origin}/`);
       await page.getByText(/^Getting the browser that checks your scenes\./).waitFor();
-      await page
-        .getByText(/could not be downloaded \(the download was cut off\)/)
-        .waitFor({ timeout: 30_000 });
+      await page.getByText(/could not be downloaded \(the download was cut off\)/).waitFor();
       await page.goto(`${servers.server.origin}/settings?section=components`);
       await page.getByRole("button", { name: "Try again" }).waitFor();
 

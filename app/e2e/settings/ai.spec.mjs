@@ -26,7 +26,7 @@ async function openAi({ secrets = {}, path = "/settings?section=ai" } = {}) {
   const agent = await startStandinAgent({ pageOrigin: server.origin });
   const app = await openApp(server.origin, { shell: { sidecar: agent.sidecar, secrets }, path, viewport });
   const page = app.page;
-  await page.getByText("Starting the agent…").waitFor({ state: "detached", timeout: 15_000 });
+  await page.getByText("Starting the agent…").waitFor({ state: "detached" });
   return {
     page,
     agent,
@@ -122,7 +122,7 @@ describe("the AI section", () => {
         await page
           .getByRole("button", { name: "Claude Opus 5.5" })
           .and(page.getByTitle("The model this project runs on. Search the account's whole list."))
-          .click({ timeout: 30_000 });
+          .click();
         const panel = page.getByTestId("model-picker-panel");
         await panel
           .getByRole("option", { name: /Claude Opus 5\.5/ })
@@ -152,7 +152,7 @@ describe("the AI section", () => {
       });
       await page.goto(`${server.origin}/projects/${project.id}`);
       const picker = page.getByRole("button", { name: "Claude Sonnet 5.5" });
-      await picker.click({ timeout: 30_000 });
+      await picker.click();
       const panel = page.getByTestId("model-picker-panel");
       await panel.getByText("$3 · $15", { exact: true }).first().waitFor();
       await panel
@@ -178,7 +178,7 @@ describe("the AI section", () => {
         assert.match(url, /^http:\/\/127\.0\.0\.1:\d+\/signin\//);
         await screenshot(page, "settings-ai-chatgpt-running");
         assert.equal((await fetch(url)).status, 200);
-        await rows(page).getByText("Signed in with ChatGPT").waitFor({ timeout: 10_000 });
+        await rows(page).getByText("Signed in with ChatGPT").waitFor();
         await card(page, "pi")
           .locator('[data-tone="success"]', { hasText: "signed in with ChatGPT" })
           .waitFor();
@@ -218,7 +218,7 @@ describe("the AI section", () => {
         await eventually(() => statusReads.length >= readsBefore + 2, "two status reads after the old page");
         assert.equal(await rows(page).getByText("Signed in with ChatGPT").count(), 0);
         assert.equal((await fetch(codePage)).status, 200);
-        await rows(page).getByText("Signed in with ChatGPT").waitFor({ timeout: 10_000 });
+        await rows(page).getByText("Signed in with ChatGPT").waitFor();
         assert.equal((await opened()).length, 2);
       });
     },
@@ -238,7 +238,7 @@ describe("the AI section", () => {
         await page.clock.runFor(1_500);
         await page.waitForTimeout(5);
       }
-      await failed.waitFor({ timeout: 20_000 });
+      await failed.waitFor();
       await page.getByRole("button", { name: "Sign in with ChatGPT" }).waitFor();
       assert.equal((await opened()).length, 1);
       await screenshot(page, "settings-ai-chatgpt-timed-out");
@@ -255,7 +255,7 @@ describe("the AI section", () => {
         await claude.getByRole("radio").click();
         await claude.getByRole("button", { name: "Install Claude Code" }).first().click();
         await claude.getByText("Installing… this takes about a minute.").waitFor();
-        await claude.getByRole("button", { name: "Sign in with Claude" }).click({ timeout: 15_000 });
+        await claude.getByRole("button", { name: "Sign in with Claude" }).click();
         await claude.getByText("If the page shows a code, paste it here:").waitFor();
         await screenshot(page, "settings-ai-claude-code-signin");
         const engines = await agent.call("/engines");
@@ -265,7 +265,7 @@ describe("the AI section", () => {
         const code = (await (await fetch(url)).text()).match(/<code id="code">([^<]+)</)[1];
         await claude.getByPlaceholder("paste code").fill(code);
         await claude.getByRole("button", { name: "Submit" }).click();
-        await claude.getByText("signed in · Claude Max").waitFor({ timeout: 10_000 });
+        await claude.getByText("signed in · Claude Max").waitFor();
 
         await claude.getByRole("button", { name: "Default (as set in Claude Code)" }).click();
         await page.getByRole("option", { name: /Claude Opus 5\.5/ }).click();

@@ -46,7 +46,7 @@ describe("the settings screen", () => {
 
   it("shows only Usage and the telemetry switch under App in a plain browser", { timeout }, async () => {
     const app = await openApp(servers.server.origin, { path: "/settings?section=updates", viewport });
-    await app.page.getByRole("heading", { name: "Quillmoor account" }).waitFor({ timeout: 30_000 });
+    await app.page.getByRole("heading", { name: "Quillmoor account" }).waitFor();
     const group = app.page.locator("nav div", { has: app.page.getByRole("heading", { name: "App" }) });
     assert.deepEqual(await group.getByRole("link").allTextContents(), ["Usage", "Help improve Quillmoor"]);
     await app.close();

@@ -81,20 +81,20 @@ describe("cloud agents", () => {
         )
         .waitFor();
       await screenshot(page, "cloud-moving");
-      await button.getByText("Cloud · Your own server").waitFor({ timeout: 30_000 });
+      await button.getByText("Cloud · Your own server").waitFor();
       assert.equal((await cloudOf(id)).provider, "server");
 
       await button.click();
       await page.getByText("This project runs in Your own server.").waitFor();
       await page.getByRole("button", { name: "Pause now (stops the cost; files are kept)" }).click();
-      await button.getByText("Cloud · Your own server · paused").waitFor({ timeout: 30_000 });
+      await button.getByText("Cloud · Your own server · paused").waitFor();
       await button.click();
       await page.getByRole("button", { name: "Wake now" }).click();
-      await button.getByText("Cloud · Your own server", { exact: true }).waitFor({ timeout: 30_000 });
+      await button.getByText("Cloud · Your own server", { exact: true }).waitFor();
 
       await button.click();
       await page.getByRole("button", { name: "Move back to this computer" }).click();
-      await button.getByText("This computer").waitFor({ timeout: 30_000 });
+      await button.getByText("This computer").waitFor();
       assert.equal((await cloudOf(id))?.provider, undefined);
     });
   });
@@ -105,7 +105,7 @@ describe("cloud agents", () => {
     await withProject(id, { secrets }, async (page, button) => {
       await button.click();
       await page.getByRole("button", { name: "Move to Your own server" }).click();
-      await button.getByText("Cloud · Your own server").waitFor({ timeout: 30_000 });
+      await button.getByText("Cloud · Your own server").waitFor();
     });
     await control(servers.agent, "/control/cloud", { projectId: id, state: "gone" });
     await withProject(id, { secrets, dialogAnswers: ["Cancel", "Ok"] }, async (page, button) => {
@@ -118,7 +118,7 @@ describe("cloud agents", () => {
       await page.getByRole("button", { name: "Restore the copy from before the move" }).waitFor();
       assert.equal((await cloudOf(id)).provider, "server");
       await page.getByRole("button", { name: "Restore the copy from before the move" }).click();
-      await button.getByText("This computer").waitFor({ timeout: 30_000 });
+      await button.getByText("This computer").waitFor();
       assert.equal((await cloudOf(id))?.provider, undefined);
     });
   });

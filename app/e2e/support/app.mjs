@@ -31,7 +31,7 @@ export async function openApp(
  */
 export async function openDesktopApp(origin, { errorShot, ...options } = {}) {
   const app = await openApp(origin, options);
-  await app.page.getByText("Starting the agent…").waitFor({ state: "detached", timeout: 15_000 });
+  await app.page.getByText("Starting the agent…").waitFor({ state: "detached" });
   return {
     page: app.page,
     async close() {

@@ -51,7 +51,7 @@ async function openProject(projectId, session) {
 }
 
 async function waitForStart(page) {
-  await page.getByText("Starting the agent…").waitFor({ state: "detached", timeout: 20_000 });
+  await page.getByText("Starting the agent…").waitFor({ state: "detached" });
 }
 
 async function runPrompt(page, prompt, state) {

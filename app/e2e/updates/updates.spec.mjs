@@ -40,7 +40,7 @@ describe("application updates", () => {
       const { page } = app;
       await banner(page).getByText("Quillmoor 0.21.5 is ready.").waitFor();
       // The launch gate covers the banner until it has gone.
-      await page.getByText("Starting the agent…").waitFor({ state: "detached", timeout: 30_000 });
+      await page.getByText("Starting the agent…").waitFor({ state: "detached" });
       await screenshot(page, "updates-banner");
       await banner(page).getByRole("button", { name: "Update" }).click();
       const running = banner(page).getByRole("button", { name: "Updating… 50%" });
@@ -102,7 +102,7 @@ describe("application updates", () => {
     try {
       const { page } = app;
       const files = page.getByRole("list", { name: "Files" });
-      await files.getByRole("button", { name: "src/main.js", exact: true }).click({ timeout: 30_000 });
+      await files.getByRole("button", { name: "src/main.js", exact: true }).click();
       await page.locator(".cm-line", { hasText: "scene.add(cube);" }).first().click();
       await page.keyboard.press("End");
       await page.keyboard.type(" // kept");
@@ -131,7 +131,7 @@ describe("application updates", () => {
     const app = await openApp(server.origin);
     try {
       const { page } = app;
-      await page.getByText("Starting the agent…").waitFor({ state: "detached", timeout: 30_000 });
+      await page.getByText("Starting the agent…").waitFor({ state: "detached" });
       assert.equal(await banner(page).count(), 0);
       assert.equal(await page.evaluate(() => "__fakeShell" in window), false);
       assert.deepEqual(app.pageErrors, []);

@@ -31,8 +31,6 @@ export async function clickColour(page, canvas, colour) {
 export async function savedReport(workspace, output) {
   const report = workspace.getByRole("region", { name: "USD conversion report" });
   const escaped = output.replace(/[.*+?^${}()|[\]\\]/g, "\\$&");
-  await report
-    .getByText(new RegExp(`^Saved ${escaped} \\(\\d+\\.\\d{2} MB\\)$`))
-    .waitFor({ timeout: 30_000 });
+  await report.getByText(new RegExp(`^Saved ${escaped} \\(\\d+\\.\\d{2} MB\\)$`)).waitFor();
   return report;
 }

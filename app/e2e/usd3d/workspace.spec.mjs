@@ -39,7 +39,7 @@ describe("the USD workspace", () => {
       await workspace.getByRole("button", { name: "Save changes" }).click();
 
       const layer = "public/models/scene.edits.usda";
-      await workspace.getByText(`USD scene · ${layer}`).waitFor({ timeout: 30_000 });
+      await workspace.getByText(`USD scene · ${layer}`).waitFor();
       const written = await readFile(join(root, layer), "utf8");
       assert.match(written, /subLayers = \[\s*@\.\/scene\.usda@|@scene\.usda@/);
       assert.match(written, /over "Red"/);
@@ -91,7 +91,7 @@ describe("the USD workspace", () => {
       await assetRow(page, model).click();
       await page.getByRole("button", { name: "Export as USD" }).click();
       const workspace = workspaceDialog(page);
-      await workspace.getByText(`USD scene · ${model}`).waitFor({ timeout: 30_000 });
+      await workspace.getByText(`USD scene · ${model}`).waitFor();
       assert.equal(await workspace.getByRole("button", { name: "Edit scene" }).count(), 0);
       await workspace.getByRole("button", { name: "Export…" }).click();
       assert.equal(await workspace.getByRole("combobox", { name: "Include" }).count(), 0);
@@ -110,7 +110,7 @@ describe("the USD workspace", () => {
       await screenshot(page, "usd-workspace-from-gltf");
       await workspace.getByRole("button", { name: "Close", exact: true }).click();
       await workspace.waitFor({ state: "detached" });
-      await assetRow(page, output).waitFor({ timeout: 30_000 });
+      await assetRow(page, output).waitFor();
     } finally {
       await app.close();
     }

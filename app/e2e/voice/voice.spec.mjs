@@ -368,7 +368,7 @@ describe("the Voice section", () => {
 
         await page.getByRole("button", { name: "Hear it" }).click();
         await page.getByRole("button", { name: "Playing" }).waitFor();
-        await page.getByRole("button", { name: "Hear it" }).waitFor({ timeout: 15_000 });
+        await page.getByRole("button", { name: "Hear it" }).waitFor();
         assert.equal(await page.getByRole("button", { name: "Hear it" }).isDisabled(), false);
         const [sample] = (await records()).speeches;
         assert.equal(sample.text, "This is how the agent will sound when it answers you.");

@@ -40,7 +40,7 @@ async function open(path, dialogAnswers = []) {
   const pageErrors = [];
   page.on("pageerror", (error) => pageErrors.push(error));
   await page.goto(`${server.origin}${path}`);
-  await page.getByText("Starting the agent…").waitFor({ state: "detached", timeout: 15_000 });
+  await page.getByText("Starting the agent…").waitFor({ state: "detached" });
   return {
     page,
     context: browser.context,
@@ -149,7 +149,7 @@ describe("the project page with outside data it does not expect", () => {
   it("reopens a stored run with malformed events, every row drawn in its place", { timeout }, async () => {
     const { page, context, close } = await open(`/projects/${badId}`);
     try {
-      await page.getByText("— failure —").waitFor({ timeout: 30_000 });
+      await page.getByText("— failure —").waitFor();
       await page.getByText("Purchase failed · $? · ").waitFor();
       await page.getByText("✗ toString:", { exact: true }).waitFor();
       assert.equal(await page.getByText("This event could not be shown.").count(), 0);
@@ -193,7 +193,7 @@ describe("the project page with outside data it does not expect", () => {
   it("asks before leaving with unsaved edits, and stays when told to", { timeout }, async () => {
     const { page, close } = await open(`/projects/${tidyId}`, ["Cancel", "Ok"]);
     try {
-      await page.locator(".cm-content").waitFor({ timeout: 30_000 });
+      await page.locator(".cm-content").waitFor();
       await page.locator(".cm-line").first().click();
       await page.keyboard.press("End");
       await page.keyboard.type(" and more");

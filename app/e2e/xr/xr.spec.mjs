@@ -31,7 +31,7 @@ async function withProject(name, scenario, shell = {}) {
   });
   const { page } = app;
   try {
-    await page.getByText("Starting the agent…").waitFor({ state: "detached", timeout: 15_000 });
+    await page.getByText("Starting the agent…").waitFor({ state: "detached" });
     await scenario(page, id);
   } catch (error) {
     await screenshot(page, `xr-${name.toLowerCase().replace(/\W+/g, "-")}-failed`);
@@ -51,12 +51,12 @@ async function startPreview(page) {
   await page
     .getByRole("list", { name: "Files" })
     .getByRole("button", { name: "App.jsx", exact: true })
-    .waitFor({ timeout: 30_000 });
+    .waitFor();
   await page.getByRole("group", { name: "View" }).getByRole("button", { name: " Preview" }).click();
   const element = page.locator('iframe[title="preview"]');
-  await element.waitFor({ timeout: 30_000 });
+  await element.waitFor();
   const frame = await (await element.elementHandle()).contentFrame();
-  await frame.locator("body[data-ready=true]").waitFor({ timeout: 30_000 });
+  await frame.locator("body[data-ready=true]").waitFor();
   return frame;
 }
 
