@@ -77,6 +77,9 @@ describe("the USD workspace", () => {
       assert.match(flat, /def Xform "Blue"/);
       assert.match(flat, /xformOp:orient:quillmoor = \(0\.707\d*, 0, 0\.707\d*, 0\)/);
       await screenshot(page, "usd-workspace-combined");
+    } catch (error) {
+      await screenshot(page, "usd-workspace-failed");
+      throw error;
     } finally {
       await app.close();
     }
@@ -111,6 +114,9 @@ describe("the USD workspace", () => {
       await workspace.getByRole("button", { name: "Close", exact: true }).click();
       await workspace.waitFor({ state: "detached" });
       await assetRow(page, output).waitFor();
+    } catch (error) {
+      await screenshot(page, "usd-workspace-failed");
+      throw error;
     } finally {
       await app.close();
     }
