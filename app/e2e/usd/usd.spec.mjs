@@ -1,13 +1,13 @@
 // The USD viewer in Chromium (WebGL by SwiftShader), on a test page built with the app's Vite
 // configuration and served from loopback under the window's security policy.
-/* global AbortController, AbortSignal, createImageBitmap, HTMLCanvasElement, requestAnimationFrame -- in the page */
+/* global AbortController, AbortSignal, createImageBitmap, HTMLCanvasElement -- in the page */
 import assert from "node:assert/strict";
 import { mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { dirname, join } from "node:path";
 import { after, before, describe, it } from "node:test";
 import { startHub } from "../../../standins/index.mjs";
-import { eventually, screenshot } from "../support/index.mjs";
+import { animationFrames, eventually, screenshot } from "../support/index.mjs";
 import {
   buildTestPage,
   checkerPng,
@@ -147,7 +147,7 @@ async function drawn(tab) {
   await tab.waitForFunction((count) => window.viewer.renderer.info.render.frame > count, before, {
     timeout: 60_000,
   });
-  await tab.evaluate(() => new Promise((shown) => requestAnimationFrame(() => requestAnimationFrame(shown))));
+  await animationFrames(tab);
 }
 
 /**
